@@ -1,0 +1,16 @@
+// The error of the history store and its helpers: one message written for the owner
+// (SQLite failures carry SQLite's own message). File-system errors are not wrapped.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace quillory {
+
+class StoreError : public std::runtime_error {
+public:
+    explicit StoreError(const std::string& message) : std::runtime_error(message) {}
+    std::string message() const { return what(); }
+};
+
+}  // namespace quillory
