@@ -60,6 +60,10 @@ TEST(Unicode, WordsSplitOutsideLettersMarksAndNumbers) {
     EXPECT_TRUE(isAllNumbers("\xD9\xA3\xD9\xA4"));  // Arabic-Indic ٣٤
     EXPECT_FALSE(isAllNumbers("20a4"));
     EXPECT_FALSE(isAllNumbers(""));
+    EXPECT_TRUE(isLetterOrNumber(U'\u0131'));
+    EXPECT_TRUE(isLetterOrNumber(U'\u0663'));
+    EXPECT_FALSE(isLetterOrNumber(U'\u0301'));  // a mark is not a letter
+    EXPECT_FALSE(isLetterOrNumber(U'-'));
 }
 
 TEST(Unicode, Trimming) {
@@ -83,7 +87,14 @@ TEST(Unicode, InsensitiveSearchReturnsRangesInTheOriginal) {
         {"abc", "\xCC\x81", std::nullopt},                     // folds to nothing
         {"abc", "", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(findInsensitive(c.hay, c.needle), c.found) << c.hay << " / " << c.needle;
+    for (const auto& c : cases) {
+        EXPECT_EQ(findInsensitive(c.hay, c.needle), c.found) << c.hay << " / " << c.needle;
+        EXPECT_EQ(InsensitiveText(c.hay).find(c.needle), c.found) << c.hay << " / " << c.needle;
+    }
+    const InsensitiveText folded("Ab \xC3\xA9" "b ab");  // one fold, several searches
+    EXPECT_EQ(folded.find("eb"), (ByteRange{3, 6}));
+    EXPECT_EQ(folded.find("ab", 1), (ByteRange{7, 9}));
+    EXPECT_EQ(folded.find("ab", 10), std::nullopt);
     EXPECT_EQ(findInsensitive("ab ab", "AB", 1), (ByteRange{3, 5}));
     EXPECT_EQ(findInsensitive("ab", "ab", 5), std::nullopt);
 }

@@ -264,6 +264,11 @@ bool isLetterMarkOrNumber(char32_t c) {
     return (mask & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }
 
+bool isLetterOrNumber(char32_t c) {
+    const auto mask = U_GET_GC_MASK(static_cast<UChar32>(c));
+    return (mask & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+}
+
 std::vector<std::string> words(std::string_view s) {
     std::vector<std::string> out;
     std::size_t i = 0;
@@ -360,32 +365,38 @@ std::string folded(std::string_view s) {
 }
 
 std::optional<ByteRange> findInsensitive(std::string_view haystack, std::string_view needle, std::size_t from) {
-    const std::string key = folded(needle);
-    if (key.empty() || from > haystack.size()) return std::nullopt;
-    const auto bounds = graphemeBoundaries(haystack);
-    const std::size_t clusters = bounds.size() - 1;
-    // Folded haystack, with the folded offset at which each cluster starts.
-    std::string fold;
-    std::vector<std::size_t> foldStart(clusters + 1);
+    if (folded(needle).empty() || from > haystack.size()) return std::nullopt;
+    return InsensitiveText(haystack).find(needle, from);
+}
+
+InsensitiveText::InsensitiveText(std::string_view haystack) : bounds_(graphemeBoundaries(haystack)) {
+    const std::size_t clusters = bounds_.size() - 1;
+    foldStart_.resize(clusters + 1);
     for (std::size_t k = 0; k < clusters; ++k) {
-        foldStart[k] = fold.size();
-        fold += folded(haystack.substr(bounds[k], bounds[k + 1] - bounds[k]));
+        foldStart_[k] = fold_.size();
+        fold_ += folded(haystack.substr(bounds_[k], bounds_[k + 1] - bounds_[k]));
     }
-    foldStart[clusters] = fold.size();
-    const auto firstCluster = static_cast<std::size_t>(std::lower_bound(bounds.begin(), bounds.end(), from) - bounds.begin());
+    foldStart_[clusters] = fold_.size();
+}
+
+std::optional<ByteRange> InsensitiveText::find(std::string_view needle, std::size_t from) const {
+    const std::string key = folded(needle);
+    if (key.empty() || from > bounds_.back()) return std::nullopt;
+    const std::size_t clusters = bounds_.size() - 1;
+    const auto firstCluster = static_cast<std::size_t>(std::lower_bound(bounds_.begin(), bounds_.end(), from) - bounds_.begin());
     if (firstCluster > clusters) return std::nullopt;
-    std::size_t pos = foldStart[firstCluster];
-    while ((pos = fold.find(key, pos)) != std::string::npos) {
+    std::size_t pos = foldStart_[firstCluster];
+    while ((pos = fold_.find(key, pos)) != std::string::npos) {
         const std::size_t endPos = pos + key.size();
         // The last cluster starting at pos (clusters that fold to nothing are skipped),
         // and the first cluster starting at the end.
-        auto startIt = std::upper_bound(foldStart.begin() + static_cast<std::ptrdiff_t>(firstCluster),
-                                        foldStart.end(), pos);
-        auto endIt = std::lower_bound(foldStart.begin(), foldStart.end(), endPos);
-        if (startIt != foldStart.begin() && *(startIt - 1) == pos && endIt != foldStart.end() && *endIt == endPos) {
-            const auto ks = static_cast<std::size_t>(startIt - foldStart.begin()) - 1;
-            const auto ke = static_cast<std::size_t>(endIt - foldStart.begin());
-            if (ks >= firstCluster && ks < ke) return ByteRange{bounds[ks], bounds[ke]};
+        auto startIt = std::upper_bound(foldStart_.begin() + static_cast<std::ptrdiff_t>(firstCluster),
+                                        foldStart_.end(), pos);
+        auto endIt = std::lower_bound(foldStart_.begin(), foldStart_.end(), endPos);
+        if (startIt != foldStart_.begin() && *(startIt - 1) == pos && endIt != foldStart_.end() && *endIt == endPos) {
+            const auto ks = static_cast<std::size_t>(startIt - foldStart_.begin()) - 1;
+            const auto ke = static_cast<std::size_t>(endIt - foldStart_.begin());
+            if (ks >= firstCluster && ks < ke) return ByteRange{bounds_[ks], bounds_[ke]};
         }
         ++pos;
     }

@@ -48,6 +48,8 @@ std::string truncatedWithEllipsis(std::string_view s, std::size_t n);
 
 // General categories L, M and N: the characters a word is made of.
 bool isLetterMarkOrNumber(char32_t c);
+// General categories L and N.
+bool isLetterOrNumber(char32_t c);
 // Pieces of s between characters outside L, M and N; empty pieces dropped.
 std::vector<std::string> words(std::string_view s);
 // Whether every code point of a non-empty s is a number (general category N).
@@ -71,6 +73,21 @@ std::string folded(std::string_view s);
 // in the haystack's own bytes. A needle that folds to nothing is never found.
 std::optional<ByteRange> findInsensitive(std::string_view haystack, std::string_view needle,
                                          std::size_t from = 0);
+
+// A haystack folded once, for many searches in it with the rules of findInsensitive
+// (which folds the whole haystack on every call). Holds no reference to the haystack.
+class InsensitiveText {
+public:
+    explicit InsensitiveText(std::string_view haystack);
+    std::optional<ByteRange> find(std::string_view needle, std::size_t from = 0) const;
+    // The haystack's grapheme boundaries, as graphemeBoundaries gives them.
+    const std::vector<std::size_t>& boundaries() const { return bounds_; }
+
+private:
+    std::string fold_;
+    std::vector<std::size_t> bounds_;     // cluster starts in the haystack, then its size
+    std::vector<std::size_t> foldStart_;  // where each cluster starts in fold_, then fold_.size()
+};
 
 // UTF-16 code units before byte offset `byte` (Qt counts text in UTF-16).
 std::size_t utf16Offset(std::string_view s, std::size_t byte);
