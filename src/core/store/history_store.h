@@ -1,0 +1,123 @@
+// One open history library: its folder, the SQLite database with the full-text index and the
+// 15-minute slot counters, the schema migrations, and the queries on it.
+//
+// Every public operation takes the store's one mutex, so operations run one at a time on the
+// single connection (opened in SQLite's serialized mode). Private helpers expect the caller to
+// hold the mutex. The static functions touch no store state and may be called from any thread.
+#pragma once
+
+#include "core/store/library_stats.h"
+#include "core/store/memory.h"
+#include "core/store/sqlite_statement.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillory {
+
+class HistoryStore {
+public:
+    // Opens, creating when needed, the library in `root` read-write (the application): makes
+    // the folder, Images and Pending (0700), opens or creates history.sqlite in WAL mode,
+    // migrates it to the current schema and leaves the database files at 0600.
+    // Throws std::filesystem::filesystem_error for folder failures, StoreError otherwise.
+    explicit HistoryStore(const std::filesystem::path& root);
+
+    // Opens an existing library read-only (the MCP server): creates, migrates and changes
+    // nothing, and reads whatever schema version it finds. Throws StoreError.
+    static std::unique_ptr<HistoryStore> openReadingOnly(const std::filesystem::path& root);
+
+    ~HistoryStore();
+    HistoryStore(const HistoryStore&) = delete;
+    HistoryStore& operator=(const HistoryStore&) = delete;
+
+    static constexpr int currentSchemaVersion = 5;
+
+    const std::filesystem::path& root() const { return root_; }
+    // The folder of the picture files; depends only on root, so any thread may read it.
+    std::filesystem::path images() const { return root_ / "Images"; }
+    // Whether the full-text index purges deleted terms itself (FTS5 secure-delete accepted at
+    // a read-write open); when false, deletions must rebuild the index.
+    bool purgesDeletedTerms() const { return purgesDeletedTerms_; }
+    // The database's user version when the store opened; 0 when it could not be read.
+    int schemaVersion() const { return schemaVersion_; }
+
+    // --- Reading ---
+
+    // Memories that hold any telling word of `question`, best match first (bm25; the window
+    // title weighs most, then the page address). Limit clamped to 1...200.
+    std::vector<Memory> candidates(const std::string& question, std::optional<double> day,
+                                   const std::optional<std::string>& app, int limit);
+    // Memories newest first, filtered by every word of `query` (prefix match; an empty query
+    // filters nothing), the local day holding `day` and the exact application name. Limit
+    // clamped to 1...86400. Without `withText` the recognised text is left empty.
+    std::vector<Memory> fetch(const std::string& query, std::optional<double> day,
+                              const std::optional<std::string>& app, int limit, bool withText);
+    // Totals of the whole library from the slot counters (no scan of the memories).
+    LibraryStats stats();
+    // The memories of the first 500 ids, in the order of the ids; unknown ids are skipped and
+    // repeated ids repeat their memory.
+    std::vector<Memory> memories(const std::vector<std::string>& ids);
+    // SQLite's query plan of `sql` as one line, details joined by "; ". Diagnostic only.
+    std::string queryPlan(const std::string& sql);
+    // Local day start -> number of memories matching `query` and `app`.
+    std::map<double, std::int64_t> dayCounts(const std::string& query,
+                                             const std::optional<std::string>& app);
+
+    // --- Expressions (pure) ---
+
+    // FTS5 expression requiring every word of `text` as a prefix, each in all its dotted and
+    // dotless i spellings; none when the text holds no word.
+    static std::optional<std::string> searchExpression(std::string_view text);
+    // FTS5 expression matching any telling word of a question (at most 12); none when the
+    // question holds no word of two characters or more.
+    static std::optional<std::string> questionExpression(std::string_view question);
+    // Every spelling of a lower-case word in which each of its one to three letters i or ı may
+    // be either, ordered as a binary count (i = 0, first letter most significant); the word
+    // alone when it has none or four or more.
+    static std::vector<std::string> dotlessVariants(std::string_view word);
+
+    // --- Helpers that use no store state ---
+
+    // SQL text of the 15-minute slot of a timestamp expression: floor(x / 900), also below 0.
+    static std::string slot(std::string_view expression);
+    // A connection's user version; 0 when it cannot be read.
+    static int userVersion(sqlite3* db);
+    // Runs the pending migration steps; none on success, else SQLite's message.
+    static std::optional<std::string> upgrade(sqlite3* db);
+    // Sets history.sqlite and its -wal and -shm companions to 0600 where they exist.
+    static void tightenDatabasePermissions(const std::filesystem::path& folder);
+
+private:
+    struct ReadingOnly {};
+    HistoryStore(ReadingOnly, const std::filesystem::path& root);
+
+    // Prepares the whole text as one statement; throws StoreError with SQLite's message.
+    Statement statement(std::string_view sql);
+    // Binds the strings as UTF-8 text to parameters 1, 2, 3...; SQLite copies them.
+    static void bind(const std::vector<std::string>& values, Statement& statement);
+    // Steps a statement whose nine columns are those of a Memory, collecting the rows.
+    static std::vector<Memory> readMemories(Statement& statement);
+    // The title and link columns, or empty stand-ins below schema version 3.
+    std::string titleAndLinkColumns(std::string_view prefix = {}) const;
+    std::map<std::string, std::string> bundles();
+
+    friend struct HistoryStoreTesting;
+
+    std::filesystem::path root_;
+    sqlite3* db_ = nullptr;
+    bool purgesDeletedTerms_ = false;
+    int schemaVersion_ = 0;
+    std::mutex mutex_;
+};
+
+}  // namespace quillory

@@ -1,0 +1,44 @@
+// A prepared SQLite statement that finalizes itself, with the stepping and column reading
+// every store query shares.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+
+namespace quillory {
+
+class Statement {
+public:
+    Statement() = default;
+    explicit Statement(sqlite3_stmt* handle) : handle_(handle) {}
+    ~Statement() { sqlite3_finalize(handle_); }
+    Statement(Statement&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    sqlite3_stmt* get() const { return handle_; }
+
+    // True for a row, false once the statement is done; anything else throws StoreError
+    // with the connection's message.
+    bool step();
+    // Rewinds the statement and clears its bindings for another run.
+    void reset();
+
+    // Column readers; NULL reads as an empty string or zero.
+    std::string text(int column) const;
+    double real(int column) const;
+    std::int64_t integer(int column) const;
+
+private:
+    sqlite3_stmt* handle_ = nullptr;
+};
+
+// The shortest decimal text that reads back as the same double (plain notation, no exponent):
+// how the store writes times and sizes into bound parameters.
+std::string decimalText(double value);
+std::string decimalText(std::int64_t value);
+
+}  // namespace quillory
