@@ -1,0 +1,75 @@
+#include "core/time/date_format.h"
+#include "core/time/local_calendar.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+using quillory::DateStyle;
+using quillory::ScopedTimeZone;
+using quillory::dateLocale;
+using quillory::formatDateTime;
+
+namespace {
+
+double utc(int y, int mo, int d, int h, int mi) {
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    return static_cast<double>(timegm(&tm));
+}
+
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) previous_ = old;
+        if (value) setenv(name, value, 1); else unsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (previous_) setenv(name_, previous_->c_str(), 1); else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> previous_;
+};
+
+}  // namespace
+
+TEST(DateFormat, LocaleStylesInTheSystemZone) {
+    struct Case { const char* zone; const char* locale; double t; std::string text; };
+    const double summer = utc(2024, 7, 1, 12, 5);
+    const Case cases[] = {
+        {"America/New_York", "en_US", summer, "Jul 1, 2024, 8:05\u202FAM"},
+        {"Europe/Istanbul", "en_US", summer, "Jul 1, 2024, 3:05\u202FPM"},
+        {"Europe/Istanbul", "de_DE", summer, "01.07.2024, 15:05"},
+        // Greenland moved its clocks in 2023, after the zone data built into ICU.
+        {"America/Nuuk", "en_US", summer, "Jul 1, 2024, 11:05\u202FAM"},
+        {"Asia/Kolkata", "en_US", utc(2024, 12, 31, 18, 45), "Jan 1, 2025, 12:15\u202FAM"},
+    };
+    for (const auto& c : cases) {
+        ScopedTimeZone zone(c.zone);
+        EXPECT_EQ(formatDateTime(c.t, DateStyle::medium, DateStyle::shortened, c.locale), c.text) << c.zone;
+    }
+}
+
+TEST(DateFormat, LocaleComesFromTheEnvironment) {
+    ScopedVariable all("LC_ALL", nullptr);
+    ScopedVariable time("LC_TIME", "en_GB.UTF-8");
+    ScopedVariable lang("LANG", "de_DE.UTF-8");
+    EXPECT_EQ(dateLocale(), "en_GB");
+    {
+        ScopedVariable override("LC_ALL", "C");
+        EXPECT_EQ(dateLocale(), "en_GB");
+    }
+    ScopedVariable override("LC_ALL", "tr_TR.UTF-8@x");
+    EXPECT_EQ(dateLocale(), "tr_TR");
+    ScopedTimeZone zone("UTC");
+    EXPECT_EQ(formatDateTime(utc(2024, 3, 5, 9, 7), DateStyle::medium, DateStyle::none), "5 Mar 2024");
+}
