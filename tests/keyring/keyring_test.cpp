@@ -1,0 +1,170 @@
+#include "core/store/store_error.h"
+#include "core/store/vault_key.h"
+#include "platform/keyring/secret_service_key_store.h"
+
+#include <gtest/gtest.h>
+#include <libsecret/secret.h>
+
+#include <cstdlib>
+#include <iostream>
+
+using quillory::Bytes;
+using quillory::KeyStore;
+using quillory::SecretServiceKeyStore;
+using quillory::StoreError;
+namespace VaultKey = quillory::VaultKey;
+
+namespace {
+
+// What secret-tool stores: the generic schema, whose name becomes an attribute too.
+const SecretSchema& toolSchema() {
+    static const SecretSchema schema = [] {
+        SecretSchema made{};
+        made.name = "org.freedesktop.Secret.Generic";
+        made.flags = SECRET_SCHEMA_NONE;
+        made.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        made.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return made;
+    }();
+    return schema;
+}
+
+// Stores an item the way another tool would, in the named collection.
+void storeItem(const char* collection, const std::string& service, const Bytes& secret) {
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(SecretValue) value = secret_value_new(reinterpret_cast<const gchar*>(secret.data()),
+                                                    static_cast<gssize>(secret.size()), "application/octet-stream");
+    g_autoptr(GHashTable) attributes = g_hash_table_new(g_str_hash, g_str_equal);
+    g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
+    g_hash_table_insert(attributes, const_cast<char*>("account"), const_cast<char*>("library"));
+    ASSERT_TRUE(secret_password_storev_binary_sync(&toolSchema(), attributes, collection, "test item", value, nullptr,
+                                                   &error))
+        << (error ? error->message : "");
+}
+
+// Every secret stored under the service, in any collection.
+std::vector<Bytes> secretsOf(const std::string& service) {
+    g_autoptr(GHashTable) attributes = g_hash_table_new(g_str_hash, g_str_equal);
+    g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
+    g_hash_table_insert(attributes, const_cast<char*>("account"), const_cast<char*>("library"));
+    g_autoptr(SecretService) secrets = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
+    GList* items = secret_service_search_sync(secrets, nullptr, attributes,
+                                              static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
+                                              nullptr, nullptr);
+    std::vector<Bytes> out;
+    for (GList* at = items; at; at = at->next) {
+        g_autoptr(SecretValue) value = secret_item_get_secret(SECRET_ITEM(at->data));
+        gsize length = 0;
+        const auto* bytes = value ? reinterpret_cast<const std::uint8_t*>(secret_value_get(value, &length)) : nullptr;
+        out.emplace_back(bytes, bytes + length);
+    }
+    g_list_free_full(items, g_object_unref);
+    return out;
+}
+
+// Unlocks the login collection with its password, as logging in does, through
+// gnome-keyring's own interface (the standard one would ask through a prompt).
+bool unlockLogin() {
+    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return false;
+    g_autoptr(GVariant) opened = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "OpenSession",
+        g_variant_new("(sv)", "plain", g_variant_new_string("")), G_VARIANT_TYPE("(vo)"), G_DBUS_CALL_FLAGS_NONE,
+        -1, nullptr, nullptr);
+    if (!opened) return false;
+    const gchar* session = nullptr;
+    g_autoptr(GVariant) output = nullptr;
+    g_variant_get(opened, "(v&o)", &output, &session);
+    const std::string password = "quillory-test-keyring";
+    GVariant* secret = g_variant_new(
+        "(o@ay@ays)", session, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, password.data(), password.size(), 1), "text/plain");
+    g_autoptr(GVariant) unlocked = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
+        "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "UnlockWithMasterPassword",
+        g_variant_new("(o@(oayays))", "/org/freedesktop/secrets/collection/login", secret), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    return unlocked != nullptr;
+}
+
+std::string loadError(const std::string& service) {
+    SecretServiceKeyStore store;
+    try {
+        VaultKey::load(service, "library", store);
+    } catch (const StoreError& error) {
+        return error.message();
+    }
+    return "loaded";
+}
+
+}  // namespace
+
+TEST(SecretServiceKeyStore, CreatesTheKeyOnceAndReadsItBack) {
+    SecretServiceKeyStore store;
+    const auto first = VaultKey::load("test.create", "library", store);
+    SecretServiceKeyStore another;
+    const auto second = VaultKey::load("test.create", "library", another);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(secretsOf("test.create"), std::vector<Bytes>{Bytes(first.begin(), first.end())});
+    // The account is part of the item's identity.
+    EXPECT_NE(VaultKey::load("test.create", "other", store), first);
+}
+
+TEST(SecretServiceKeyStore, RefusesAWrongSizedItemAndKeepsIt) {
+    const Bytes shortKey(16, 0xAB);
+    storeItem(SECRET_COLLECTION_DEFAULT, "test.short", shortKey);
+    EXPECT_EQ(loadError("test.short"),
+              "The keychain's encryption key is the wrong size, so saved screenshots from before now cannot be "
+              "opened. Remove the \"test.short\" item to start again.");
+    EXPECT_EQ(secretsOf("test.short"), std::vector<Bytes>{shortKey});
+}
+
+TEST(SecretServiceKeyStore, FindsTheKeyInAnotherCollection) {
+    const Bytes key(32, 0x11);
+    storeItem(SECRET_COLLECTION_SESSION, "test.elsewhere", key);
+    SecretServiceKeyStore store;
+    const auto loaded = VaultKey::load("test.elsewhere", "library", store);
+    EXPECT_EQ(Bytes(loaded.begin(), loaded.end()), key);
+    EXPECT_EQ(secretsOf("test.elsewhere"), std::vector<Bytes>{key});
+}
+
+TEST(SecretServiceKeyStore, NeverAddsBesideAnItemThatExists) {
+    storeItem(SECRET_COLLECTION_DEFAULT, "test.exists", Bytes(32, 0x22));
+    SecretServiceKeyStore store;
+    EXPECT_EQ(store.add("test.exists", "library", Bytes(32, 0x33)).status, KeyStore::Status::itemExists);
+    EXPECT_EQ(secretsOf("test.exists"), std::vector<Bytes>{Bytes(32, 0x22)});
+}
+
+// Re-runs itself in a fresh process whose session bus address leads nowhere.
+TEST(SecretServiceKeyStore, FailsWithAMessageWithoutASecretService) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillory-bus", 1);
+            std::cerr << loadError("test.absent");
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "The keychain would not give up the encryption key \\(1\\)\\.");
+}
+
+// A lookup that cannot read the item (locked, and no one to answer the unlock prompt) must
+// not be taken for a missing key: a new one would replace it.
+TEST(SecretServiceKeyStore, NeverReplacesALockedItem) {
+    const Bytes key(32, 0x44);
+    storeItem(SECRET_COLLECTION_DEFAULT, "test.locked", key);
+    g_autoptr(SecretService) secrets = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
+    g_autoptr(SecretCollection) login =
+        secret_collection_for_alias_sync(secrets, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, nullptr);
+    ASSERT_NE(login, nullptr);
+    GList* objects = g_list_prepend(nullptr, login);
+    ASSERT_EQ(secret_service_lock_sync(secrets, objects, nullptr, nullptr, nullptr), 1);
+    g_list_free(objects);
+
+    EXPECT_EQ(loadError("test.locked"), "The keychain holds an encryption key it will not return.");
+
+    ASSERT_TRUE(unlockLogin());
+    EXPECT_EQ(secretsOf("test.locked"), std::vector<Bytes>{key});
+    SecretServiceKeyStore store;
+    const auto loaded = VaultKey::load("test.locked", "library", store);
+    EXPECT_EQ(Bytes(loaded.begin(), loaded.end()), key);
+}
