@@ -1,9 +1,10 @@
 #include "core/time/date_format.h"
 #include "core/time/local_calendar.h"
 
+#include "store/history_store_test_support.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@ using quillory::DateStyle;
 using quillory::ScopedTimeZone;
 using quillory::dateLocale;
 using quillory::formatDateTime;
+using quillory::testing::ScopedEnvironment;
 
 namespace {
 
@@ -24,21 +26,6 @@ double utc(int y, int mo, int d, int h, int mi) {
     tm.tm_min = mi;
     return static_cast<double>(timegm(&tm));
 }
-
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) previous_ = old;
-        if (value) setenv(name, value, 1); else unsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (previous_) setenv(name_, previous_->c_str(), 1); else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> previous_;
-};
 
 }  // namespace
 
@@ -60,15 +47,15 @@ TEST(DateFormat, LocaleStylesInTheSystemZone) {
 }
 
 TEST(DateFormat, LocaleComesFromTheEnvironment) {
-    ScopedVariable all("LC_ALL", nullptr);
-    ScopedVariable time("LC_TIME", "en_GB.UTF-8");
-    ScopedVariable lang("LANG", "de_DE.UTF-8");
+    ScopedEnvironment all("LC_ALL", std::nullopt);
+    ScopedEnvironment time("LC_TIME", "en_GB.UTF-8");
+    ScopedEnvironment lang("LANG", "de_DE.UTF-8");
     EXPECT_EQ(dateLocale(), "en_GB");
     {
-        ScopedVariable override("LC_ALL", "C");
+        ScopedEnvironment override("LC_ALL", "C");
         EXPECT_EQ(dateLocale(), "en_GB");
     }
-    ScopedVariable override("LC_ALL", "tr_TR.UTF-8@x");
+    ScopedEnvironment override("LC_ALL", "tr_TR.UTF-8@x");
     EXPECT_EQ(dateLocale(), "tr_TR");
     ScopedTimeZone zone("UTC");
     EXPECT_EQ(formatDateTime(utc(2024, 3, 5, 9, 7), DateStyle::medium, DateStyle::none), "5 Mar 2024");
