@@ -25,15 +25,6 @@ std::string term(std::string_view word) {
     return out;
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i) out += separator;
-        out += parts[i];
-    }
-    return out;
-}
-
 bool alphabetical(const std::string& a, const std::string& b) { return text::alphabeticallyBefore(a, b); }
 
 }  // namespace

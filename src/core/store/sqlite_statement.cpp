@@ -47,4 +47,13 @@ std::string decimalText(double value) {
 
 std::string decimalText(std::int64_t value) { return std::to_string(value); }
 
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += separator;
+        out += parts[i];
+    }
+    return out;
+}
+
 }  // namespace quillory

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace quillory {
 
@@ -40,5 +42,8 @@ private:
 // how the store writes times and sizes into bound parameters.
 std::string decimalText(double value);
 std::string decimalText(std::int64_t value);
+
+// Pieces of SQL (or of a match expression) joined by a separator.
+std::string joined(const std::vector<std::string>& parts, std::string_view separator);
 
 }  // namespace quillory

@@ -1,0 +1,236 @@
+// Opening a library: folders, the connection, the schema and its migrations, permissions.
+#include "core/store/history_store.h"
+
+#include "core/store/store_error.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace quillory {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* databaseName = "history.sqlite";
+
+// Creates `folder` and any missing parents with permissions 0700; an existing folder is kept
+// as it is.
+void createPrivateFolder(const fs::path& folder) {
+    fs::path current;
+    for (const auto& part : folder) {
+        current /= part;
+        if (::mkdir(current.c_str(), 0700) == 0) {
+            fs::permissions(current, fs::perms::owner_all, fs::perm_options::replace);  // past the umask
+            continue;
+        }
+        const int error = errno;
+        std::error_code ignored;
+        if (error == EEXIST && fs::is_directory(current, ignored)) continue;
+        throw fs::filesystem_error("Could not create the folder", current,
+                                   std::error_code(error == EEXIST ? ENOTDIR : error, std::generic_category()));
+    }
+}
+
+// Runs `action` when the scope ends, however it ends.
+template <typename Action>
+struct AtExit {
+    Action action;
+    ~AtExit() { action(); }
+};
+template <typename Action>
+AtExit(Action) -> AtExit<Action>;
+
+// Runs a batch of statements; none on success, else SQLite's message.
+std::optional<std::string> execute(sqlite3* db, const std::string& sql) {
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return std::nullopt;
+    return std::string(sqlite3_errmsg(db));
+}
+
+[[noreturn]] void closeAndThrow(sqlite3*& db, std::string message) {
+    sqlite3_close_v2(db);
+    db = nullptr;
+    throw StoreError(message);
+}
+
+const std::string baseScript = R"sql(PRAGMA journal_mode=WAL;
+PRAGMA secure_delete=ON;
+CREATE TABLE IF NOT EXISTS memories (
+  id TEXT PRIMARY KEY,
+  timestamp REAL NOT NULL,
+  app_name TEXT NOT NULL,
+  bundle_id TEXT NOT NULL,
+  text TEXT NOT NULL,
+  filename TEXT NOT NULL,
+  bytes INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS memories_time ON memories(timestamp);)sql";
+
+const std::string& version2() {
+    static const std::string script = R"sql(DROP TRIGGER IF EXISTS memories_insert;
+DROP TRIGGER IF EXISTS memories_delete;
+DROP TABLE IF EXISTS memory_search;
+DROP TABLE IF EXISTS memory_slots;
+CREATE TABLE memory_slots (
+  slot INTEGER NOT NULL,
+  app_name TEXT NOT NULL,
+  count INTEGER NOT NULL,
+  bytes INTEGER NOT NULL,
+  PRIMARY KEY (slot, app_name)
+) WITHOUT ROWID;
+INSERT INTO memory_slots SELECT )sql" + HistoryStore::slot("timestamp") +
+                                      ", app_name, count(*), sum(bytes) FROM memories GROUP BY 1, 2;";
+    return script;
+}
+
+const std::string& version3() {
+    static const std::string script = R"sql(ALTER TABLE memories ADD COLUMN title TEXT NOT NULL DEFAULT '';
+ALTER TABLE memories ADD COLUMN link TEXT NOT NULL DEFAULT '';
+DROP TRIGGER IF EXISTS memories_insert;
+DROP TRIGGER IF EXISTS memories_delete;
+DROP TABLE IF EXISTS memory_search;
+CREATE VIRTUAL TABLE memory_search USING fts5(
+  id UNINDEXED, app_name, title, link, text,
+  content='memories', content_rowid='rowid', tokenize='unicode61'
+);
+INSERT INTO memory_search(memory_search) VALUES('rebuild');
+CREATE TRIGGER memories_insert AFTER INSERT ON memories FOR EACH ROW BEGIN
+  INSERT INTO memory_search(rowid, id, app_name, title, link, text)
+  VALUES (new.rowid, new.id, new.app_name, new.title, new.link, new.text);
+  INSERT INTO memory_slots(slot, app_name, count, bytes)
+  VALUES ()sql" + HistoryStore::slot("new.timestamp") +
+                                      R"sql(, new.app_name, 1, new.bytes)
+  ON CONFLICT (slot, app_name) DO UPDATE SET count = count + 1, bytes = bytes + excluded.bytes;
+END;
+CREATE TRIGGER memories_delete AFTER DELETE ON memories FOR EACH ROW BEGIN
+  INSERT INTO memory_search(memory_search, rowid, id, app_name, title, link, text)
+  VALUES ('delete', old.rowid, old.id, old.app_name, old.title, old.link, old.text);
+  UPDATE memory_slots SET count = count - 1, bytes = bytes - old.bytes
+  WHERE slot = )sql" + HistoryStore::slot("old.timestamp") +
+                                      R"sql( AND app_name = old.app_name;
+  DELETE FROM memory_slots
+  WHERE slot = )sql" + HistoryStore::slot("old.timestamp") +
+                                      R"sql( AND app_name = old.app_name AND count = 0;
+END;)sql";
+    return script;
+}
+
+const char* const version4 = "CREATE INDEX IF NOT EXISTS memories_app ON memories(app_name, bundle_id);";
+
+const char* const version5 = R"sql(CREATE TABLE IF NOT EXISTS embeddings (
+  id TEXT NOT NULL,
+  model TEXT NOT NULL,
+  vector BLOB NOT NULL,
+  PRIMARY KEY (id, model)
+) WITHOUT ROWID;
+CREATE TRIGGER IF NOT EXISTS memories_embedding_delete AFTER DELETE ON memories FOR EACH ROW BEGIN
+  DELETE FROM embeddings WHERE id = old.id;
+END;)sql";
+
+}  // namespace
+
+HistoryStore::HistoryStore(const fs::path& root) : root_(root) {
+    createPrivateFolder(root_);
+    createPrivateFolder(root_ / "Images");
+    createPrivateFolder(root_ / "Pending");
+    AtExit tighten{[this] { tightenDatabasePermissions(root_); }};
+
+    const auto path = root_ / databaseName;
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        closeAndThrow(db_, "Could not open the history database.");
+    }
+    if (auto failure = execute(db_, baseScript)) closeAndThrow(db_, *failure);
+    if (auto failure = upgrade(db_)) closeAndThrow(db_, *failure);
+    purgesDeletedTerms_ =
+        !execute(db_, "INSERT INTO memory_search(memory_search, rank) VALUES('secure-delete', 1)");
+    schemaVersion_ = userVersion(db_);
+}
+
+HistoryStore::HistoryStore(ReadingOnly, const fs::path& root) : root_(root) {
+    const auto path = root_ / databaseName;
+    std::error_code ignored;
+    if (!fs::exists(path, ignored)) throw StoreError("No Quillory library at " + root_.string() + ".");
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        closeAndThrow(db_, "Could not open the history database at " + path.string() + ".");
+    }
+    // The application may hold the log briefly while it recovers or checkpoints it; wait for
+    // that instead of failing a read with "database is locked".
+    sqlite3_busy_timeout(db_, 1000);
+    schemaVersion_ = userVersion(db_);
+}
+
+std::unique_ptr<HistoryStore> HistoryStore::openReadingOnly(const fs::path& root) {
+    return std::unique_ptr<HistoryStore>(new HistoryStore(ReadingOnly{}, root));
+}
+
+HistoryStore::~HistoryStore() { sqlite3_close_v2(db_); }
+
+std::string HistoryStore::slot(std::string_view x) {
+    const std::string e(x);
+    return "(CAST(" + e + " / 900 AS INTEGER) - (" + e + " < CAST(" + e + " / 900 AS INTEGER) * 900))";
+}
+
+int HistoryStore::userVersion(sqlite3* db) {
+    sqlite3_stmt* handle = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &handle, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(handle);
+        return 0;
+    }
+    Statement statement(handle);
+    return sqlite3_step(handle) == SQLITE_ROW ? sqlite3_column_int(handle, 0) : 0;
+}
+
+std::optional<std::string> HistoryStore::upgrade(sqlite3* db) {
+    sqlite3_stmt* handle = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &handle, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(handle);
+        return std::string(sqlite3_errmsg(db));
+    }
+    int start = 0;
+    {
+        Statement statement(handle);
+        if (sqlite3_step(handle) == SQLITE_ROW) start = sqlite3_column_int(handle, 0);
+    }
+
+    const std::pair<int, std::string_view> steps[] = {{2, version2()}, {3, version3()}, {4, version4}, {5, version5}};
+    for (const auto& [version, script] : steps) {
+        if (version <= start) continue;
+        const std::string batch = "BEGIN IMMEDIATE;\n" + std::string(script) + "\nPRAGMA user_version = " +
+                                  std::to_string(version) + ";\nCOMMIT;";
+        if (auto failure = execute(db, batch)) {
+            execute(db, "ROLLBACK");
+            return failure;
+        }
+        execute(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    return std::nullopt;
+}
+
+void HistoryStore::tightenDatabasePermissions(const fs::path& folder) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const auto file = folder / (std::string(databaseName) + suffix);
+        std::error_code ignored;
+        if (fs::exists(file, ignored))
+            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ignored);
+    }
+}
+
+Statement HistoryStore::statement(std::string_view sql) {
+    sqlite3_stmt* handle = nullptr;
+    const int result = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &handle, nullptr);
+    Statement prepared(handle);
+    if (result != SQLITE_OK || !handle) throw StoreError(sqlite3_errmsg(db_));
+    return prepared;
+}
+
+void HistoryStore::bind(const std::vector<std::string>& values, Statement& statement) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        sqlite3_bind_text64(statement.get(), static_cast<int>(i + 1), values[i].data(), values[i].size(),
+                            SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+}
+
+}  // namespace quillory

@@ -1,0 +1,44 @@
+// Test and benchmark access to a store's internals. Not for the application: rows enter a
+// library through the store's saving operations.
+#pragma once
+
+#include "core/store/history_store.h"
+#include "core/store/store_error.h"
+
+#include <mutex>
+#include <vector>
+
+namespace quillory {
+
+struct HistoryStoreTesting {
+    // Inserts rows as they are (bytes included) in one transaction, through the store's own
+    // statement and binding helpers; the triggers index them and count them into their slots.
+    static void insert(HistoryStore& store, const std::vector<Memory>& memories) {
+        std::lock_guard lock(store.mutex_);
+        store.statement("BEGIN IMMEDIATE").step();
+        try {
+            auto insert = store.statement(
+                "INSERT INTO memories (id, timestamp, app_name, bundle_id, text, filename, bytes, title, link) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            for (const auto& m : memories) {
+                HistoryStore::bind({m.id, decimalText(m.timestamp), m.appName, m.bundleID, m.text, m.filename,
+                                    decimalText(m.bytes), m.title, m.link},
+                                   insert);
+                insert.step();
+                insert.reset();
+            }
+            store.statement("COMMIT").step();
+        } catch (...) {
+            sqlite3_exec(store.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    // Makes the store behave as where FTS5 refused the secure-delete option.
+    static void setPurgesDeletedTerms(HistoryStore& store, bool purges) { store.purgesDeletedTerms_ = purges; }
+
+    // The store's own connection, for running reference SQL beside it.
+    static sqlite3* connection(HistoryStore& store) { return store.db_; }
+};
+
+}  // namespace quillory

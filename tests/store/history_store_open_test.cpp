@@ -1,0 +1,366 @@
+#include "core/store/history_store.h"
+#include "core/store/history_store_testing.h"
+#include "core/store/store_error.h"
+
+#include "history_store_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace fs = std::filesystem;
+using quillory::HistoryStore;
+using quillory::HistoryStoreTesting;
+using quillory::Memory;
+using quillory::StoreError;
+using quillory::testing::Database;
+using quillory::testing::fileBytes;
+using quillory::testing::TempFolder;
+
+namespace {
+
+unsigned mode(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return 0;
+    return info.st_mode & 07777;
+}
+
+using Rows = std::vector<std::vector<std::string>>;
+
+Rows schemaObjects(Database& db) {
+    return db.rows(
+        "SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' AND name NOT LIKE 'memory_search_%' "
+        "ORDER BY type, name");
+}
+
+Memory memory(std::string id, double timestamp, std::string app, std::int64_t bytes, std::string text = "") {
+    return Memory{id, timestamp, std::move(app), "", std::move(text), id + ".jpg", bytes, "", ""};
+}
+
+// The rows a library holds, slot counters included, for before/after comparisons.
+Rows contents(Database& db) {
+    auto rows = db.rows("SELECT id, timestamp, app_name, bundle_id, text, filename, bytes, title, link "
+                        "FROM memories ORDER BY rowid");
+    for (auto& row : db.rows("SELECT slot, app_name, count, bytes FROM memory_slots ORDER BY slot, app_name"))
+        rows.push_back(row);
+    return rows;
+}
+
+// A library made by the first release: seven columns and a full-text table of its own with
+// triggers under the names the current schema uses.
+void buildVersion1(const fs::path& root, int userVersion) {
+    fs::create_directories(root);
+    Database db(root / "history.sqlite");
+    db.exec(R"sql(PRAGMA journal_mode=WAL;
+CREATE TABLE memories (id TEXT PRIMARY KEY, timestamp REAL NOT NULL, app_name TEXT NOT NULL,
+  bundle_id TEXT NOT NULL, text TEXT NOT NULL, filename TEXT NOT NULL, bytes INTEGER NOT NULL);
+CREATE INDEX memories_time ON memories(timestamp);
+CREATE VIRTUAL TABLE memory_search USING fts5(id UNINDEXED, text);
+CREATE TRIGGER memories_insert AFTER INSERT ON memories BEGIN
+  INSERT INTO memory_search(id, text) VALUES (new.id, new.text); END;
+CREATE TRIGGER memories_delete AFTER DELETE ON memories BEGIN
+  DELETE FROM memory_search WHERE id = old.id; END;
+INSERT INTO memories VALUES ('a', -1, 'Terminal', 'org.term', 'make test failed', 'a.jpg', 10);
+INSERT INTO memories VALUES ('b', 0, 'Terminal', 'org.term', 'compiler warning', 'b.jpg', 20);
+INSERT INTO memories VALUES ('c', 899.9, 'Terminal', 'org.term', 'linker invoice', 'c.jpg', 30);
+INSERT INTO memories VALUES ('d', 900, 'Terminal', '', 'garden chair', 'd.jpg', 40);
+INSERT INTO memories VALUES ('e', 450, 'Firefox', 'org.mozilla', 'blue chair invoice', 'e.jpg', 50);
+INSERT INTO memories VALUES ('f', 1700000000.25, 'Firefox', 'org.mozilla', '', 'f.jpg', 60);
+)sql");
+    db.exec("PRAGMA user_version = " + std::to_string(userVersion));
+}
+
+// The counters a GROUP BY over the memories gives, with the slot computed here.
+Rows slotsCountedByHand(Database& db) {
+    std::map<std::pair<long long, std::string>, std::pair<long long, long long>> slots;
+    for (const auto& row : db.rows("SELECT timestamp, app_name, bytes FROM memories")) {
+        auto& [count, bytes] = slots[{static_cast<long long>(std::floor(std::stod(row[0]) / 900)), row[1]}];
+        ++count;
+        bytes += std::stoll(row[2]);
+    }
+    Rows rows;
+    for (const auto& [key, value] : slots)
+        rows.push_back({std::to_string(key.first), key.second, std::to_string(value.first), std::to_string(value.second)});
+    return rows;
+}
+
+const Rows expectedSchema = {
+    {"index", "memories_app"},     {"index", "memories_time"},
+    {"table", "embeddings"},       {"table", "memories"},
+    {"table", "memory_search"},    {"table", "memory_slots"},
+    {"trigger", "memories_delete"}, {"trigger", "memories_embedding_delete"},
+    {"trigger", "memories_insert"},
+};
+
+}  // namespace
+
+TEST(HistoryStoreOpen, NewFolderGetsPrivateFoldersAndTheCurrentSchema) {
+    TempFolder temp;
+    const auto root = temp.path() / "deep" / "library";
+    const mode_t previous = ::umask(0);  // the modes must not depend on the umask
+    {
+        HistoryStore store(root);
+        EXPECT_EQ(store.schemaVersion(), 5);
+        EXPECT_TRUE(store.purgesDeletedTerms());
+        EXPECT_EQ(store.images(), root / "Images");
+        HistoryStoreTesting::insert(store, {memory("a", 1, "App", 5)});  // brings the log files
+        for (const auto& folder : {temp.path() / "deep", root, root / "Images", root / "Pending"})
+            EXPECT_EQ(mode(folder), 0700u) << folder;
+    }
+    ::umask(previous);
+    for (const char* name : {"history.sqlite", "history.sqlite-wal", "history.sqlite-shm"}) {
+        if (fs::exists(root / name)) {
+            EXPECT_EQ(mode(root / name), 0600u) << name;
+        }
+    }
+    EXPECT_EQ(mode(root / "history.sqlite"), 0600u);
+
+    Database db(root / "history.sqlite");
+    EXPECT_EQ(db.value("PRAGMA user_version"), "5");
+    EXPECT_EQ(db.value("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(schemaObjects(db), expectedSchema);
+    const Rows columns = db.rows("SELECT name FROM pragma_table_info('memories')");
+    EXPECT_EQ(columns, (Rows{{"id"}, {"timestamp"}, {"app_name"}, {"bundle_id"}, {"text"}, {"filename"}, {"bytes"},
+                             {"title"}, {"link"}}));
+}
+
+TEST(HistoryStoreOpen, ExistingFoldersAreAcceptedAsTheyAre) {
+    TempFolder temp;
+    const auto root = temp.path() / "library";
+    fs::create_directories(root / "Images");
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
+                    fs::perm_options::replace);
+    HistoryStore store(root);
+    EXPECT_EQ(mode(root), 0750u);
+    EXPECT_EQ(mode(root / "Pending"), 0700u);
+}
+
+TEST(HistoryStoreOpen, AFileInPlaceOfTheFolderFails) {
+    TempFolder temp;
+    std::ofstream(temp.path() / "library") << "x";
+    EXPECT_THROW(HistoryStore(temp.path() / "library"), fs::filesystem_error);
+    std::ofstream(temp.path() / "Images") << "x";
+    EXPECT_THROW(HistoryStore(temp.path()), fs::filesystem_error);
+}
+
+TEST(HistoryStoreOpen, ReopeningChangesNothing) {
+    TempFolder temp;
+    Rows before;
+    {
+        HistoryStore store(temp.path());
+        HistoryStoreTesting::insert(store, {memory("a", 100, "App", 5, "one"), memory("b", 200, "App", 6, "two")});
+        Database db(temp.path() / "history.sqlite");
+        before = contents(db);
+    }
+    {
+        HistoryStore store(temp.path());
+        EXPECT_EQ(store.schemaVersion(), 5);
+    }
+    Database db(temp.path() / "history.sqlite");
+    EXPECT_EQ(contents(db), before);
+    EXPECT_EQ(schemaObjects(db), expectedSchema);
+
+    // A newer library than this release knows opens as it is.
+    db.exec("PRAGMA user_version = 7");
+    HistoryStore newer(temp.path());
+    EXPECT_EQ(newer.schemaVersion(), 7);
+    EXPECT_EQ(contents(db), before);
+}
+
+TEST(HistoryStoreOpen, OlderLibrariesMigrateToTheCurrentSchema) {
+    for (const int startVersion : {0, 1}) {
+        SCOPED_TRACE(startVersion);
+        TempFolder temp;
+        buildVersion1(temp.path(), startVersion);
+        {
+            HistoryStore store(temp.path());
+            EXPECT_EQ(store.schemaVersion(), 5);
+            EXPECT_TRUE(store.purgesDeletedTerms());
+
+            std::vector<std::string> found;
+            for (const auto& m : store.fetch("invoice", std::nullopt, std::nullopt, 10, true)) found.push_back(m.id);
+            EXPECT_EQ(found, (std::vector<std::string>{"c", "e"}));
+            const auto all = store.fetch("", std::nullopt, std::nullopt, 10, true);
+            ASSERT_EQ(all.size(), 6u);
+            for (const auto& m : all) {
+                EXPECT_EQ(m.title, "");
+                EXPECT_EQ(m.link, "");
+            }
+            EXPECT_EQ(store.stats().count, 6);
+        }
+        Database db(temp.path() / "history.sqlite");
+        EXPECT_EQ(db.value("PRAGMA user_version"), "5");
+        EXPECT_EQ(schemaObjects(db), expectedSchema);
+        EXPECT_EQ(db.rows("SELECT slot, app_name, count, bytes FROM memory_slots ORDER BY slot, app_name"),
+                  slotsCountedByHand(db));
+        EXPECT_EQ(db.rows("SELECT slot, count FROM memory_slots WHERE app_name = 'Terminal' ORDER BY slot"),
+                  (Rows{{"-1", "1"}, {"0", "2"}, {"1", "1"}}));
+        EXPECT_EQ(db.value("SELECT count(*) FROM memory_search WHERE memory_search MATCH 'chair'"), "2");
+
+        const auto before = contents(db);
+        { HistoryStore again(temp.path()); }
+        EXPECT_EQ(contents(db), before);
+    }
+}
+
+TEST(HistoryStoreOpen, AFailingStepIsRolledBackAndStopsTheMigration) {
+    // A version 2 library whose memories already carry a title column: step 3 cannot add it.
+    TempFolder temp;
+    buildVersion1(temp.path(), 1);
+    {
+        Database db(temp.path() / "history.sqlite");
+        db.exec("ALTER TABLE memories ADD COLUMN title TEXT NOT NULL DEFAULT ''");
+    }
+    EXPECT_EQ(HistoryStore::upgrade(Database(temp.path() / "history.sqlite").handle()),
+              std::optional<std::string>("duplicate column name: title"));
+
+    Database db(temp.path() / "history.sqlite");
+    EXPECT_EQ(db.value("PRAGMA user_version"), "2");  // step 2 committed, step 3 rolled back
+    EXPECT_EQ(db.value("SELECT count(*) FROM sqlite_master WHERE name = 'memory_search'"), "0");
+    try {
+        HistoryStore store(temp.path());
+        FAIL() << "opened";
+    } catch (const StoreError& error) {
+        EXPECT_STREQ(error.what(), "duplicate column name: title");
+    }
+    EXPECT_EQ(db.value("PRAGMA user_version"), "2");
+    EXPECT_EQ(db.value("SELECT count(*) FROM sqlite_master WHERE name = 'memories_app'"), "0");
+}
+
+TEST(HistoryStoreOpen, NotADatabase) {
+    TempFolder temp;
+    std::ofstream(temp.path() / "history.sqlite") << std::string(4096, 'x');
+    EXPECT_THROW(HistoryStore(temp.path()), StoreError);
+    EXPECT_EQ(mode(temp.path() / "history.sqlite"), 0600u);  // tightened on the way out too
+}
+
+TEST(HistoryStoreSchema, SlotCountersFollowInsertsAndDeletes) {
+    TempFolder temp;
+    HistoryStore store(temp.path());
+    HistoryStoreTesting::insert(store, {
+                                           memory("m1", -900.5, "A", 1),
+                                           memory("m2", -1, "A", 2),
+                                           memory("m3", 0, "A", 3),
+                                           memory("m4", 899.9, "A", 4),
+                                           memory("m5", 899.9, "B", 5),
+                                           memory("m6", 900, "A", 6),
+                                       });
+    Database db(temp.path() / "history.sqlite");
+    const auto slots = [&] { return db.rows("SELECT slot, app_name, count, bytes FROM memory_slots ORDER BY 1, 2"); };
+    EXPECT_EQ(slots(), (Rows{{"-2", "A", "1", "1"},
+                             {"-1", "A", "1", "2"},
+                             {"0", "A", "2", "7"},
+                             {"0", "B", "1", "5"},
+                             {"1", "A", "1", "6"}}));
+
+    db.exec("INSERT INTO embeddings VALUES ('m3', 'small', x'0000'), ('m3', 'large', x'0000'), ('m4', 'small', x'0000')");
+    db.exec("DELETE FROM memories WHERE id = 'm3'");
+    EXPECT_EQ(db.rows("SELECT count, bytes FROM memory_slots WHERE slot = 0 AND app_name = 'A'"), (Rows{{"1", "4"}}));
+    EXPECT_EQ(db.rows("SELECT id, model FROM embeddings"), (Rows{{"m4", "small"}}));
+    db.exec("DELETE FROM memories WHERE id = 'm4'");
+    EXPECT_EQ(db.value("SELECT count(*) FROM memory_slots WHERE slot = 0 AND app_name = 'A'"), "0");
+    EXPECT_EQ(db.value("SELECT count(*) FROM embeddings"), "0");
+    // The deleted rows left the full-text index too.
+    EXPECT_EQ(store.stats().count, 4);
+    EXPECT_TRUE(store.fetch("m3", std::nullopt, std::nullopt, 10, true).empty());
+}
+
+TEST(HistoryStoreReadOnly, AnEmptyFolderIsNoLibraryAndStaysEmpty) {
+    TempFolder temp;
+    try {
+        HistoryStore::openReadingOnly(temp.path());
+        FAIL() << "opened";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.message(), "No Quillory library at " + temp.path().string() + ".");
+    }
+    EXPECT_TRUE(fs::is_empty(temp.path()));
+    EXPECT_THROW(HistoryStore::openReadingOnly(temp.path() / "missing"), StoreError);
+    EXPECT_FALSE(fs::exists(temp.path() / "missing"));
+}
+
+TEST(HistoryStoreReadOnly, ReadsWithoutChangingTheDatabase) {
+    TempFolder temp;
+    {
+        HistoryStore writer(temp.path());
+        HistoryStoreTesting::insert(writer, {memory("a", 100, "App", 5, "hello world")});
+    }
+    fs::remove(temp.path() / "history.sqlite-wal");
+    fs::remove(temp.path() / "history.sqlite-shm");
+    const auto before = fileBytes(temp.path() / "history.sqlite");
+    const auto listing = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(temp.path())) names.insert(entry.path().string());
+        // SQLite itself keeps its log and index files beside a database in WAL mode.
+        names.erase((temp.path() / "history.sqlite-wal").string());
+        names.erase((temp.path() / "history.sqlite-shm").string());
+        return names;
+    };
+    const auto entriesBefore = listing();
+    {
+        auto reader = HistoryStore::openReadingOnly(temp.path());
+        EXPECT_EQ(reader->schemaVersion(), 5);
+        EXPECT_FALSE(reader->purgesDeletedTerms());
+        EXPECT_EQ(reader->fetch("hello", std::nullopt, std::nullopt, 5, true).size(), 1u);
+        EXPECT_EQ(reader->stats().count, 1);
+        EXPECT_THROW(HistoryStoreTesting::insert(*reader, {memory("b", 200, "App", 1)}), StoreError);
+    }
+    EXPECT_EQ(fileBytes(temp.path() / "history.sqlite"), before);
+    EXPECT_EQ(listing(), entriesBefore);
+}
+
+TEST(HistoryStoreReadOnly, SeesWhatTheApplicationWritesMeanwhile) {
+    TempFolder temp;
+    HistoryStore writer(temp.path());
+    auto reader = HistoryStore::openReadingOnly(temp.path());
+    EXPECT_EQ(reader->stats().count, 0);
+    HistoryStoreTesting::insert(writer, {memory("a", 100, "App", 5, "hello")});
+    EXPECT_EQ(reader->fetch("hello", std::nullopt, std::nullopt, 5, true).size(), 1u);
+}
+
+TEST(HistoryStoreReadOnly, OlderSchemaReadsTitleAndLinkAsEmpty) {
+    TempFolder temp;
+    buildVersion1(temp.path(), 1);
+    auto reader = HistoryStore::openReadingOnly(temp.path());
+    EXPECT_EQ(reader->schemaVersion(), 1);
+    const auto all = reader->fetch("", std::nullopt, std::nullopt, 10, false);
+    ASSERT_EQ(all.size(), 6u);
+    EXPECT_EQ(all.front().id, "f");
+    EXPECT_EQ(all.front().title, "");
+    EXPECT_EQ(reader->memories({"e"}).at(0).text, "blue chair invoice");
+    try {
+        reader->stats();
+        FAIL() << "totals without slot counters";
+    } catch (const StoreError& error) {
+        EXPECT_STREQ(error.what(), "no such table: memory_slots");
+    }
+    Database db(temp.path() / "history.sqlite");
+    EXPECT_EQ(db.value("PRAGMA user_version"), "1");
+}
+
+TEST(HistoryStoreReadOnly, WaitsOutABriefLock) {
+    TempFolder temp;
+    {
+        HistoryStore writer(temp.path());
+        HistoryStoreTesting::insert(writer, {memory("a", 100, "App", 5, "hello")});
+    }
+    // Outside the log's protection a writer's exclusive lock makes readers busy; the reader
+    // must wait for it to end instead of failing with "database is locked".
+    Database holder(temp.path() / "history.sqlite");
+    holder.exec("PRAGMA journal_mode=DELETE");
+    auto reader = HistoryStore::openReadingOnly(temp.path());
+    holder.exec("BEGIN EXCLUSIVE; INSERT INTO memories VALUES ('b', 200, 'App', '', 'hello', 'b.jpg', 1, '', '')");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        holder.exec("COMMIT");
+    });
+    std::vector<Memory> found;
+    EXPECT_NO_THROW(found = reader->fetch("hello", std::nullopt, std::nullopt, 5, true));
+    release.join();
+    EXPECT_EQ(found.size(), 2u);
+}
