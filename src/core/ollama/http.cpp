@@ -1,0 +1,77 @@
+#include "core/ollama/http.h"
+
+#include <stdexcept>
+
+namespace quillory::ollama_http {
+namespace {
+
+void initialiseOnce() {
+    static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (code != CURLE_OK) throw std::runtime_error(curl_easy_strerror(code));
+}
+
+std::size_t append(char* data, std::size_t size, std::size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+}  // namespace
+
+Easy request(const std::string& url) {
+    initialiseOnce();
+    Easy easy(curl_easy_init());
+    if (!easy) throw std::runtime_error("could not start an HTTP request");
+    CURL* e = easy.get();
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http");
+    // A desktop's http_proxy must not capture loopback traffic.
+    curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(e, CURLOPT_PROXY, "");
+    // Time-outs from several threads must not use signals.
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    return easy;
+}
+
+std::string jsonText(const nlohmann::ordered_json& body) {
+    return body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+Headers postJson(CURL* easy, const std::string& body) {
+    curl_slist* list = curl_slist_append(nullptr, "Content-Type: application/json");
+    // Bodies over 1 KiB would otherwise wait a second for a "100 Continue" the server never sends.
+    if (list) list = curl_slist_append(list, "Expect:");
+    Headers headers(list);
+    if (!headers) throw std::runtime_error("could not start an HTTP request");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    return headers;
+}
+
+std::string describe(CURLcode code) {
+    switch (code) {
+    case CURLE_COULDNT_CONNECT:
+        return "Could not connect to the server.";
+    case CURLE_OPERATION_TIMEDOUT:
+        return "The request timed out.";
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return "The network connection was lost.";
+    default:
+        return curl_easy_strerror(code);
+    }
+}
+
+std::optional<Reply> perform(CURL* easy) {
+    Reply reply;
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, append);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply.body);
+    if (curl_easy_perform(easy) != CURLE_OK) return std::nullopt;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.status);
+    return reply;
+}
+
+}  // namespace quillory::ollama_http
