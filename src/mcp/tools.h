@@ -1,0 +1,53 @@
+// The three tools quillory-mcp offers: their catalogue, dispatch and argument reading, and
+// the handlers. Every failure of a tool is a StoreError carrying the text the assistant sees.
+#pragma once
+
+#include "core/store/memory.h"
+#include "mcp/json.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillory {
+class HistoryStore;
+}
+
+namespace quillory::mcp::Tools {
+
+// The catalogue answered to "tools/list": search_screen_history, ask_screen_history and
+// screen_history_day, in this order, each with its description and input schema.
+const JSON& all();
+
+// Runs the tool named `name` (case-sensitive) and returns its text.
+std::string run(std::string_view name, const JSON& arguments, HistoryStore& store);
+
+// --- Reading arguments (an arguments value that is no object, or an empty one, holds none) ---
+
+// The required text argument `key`: a string with something other than white space in it,
+// returned as it came (untrimmed). Otherwise throws StoreError(`failure`).
+std::string requiredText(const JSON& arguments, std::string_view key, const std::string& failure);
+// "limit" read with JSON::intValue, `fallback` when absent or unreadable, then clamped.
+std::int64_t limit(const JSON& arguments, std::int64_t fallback, std::int64_t lowest, std::int64_t highest);
+// "app" when it is a string (even an empty one).
+std::optional<std::string> app(const JSON& arguments);
+// The start of the local day that "day" names as YYYY-MM-DD; none when there is no
+// non-empty "day" string. A date whose midnight does not exist starts at its first existing
+// instant. Throws StoreError when the text is no date or names another day than it reads.
+std::optional<double> parseDay(const JSON& arguments);
+
+// --- The tools ---
+
+// search_screen_history: moments that hold every word of the query, newest first.
+std::string search(const JSON& arguments, HistoryStore& store);
+// One line for a moment: local "YYYY-MM-DD HH:MM:SS", the application, and the window title
+// and page address when present, joined with " · ".
+std::string describe(const Memory& memory);
+
+// ask_screen_history: numbered evidence for a question.
+std::string ask(const JSON& arguments, HistoryStore& store);
+// screen_history_day: a day as stretches of work.
+std::string day(const JSON& arguments, HistoryStore& store);
+
+}  // namespace quillory::mcp::Tools

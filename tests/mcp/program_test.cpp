@@ -1,0 +1,170 @@
+// The built quillory-mcp driven through pipes, as an assistant's MCP client drives it.
+#include "library_fixture.h"
+#include "mcp/json.h"
+#include "mcp/server.h"
+#include "program.h"
+
+#include "store/history_store_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace fs = std::filesystem;
+using quillory::mcp::JSON;
+using quillory::testing::moment;
+using quillory::testing::Program;
+using quillory::testing::TempFolder;
+using quillory::testing::writeLibrary;
+
+namespace {
+
+const std::string program = QUILLORY_MCP_PROGRAM;
+
+std::string usage(const std::string& defaultLibrary) {
+    return "quillory-mcp \xe2\x80\x94 Quillory's screen history over MCP, read-only.\n\n"
+           "  claude mcp add quillory -- " + program + "\n\n"
+           "Options:\n"
+           "  --library <path>   A Quillory library other than " + defaultLibrary + "\n\n";
+}
+
+}  // namespace
+
+TEST(ProgramStartUp, OptionsLibraryAndFailures) {
+    TempFolder scratch;
+    const fs::path home = scratch.path() / "home";
+    const fs::path data = scratch.path() / "data";
+    const fs::path work = scratch.path() / "work";
+    const fs::path defaultLibrary = data / "Quillory";
+    fs::create_directories(work);
+    writeLibrary(defaultLibrary, {});
+    writeLibrary(home / "lib", {});
+    const fs::path other = scratch.path() / "other";
+    writeLibrary(other, {});
+    const fs::path missing = scratch.path() / "missing";
+
+    const auto noLibrary = [](const fs::path& folder) {
+        return "quillory-mcp: No Quillory library at " + folder.string() + ".\n";
+    };
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string error;
+    } cases[] = {
+        {{}, 0, ""},
+        {{"--help"}, 0, usage(defaultLibrary.string())},
+        {{"-h", "--bogus"}, 0, usage(defaultLibrary.string())},
+        {{"--bogus", "--help"}, 1, "quillory-mcp: Unknown option --bogus\n"},
+        {{"--library"}, 1, "quillory-mcp: --library needs a path\n"},
+        {{"--library", "--help"}, 1, noLibrary(work / "--help")},
+        {{"--library", missing.string(), "--library", other.string()}, 0, ""},
+        {{"--library", other.string(), "--library", missing.string()}, 1, noLibrary(missing)},
+        {{"--library", "~/lib"}, 0, ""},
+        {{"--library", "../other"}, 0, ""},
+        {{"--library", missing.string()}, 1, noLibrary(missing)},
+    };
+    for (const auto& c : cases) {
+        std::string where;
+        for (const auto& a : c.args) where += a + " ";
+        const auto run = Program::run(
+            program, {c.args, {{"HOME", home.string()}, {"XDG_DATA_HOME", data.string()}}, work});
+        EXPECT_EQ(run.status, c.status) << where;
+        EXPECT_EQ(run.error, c.error) << where;
+        EXPECT_EQ(run.output, "") << where;  // standard output carries protocol lines only
+    }
+    EXPECT_FALSE(fs::exists(missing));  // a read-only server creates nothing
+
+    // Without any library in the default place the message names that folder.
+    fs::remove_all(defaultLibrary);
+    const auto run = Program::run(program, {{}, {{"HOME", home.string()}, {"XDG_DATA_HOME", data.string()}}, work});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.error, noLibrary(defaultLibrary));
+}
+
+TEST(ProgramTransport, FramesLinesAsClientsSendThem) {
+    TempFolder scratch;
+    writeLibrary(scratch.path(), {});
+    // CR LF endings, blank lines, a notification, and a last line without a line feed.
+    const std::string input =
+        "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\r\n"
+        "\n"
+        "   \r\n"
+        "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n"
+        "garbage\r\n"
+        "{\"jsonrpc\":\"2.0\",\"id\":\"last\",\"method\":\"ping\"}";
+    const auto run = Program::run(program, {{"--library", scratch.path().string()}, {}, {}}, input);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.error, "");
+    EXPECT_EQ(run.output,
+              "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}}\n"
+              "{\"jsonrpc\":\"2.0\",\"id\":null,\"error\":{\"code\":-32700,\"message\":\"The line could not be read as "
+              "JSON-RPC.\"}}\n"
+              "{\"jsonrpc\":\"2.0\",\"id\":\"last\",\"result\":{}}\n");
+}
+
+// The order of a real client: initialize with id 0, the initialized notification, then the
+// tool list and a call, each reply awaited before the next request.
+TEST(ProgramTransport, ServesARealClientFlow) {
+    TempFolder scratch;
+    writeLibrary(scratch.path(), {moment("a", 1'700'000'000, "Firefox", "Quarterly invoice from Acme", "Acme")});
+    Program server(program, {{"--library", scratch.path().string()}, {{"TZ", "UTC"}}, {}});
+
+    server.send(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25",)"
+                R"("capabilities":{},"clientInfo":{"name":"client","version":"1.0.0"}}})"
+                "\n");
+    EXPECT_EQ(server.readLine(),
+              R"({"jsonrpc":"2.0","id":0,"result":{"protocolVersion":"2025-11-25","capabilities":{"tools":{}},)"
+              R"("serverInfo":{"name":"quillory","version":")" +
+                  std::string(quillory::mcp::Server::version) + R"("}}})");
+
+    server.send(R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+                "\n");
+    server.send(R"({"jsonrpc":"2.0","id":1,"method":"tools/list","params":{}})"
+                "\n");
+    const auto list = JSON::parse(server.readLine().value_or(""));
+    ASSERT_TRUE(list);
+    const JSON* tools = list->member("result")->member("tools");
+    ASSERT_TRUE(tools && tools->asArray());
+    std::vector<std::string> names;
+    for (const JSON& tool : *tools->asArray()) names.push_back(*tool.member("name")->asString());
+    EXPECT_EQ(names, (std::vector<std::string>{"search_screen_history", "ask_screen_history", "screen_history_day"}));
+
+    server.send(R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"search_screen_history",)"
+                R"("arguments":{"query":"invoice"}}})"
+                "\n");
+    EXPECT_EQ(server.readLine(),
+              "{\"jsonrpc\":\"2.0\",\"id\":2,\"result\":{\"content\":[{\"type\":\"text\",\"text\":\"2023-11-14 22:13:20 "
+              "\xc2\xb7 Firefox \xc2\xb7 Acme\\nQuarterly invoice from Acme\"}]}}");
+
+    const auto end = server.finish();
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.output, "");
+    EXPECT_EQ(end.error, "");
+}
+
+// The application keeps saving while the server answers: a reader must never see
+// "database is locked".
+TEST(ProgramTransport, AnswersSearchesWhileAnotherProcessSaves) {
+    TempFolder scratch;
+    writeLibrary(scratch.path(), {moment("seed", 1'600'000'000, "Editor", "concurrent seed")});
+    Program writer(QUILLORY_MCP_TEST_WRITER, {{scratch.path().string(), "300"}, {}, {}});
+    Program server(program, {{"--library", scratch.path().string()}, {}, {}});
+
+    // Search for as long as the writer runs (bounded), and a few times more.
+    for (int i = 0; i < 5000 && (i < 20 || writer.running()); ++i) {
+        server.send(R"({"jsonrpc":"2.0","id":)" + std::to_string(i) +
+                    R"(,"method":"tools/call","params":{"name":"search_screen_history","arguments":{"query":"concurrent","limit":5}}})"
+                    "\n");
+        const auto line = server.readLine();
+        ASSERT_TRUE(line) << "no reply to request " << i;
+        const auto reply = JSON::parse(*line);
+        ASSERT_TRUE(reply) << *line;
+        EXPECT_EQ(reply->member("error"), nullptr) << *line;
+        EXPECT_EQ(*reply->member("id"), JSON(i));
+    }
+    const auto wrote = writer.finish();
+    EXPECT_EQ(wrote.status, 0) << wrote.error;
+    const auto served = server.finish();
+    EXPECT_EQ(served.status, 0);
+    EXPECT_EQ(served.error, "");
+}
