@@ -94,6 +94,12 @@ public:
         input_ = -1;
     }
 
+    // Stops reading the program's standard output, as a client that has gone away.
+    void closeOutput() {
+        if (output_ >= 0) close(output_);
+        output_ = -1;
+    }
+
     // The next line of standard output without its line feed; none when the program closes
     // its output first. Waits at most `seconds` so that a silent server fails the test.
     std::optional<std::string> readLine(int seconds = 30) {
@@ -131,7 +137,8 @@ public:
     Finished finish() {
         closeInput();
         Finished result;
-        result.output = std::move(pending_) + drain(output_);
+        result.output = std::move(pending_);
+        if (output_ >= 0) result.output += drain(output_);
         result.error = drain(error_);
         if (!status_) {
             int raw = 0;

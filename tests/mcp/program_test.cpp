@@ -168,3 +168,17 @@ TEST(ProgramTransport, AnswersSearchesWhileAnotherProcessSaves) {
     EXPECT_EQ(served.status, 0);
     EXPECT_EQ(served.error, "");
 }
+
+// A client that stops reading ends the server (status 1) instead of leaving it blocked or
+// killed by a signal mid-reply.
+TEST(ProgramTransport, EndsWhenTheClientStopsReading) {
+    TempFolder scratch;
+    writeLibrary(scratch.path(), {});
+    Program server(program, {{"--library", scratch.path().string()}, {}, {}});
+    server.closeOutput();
+    server.send(R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
+                "\n");
+    const auto end = server.finish();
+    EXPECT_EQ(end.status, 1);
+    EXPECT_EQ(end.error, "");
+}
