@@ -1,6 +1,7 @@
 // Top-60 search by meaning over 100,000 and 1,000,000 unit vectors of 768 components, one
 // thread, against FAISS IndexFlatIP on the same rows and queries. Both indexes hold the rows
 // as 32-bit floats. The FAISS figures are the reference: ours should stay within 1.25x.
+// The half-precision index (the MCP server's copy of the stored vectors) is measured beside.
 #include "core/retrieval/vector_index.h"
 
 #include <benchmark/benchmark.h>
@@ -39,10 +40,11 @@ struct Random {
     }
 };
 
-// One data set at a time: a million rows take 3 GB in each index.
+// One data set at a time: a million rows take 3 GB in each float index.
 struct Data {
     std::size_t rows = 0;
     VectorIndex index;
+    VectorIndex halves{VectorIndex::Precision::half};
     std::unique_ptr<faiss::IndexFlatIP> faiss;
     std::vector<Vector> queries;
 
@@ -51,9 +53,16 @@ struct Data {
         if (data.rows != rows) {
             data.faiss.reset();
             data.index = VectorIndex();
+            data.halves = VectorIndex(VectorIndex::Precision::half);
             data.index.reserve(rows, dimensions);
             Random random{rows};
             for (std::size_t i = 0; i < rows; ++i) data.index.add(std::to_string(i), random.unitVector());
+            data.halves.reserve(rows, dimensions);
+            const auto flat = data.index.flat();
+            for (std::size_t i = 0; i < rows; ++i) {
+                const float* row = flat.data() + i * dimensions;
+                data.halves.add(data.index.ids()[i], Vector::unnormalised({row, row + dimensions}));
+            }
             data.faiss = std::make_unique<faiss::IndexFlatIP>(dimensions);
             data.faiss->add(static_cast<faiss::Index::idx_t>(rows), data.index.flat().data());
             data.queries.clear();
@@ -87,6 +96,19 @@ void BM_VectorIndexNearestWithFloor(benchmark::State& state) {
         benchmark::DoNotOptimize(matches.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_HalfIndexNearest(benchmark::State& state) {
+    Data& data = Data::of(static_cast<std::size_t>(state.range(0)));
+    const float noFloor = -std::numeric_limits<float>::infinity();
+    const float noMargin = std::numeric_limits<float>::infinity();
+    std::size_t q = 0;
+    for (auto _ : state) {
+        auto matches = data.halves.nearest(data.queries[q++ % queryCount], limit, noFloor, noMargin);
+        benchmark::DoNotOptimize(matches.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(state.iterations() * state.range(0) * dimensions * sizeof(std::uint16_t));
 }
 
 void BM_FaissIndexFlatIP(benchmark::State& state) {
@@ -132,9 +154,11 @@ BENCHMARK(BM_SameResults)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillise
 BENCHMARK(BM_VectorIndexNearest)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FaissIndexFlatIP)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorIndexNearestWithFloor)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HalfIndexNearest)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SameResults)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorIndexNearest)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FaissIndexFlatIP)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorIndexNearestWithFloor)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HalfIndexNearest)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

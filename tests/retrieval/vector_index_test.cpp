@@ -97,12 +97,14 @@ TEST(VectorIndexTest, EqualScoresComeInTheOrderTheRowsWereAdded) {
 }
 
 TEST(VectorIndexTest, NaNScoresAreNeverKept) {
-    VectorIndex index;
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    index.add("nan", Vector::unnormalised({nan, 0}));
-    index.add("good", scoring(0.4f));
-    index.add("half-nan", Vector::unnormalised({0.5f, nan}));
-    EXPECT_EQ(idsOf(index.nearest(axis, 10, -infinity, infinity)), (std::vector<std::string>{"good"}));
+    for (const auto precision : {VectorIndex::Precision::single, VectorIndex::Precision::half}) {
+        VectorIndex index(precision);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        index.add("nan", Vector::unnormalised({nan, 0}));
+        index.add("good", scoring(0.5f));
+        index.add("half-nan", Vector::unnormalised({0.5f, nan}));
+        EXPECT_EQ(idsOf(index.nearest(axis, 10, -infinity, infinity)), (std::vector<std::string>{"good"}));
+    }
 }
 
 TEST(VectorIndexTest, NoResultForAWrongQueryALimitBelowOneOrAnEmptyIndex) {
@@ -231,6 +233,56 @@ TEST(VectorIndexTest, AgreesWithADoublePrecisionReferenceOnRandomData) {
             }
         }
     }
+}
+
+// The MCP server keeps stored vectors as halves: the same rows, half the memory, and the
+// very scores a float index over the stored vectors gives.
+TEST(VectorIndexTest, AHalfIndexScoresStoredVectorsExactlyAsAFloatIndex) {
+    std::mt19937 rng(7);
+    std::normal_distribution<float> normal;
+    const auto stored = [&](std::size_t n) {
+        std::vector<float> v(n);
+        for (auto& x : v) x = normal(rng);
+        return *Vector::fromData(Vector(std::move(v)).data());
+    };
+    for (const std::size_t dimensions : {768u, 100u, 3u}) {
+        VectorIndex floats;
+        VectorIndex halves(VectorIndex::Precision::half);
+        for (int i = 0; i < 1500; ++i) {
+            const Vector v = stored(dimensions);
+            floats.add("r" + std::to_string(i), v);
+            halves.add("r" + std::to_string(i), v);
+        }
+        EXPECT_EQ(halves.halves().size(), 1500 * dimensions);
+        EXPECT_TRUE(halves.flat().empty());
+        EXPECT_TRUE(floats.halves().empty());
+        for (int q = 0; q < 3; ++q) {
+            const Vector query = stored(dimensions);
+            const auto expected = floats.nearest(query, 60, -infinity, infinity);
+            EXPECT_EQ(expected.size(), 60u);
+            EXPECT_EQ(halves.nearest(query, 60, -infinity, infinity), expected) << dimensions;
+            EXPECT_EQ(halves.nearest(query, 30, 0.05f, 0.08f), floats.nearest(query, 30, 0.05f, 0.08f));
+        }
+    }
+}
+
+TEST(VectorIndexTest, AHalfIndexAddsAndRemovesLikeAFloatIndex) {
+    VectorIndex index(VectorIndex::Precision::half);
+    index.add("a", Vector::unnormalised({1, 0, 0}));
+    index.add("short", Vector::unnormalised({1, 0}));
+    index.add("b", Vector::unnormalised({0, -2, 0}));
+    index.add("a", Vector::unnormalised({0, 0, 0.5f}));
+    index.add("c", Vector::unnormalised({0.25f, 0.25f, 0}));
+    index.remove({"a"});
+    EXPECT_EQ(index.ids(), (std::vector<std::string>{"b", "c"}));
+    // binary16: 0xC000 is -2, 0x3400 is 0.25.
+    EXPECT_EQ(std::vector<std::uint16_t>(index.halves().begin(), index.halves().end()),
+              (std::vector<std::uint16_t>{0, 0xC000, 0, 0x3400, 0x3400, 0}));
+    EXPECT_EQ(idsOf(index.nearest(Vector::unnormalised({0, 1, 0}), 10, -infinity, infinity)),
+              (std::vector<std::string>{"c", "b"}));
+    index.remove({"b", "c"});
+    EXPECT_EQ(index.dimensions(), 0);
+    EXPECT_TRUE(index.halves().empty());
 }
 
 TEST(MeaningfulTest, JoinsTrimmedTitleAndTextAndCutsToTheLimit) {

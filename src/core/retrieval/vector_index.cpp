@@ -1,5 +1,7 @@
 #include "core/retrieval/vector_index.h"
 
+#include "core/store/half.h"
+
 #include <algorithm>
 #include <array>
 
@@ -42,6 +44,25 @@ struct Candidate {
     std::size_t row;
 };
 
+// Moves the rows whose id is not in the set down over the removed ones, keeping their order.
+template <typename Element>
+std::size_t compact(std::vector<std::string>& ids, std::vector<Element>& flat, std::size_t width,
+                    const std::unordered_set<std::string>& removed) {
+    std::size_t kept = 0;
+    for (std::size_t row = 0; row < ids.size(); ++row) {
+        if (removed.contains(ids[row])) continue;
+        if (kept != row) {
+            ids[kept] = std::move(ids[row]);
+            std::copy_n(flat.begin() + static_cast<std::ptrdiff_t>(row * width), width,
+                        flat.begin() + static_cast<std::ptrdiff_t>(kept * width));
+        }
+        ++kept;
+    }
+    ids.resize(kept);
+    flat.resize(kept * width);
+    return kept;
+}
+
 // Higher score first; equal scores in row order.
 bool better(const Candidate& a, const Candidate& b) {
     return a.score > b.score || (a.score == b.score && a.row < b.row);
@@ -49,14 +70,13 @@ bool better(const Candidate& a, const Candidate& b) {
 
 }  // namespace
 
-void dotProducts(const float* flat, std::size_t rows, std::size_t dimensions, const float* query,
-                 float* scores) {
-    dotProductRows(flat, rows, dimensions, query, scores);
-}
-
 void VectorIndex::reserve(std::size_t rows, std::size_t dimensions) {
     ids_.reserve(rows);
-    flat_.reserve(rows * dimensions);
+    if (precision_ == Precision::half) {
+        halves_.reserve(rows * dimensions);
+    } else {
+        flat_.reserve(rows * dimensions);
+    }
 }
 
 void VectorIndex::add(std::string id, const Vector& vector) {
@@ -64,31 +84,28 @@ void VectorIndex::add(std::string id, const Vector& vector) {
     if (dimensions_ == 0) dimensions_ = length;
     if (dimensions_ < 1 || length != dimensions_) return;
     ids_.push_back(std::move(id));
-    flat_.insert(flat_.end(), vector.values().begin(), vector.values().end());
+    if (precision_ == Precision::half) {
+        const std::size_t at = halves_.size();
+        halves_.resize(at + vector.size());
+        half::fromFloats(vector.values().data(), halves_.data() + at, vector.size());
+    } else {
+        flat_.insert(flat_.end(), vector.values().begin(), vector.values().end());
+    }
 }
 
 void VectorIndex::remove(const std::unordered_set<std::string>& ids) {
     if (ids.empty() || dimensions_ < 1) return;
     const auto width = static_cast<std::size_t>(dimensions_);
-    // Compacts in place: kept rows slide down, so no second copy of the index is needed.
-    std::size_t kept = 0;
-    for (std::size_t row = 0; row < ids_.size(); ++row) {
-        if (ids.contains(ids_[row])) continue;
-        if (kept != row) {
-            ids_[kept] = std::move(ids_[row]);
-            std::copy_n(flat_.begin() + static_cast<std::ptrdiff_t>(row * width), width,
-                        flat_.begin() + static_cast<std::ptrdiff_t>(kept * width));
-        }
-        ++kept;
-    }
-    ids_.resize(kept);
-    flat_.resize(kept * width);
+    // In place: kept rows slide down, so no second copy of the index is needed.
+    const std::size_t kept = precision_ == Precision::half ? compact(ids_, halves_, width, ids)
+                                                           : compact(ids_, flat_, width, ids);
     if (kept == 0) dimensions_ = 0;
 }
 
 void VectorIndex::removeAll() {
     ids_.clear();
     flat_.clear();
+    halves_.clear();
     dimensions_ = 0;
 }
 
@@ -108,13 +125,28 @@ std::vector<VectorIndex::Match> VectorIndex::nearest(const Vector& query, std::i
     // beat (strictly: on equal scores the earlier row wins).
     constexpr std::size_t block = 256;
     std::array<float, block> scores;
+    // Halves are widened a few rows at a time into a buffer that stays in cache, and scored
+    // by the same kernel: the scores are those of a float index over the same values.
+    constexpr std::size_t widened = 16;
+    std::vector<float> buffer(precision_ == Precision::half ? widened * width : 0);
+    const auto scoreBlock = [&](std::size_t first, std::size_t n) {
+        if (precision_ == Precision::single) {
+            dotProductRows(flat_.data() + first * width, n, width, query.values().data(), scores.data());
+            return;
+        }
+        for (std::size_t done = 0; done < n; done += widened) {
+            const std::size_t m = std::min(widened, n - done);
+            half::toFloats(halves_.data() + (first + done) * width, buffer.data(), m * width);
+            dotProductRows(buffer.data(), m, width, query.values().data(), scores.data() + done);
+        }
+    };
     std::vector<Candidate> candidates;
     candidates.reserve(std::min(rows, 2 * wanted + block));
     float bar = floor;
     bool full = false;
     for (std::size_t first = 0; first < rows; first += block) {
         const std::size_t n = std::min(block, rows - first);
-        dotProductRows(flat_.data() + first * width, n, width, query.values().data(), scores.data());
+        scoreBlock(first, n);
         for (std::size_t j = 0; j < n; ++j) {
             const float score = scores[j];
             // Comparisons with NaN are false, so a NaN score is never kept.
