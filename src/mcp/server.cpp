@@ -105,7 +105,9 @@ std::filesystem::path expandedPath(std::string_view typed) {
             if (slash != std::string_view::npos) path /= std::string(typed.substr(slash + 1));
         }
     }
-    return plainPath(std::filesystem::absolute(path));
+    std::error_code noWorkingDirectory;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, noWorkingDirectory);
+    return plainPath(noWorkingDirectory ? path : absolute);
 }
 
 std::string usage(std::string_view programPath, const std::filesystem::path& defaultLibrary) {
