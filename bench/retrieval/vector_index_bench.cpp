@@ -73,43 +73,27 @@ struct Data {
     }
 };
 
+void searchOurs(benchmark::State& state, bool halves, float floor, float margin) {
+    Data& data = Data::of(static_cast<std::size_t>(state.range(0)));
+    const VectorIndex& index = halves ? data.halves : data.index;
+    std::size_t q = 0;
+    for (auto _ : state) {
+        auto matches = index.nearest(data.queries[q++ % queryCount], limit, floor, margin);
+        benchmark::DoNotOptimize(matches.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    const std::size_t bytes = halves ? sizeof(std::uint16_t) : sizeof(float);
+    state.SetBytesProcessed(state.iterations() * state.range(0) * static_cast<std::int64_t>(dimensions * bytes));
+}
+
+constexpr float noFloor = -std::numeric_limits<float>::infinity();
+constexpr float noMargin = std::numeric_limits<float>::infinity();
+
 // The same work FAISS does: no floor, no margin, the best 60.
-void BM_VectorIndexNearest(benchmark::State& state) {
-    Data& data = Data::of(static_cast<std::size_t>(state.range(0)));
-    const float noFloor = -std::numeric_limits<float>::infinity();
-    const float noMargin = std::numeric_limits<float>::infinity();
-    std::size_t q = 0;
-    for (auto _ : state) {
-        auto matches = data.index.nearest(data.queries[q++ % queryCount], limit, noFloor, noMargin);
-        benchmark::DoNotOptimize(matches.data());
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.SetBytesProcessed(state.iterations() * state.range(0) * dimensions * sizeof(float));
-}
-
+void BM_VectorIndexNearest(benchmark::State& state) { searchOurs(state, false, noFloor, noMargin); }
 // As search by meaning asks: floor 0.3, margin 0.08 (random rows rarely pass the floor).
-void BM_VectorIndexNearestWithFloor(benchmark::State& state) {
-    Data& data = Data::of(static_cast<std::size_t>(state.range(0)));
-    std::size_t q = 0;
-    for (auto _ : state) {
-        auto matches = data.index.nearest(data.queries[q++ % queryCount], limit, 0.3f, 0.08f);
-        benchmark::DoNotOptimize(matches.data());
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-void BM_HalfIndexNearest(benchmark::State& state) {
-    Data& data = Data::of(static_cast<std::size_t>(state.range(0)));
-    const float noFloor = -std::numeric_limits<float>::infinity();
-    const float noMargin = std::numeric_limits<float>::infinity();
-    std::size_t q = 0;
-    for (auto _ : state) {
-        auto matches = data.halves.nearest(data.queries[q++ % queryCount], limit, noFloor, noMargin);
-        benchmark::DoNotOptimize(matches.data());
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.SetBytesProcessed(state.iterations() * state.range(0) * dimensions * sizeof(std::uint16_t));
-}
+void BM_VectorIndexNearestWithFloor(benchmark::State& state) { searchOurs(state, false, 0.3f, 0.08f); }
+void BM_HalfIndexNearest(benchmark::State& state) { searchOurs(state, true, noFloor, noMargin); }
 
 void BM_FaissIndexFlatIP(benchmark::State& state) {
     omp_set_num_threads(1);
@@ -136,8 +120,7 @@ void BM_SameResults(benchmark::State& state) {
         for (std::size_t q = 0; q < 4; ++q) {
             const Vector& query = data.queries[q];
             data.faiss->search(1, query.values().data(), limit, distances.data(), labels.data());
-            const auto ours = data.index.nearest(query, limit, -std::numeric_limits<float>::infinity(),
-                                                 std::numeric_limits<float>::infinity());
+            const auto ours = data.index.nearest(query, limit, noFloor, noMargin);
             for (std::size_t i = 0; i < ours.size(); ++i) {
                 if (ours.size() != labels.size() || ours[i].id != std::to_string(labels[i])) {
                     state.SkipWithError("FAISS and VectorIndex disagree");
