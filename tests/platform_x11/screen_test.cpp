@@ -1,0 +1,336 @@
+// The screen layer against a real X server: the launcher's Xvfb (2560x1440) with openbox.
+#include "platform/x11/x11_screen.h"
+#include "x11_session.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace quillory::x11 {
+namespace {
+
+using namespace quillory::testing;
+
+class Screen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under scripts/with-xvfb)";
+        X11ScreenOptions options;
+        options.identities = identities_;
+        screen_ = openScreen(options);
+        ASSERT_FALSE(screen_->unavailableReason()) << *screen_->unavailableReason();
+    }
+
+    ScreenDisplay display() { return screen_->displays().at(0); }
+
+    // The colour at root position (x, y) of a screenshot of `display` (scaled to the picture).
+    static std::vector<int> colourAt(const ScreenImage& image, const ScreenDisplay& display, int x, int y) {
+        const auto* p = image.pixel(std::int32_t(std::int64_t(x - display.frame.x) * image.width / display.frame.width),
+                                    std::int32_t(std::int64_t(y - display.frame.y) * image.height / display.frame.height));
+        return {p[2], p[1], p[0]};
+    }
+
+    std::shared_ptr<AppIdentities> identities_ =
+        std::make_shared<AppIdentities>(std::vector<std::filesystem::path>{}, std::vector<std::string>{});
+    std::unique_ptr<ScreenSource> screen_;
+};
+
+TEST_F(Screen, TheWholeScreenIsOnePrimaryDisplay) {
+    const auto displays = screen_->displays();
+    ASSERT_EQ(displays.size(), 1u);
+    EXPECT_EQ(displays[0].frame, (ScreenRect{0, 0, 2560, 1440}));
+    EXPECT_TRUE(displays[0].primary);
+    EXPECT_FALSE(displays[0].name.empty());
+}
+
+
+TEST_F(Screen, ListsWindowsFrontToBackWithTheirOwners) {
+    Xterm alpha("Alpha", "alpha notes", "#204080");
+    Xterm beta("Beta", "beta \xE2\x80\x94 report", "#802040");
+    const ScreenWindow a = alpha.waitForWindow(*screen_);
+    const ScreenWindow b = beta.waitForWindow(*screen_);
+
+    EXPECT_EQ(a.app.id, "alpha");
+    EXPECT_EQ(a.app.name, "Alpha");
+    EXPECT_EQ(a.app.pid, alpha.pid());
+    EXPECT_FALSE(a.app.ours);
+    EXPECT_EQ(a.title, "alpha notes");
+    EXPECT_EQ(b.title, "beta \xE2\x80\x94 report");
+
+    for (const auto& [front, back] : {std::pair{a.id, b.id}, std::pair{b.id, a.id}}) {
+        activate(front);
+        const auto windows = screen_->windows();
+        std::vector<std::uint32_t> order;
+        for (const auto& w : windows)
+            if (w.id == a.id || w.id == b.id) order.push_back(w.id);
+        EXPECT_EQ(order, (std::vector<std::uint32_t>{front, back}));
+        EXPECT_EQ(windows.front().id, front) << "the active window is in front of every other";
+        const auto frontWindow = screen_->frontWindow();
+        ASSERT_TRUE(frontWindow);
+        EXPECT_EQ(frontWindow->id, front);
+    }
+}
+
+TEST_F(Screen, WindowFramesIncludeTheDecorations) {
+    Xterm alpha("Alpha", "framed", "#204080");
+    const ScreenWindow window = alpha.waitForWindow(*screen_);
+    moveWindow(window.id, 300, 200);
+    const auto moved = findWindow(screen_->windows(), window.id);
+    ASSERT_TRUE(moved);
+    // The client area sits at the requested place; openbox draws a title bar above it.
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    auto* origin = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window.id, root, 0, 0), nullptr);
+    auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window.id), nullptr);
+    const ScreenRect client{origin->dst_x, origin->dst_y, geometry->width, geometry->height};
+    std::free(origin);
+    std::free(geometry);
+    xcb_disconnect(c);
+
+    EXPECT_LT(moved->frame.y, client.y);
+    EXPECT_GT(moved->frame.height, client.height);
+    EXPECT_LE(moved->frame.x, client.x);
+    EXPECT_GE(moved->frame.x + moved->frame.width, client.x + client.width);
+    EXPECT_GE(moved->frame.y + moved->frame.height, client.y + client.height);
+}
+
+TEST_F(Screen, MinimisedWindowsAreNotOnScreen) {
+    Xterm alpha("Alpha", "minimised", "#204080");
+    const ScreenWindow window = alpha.waitForWindow(*screen_);
+    ASSERT_EQ(run({"xdotool", "windowminimize", "--sync", std::to_string(window.id)}), 0);
+    EXPECT_TRUE(waitUntil([&] { return !findWindow(screen_->windows(), window.id); }));
+    activate(window.id);
+    EXPECT_TRUE(findWindow(screen_->windows(), window.id));
+}
+
+TEST_F(Screen, ApplicationsAreNamedByTheirDesktopEntries) {
+    const auto folder = std::filesystem::path(std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "/tmp") /
+                        ("quillory-screen-apps-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "org.example.Notes.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Example Notes\nStartupWMClass=NotesWin\n";
+    X11ScreenOptions options;
+    options.identities = std::make_shared<AppIdentities>(std::vector{folder}, std::vector<std::string>{});
+    auto screen = openScreen(options);
+
+    Xterm notes("NotesWin", "shopping list", "#204080");
+    std::optional<ScreenWindow> found;
+    waitUntil([&] {
+        for (const auto& w : screen->windows())
+            if (w.app.pid == notes.pid()) found = w;
+        return found.has_value();
+    });
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->app.id, "org.example.Notes");
+    EXPECT_EQ(found->app.name, "Example Notes");
+}
+
+TEST_F(Screen, ScreenshotShowsTheWindowsAtMost2048Wide) {
+    Xterm red("Painter", "red", "#c83214", "sleep 600", "80x24");
+    const ScreenWindow window = red.waitForWindow(*screen_);
+    moveWindow(window.id, 600, 400);
+    activate(window.id);
+    const auto frame = findWindow(screen_->windows(), window.id)->frame;
+
+    const ScreenDisplay d = display();
+    const ScreenImage image = screen_->screenshot(d);
+    EXPECT_EQ(image.width, 2048);
+    EXPECT_EQ(image.height, 1152);
+    EXPECT_EQ(image.stride, std::size_t(2048 * 4));
+    EXPECT_EQ(colourAt(image, d, frame.x + frame.width / 2, frame.y + frame.height * 2 / 3),
+              (std::vector<int>{0xc8, 0x32, 0x14}));
+    EXPECT_EQ(image.pixel(0, 0)[3], 255);
+
+    // The plain request gives the same picture as shared memory.
+    X11ScreenOptions plain;
+    plain.sharedMemory = false;
+    plain.identities = identities_;
+    const ScreenImage again = openScreen(plain)->screenshot(d);
+    EXPECT_EQ(again.width, image.width);
+    EXPECT_TRUE(again.pixels == image.pixels);
+}
+
+TEST_F(Screen, OurOwnWindowsArePaintedOverWhereVisible) {
+    Xterm red("Painter", "red", "#c83214", "sleep 600", "40x10");
+    const ScreenWindow xterm = red.waitForWindow(*screen_);
+    OwnWindow popup({1800, 900, 300, 200}, 0x00ff00, /*managed=*/false);
+    OwnWindow managed({200, 200, 500, 400}, 0x00ff00, /*managed=*/true);
+    std::optional<ScreenWindow> ours;
+    ASSERT_TRUE(waitUntil([&] { return (ours = findWindow(screen_->windows(), managed.id())).has_value(); }));
+    EXPECT_TRUE(ours->app.ours);
+    EXPECT_EQ(ours->app.pid, getpid());
+    // The xterm covers the top-left corner of our window: that part is the xterm's to show.
+    moveWindow(xterm.id, ours->frame.x - 100, ours->frame.y - 100);
+    activate(xterm.id);
+    const auto xtermFrame = findWindow(screen_->windows(), xterm.id)->frame;
+    ASSERT_GT(xtermFrame.x + xtermFrame.width, ours->frame.x + 50);
+    ASSERT_GT(xtermFrame.y + xtermFrame.height, ours->frame.y + 50);
+
+    const ScreenDisplay d = display();
+    const ScreenImage image = screen_->screenshot(d);
+    const std::vector<int> cover{coverRed, coverGreen, coverBlue};
+    const ScreenRect& f = ours->frame;
+    EXPECT_EQ(colourAt(image, d, f.x + f.width - 20, f.y + f.height - 20), cover) << "our window's body";
+    EXPECT_EQ(colourAt(image, d, f.x + f.width - 20, f.y + 3), cover) << "our window's title bar";
+    EXPECT_EQ(colourAt(image, d, f.x + 30, f.y + 30), (std::vector<int>{0xc8, 0x32, 0x14})) << "the xterm above it";
+    EXPECT_EQ(colourAt(image, d, 1950, 1000), cover) << "our unmanaged popup";
+}
+
+TEST_F(Screen, SecureInputIsSeenWhileAnotherClientHoldsTheKeyboard) {
+    EXPECT_FALSE(screen_->secureInputActive());
+    // A password prompt grabs the keyboard from a connection of its own.
+    xcb_connection_t* prompt = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(prompt)).data->root;
+    auto* grab = xcb_grab_keyboard_reply(
+        prompt, xcb_grab_keyboard(prompt, 1, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
+    std::free(grab);
+    EXPECT_TRUE(screen_->secureInputActive());
+    EXPECT_TRUE(screen_->secureInputActive()) << "the probe must not take the grab away";
+    xcb_ungrab_keyboard(prompt, XCB_CURRENT_TIME);
+    std::free(xcb_get_input_focus_reply(prompt, xcb_get_input_focus(prompt), nullptr));
+    EXPECT_FALSE(screen_->secureInputActive());
+    xcb_disconnect(prompt);
+}
+
+TEST_F(Screen, KeysTypedWhileTheProbeRunsAllArrive) {
+    const auto file = std::filesystem::temp_directory_path() / ("quillory-typed-" + std::to_string(getpid()));
+    std::filesystem::remove(file);
+    Xterm typist("Typist", "typist", "#204080", "cat > " + file.string(), "100x20");
+    activate(typist.waitForWindow(*screen_).id);
+
+    // 2,000 characters of letters, digits, shifted symbols and spaces, in lines of 50.
+    std::string typed;
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,;:!?()-+=";
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 2000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        typed += alphabet[(seed >> 16) % alphabet.size()];
+        if (i % 50 == 49) typed += '\n';
+    }
+
+    std::atomic<bool> typing = true;
+    std::atomic<int> probes = 0;
+    std::thread prober([&] {
+        while (typing) {
+            screen_->secureInputActive();
+            ++probes;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const int status = run({"xdotool", "type", "--delay", "1", typed});
+    std::string arrived;
+    waitUntil([&] {
+        std::ifstream in(file);
+        arrived.assign(std::istreambuf_iterator<char>(in), {});
+        return arrived.size() >= typed.size();
+    });
+    typing = false;
+    prober.join();
+    std::filesystem::remove(file);
+
+    ASSERT_EQ(status, 0);
+    EXPECT_GT(probes.load(), 1) << "the probe ran while keys were typed";
+    EXPECT_EQ(arrived, typed);
+}
+
+TEST_F(Screen, DisplayIsAwakeWithoutPowerManagement) {
+    // Xvfb has no DPMS extension: no way to sleep means awake.
+    EXPECT_FALSE(screen_->displayAsleep());
+}
+
+TEST_F(Screen, WatcherReportsApplicationSwitchesNotWindowChanges) {
+    Xterm alpha1("Alpha", "alpha one", "#204080");
+    Xterm alpha2("Alpha", "alpha two", "#204080");
+    Xterm beta("Beta", "beta", "#802040");
+    const auto a1 = alpha1.waitForWindow(*screen_).id;
+    const auto a2 = alpha2.waitForWindow(*screen_).id;
+    const auto b = beta.waitForWindow(*screen_).id;
+    activate(b);
+
+    X11ScreenOptions options;
+    options.identities = identities_;
+    auto watcher = openAppSwitchWatcher(options);
+    std::mutex mutex;
+    std::vector<ScreenApp> reports;
+    watcher->start([&](const ScreenApp& app) {
+        std::lock_guard lock(mutex);
+        reports.push_back(app);
+    });
+    auto reported = [&](std::size_t n) {
+        return waitUntil([&] {
+            std::lock_guard lock(mutex);
+            return reports.size() >= n;
+        });
+    };
+
+    activate(a1);
+    ASSERT_TRUE(reported(1));
+    activate(a2);  // another window of the same application: no switch
+    activate(b);
+    ASSERT_TRUE(reported(2));
+    OwnWindow own({100, 100, 200, 200}, 0x00ff00, /*managed=*/true);
+    activate(own.id());
+    ASSERT_TRUE(reported(3));
+    watcher->stop();
+
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[0].id, "alpha");
+    EXPECT_EQ(reports[0].pid, alpha1.pid());
+    EXPECT_EQ(reports[1].id, "beta");
+    EXPECT_EQ(reports[1].name, "Beta");
+    EXPECT_TRUE(reports[2].ours);
+    EXPECT_FALSE(reports[1].ours);
+}
+
+TEST(ScreenWithoutDisplay, SaysWhyRecordingIsNotPossible) {
+    struct Case {
+        const char* display;
+        const char* wayland;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {nullptr, "wayland-0", "Wayland"},
+        {nullptr, nullptr, "no X11 display was found"},
+        {":987", nullptr, "\":987\" cannot be reached"},
+    };
+    const char* savedDisplay = std::getenv("DISPLAY");
+    const std::string saved = savedDisplay ? savedDisplay : "";
+    for (const auto& c : cases) {
+        ::unsetenv("DISPLAY");
+        c.wayland ? ::setenv("WAYLAND_DISPLAY", c.wayland, 1) : ::unsetenv("WAYLAND_DISPLAY");
+        X11ScreenOptions options;
+        if (c.display) options.display = c.display;
+        auto screen = openScreen(options);
+        const auto reason = screen->unavailableReason();
+        ASSERT_TRUE(reason) << c.expected;
+        EXPECT_NE(reason->find(c.expected), std::string::npos) << *reason;
+        EXPECT_TRUE(screen->displays().empty());
+        EXPECT_TRUE(screen->windows().empty());
+        EXPECT_FALSE(screen->frontWindow());
+        EXPECT_FALSE(screen->secureInputActive());
+        EXPECT_FALSE(screen->displayAsleep());
+        try {
+            screen->screenshot({});
+            ADD_FAILURE() << "a screenshot without a display";
+        } catch (const ScreenError& error) {
+            EXPECT_EQ(error.what(), *reason);
+        }
+        auto watcher = openAppSwitchWatcher(options);
+        watcher->start([](const ScreenApp&) {});
+        watcher->stop();
+    }
+    ::unsetenv("WAYLAND_DISPLAY");
+    if (!saved.empty()) ::setenv("DISPLAY", saved.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace quillory::x11

@@ -1,0 +1,141 @@
+#include "x11_session.h"
+
+#include "core/text/unicode.h"
+
+#include <csignal>
+#include <cstring>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace quillory::testing {
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+namespace {
+
+pid_t spawn(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        throw std::runtime_error("cannot start " + argv[0]);
+    return pid;
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv) : pid_(spawn(argv)) {}
+
+ChildProcess::~ChildProcess() {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+}
+
+int run(const std::vector<std::string>& argv) {
+    const pid_t pid = spawn(argv);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Xterm::Xterm(const std::string& windowClass, const std::string& title, const std::string& background,
+             const std::string& command, const std::string& geometry)
+    : windowClass_(windowClass),
+      process_({"xterm", "-class", windowClass, "-T", title, "-bg", background, "-fg", background, "-cr", background,
+                "-geometry", geometry, "-e", "sh", "-c", command}) {}
+
+ScreenWindow Xterm::waitForWindow(ScreenSource& screen) const {
+    std::optional<ScreenWindow> found;
+    const std::string id = text::lowercased(windowClass_);
+    waitUntil([&] {
+        for (const auto& w : screen.windows())
+            if (w.app.pid == pid() && w.app.id == id) found = w;
+        return found.has_value();
+    });
+    if (!found) throw std::runtime_error("the " + windowClass_ + " xterm did not appear");
+    return *found;
+}
+
+void activate(std::uint32_t window) {
+    if (run({"xdotool", "windowactivate", "--sync", std::to_string(window)}) != 0)
+        throw std::runtime_error("xdotool could not activate a window");
+}
+
+void moveWindow(std::uint32_t window, int x, int y) {
+    if (run({"xdotool", "windowmove", "--sync", std::to_string(window), std::to_string(x), std::to_string(y)}) != 0)
+        throw std::runtime_error("xdotool could not move a window");
+}
+
+namespace {
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return result;
+}
+
+}  // namespace
+
+OwnWindow::OwnWindow(const ScreenRect& rect, std::uint32_t rgb, bool managed) {
+    connection_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection_)) throw std::runtime_error("no X display");
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    window_ = xcb_generate_id(connection_);
+    const std::uint32_t values[] = {rgb, managed ? 0u : 1u};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, std::int16_t(rect.x),
+                      std::int16_t(rect.y), std::uint16_t(rect.width), std::uint16_t(rect.height), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    const std::uint32_t pid = std::uint32_t(getpid());
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atom(connection_, "_NET_WM_PID"),
+                        XCB_ATOM_CARDINAL, 32, 1, &pid);
+    const char wmClass[] = "quillory\0Quillory";
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        sizeof wmClass, wmClass);
+    const char title[] = "Quillory";
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        sizeof title - 1, title);
+    // Ask the window manager for the position given (user-specified position and size).
+    std::uint32_t hints[18] = {1 | 2, std::uint32_t(rect.x), std::uint32_t(rect.y), std::uint32_t(rect.width),
+                               std::uint32_t(rect.height)};
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS,
+                        XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    xcb_map_window(connection_, window_);
+    xcb_flush(connection_);
+    const bool shown = waitUntil([&] {
+        auto* a = xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window_), nullptr);
+        const bool viewable = a && a->map_state == std::uint8_t(XCB_MAP_STATE_VIEWABLE);
+        std::free(a);
+        return viewable;
+    });
+    if (!shown) throw std::runtime_error("our own window did not appear");
+}
+
+OwnWindow::~OwnWindow() {
+    xcb_destroy_window(connection_, window_);
+    xcb_flush(connection_);
+    xcb_disconnect(connection_);
+}
+
+std::optional<ScreenWindow> findWindow(const std::vector<ScreenWindow>& windows, std::uint32_t id) {
+    for (const auto& w : windows)
+        if (w.id == id) return w;
+    return std::nullopt;
+}
+
+}  // namespace quillory::testing

@@ -1,0 +1,76 @@
+// Helpers for tests that run on the private X display of scripts/with-xvfb: child programs
+// (xterm, xdotool), windows of the test process itself, and bounded waiting.
+#pragma once
+
+#include "core/capture/screen_source.h"
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace quillory::testing {
+
+// Polls `condition` until it holds or `limit` passes; true when it held.
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// A child program, killed and reaped when the object goes.
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::vector<std::string>& argv);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Runs a program to its end; its exit status.
+int run(const std::vector<std::string>& argv);
+
+// An xterm with a chosen class, title and background colour, running `command` (by default
+// one that prints nothing, so the window shows only its background).
+class Xterm {
+public:
+    Xterm(const std::string& windowClass, const std::string& title, const std::string& background,
+          const std::string& command = "sleep 600", const std::string& geometry = "60x15");
+    pid_t pid() const { return process_.pid(); }
+    // Waits until the window is on screen and returns its entry of `screen.windows()`.
+    ScreenWindow waitForWindow(ScreenSource& screen) const;
+
+private:
+    std::string windowClass_;
+    ChildProcess process_;
+};
+
+// xdotool commands on one window.
+void activate(std::uint32_t window);
+void moveWindow(std::uint32_t window, int x, int y);
+
+// A window of the test process itself, filled with one colour, carrying our pid.
+class OwnWindow {
+public:
+    // `managed`: placed and decorated by the window manager; else an unmanaged window
+    // (override-redirect, as popups are) exactly at `rect`.
+    OwnWindow(const ScreenRect& rect, std::uint32_t rgb, bool managed);
+    ~OwnWindow();
+    OwnWindow(const OwnWindow&) = delete;
+    OwnWindow& operator=(const OwnWindow&) = delete;
+    std::uint32_t id() const { return window_; }
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    std::uint32_t window_ = 0;
+};
+
+// The entry of `windows` with this client id.
+std::optional<ScreenWindow> findWindow(const std::vector<ScreenWindow>& windows, std::uint32_t id);
+
+}  // namespace quillory::testing
