@@ -1,0 +1,37 @@
+// A few long-lived threads that run jobs in the order they were submitted, below the
+// priority of the user interface. Long-lived so that per-thread state (a loaded recognition
+// engine) is made once and reused.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace quillory {
+
+class WorkerPool {
+public:
+    explicit WorkerPool(int threads);
+    // Runs the jobs still queued, then joins the threads.
+    ~WorkerPool();
+
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // The job must not throw: it reports its own failure.
+    void submit(std::function<void()> job);
+
+private:
+    void run();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace quillory
