@@ -115,8 +115,11 @@ std::vector<std::string> headlines(std::span<const Memory> memories, std::size_t
 }
 
 std::vector<WordOccurrence> occurrences(std::string_view content) {
+    // A text of no more bytes than the limit has no more characters either.
+    const std::string read = content.size() <= readCharacters ? std::string(content)
+                                                               : text::graphemePrefix(content, readCharacters);
     std::vector<WordOccurrence> found;
-    for (const std::string& piece : text::words(text::graphemePrefix(content, readCharacters))) {
+    for (const std::string& piece : text::words(read)) {
         if (isAscii(piece)) {
             // Most screen text: one byte per character, no combining marks.
             if (piece.size() < shortestWord || piece.size() > longestWord) continue;
