@@ -1,4 +1,5 @@
 #include "platform/x11/area_average.h"
+#include "x11_session.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ std::vector<int> levelsOf(const ScreenImage& image) {
     std::vector<int> levels;
     for (std::int32_t y = 0; y < image.height; ++y)
         for (std::int32_t x = 0; x < image.width; ++x) {
-            const auto* p = image.pixel(x, y);
+            const auto* p = testing::pixelAt(image, x, y);
             EXPECT_EQ(p[0], p[1]);
             EXPECT_EQ(p[1], p[2]);
             EXPECT_EQ(p[3], 255);
@@ -81,7 +82,7 @@ TEST(AreaAverage, KeepsColoursAndHonoursTheSourceStride) {
         ASSERT_EQ(image.height, to.height);
         for (std::int32_t y = 0; y < to.height; ++y)
             for (std::int32_t x = 0; x < to.width; ++x) {
-                const auto* p = image.pixel(x, y);
+                const auto* p = testing::pixelAt(image, x, y);
                 EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{20, 50, 200, 255}))
                     << to.width << "x" << to.height << " at " << x << "," << y;
             }

@@ -5,17 +5,17 @@
 namespace quillory::x11 {
 namespace {
 
-std::int64_t areaOf(const std::vector<ScreenRect>& region) {
+std::int64_t areaOf(const std::vector<PixelRect>& region) {
     std::int64_t total = 0;
     for (const auto& r : region) total += r.area();
     return total;
 }
 
 TEST(RectRegion, SubtractLeavesExactlyThePartsOutsideTheCut) {
-    const ScreenRect window{100, 100, 400, 300};
+    const PixelRect window{100, 100, 400, 300};
     struct Case {
         const char* what;
-        ScreenRect cut;
+        PixelRect cut;
         std::int64_t remaining;
     };
     const Case cases[] = {
@@ -40,7 +40,7 @@ TEST(RectRegion, SubtractLeavesExactlyThePartsOutsideTheCut) {
 TEST(RectRegion, IntersectionOfRectanglesThatOnlyTouchIsNone) {
     EXPECT_FALSE(intersection({0, 0, 10, 10}, {10, 0, 10, 10}));
     EXPECT_FALSE(intersection({0, 0, 10, 10}, {0, 10, 10, 10}));
-    EXPECT_EQ(intersection({0, 0, 10, 10}, {5, -5, 10, 10}), (ScreenRect{5, 0, 5, 5}));
+    EXPECT_EQ(intersection({0, 0, 10, 10}, {5, -5, 10, 10}), (PixelRect{5, 0, 5, 5}));
 }
 
 }  // namespace

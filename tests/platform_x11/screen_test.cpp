@@ -31,8 +31,8 @@ protected:
 
     // The colour at root position (x, y) of a screenshot of `display` (scaled to the picture).
     static std::vector<int> colourAt(const ScreenImage& image, const ScreenDisplay& display, int x, int y) {
-        const auto* p = image.pixel(std::int32_t(std::int64_t(x - display.frame.x) * image.width / display.frame.width),
-                                    std::int32_t(std::int64_t(y - display.frame.y) * image.height / display.frame.height));
+        const auto* p = pixelAt(image, int((x - display.frame.x) * image.width / display.frame.width),
+                                int((y - display.frame.y) * image.height / display.frame.height));
         return {p[2], p[1], p[0]};
     }
 
@@ -106,7 +106,7 @@ TEST_F(Screen, MinimisedWindowsAreNotOnScreen) {
     ASSERT_EQ(run({"xdotool", "windowminimize", "--sync", std::to_string(window.id)}), 0);
     EXPECT_TRUE(waitUntil([&] { return !findWindow(screen_->windows(), window.id); }));
     activate(window.id);
-    EXPECT_TRUE(findWindow(screen_->windows(), window.id));
+    EXPECT_TRUE(waitUntil([&] { return findWindow(screen_->windows(), window.id).has_value(); }));
 }
 
 TEST_F(Screen, ApplicationsAreNamedByTheirDesktopEntries) {
@@ -146,7 +146,7 @@ TEST_F(Screen, ScreenshotShowsTheWindowsAtMost2048Wide) {
     EXPECT_EQ(image.stride, std::size_t(2048 * 4));
     EXPECT_EQ(colourAt(image, d, frame.x + frame.width / 2, frame.y + frame.height * 2 / 3),
               (std::vector<int>{0xc8, 0x32, 0x14}));
-    EXPECT_EQ(image.pixel(0, 0)[3], 255);
+    EXPECT_EQ(pixelAt(image, 0, 0)[3], 255);
 
     // The plain request gives the same picture as shared memory.
     X11ScreenOptions plain;

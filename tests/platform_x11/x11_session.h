@@ -15,6 +15,11 @@
 
 namespace quillory::testing {
 
+// The 4 bytes of pixel (x, y).
+inline const std::uint8_t* pixelAt(const ScreenImage& image, int x, int y) {
+    return image.pixels.data() + std::size_t(y) * image.stride + std::size_t(x) * 4;
+}
+
 // Polls `condition` until it holds or `limit` passes; true when it held.
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds limit = std::chrono::seconds(10));

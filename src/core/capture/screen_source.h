@@ -3,6 +3,9 @@
 // implementation lives in src/platform/x11; tests of the recorder fake these interfaces.
 #pragma once
 
+#include "core/capture/display_chooser.h"
+#include "core/capture/screen_image.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -13,18 +16,8 @@
 
 namespace quillory {
 
-// A rectangle in root-window pixels (origin at the top left of the whole screen).
-struct ScreenRect {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-
-    bool operator==(const ScreenRect&) const = default;
-    std::int64_t area() const { return std::int64_t(width) * height; }
-};
-
-// One monitor.
+// One monitor. Frames here are in root-window pixels (origin at the top left of the whole
+// screen), the rectangles DisplayChooser compares.
 struct ScreenDisplay {
     std::uint32_t id = 0;  // stable while the monitor keeps its name
     std::string name;      // e.g. "HDMI-1"
@@ -54,19 +47,6 @@ struct ScreenWindow {
     std::string title;
 };
 
-// One screenshot: 4 bytes per pixel in the order blue, green, red, alpha (alpha 255),
-// rows `stride` bytes apart.
-struct ScreenImage {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::size_t stride = 0;
-    std::vector<std::uint8_t> pixels;
-
-    const std::uint8_t* pixel(std::int32_t x, std::int32_t y) const {
-        return pixels.data() + std::size_t(y) * stride + std::size_t(x) * 4;
-    }
-};
-
 // A failure of the screen layer; what() is a sentence for the owner.
 class ScreenError : public std::runtime_error {
 public:
@@ -76,7 +56,7 @@ public:
 class ScreenSource {
 public:
     // Screenshots are never wider than this; narrower displays are not enlarged.
-    static constexpr std::int32_t maxImageWidth = 2048;
+    static constexpr int maxImageWidth = 2048;
 
     virtual ~ScreenSource() = default;
 
@@ -95,7 +75,7 @@ public:
     virtual std::optional<ScreenWindow> frontWindow() = 0;
 
     // One picture of `display`, at most `maxImageWidth` wide (same aspect, area-averaged),
-    // without the cursor, with this process's own windows painted over in a flat colour.
+    // blue, green, red and 255 in each pixel, without the cursor, with this process's own windows painted over in a flat colour.
     // A root grab cannot leave other windows out: read windows() again afterwards when an
     // application must not be in the picture. Throws ScreenError.
     virtual ScreenImage screenshot(const ScreenDisplay& display) = 0;

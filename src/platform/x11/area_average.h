@@ -2,7 +2,7 @@
 // area it covers, so thin text strokes fade evenly instead of vanishing or aliasing.
 #pragma once
 
-#include "core/capture/screen_source.h"
+#include "core/capture/screen_image.h"
 
 #include <cstddef>
 #include <cstdint>

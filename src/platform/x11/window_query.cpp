@@ -143,7 +143,7 @@ ScreenWindow screenWindow(const WindowFacts& facts, AppIdentities& identities) {
     window.app = identities.identify(facts.hints);
     window.app.pid = facts.pid;
     window.app.ours = isOurs(facts.pid, facts.clientMachine);
-    window.frame = facts.frame;
+    window.frame = facts.frame.screenRect();
     window.title = facts.title;
     return window;
 }

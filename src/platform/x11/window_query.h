@@ -4,6 +4,7 @@
 
 #include "core/capture/screen_source.h"
 #include "platform/x11/app_identity.h"
+#include "platform/x11/rect_region.h"
 #include "platform/x11/x11_connection.h"
 
 #include <optional>
@@ -17,7 +18,7 @@ struct WindowFacts {
     bool viewable = false;
     bool hidden = false;         // minimised (_NET_WM_STATE_HIDDEN)
     bool applicationType = false;  // normal, dialog or utility
-    ScreenRect frame;
+    PixelRect frame;
     std::string title;
     WindowHints hints;
     std::int32_t pid = 0;

@@ -115,7 +115,7 @@ PixelLayout layoutFor(const Connection& connection, std::uint8_t depth, xcb_visu
     return {};
 }
 
-void fill(std::uint8_t* pixels, std::size_t stride, const ScreenRect& rect) {
+void fill(std::uint8_t* pixels, std::size_t stride, const PixelRect& rect) {
     for (std::int32_t y = rect.y; y < rect.y + rect.height; ++y) {
         std::uint8_t* p = pixels + std::size_t(y) * stride + std::size_t(rect.x) * 4;
         for (std::int32_t x = 0; x < rect.width; ++x, p += 4) {
@@ -166,7 +166,7 @@ public:
                 for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
                      xcb_randr_monitor_info_next(&it)) {
                     const auto& m = *it.data;
-                    result.push_back({m.name, {}, {m.x, m.y, m.width, m.height}, m.primary != 0});
+                    result.push_back({m.name, {}, PixelRect{m.x, m.y, m.width, m.height}.screenRect(), m.primary != 0});
                     names.push_back(xcb_get_atom_name(c, m.name));
                 }
                 for (std::size_t i = 0; i < names.size(); ++i) {
@@ -179,7 +179,7 @@ public:
         }
         if (result.empty()) {
             const auto& s = connection_.screen();
-            result.push_back({0, "screen", {0, 0, s.width_in_pixels, s.height_in_pixels}, true});
+            result.push_back({0, "screen", PixelRect{0, 0, s.width_in_pixels, s.height_in_pixels}.screenRect(), true});
         }
         // The primary monitor first; the server's order otherwise. Without a primary one the
         // server treats its first monitor as the main one, and so does this list.
@@ -217,7 +217,7 @@ public:
         connection_.check();
         connection_.discardEvents();
         const auto& s = connection_.screen();
-        const auto area = intersection(display.frame, {0, 0, s.width_in_pixels, s.height_in_pixels});
+        const auto area = intersection(pixelRect(display.frame), {0, 0, s.width_in_pixels, s.height_in_pixels});
         if (!area) throw ScreenError("The display \"" + display.name + "\" is not on the screen any more.");
 
         const std::uint8_t* pixels = nullptr;
@@ -267,7 +267,7 @@ public:
         // The picture is ours to change: cover this process's windows before shrinking it.
         auto* writable = const_cast<std::uint8_t*>(pixels);
         const std::size_t stride = std::size_t(area->width) * 4;
-        for (const ScreenRect& rect : ownVisibleRegion()) {
+        for (const PixelRect& rect : ownVisibleRegion()) {
             if (auto part = intersection(rect, *area))
                 fill(writable, stride, {part->x - area->x, part->y - area->y, part->width, part->height});
         }
@@ -311,7 +311,7 @@ private:
         xcb_window_t id = XCB_WINDOW_NONE;
         bool viewable = false;
         bool ours = false;
-        ScreenRect rect;  // border included
+        PixelRect rect;  // border included
     };
 
     // Pid and client machine of each window, all asked at once.
@@ -333,7 +333,7 @@ private:
 
     // The parts of this process's top-level windows (decorations included) that no other
     // window covers, in root coordinates.
-    std::vector<ScreenRect> ownVisibleRegion() {
+    std::vector<PixelRect> ownVisibleRegion() {
         xcb_connection_t* c = connection_.get();
         Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, connection_.root()), nullptr));
         if (!tree) return {};
@@ -366,10 +366,10 @@ private:
             tops[i].rect = {g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width};
         }
 
-        std::vector<ScreenRect> region;
+        std::vector<PixelRect> region;
         for (std::size_t i = 0; i < tops.size(); ++i) {
             if (!tops[i].ours || !tops[i].viewable) continue;
-            std::vector<ScreenRect> visible{tops[i].rect};
+            std::vector<PixelRect> visible{tops[i].rect};
             for (std::size_t j = i + 1; j < tops.size() && !visible.empty(); ++j)
                 if (!tops[j].ours && tops[j].viewable) visible = subtract(visible, tops[j].rect);
             region.insert(region.end(), visible.begin(), visible.end());
