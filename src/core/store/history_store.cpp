@@ -131,7 +131,8 @@ END;)sql";
 
 }  // namespace
 
-HistoryStore::HistoryStore(const fs::path& root) : root_(root) {
+HistoryStore::HistoryStore(const fs::path& root, std::optional<ImageVault> vault)
+    : root_(root), vault_(std::move(vault)) {
     createPrivateFolder(root_);
     createPrivateFolder(root_ / "Images");
     createPrivateFolder(root_ / "Pending");

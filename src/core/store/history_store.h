@@ -6,9 +6,11 @@
 // hold the mutex. The static functions touch no store state and may be called from any thread.
 #pragma once
 
+#include "core/store/image_vault.h"
 #include "core/store/library_stats.h"
 #include "core/store/memory.h"
 #include "core/store/sqlite_statement.h"
+#include "core/store/vector.h"
 
 #include <sqlite3.h>
 
@@ -18,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,9 +31,10 @@ class HistoryStore {
 public:
     // Opens, creating when needed, the library in `root` read-write (the application): makes
     // the folder, Images and Pending (0700), opens or creates history.sqlite in WAL mode,
-    // migrates it to the current schema and leaves the database files at 0600.
+    // migrates it to the current schema and leaves the database files at 0600. New pictures
+    // are sealed with `vault`, or stored plain without one.
     // Throws std::filesystem::filesystem_error for folder failures, StoreError otherwise.
-    explicit HistoryStore(const std::filesystem::path& root);
+    explicit HistoryStore(const std::filesystem::path& root, std::optional<ImageVault> vault = std::nullopt);
 
     // Opens an existing library read-only (the MCP server): creates, migrates and changes
     // nothing, and reads whatever schema version it finds. Throws StoreError.
@@ -73,6 +77,75 @@ public:
     std::map<double, std::int64_t> dayCounts(const std::string& query,
                                              const std::optional<std::string>& app);
 
+    // --- Pictures and the key that seals them ---
+
+    std::optional<ImageVault> vault();
+    void setVault(std::optional<ImageVault> vault);
+
+    // --- Writing ---
+
+    // Saves one screenshot crash-safely: a marker in Pending, the picture file (sealed with
+    // the vault when there is one) written atomically and durably, then the row (the stored
+    // size is set here; memory.bytes is not used), then the marker goes. Throws StoreError
+    // for a bad name or time, an existing picture or a failed insert (nothing is left
+    // behind), std::filesystem::filesystem_error for file failures.
+    void save(const Memory& memory, std::span<const std::uint8_t> jpeg);
+    // Deletes a memory with its picture, index entry, slot count and vectors; an unknown id
+    // is no error.
+    void deleteMemory(const std::string& id);
+    // Deletes every memory stamped strictly before `before`.
+    void prune(double before);
+    // Deletes every memory, vector, picture file (referenced or not) and marker.
+    void deleteAll();
+    // Brings saves that ended midway (markers older than `grace` seconds) to all or
+    // nothing, and drops vectors whose memory is gone. Returns the picture files removed.
+    int reconcile(double grace);
+    // Seals up to `limit` plain picture files with the vault, raising their stored sizes;
+    // returns how many were sealed (0 without a vault).
+    int sealExistingPictures(int limit);
+    // The JPEG bytes of a picture in Images, opened with the vault; none when it cannot be
+    // read or opened, or the name is not a plain file name.
+    std::optional<Bytes> picture(const std::string& named);
+
+    // The regular files directly in a folder (no links, no subfolders); empty when the
+    // folder does not exist. Throws std::filesystem::filesystem_error.
+    static std::vector<std::filesystem::path> files(const std::filesystem::path& in);
+    // Removes a file; a missing one is no error. Throws std::filesystem::filesystem_error.
+    static void removeFile(const std::filesystem::path& at);
+    // Whether a picture file name may be joined to the Images folder: not empty, not "." or
+    // "..", without "/" or NUL.
+    static bool isPlainFileName(std::string_view name);
+
+    // --- Stored vectors ---
+
+    struct ToEmbed {
+        std::string id;
+        std::string text;
+        std::string title;
+        bool operator==(const ToEmbed&) const = default;
+    };
+    struct StoredVector {
+        std::string id;
+        Vector vector;
+    };
+    struct EmbeddingProgress {
+        std::int64_t embedded = 0;
+        std::int64_t total = 0;
+        bool operator==(const EmbeddingProgress&) const = default;
+    };
+
+    // Memories without a vector of `model`, newest first; limit clamped to 1...5000.
+    std::vector<ToEmbed> withoutEmbedding(const std::string& model, int limit);
+    // Vectors stored for `model`, and memories in the library.
+    EmbeddingProgress embeddingProgress(const std::string& model);
+    // Stores a batch in one transaction, replacing vectors of the same (id, model) and
+    // skipping ids without a memory; all or nothing.
+    void saveEmbeddings(const std::vector<StoredVector>& vectors, const std::string& model);
+    // The model with the most vectors; none when there are none or they cannot be counted.
+    std::optional<std::string> widestEmbeddingModel();
+    // Every vector of `model` as stored; rows of unreadable bytes are skipped.
+    std::vector<StoredVector> embeddings(const std::string& model);
+
     // --- Expressions (pure) ---
 
     // FTS5 expression requiring every word of `text` as a prefix, each in all its dotted and
@@ -110,6 +183,11 @@ private:
     // The title and link columns, or empty stand-ins below schema version 3.
     std::string titleAndLinkColumns(std::string_view prefix = {}) const;
     std::map<std::string, std::string> bundles();
+    // File names of the rows matching a fixed condition of the store.
+    std::vector<std::string> referencedFilenames(std::string_view whereSQL, const std::vector<std::string>& values);
+    // The one deletion routine: pictures first, then the rows in one transaction, with the
+    // full-text index purged row by row or rebuilt.
+    void remove(std::string_view whereSQL, const std::vector<std::string>& values);
 
     friend struct HistoryStoreTesting;
 
@@ -117,6 +195,7 @@ private:
     sqlite3* db_ = nullptr;
     bool purgesDeletedTerms_ = false;
     int schemaVersion_ = 0;
+    std::optional<ImageVault> vault_;
     std::mutex mutex_;
 };
 

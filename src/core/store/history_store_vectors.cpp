@@ -1,0 +1,83 @@
+// Stored vectors: one embedding per memory and model, kept with the library.
+#include "core/store/history_store.h"
+
+#include "core/store/store_error.h"
+
+#include <algorithm>
+
+namespace quillory {
+
+std::vector<HistoryStore::ToEmbed> HistoryStore::withoutEmbedding(const std::string& model, int limit) {
+    std::lock_guard lock(mutex_);
+    const int clamped = std::clamp(limit, 1, 5000);
+    auto select = statement(std::string("SELECT m.id, m.text, ") + (schemaVersion_ < 3 ? "'' AS title" : "m.title") +
+                            " FROM memories m\n"
+                            "WHERE NOT EXISTS (SELECT 1 FROM embeddings e WHERE e.id = m.id AND e.model = ?)\n"
+                            "ORDER BY m.timestamp DESC LIMIT " +
+                            std::to_string(clamped));
+    bind({model}, select);
+    std::vector<ToEmbed> out;
+    while (select.step()) out.push_back({select.text(0), select.text(1), select.text(2)});
+    return out;
+}
+
+HistoryStore::EmbeddingProgress HistoryStore::embeddingProgress(const std::string& model) {
+    std::lock_guard lock(mutex_);
+    auto select = statement("SELECT (SELECT count(*) FROM embeddings WHERE model = ?), (SELECT count(*) FROM memories)");
+    bind({model}, select);
+    if (!select.step()) throw StoreError(sqlite3_errmsg(db_));
+    return {select.integer(0), select.integer(1)};
+}
+
+void HistoryStore::saveEmbeddings(const std::vector<StoredVector>& vectors, const std::string& model) {
+    std::lock_guard lock(mutex_);
+    if (vectors.empty()) return;
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        throw StoreError(sqlite3_errmsg(db_));
+    }
+    try {
+        auto insert = statement("INSERT OR REPLACE INTO embeddings (id, model, vector)\n"
+                                "SELECT ?1, ?2, ?3 WHERE EXISTS (SELECT 1 FROM memories WHERE id = ?1)");
+        for (const auto& [id, vector] : vectors) {
+            insert.reset();
+            bind({id, model}, insert);
+            const Bytes data = vector.data();
+            // An empty vector is a blob of no bytes: binding it as NULL would fail the column's
+            // NOT NULL and with it the whole batch.
+            if (data.empty()) sqlite3_bind_zeroblob(insert.get(), 3, 0);
+            else sqlite3_bind_blob64(insert.get(), 3, data.data(), data.size(), SQLITE_TRANSIENT);
+            insert.step();
+        }
+        statement("COMMIT;").step();
+    } catch (const StoreError&) {
+        sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::optional<std::string> HistoryStore::widestEmbeddingModel() {
+    std::lock_guard lock(mutex_);
+    auto select = statement("SELECT model, count(*) AS n FROM embeddings GROUP BY model ORDER BY n DESC LIMIT 1");
+    if (sqlite3_step(select.get()) != SQLITE_ROW) return std::nullopt;
+    std::string model = select.text(0);
+    if (model.empty()) return std::nullopt;
+    return model;
+}
+
+std::vector<HistoryStore::StoredVector> HistoryStore::embeddings(const std::string& model) {
+    std::lock_guard lock(mutex_);
+    auto select = statement("SELECT id, vector FROM embeddings WHERE model = ?");
+    bind({model}, select);
+    std::vector<StoredVector> out;
+    while (select.step()) {
+        const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(select.get(), 1));
+        const int size = sqlite3_column_bytes(select.get(), 1);
+        if (!bytes || size <= 0) continue;
+        auto vector = Vector::fromData(std::span(bytes, static_cast<std::size_t>(size)));
+        if (!vector) continue;
+        out.push_back({select.text(0), std::move(*vector)});
+    }
+    return out;
+}
+
+}  // namespace quillory

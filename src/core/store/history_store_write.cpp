@@ -1,0 +1,380 @@
+// The write side: saving, deleting, housekeeping and sealing of picture files.
+#include "core/store/history_store.h"
+
+#include "core/store/save_steps.h"
+#include "core/store/store_error.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <set>
+#include <system_error>
+#include <utility>
+
+namespace quillory {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<SaveSteps::Hook> saveHook{nullptr};
+
+void reached(SaveSteps::Step step) {
+    if (const auto hook = saveHook.load()) hook(step);
+}
+
+[[noreturn]] void throwFileError(const char* what, const fs::path& path, int error) {
+    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+// Creates `folder`, and any missing parents, with permissions 0700; one that exists is kept
+// as it is.
+void makePrivateFolder(const fs::path& folder) {
+    std::error_code ignored;
+    if (fs::is_directory(folder, ignored)) return;
+    if (folder.has_relative_path() && folder.parent_path() != folder) makePrivateFolder(folder.parent_path());
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+        ::chmod(folder.c_str(), 0700);  // past the umask
+        return;
+    }
+    const int error = errno;
+    if (error == EEXIST && fs::is_directory(folder, ignored)) return;
+    throwFileError("Could not create the folder", folder, error == EEXIST ? ENOTDIR : error);
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now, so that a failing close is seen; returns errno or 0.
+    int close() {
+        const int result = ::close(std::exchange(fd_, -1));
+        return result == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+void writeAll(int fd, std::span<const std::uint8_t> bytes, const fs::path& path) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throwFileError("Could not write the file", path, errno);
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+void syncFolder(const fs::path& folder) {
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) throwFileError("Could not open the folder", folder, errno);
+    if (::fsync(fd.get()) != 0) throwFileError("Could not flush the folder", folder, errno);
+}
+
+// Writes the bytes to `target` so that the whole file or none is found under its name, also
+// after a power cut: a temporary file "target.tmp-XXXXXX" beside it (0600), flushed, renamed
+// over the target, and the folder flushed. `beforeRename` runs once the temporary is complete.
+void writeAtomically(const fs::path& target, std::span<const std::uint8_t> bytes,
+                     const std::function<void()>& beforeRename = {}) {
+    std::string temporary = target.string() + ".tmp-XXXXXX";
+    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (fd.get() < 0) throwFileError("Could not create the file", temporary, errno);
+    try {
+        if (::fchmod(fd.get(), 0600) != 0) throwFileError("Could not protect the file", temporary, errno);
+        writeAll(fd.get(), bytes, temporary);
+        if (::fsync(fd.get()) != 0) throwFileError("Could not flush the file", temporary, errno);
+        if (const int error = fd.close()) throwFileError("Could not close the file", temporary, error);
+        if (beforeRename) beforeRename();
+        if (::rename(temporary.c_str(), target.c_str()) != 0) throwFileError("Could not move the file", target, errno);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    syncFolder(target.parent_path());
+}
+
+// An empty file, 0600, replacing one of the same name.
+void writeMarker(const fs::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (fd.get() < 0) throwFileError("Could not write the marker", path, errno);
+    if (::fchmod(fd.get(), 0600) != 0) throwFileError("Could not protect the marker", path, errno);
+    if (const int error = fd.close()) throwFileError("Could not write the marker", path, error);
+}
+
+bool isPresent(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Whether the file was there to remove.
+bool removeIfPresent(const fs::path& path) {
+    if (::unlink(path.c_str()) == 0) return true;
+    if (errno == ENOENT) return false;
+    throwFileError("Could not remove the file", path, errno);
+}
+
+bool startsWithMarker(const fs::path& file, bool& readable) {
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    readable = fd.get() >= 0;
+    if (!readable) return false;
+    std::uint8_t head[4];
+    ssize_t n;
+    do {
+        n = ::read(fd.get(), head, sizeof head);
+    } while (n < 0 && errno == EINTR);
+    // An unreadable or empty file is left as it is.
+    if (n <= 0) return true;
+    return ImageVault::isSealed(std::span(head, static_cast<std::size_t>(n)));
+}
+
+}  // namespace
+
+void SaveSteps::setHook(Hook hook) { saveHook.store(hook); }
+
+std::optional<ImageVault> HistoryStore::vault() {
+    std::lock_guard lock(mutex_);
+    return vault_;
+}
+
+void HistoryStore::setVault(std::optional<ImageVault> vault) {
+    std::lock_guard lock(mutex_);
+    vault_ = std::move(vault);
+}
+
+bool HistoryStore::isPlainFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+std::vector<fs::path> HistoryStore::files(const fs::path& in) {
+    std::error_code error;
+    fs::directory_iterator it(in, error);
+    if (error == std::errc::no_such_file_or_directory) return {};
+    if (error) throw fs::filesystem_error("Could not list the folder", in, error);
+    std::vector<fs::path> out;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (error) throw fs::filesystem_error("Could not list the folder", in, error);
+        std::error_code ignored;
+        if (it->symlink_status(ignored).type() == fs::file_type::regular) out.push_back(it->path());
+    }
+    if (error) throw fs::filesystem_error("Could not list the folder", in, error);
+    return out;
+}
+
+void HistoryStore::removeFile(const fs::path& at) { removeIfPresent(at); }
+
+void HistoryStore::save(const Memory& memory, std::span<const std::uint8_t> jpeg) {
+    std::lock_guard lock(mutex_);
+    if (!isPlainFileName(memory.filename)) throw StoreError("Invalid screenshot filename.");
+    // SQLite would keep NaN or infinity as text, which no time comparison ever selects.
+    if (!std::isfinite(memory.timestamp)) throw StoreError("Invalid screenshot time.");
+    const fs::path picture = images() / memory.filename;
+    if (isPresent(picture)) throw StoreError("A screenshot with that filename already exists.");
+
+    const fs::path pending = root_ / "Pending";
+    makePrivateFolder(pending);
+    const fs::path marker = pending / memory.filename;
+    writeMarker(marker);
+    // Every way out of the save from here on removes the marker.
+    try {
+        reached(SaveSteps::Step::markerWritten);
+        const Bytes sealed = vault_ ? vault_->sealed(jpeg) : Bytes();
+        const std::span<const std::uint8_t> stored = vault_ ? std::span<const std::uint8_t>(sealed) : jpeg;
+        writeAtomically(picture, stored, [] { reached(SaveSteps::Step::temporaryWritten); });
+        reached(SaveSteps::Step::pictureWritten);
+        try {
+            auto insert = statement(
+                "INSERT INTO memories (id, timestamp, app_name, bundle_id, text, filename, bytes, title, link)\n"
+                "VALUES (?,?,?,?,?,?,?,?,?)");
+            bind({memory.id, decimalText(memory.timestamp), memory.appName, memory.bundleID, memory.text,
+                  memory.filename, decimalText(static_cast<std::int64_t>(stored.size())), memory.title,
+                  memory.link},
+                 insert);
+            insert.step();
+        } catch (const StoreError&) {
+            ::unlink(picture.c_str());
+            throw;
+        }
+        reached(SaveSteps::Step::rowInserted);
+    } catch (...) {
+        ::unlink(marker.c_str());
+        throw;
+    }
+    ::unlink(marker.c_str());
+}
+
+std::vector<std::string> HistoryStore::referencedFilenames(std::string_view whereSQL,
+                                                           const std::vector<std::string>& values) {
+    auto select = statement("SELECT filename FROM memories WHERE " + std::string(whereSQL));
+    bind(values, select);
+    std::vector<std::string> names;
+    while (select.step()) names.push_back(select.text(0));
+    return names;
+}
+
+void HistoryStore::remove(std::string_view whereSQL, const std::vector<std::string>& values) {
+    const auto names = referencedFilenames(whereSQL, values);
+    if (names.empty()) return;
+    for (const auto& name : names) {
+        // A crafted row must not reach a file outside Images.
+        if (isPlainFileName(name)) removeFile(images() / name);
+    }
+
+    std::int64_t counted = 0;
+    {
+        auto count = statement("SELECT coalesce(sum(count), 0) FROM memory_slots");
+        if (!count.step()) throw StoreError(sqlite3_errmsg(db_));
+        counted = count.integer(0);
+    }
+    const auto deleted = static_cast<std::int64_t>(names.size());
+    const std::int64_t remaining = counted - deleted;
+    // Secure-delete purges few rows cheaply; past one in a hundred one rebuild is cheaper.
+    const bool purgesRowByRow = purgesDeletedTerms_ && deleted * 100 < remaining;
+    const bool pausesPurging = purgesDeletedTerms_ && !purgesRowByRow;
+
+    const auto run = [this](const std::string& sql) -> std::optional<std::string> {
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return std::nullopt;
+        return std::string(sqlite3_errmsg(db_));
+    };
+    std::string begin = "BEGIN IMMEDIATE;";
+    if (pausesPurging) begin += " INSERT INTO memory_search(memory_search, rank) VALUES('secure-delete', 0);";
+    if (auto failure = run(begin)) {
+        if (!sqlite3_get_autocommit(db_)) run("ROLLBACK");
+        throw StoreError(*failure);
+    }
+    try {
+        auto erase = statement("DELETE FROM memories WHERE " + std::string(whereSQL));
+        bind(values, erase);
+        erase.step();
+    } catch (const StoreError&) {
+        run("ROLLBACK");
+        throw;
+    }
+    std::string finish;
+    if (!purgesRowByRow) finish += "INSERT INTO memory_search(memory_search) VALUES('rebuild');";
+    if (pausesPurging) finish += " INSERT INTO memory_search(memory_search, rank) VALUES('secure-delete', 1);";
+    finish += " COMMIT;";
+    if (auto failure = run(finish)) {
+        run("ROLLBACK");
+        throw StoreError(*failure);
+    }
+    // Moves the deletion out of the log at once. A reader can hold it back; the deletion is
+    // committed all the same, so that is not reported.
+    run("PRAGMA wal_checkpoint(TRUNCATE);");
+}
+
+void HistoryStore::deleteMemory(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    remove("id = ?", {id});
+}
+
+void HistoryStore::prune(double before) {
+    std::lock_guard lock(mutex_);
+    // NaN or infinity would bind as text, which compares above every number: all would go.
+    if (!std::isfinite(before)) throw StoreError("Invalid date to delete before.");
+    remove("timestamp < ?", {decimalText(before)});
+}
+
+void HistoryStore::deleteAll() {
+    std::lock_guard lock(mutex_);
+    remove("1 = 1", {});
+    if (sqlite3_exec(db_, "DELETE FROM embeddings;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        throw StoreError(sqlite3_errmsg(db_));
+    }
+    const auto referenced = referencedFilenames("1 = 1", {});
+    const std::set<std::string> kept(referenced.begin(), referenced.end());
+    for (const auto& file : files(images())) {
+        if (!kept.contains(file.filename().string())) removeFile(file);
+    }
+    for (const auto& file : files(root_ / "Pending")) removeFile(file);
+}
+
+int HistoryStore::reconcile(double grace) {
+    std::lock_guard lock(mutex_);
+    if (sqlite3_exec(db_, "DELETE FROM embeddings WHERE id NOT IN (SELECT id FROM memories);", nullptr, nullptr,
+                     nullptr) != SQLITE_OK) {
+        throw StoreError(sqlite3_errmsg(db_));
+    }
+    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const double cutoff = now - grace;
+    int removed = 0;
+    std::optional<std::vector<fs::path>> pictures;
+    for (const auto& marker : files(root_ / "Pending")) {
+        struct stat info {};
+        if (::stat(marker.c_str(), &info) != 0) continue;
+        const double modified = static_cast<double>(info.st_mtim.tv_sec) + info.st_mtim.tv_nsec / 1e9;
+        if (!(modified < cutoff)) continue;
+
+        const std::string name = marker.filename().string();
+        if (referencedFilenames("filename = ?", {name}).empty()) {
+            if (!pictures) pictures = files(images());
+            for (const auto& picture : *pictures) {
+                const std::string file = picture.filename().string();
+                const bool leftover = file.size() > name.size() && file.starts_with(name + ".");
+                if (file != name && !leftover) continue;
+                // "name.jpg" may be another memory's picture rather than a leftover of "name".
+                if (leftover && !referencedFilenames("filename = ?", {file}).empty()) continue;
+                if (removeIfPresent(picture)) ++removed;
+            }
+        }
+        removeFile(marker);
+    }
+    return removed;
+}
+
+int HistoryStore::sealExistingPictures(int limit) {
+    std::lock_guard lock(mutex_);
+    if (!vault_) return 0;
+    int sealed = 0;
+    for (const auto& file : files(images())) {
+        if (sealed >= limit) break;
+        bool readable = false;
+        if (startsWithMarker(file, readable) || !readable) continue;
+        const auto plain = readFileBytes(file);
+        if (!plain) continue;
+        const Bytes sealedBytes = vault_->sealed(*plain);
+        writeAtomically(file, sealedBytes);
+
+        // Both sizes or neither, so the totals keep agreeing with the rows.
+        const std::string name = file.filename().string();
+        const auto delta = static_cast<std::int64_t>(sealedBytes.size() - plain->size());
+        if (sqlite3_exec(db_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            throw StoreError(sqlite3_errmsg(db_));
+        }
+        try {
+            auto slots = statement("UPDATE memory_slots SET bytes = bytes + ?\n WHERE (slot, app_name) IN (SELECT " +
+                                   slot("timestamp") + ", app_name FROM memories WHERE filename = ?)");
+            bind({decimalText(delta), name}, slots);
+            slots.step();
+            auto rows = statement("UPDATE memories SET bytes = ? WHERE filename = ?");
+            bind({decimalText(static_cast<std::int64_t>(sealedBytes.size())), name}, rows);
+            rows.step();
+            statement("COMMIT;").step();
+        } catch (const StoreError&) {
+            sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+            throw;
+        }
+        ++sealed;
+    }
+    return sealed;
+}
+
+std::optional<Bytes> HistoryStore::picture(const std::string& named) {
+    std::lock_guard lock(mutex_);
+    if (!isPlainFileName(named)) return std::nullopt;
+    return ImageVault::picture(images() / named, vault_);
+}
+
+}  // namespace quillory

@@ -1,0 +1,160 @@
+#include "core/store/save_steps.h"
+#include "core/store/store_error.h"
+
+#include "store_write_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace quillory;
+using namespace quillory::testing;
+
+namespace {
+
+std::string saveError(HistoryStore& store, const Memory& memory, const Bytes& jpeg) {
+    try {
+        store.save(memory, jpeg);
+    } catch (const StoreError& error) {
+        return error.message();
+    }
+    return "saved";
+}
+
+}  // namespace
+
+TEST(Save, StoresThePictureSealedWhenThereIsAKey) {
+    struct Case {
+        std::optional<ImageVault> vault;
+        std::int64_t stored;
+    };
+    for (const Case& c : {Case{testVault(), 10'032}, Case{std::nullopt, 10'000}}) {
+        SCOPED_TRACE(c.stored);
+        Library library(c.vault);
+        const Bytes jpeg = jpegOf(10'000);
+        Memory memory = memoryNamed("a");
+        memory.bytes = 5;  // the store sets the size itself
+        library.store.save(memory, jpeg);
+
+        const auto file = library.images() / "a.jpg";
+        const auto onDisk = readFileBytes(file);
+        ASSERT_TRUE(onDisk);
+        EXPECT_EQ(static_cast<std::int64_t>(onDisk->size()), c.stored);
+        EXPECT_EQ(ImageVault::isSealed(*onDisk), c.vault.has_value());
+        if (!c.vault) {
+            EXPECT_EQ(*onDisk, jpeg);
+        }
+        EXPECT_EQ(library.store.picture("a.jpg"), jpeg);
+        EXPECT_EQ(permissions(file), 0600u);
+
+        memory.bytes = c.stored;
+        EXPECT_EQ(library.store.memories({"a"}), std::vector<Memory>{memory});
+        EXPECT_EQ(library.value("SELECT count || ' ' || bytes FROM memory_slots"), "1 " + std::to_string(c.stored));
+        EXPECT_EQ(library.matches("worda"), "1");
+        EXPECT_EQ(fileNames(library.images()), std::set<std::string>{"a.jpg"});
+        EXPECT_TRUE(fileNames(library.pending()).empty());
+    }
+}
+
+TEST(Save, RefusesBadNamesAndTimesWritingNothing) {
+    Library library(testVault());
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::string filename;
+        double timestamp;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"", 1, "Invalid screenshot filename."},
+        {".", 1, "Invalid screenshot filename."},
+        {"..", 1, "Invalid screenshot filename."},
+        {"a/b.jpg", 1, "Invalid screenshot filename."},
+        {"a.jpg/", 1, "Invalid screenshot filename."},
+        {"../a.jpg", 1, "Invalid screenshot filename."},
+        {std::string("a\0b", 3), 1, "Invalid screenshot filename."},
+        {"a.jpg", nan, "Invalid screenshot time."},
+        {"a.jpg", infinity, "Invalid screenshot time."},
+        {"a.jpg", -infinity, "Invalid screenshot time."},
+    };
+    for (const Case& c : cases) {
+        Memory memory = memoryNamed("a", c.timestamp);
+        memory.filename = c.filename;
+        EXPECT_EQ(saveError(library.store, memory, jpegOf(100)), c.message) << c.filename << " " << c.timestamp;
+    }
+    EXPECT_TRUE(fileNames(library.images()).empty());
+    EXPECT_TRUE(fileNames(library.pending()).empty());
+    EXPECT_EQ(library.value("SELECT count(*) FROM memories"), "0");
+}
+
+TEST(Save, RefusesAnExistingPictureAndLeavesIt) {
+    Library library(testVault());
+    library.store.save(memoryNamed("a"), jpegOf(500, 1));
+    Memory again = memoryNamed("b");
+    again.filename = "a.jpg";
+    EXPECT_EQ(saveError(library.store, again, jpegOf(700, 2)), "A screenshot with that filename already exists.");
+    EXPECT_EQ(library.store.picture("a.jpg"), jpegOf(500, 1));
+    EXPECT_EQ(library.value("SELECT group_concat(id) FROM memories"), "a");
+    EXPECT_TRUE(fileNames(library.pending()).empty());
+}
+
+// The primary key refuses a second memory with the same id: its new picture must not stay.
+TEST(Save, RemovesThePictureWhenTheRowIsRefused) {
+    Library library(testVault());
+    library.store.save(memoryNamed("a"), jpegOf(500));
+    Memory twin = memoryNamed("a");
+    twin.filename = "other.jpg";
+    EXPECT_EQ(saveError(library.store, twin, jpegOf(500)), "UNIQUE constraint failed: memories.id");
+    EXPECT_EQ(fileNames(library.images()), std::set<std::string>{"a.jpg"});
+    EXPECT_TRUE(fileNames(library.pending()).empty());
+}
+
+// Whatever the umask, no file of a save is readable by others, the marker included.
+TEST(Save, WritesPrivateFiles) {
+    Library library;
+    static unsigned markerMode = 0;
+    static std::filesystem::path marker;
+    marker = library.pending() / "a.jpg";
+    SaveSteps::setHook([](SaveSteps::Step step) {
+        if (step == SaveSteps::Step::markerWritten) markerMode = permissions(marker);
+    });
+    const mode_t previous = ::umask(0);
+    library.store.save(memoryNamed("a"), jpegOf(100));
+    ::umask(previous);
+    SaveSteps::setHook(nullptr);
+    EXPECT_EQ(markerMode, 0600u);
+    EXPECT_EQ(permissions(library.images() / "a.jpg"), 0600u);
+}
+
+// Pending is made again when it went missing (with its parents), private like the others.
+TEST(Save, MakesAMissingPendingFolder) {
+    Library library;
+    std::filesystem::remove_all(library.pending());
+    library.store.save(memoryNamed("a"), jpegOf(100));
+    EXPECT_EQ(permissions(library.pending()), 0700u);
+    EXPECT_EQ(library.store.picture("a.jpg"), jpegOf(100));
+}
+
+TEST(Save, ReadsPicturesOnlyByPlainNames) {
+    Library library;
+    library.store.save(memoryNamed("a"), jpegOf(100));
+    std::ofstream(library.folder.path() / "secret.txt") << "not a picture";
+    for (const char* name : {"../secret.txt", "..", ".", "", "/etc/passwd"}) {
+        EXPECT_EQ(library.store.picture(name), std::nullopt) << name;
+    }
+    EXPECT_EQ(library.store.picture("missing.jpg"), std::nullopt);
+}
+
+TEST(Save, ChangingTheKeyAppliesToLaterSaves) {
+    Library library;
+    library.store.save(memoryNamed("plain"), jpegOf(100));
+    library.store.setVault(testVault());
+    library.store.save(memoryNamed("sealed"), jpegOf(100));
+    EXPECT_FALSE(ImageVault::isSealed(*readFileBytes(library.images() / "plain.jpg")));
+    EXPECT_TRUE(ImageVault::isSealed(*readFileBytes(library.images() / "sealed.jpg")));
+    EXPECT_EQ(library.store.picture("sealed.jpg"), jpegOf(100));
+    EXPECT_EQ(library.store.picture("plain.jpg"), jpegOf(100));
+    library.store.setVault(std::nullopt);
+    EXPECT_EQ(library.store.vault(), std::nullopt);
+}
