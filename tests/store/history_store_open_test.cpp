@@ -124,6 +124,7 @@ TEST(HistoryStoreOpen, NewFolderGetsPrivateFoldersAndTheCurrentSchema) {
     Database db(root / "history.sqlite");
     EXPECT_EQ(db.value("PRAGMA user_version"), "5");
     EXPECT_EQ(db.value("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(db.value("SELECT v FROM memory_search_config WHERE k = 'secure-delete'"), "1");
     EXPECT_EQ(schemaObjects(db), expectedSchema);
     const Rows columns = db.rows("SELECT name FROM pragma_table_info('memories')");
     EXPECT_EQ(columns, (Rows{{"id"}, {"timestamp"}, {"app_name"}, {"bundle_id"}, {"text"}, {"filename"}, {"bytes"},
@@ -238,6 +239,24 @@ TEST(HistoryStoreOpen, NotADatabase) {
     std::ofstream(temp.path() / "history.sqlite") << std::string(4096, 'x');
     EXPECT_THROW(HistoryStore(temp.path()), StoreError);
     EXPECT_EQ(mode(temp.path() / "history.sqlite"), 0600u);  // tightened on the way out too
+}
+
+TEST(HistoryStoreOpen, ADatabaseThatCannotBeOpened) {
+    TempFolder temp;
+    fs::create_directories(temp.path() / "history.sqlite");
+    try {
+        HistoryStore store(temp.path());
+        FAIL() << "opened";
+    } catch (const StoreError& error) {
+        EXPECT_STREQ(error.what(), "Could not open the history database.");
+    }
+    try {
+        HistoryStore::openReadingOnly(temp.path());
+        FAIL() << "opened";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.message(),
+                  "Could not open the history database at " + (temp.path() / "history.sqlite").string() + ".");
+    }
 }
 
 TEST(HistoryStoreSchema, SlotCountersFollowInsertsAndDeletes) {

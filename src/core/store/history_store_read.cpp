@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace quillory {
 
@@ -60,6 +61,12 @@ public:
 private:
     Calendar calendar_;
     std::optional<DayInterval> current_;
+};
+
+// Lets a set of names be searched with a view of a column's text, without a copy.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
 };
 
 }  // namespace
@@ -188,17 +195,24 @@ std::map<double, std::int64_t> HistoryStore::dayCounts(const std::string& query,
 LibraryStats HistoryStore::stats() {
     std::lock_guard lock(mutex_);
     LibraryStats stats;
-    std::set<std::string> seenApps;  // canonical spellings
     {
         auto prepared = statement("SELECT slot, app_name, count, bytes FROM memory_slots ORDER BY slot");
+        std::unordered_set<std::string, NameHash, std::equal_to<>> spellings;  // as stored
+        std::set<std::string> canonical;
         DayFinder days;
+        auto day = stats.days.end();
         while (prepared.step()) {
             const std::int64_t count = prepared.integer(2);
             stats.count += count;
             stats.bytes += prepared.integer(3);
-            auto app = prepared.text(1);
-            if (seenApps.insert(text::nfc(app)).second) stats.apps.push_back(std::move(app));
-            stats.days[days.start(static_cast<double>(prepared.integer(0)) * 900)] += count;
+            // Rows repeat a few names; only a spelling not met before is normalised.
+            if (const auto app = prepared.textView(1); !spellings.contains(app)) {
+                spellings.emplace(app);
+                if (canonical.insert(text::nfc(app)).second) stats.apps.emplace_back(app);
+            }
+            const double start = days.start(static_cast<double>(prepared.integer(0)) * 900);
+            if (day == stats.days.end() || day->first != start) day = stats.days.try_emplace(start, 0).first;
+            day->second += count;
         }
     }
     std::sort(stats.apps.begin(), stats.apps.end(),

@@ -28,11 +28,13 @@ void Statement::reset() {
     sqlite3_clear_bindings(handle_);
 }
 
-std::string Statement::text(int column) const {
+std::string Statement::text(int column) const { return std::string(textView(column)); }
+
+std::string_view Statement::textView(int column) const {
     const auto* bytes = sqlite3_column_text(handle_, column);
     if (!bytes) return {};
-    return std::string(reinterpret_cast<const char*>(bytes),
-                       static_cast<std::size_t>(sqlite3_column_bytes(handle_, column)));
+    return std::string_view(reinterpret_cast<const char*>(bytes),
+                            static_cast<std::size_t>(sqlite3_column_bytes(handle_, column)));
 }
 
 double Statement::real(int column) const { return sqlite3_column_double(handle_, column); }

@@ -31,6 +31,8 @@ public:
 
     // Column readers; NULL reads as an empty string or zero.
     std::string text(int column) const;
+    // The text without copying it; valid until the next step, reset or read of that column.
+    std::string_view textView(int column) const;
     double real(int column) const;
     std::int64_t integer(int column) const;
 
