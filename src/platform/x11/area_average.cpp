@@ -1,7 +1,6 @@
 #include "platform/x11/area_average.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -10,39 +9,35 @@ namespace quillory::x11 {
 
 namespace {
 
-// Source pixels [first, first + count) contribute to one output pixel with `weights`
-// (fractions of the output pixel's area, summing to 1).
-struct Span {
-    std::int32_t first = 0;
-    std::int32_t count = 0;
-    std::size_t weightOffset = 0;
+// Positions along an axis in output pixels with 14 fractional bits.
+constexpr int fractionBits = 14;
+constexpr std::uint32_t one = 1u << fractionBits;
+
+// When shrinking, a source pixel overlaps at most two output pixels: `output` and the next.
+// The weights are the parts of the output pixels it covers, in units of 1 / `one`. Each output
+// pixel's weights add up to exactly `one`, because the source pixels tile the output line
+// at positions rounded once.
+using Lanes = std::uint32_t __attribute__((vector_size(16)));
+
+struct Share {
+    std::uint32_t output = 0;
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
 };
 
-struct Spans {
-    std::vector<Span> spans;
-    std::vector<float> weights;
-};
-
-Spans spansFor(std::int32_t sourceLength, std::int32_t outputLength) {
-    Spans result;
-    result.spans.resize(std::size_t(outputLength));
-    const double scale = double(sourceLength) / double(outputLength);
-    for (std::int32_t i = 0; i < outputLength; ++i) {
-        const double begin = i * scale;
-        const double end = std::min(double(sourceLength), (i + 1) * scale);
-        auto first = std::int32_t(std::floor(begin));
-        auto last = std::min(sourceLength, std::int32_t(std::ceil(end)));
-        if (last <= first) last = first + 1;
-        Span& span = result.spans[std::size_t(i)];
-        span.first = first;
-        span.count = last - first;
-        span.weightOffset = result.weights.size();
-        for (std::int32_t j = first; j < last; ++j) {
-            const double covered = std::min(end, double(j + 1)) - std::max(begin, double(j));
-            result.weights.push_back(float(std::max(0.0, covered) / (end - begin)));
-        }
+std::vector<Share> sharesFor(std::int32_t sourceLength, std::int32_t outputLength) {
+    std::vector<Share> shares(static_cast<std::size_t>(sourceLength));
+    auto position = [&](std::int64_t j) {
+        return std::uint32_t((j * outputLength * std::int64_t(one) + sourceLength / 2) / sourceLength);
+    };
+    for (std::int32_t j = 0; j < sourceLength; ++j) {
+        const std::uint32_t begin = position(j), end = position(j + 1);
+        Share& share = shares[std::size_t(j)];
+        share.output = begin >> fractionBits;
+        share.first = std::min(end, (share.output + 1) << fractionBits) - begin;
+        share.second = end - begin - share.first;
     }
-    return result;
+    return shares;
 }
 
 }  // namespace
@@ -54,6 +49,8 @@ ImageSize cappedSize(std::int32_t width, std::int32_t height, std::int32_t maxWi
             std::max<std::int32_t>(1, std::int32_t(height * scale))};
 }
 
+// Compiled twice: the AVX2 copy multiplies four 32-bit lanes in one instruction.
+__attribute__((target_clones("avx2", "default")))
 ScreenImage areaAverage(const std::uint8_t* source, std::int32_t width, std::int32_t height,
                         std::size_t stride, ImageSize to) {
     if (to.width <= 0 || to.height <= 0 || to.width > width || to.height > height)
@@ -73,49 +70,56 @@ ScreenImage areaAverage(const std::uint8_t* source, std::int32_t width, std::int
         return image;
     }
 
-    const Spans columns = spansFor(width, to.width);
-    const Spans rows = spansFor(height, to.height);
-    const std::size_t rowFloats = std::size_t(to.width) * 3;
-    std::vector<float> shrunk(rowFloats);     // one source row, shrunk horizontally
-    std::vector<float> sum(rowFloats);
-    std::int32_t shrunkRow = -1;
+    const auto columns = sharesFor(width, to.width);
+    const auto rows = sharesFor(height, to.height);
+    // All four bytes of a pixel are carried along: four lanes at a time suit vector units.
+    const std::size_t rowValues = std::size_t(to.width) * 4;
+    std::vector<std::uint16_t> shrunk(rowValues);  // one source row shrunk, 8 fractional bits
+    std::vector<std::uint32_t> current(rowValues), next(rowValues);
+    std::uint32_t outputRow = 0;
 
-    auto shrinkRow = [&](std::int32_t y) {
-        const std::uint8_t* in = source + std::size_t(y) * stride;
-        for (std::int32_t x = 0; x < to.width; ++x) {
-            const Span& span = columns.spans[std::size_t(x)];
-            const float* w = columns.weights.data() + span.weightOffset;
-            const std::uint8_t* p = in + std::size_t(span.first) * 4;
-            float b = 0, g = 0, r = 0;
-            for (std::int32_t k = 0; k < span.count; ++k, p += 4) {
-                b += w[k] * p[0];
-                g += w[k] * p[1];
-                r += w[k] * p[2];
-            }
-            float* o = shrunk.data() + std::size_t(x) * 3;
-            o[0] = b;
-            o[1] = g;
-            o[2] = r;
-        }
-        shrunkRow = y;
+    auto emit = [&] {
+        std::uint8_t* out = image.pixels.data() + std::size_t(outputRow) * image.stride;
+        constexpr int shift = fractionBits + 8;
+        for (std::size_t i = 0; i < rowValues; ++i) out[i] = std::uint8_t((current[i] + (1u << (shift - 1))) >> shift);
+        for (std::int32_t x = 0; x < to.width; ++x) out[x * 4 + 3] = 255;
+        std::swap(current, next);
+        std::fill(next.begin(), next.end(), 0u);
+        ++outputRow;
     };
 
-    for (std::int32_t oy = 0; oy < to.height; ++oy) {
-        const Span& span = rows.spans[std::size_t(oy)];
-        const float* w = rows.weights.data() + span.weightOffset;
-        std::fill(sum.begin(), sum.end(), 0.0f);
-        for (std::int32_t k = 0; k < span.count; ++k) {
-            // Neighbouring output rows share at most their boundary row: keep the last one.
-            if (shrunkRow != span.first + k) shrinkRow(span.first + k);
-            for (std::size_t i = 0; i < rowFloats; ++i) sum[i] += w[k] * shrunk[i];
+    for (std::int32_t y = 0; y < height; ++y) {
+        // Runs of source pixels feed the same two output pixels, so those two stay in
+        // registers until the run moves on.
+        const std::uint8_t* p = source + std::size_t(y) * stride;
+        Lanes here = {}, after = {};
+        std::uint32_t output = 0;
+        auto store = [&](std::uint32_t at, Lanes value) {
+            for (int c = 0; c < 4; ++c)
+                shrunk[at * 4 + c] = std::uint16_t((value[c] + (1u << (fractionBits - 9))) >> (fractionBits - 8));
+        };
+        for (std::int32_t x = 0; x < width; ++x, p += 4) {
+            const Share& share = columns[std::size_t(x)];
+            if (share.output != output) {
+                store(output, here);
+                here = after;
+                after = Lanes{};
+                output = share.output;
+            }
+            const Lanes pixel = {p[0], p[1], p[2], p[3]};
+            here += share.first * pixel;
+            after += share.second * pixel;
         }
-        std::uint8_t* out = image.pixels.data() + std::size_t(oy) * image.stride;
-        for (std::int32_t x = 0; x < to.width; ++x) {
-            for (int c = 0; c < 3; ++c)
-                out[x * 4 + c] = std::uint8_t(std::clamp(sum[std::size_t(x) * 3 + c] + 0.5f, 0.0f, 255.0f));
-            out[x * 4 + 3] = 255;
+        store(output, here);
+
+        const Share& share = rows[std::size_t(y)];
+        while (outputRow < share.output) emit();
+        for (std::size_t i = 0; i < rowValues; ++i) {
+            current[i] += share.first * shrunk[i];
+            next[i] += share.second * shrunk[i];
         }
     }
+    while (outputRow < std::uint32_t(to.height)) emit();
     return image;
 }
 
