@@ -60,3 +60,20 @@ TEST(DateFormat, LocaleComesFromTheEnvironment) {
     ScopedTimeZone zone("UTC");
     EXPECT_EQ(formatDateTime(utc(2024, 3, 5, 9, 7), DateStyle::medium, DateStyle::none), "5 Mar 2024");
 }
+
+TEST(DateFormat, SkeletonsTakeTheLocalesPatternAndKeepTheirWidths) {
+    struct Case { const char* zone; const char* locale; const char* skeleton; double t; std::string text; };
+    const double evening = utc(2024, 7, 1, 19, 5);
+    const Case cases[] = {
+        {"UTC", "en_US", "HHmm", evening, "19:05"},
+        {"UTC", "en_US", "HHmm", utc(2024, 7, 1, 7, 5), "07:05"},
+        {"UTC", "fi_FI", "HHmm", utc(2024, 7, 1, 7, 5), "07.05"},
+        {"Asia/Kolkata", "en_GB", "HHmm", evening, "00:35"},
+        {"Asia/Kolkata", "en_US", "EEEE", evening, "Tuesday"},
+        {"America/New_York", "de_DE", "EEEE", evening, "Montag"},
+    };
+    for (const auto& c : cases) {
+        ScopedTimeZone zone(c.zone);
+        EXPECT_EQ(quillory::formatSkeleton(c.t, c.skeleton, c.locale), c.text) << c.zone << " " << c.locale;
+    }
+}

@@ -3,7 +3,9 @@
 #include "core/time/local_calendar.h"
 
 #include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
 #include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/simpletz.h>
 
 #include <cstdlib>
@@ -23,6 +25,21 @@ icu::DateFormat::EStyle icuStyle(DateStyle style) {
     return icu::DateFormat::kNone;
 }
 
+icu::Locale icuLocale(std::string_view locale) {
+    return icu::Locale(locale.empty() ? dateLocale().c_str() : std::string(locale).c_str());
+}
+
+// Formats in the local zone: ICU gets the offset of that instant from the system database.
+std::string formatLocally(icu::DateFormat& format, double t) {
+    const long offset = Calendar().utcOffset(t);
+    format.adoptTimeZone(new icu::SimpleTimeZone(static_cast<std::int32_t>(offset * 1000), "Local"));
+    icu::UnicodeString text;
+    format.format(t * 1000.0, text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
 }  // namespace
 
 std::string dateLocale() {
@@ -38,16 +55,24 @@ std::string dateLocale() {
 }
 
 std::string formatDateTime(double t, DateStyle date, DateStyle time, std::string_view locale) {
-    const icu::Locale where(locale.empty() ? dateLocale().c_str() : std::string(locale).c_str());
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(icuStyle(date), icuStyle(time), where));
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateTimeInstance(icuStyle(date), icuStyle(time), icuLocale(locale)));
     if (!format) return {};
-    const long offset = Calendar().utcOffset(t);
-    format->adoptTimeZone(new icu::SimpleTimeZone(static_cast<std::int32_t>(offset * 1000), "Local"));
-    icu::UnicodeString text;
-    format->format(t * 1000.0, text);
-    std::string out;
-    text.toUTF8String(out);
-    return out;
+    return formatLocally(*format, t);
+}
+
+std::string formatSkeleton(double t, std::string_view skeleton, std::string_view locale) {
+    const icu::Locale where = icuLocale(locale);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(where, status));
+    if (U_FAILURE(status) || !generator) return {};
+    const icu::UnicodeString pattern = generator->getBestPattern(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(skeleton.data(), static_cast<std::int32_t>(skeleton.size()))),
+        UDATPG_MATCH_ALL_FIELDS_LENGTH, status);
+    if (U_FAILURE(status)) return {};
+    icu::SimpleDateFormat format(pattern, where, status);
+    if (U_FAILURE(status)) return {};
+    return formatLocally(format, t);
 }
 
 }  // namespace quillory

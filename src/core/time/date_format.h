@@ -18,4 +18,8 @@ std::string dateLocale();
 // medium date and shortened time. An empty locale means dateLocale().
 std::string formatDateTime(double t, DateStyle date, DateStyle time, std::string_view locale = {});
 
+// `t` in the local zone in the locale's own pattern for the fields of an ICU skeleton, with
+// the skeleton's field widths kept: "HHmm" gives "21:07" in en_US, "EEEE" the weekday's name.
+std::string formatSkeleton(double t, std::string_view skeleton, std::string_view locale = {});
+
 }  // namespace quillory
