@@ -285,6 +285,37 @@ TEST(VectorIndexTest, AHalfIndexAddsAndRemovesLikeAFloatIndex) {
     EXPECT_TRUE(index.halves().empty());
 }
 
+// Rows added straight from their stored bytes are the rows a Vector read from those bytes
+// gives, in both precisions, with the same refusals (no bytes, an odd byte, another length).
+TEST(VectorIndexTest, StoredBytesAddTheRowsTheirVectorsAdd) {
+    std::mt19937 rng(11);
+    std::normal_distribution<float> normal;
+    std::vector<std::vector<std::uint8_t>> rows;
+    for (int i = 0; i < 40; ++i) {
+        std::vector<float> v(37);
+        for (auto& x : v) x = normal(rng);
+        rows.push_back(Vector(std::move(v)).data());
+    }
+    rows.insert(rows.begin() + 5, std::vector<std::uint8_t>{});
+    rows.insert(rows.begin() + 9, std::vector<std::uint8_t>{0x00, 0x3c, 0x00});
+    rows.insert(rows.begin() + 12, Vector::unnormalised({1, 0}).data());
+    rows.insert(rows.begin(), std::vector<std::uint8_t>{0x00});
+    for (const auto precision : {VectorIndex::Precision::single, VectorIndex::Precision::half}) {
+        VectorIndex fromBytes(precision);
+        VectorIndex fromVectors(precision);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            fromBytes.add("r" + std::to_string(i), std::span<const std::uint8_t>(rows[i]));
+            if (const auto vector = Vector::fromData(rows[i])) fromVectors.add("r" + std::to_string(i), *vector);
+        }
+        EXPECT_EQ(fromBytes.dimensions(), 37);
+        EXPECT_EQ(fromBytes.ids(), fromVectors.ids());
+        EXPECT_TRUE(std::ranges::equal(fromBytes.halves(), fromVectors.halves()));
+        EXPECT_TRUE(std::ranges::equal(fromBytes.flat(), fromVectors.flat()));
+        const Vector query = *Vector::fromData(rows[3]);
+        EXPECT_EQ(fromBytes.nearest(query, 10, -infinity, infinity), fromVectors.nearest(query, 10, -infinity, infinity));
+    }
+}
+
 TEST(MeaningfulTest, JoinsTrimmedTitleAndTextAndCutsToTheLimit) {
     struct Case {
         std::string title;

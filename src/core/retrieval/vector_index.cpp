@@ -93,6 +93,27 @@ void VectorIndex::add(std::string id, const Vector& vector) {
     }
 }
 
+void VectorIndex::add(std::string id, std::span<const std::uint8_t> data) {
+    if (data.empty() || data.size() % 2 != 0) return;
+    const auto length = static_cast<std::int64_t>(data.size() / 2);
+    if (dimensions_ == 0) dimensions_ = length;
+    if (length != dimensions_) return;
+    ids_.push_back(std::move(id));
+    const auto component = [&data](std::size_t i) {
+        return static_cast<std::uint16_t>(data[2 * i] | data[2 * i + 1] << 8);
+    };
+    const auto n = static_cast<std::size_t>(length);
+    if (precision_ == Precision::half) {
+        const std::size_t at = halves_.size();
+        halves_.resize(at + n);
+        for (std::size_t i = 0; i < n; ++i) halves_[at + i] = component(i);
+    } else {
+        const std::size_t at = flat_.size();
+        flat_.resize(at + n);
+        for (std::size_t i = 0; i < n; ++i) flat_[at + i] = half::toFloat(component(i));
+    }
+}
+
 void VectorIndex::remove(const std::unordered_set<std::string>& ids) {
     if (ids.empty() || dimensions_ < 1) return;
     const auto width = static_cast<std::size_t>(dimensions_);

@@ -48,6 +48,10 @@ public:
     // of another length is refused silently. A half index rounds each component to binary16,
     // which changes nothing for a vector read from its byte form.
     void add(std::string id, const Vector& vector);
+    // Appends a row given in the store's byte form (Vector::data()), without making a Vector
+    // of it: the same row and the same refusals as add(id, *Vector::fromData(data)), and
+    // bytes that are empty or of odd length are refused.
+    void add(std::string id, std::span<const std::uint8_t> data);
     // Drops every row whose id is in the set, keeping the others in order.
     void remove(const std::unordered_set<std::string>& ids);
     void removeAll();
