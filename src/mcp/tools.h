@@ -45,9 +45,19 @@ std::string search(const JSON& arguments, HistoryStore& store);
 // and page address when present, joined with " · ".
 std::string describe(const Memory& memory);
 
-// ask_screen_history: numbered evidence for a question.
+class Meaning;
+
+// ask_screen_history: numbered evidence for a question, from the keyword candidates and,
+// where the library holds vectors, the moments nearest in meaning (the process's cache).
 std::string ask(const JSON& arguments, HistoryStore& store);
+std::string ask(const JSON& arguments, HistoryStore& store, Meaning& meaning);
+
 // screen_history_day: a day as stretches of work.
 std::string day(const JSON& arguments, HistoryStore& store);
+// Hour and minute in the local zone, in the locale's pattern on the 24-hour clock ("21:05").
+std::string clock(double time);
+// A duration in words, rounded to whole seconds: "1 min" below two minutes, whole minutes
+// below an hour, then "2 h" or "2 h 5 min".
+std::string minutes(double seconds);
 
 }  // namespace quillory::mcp::Tools
