@@ -1,0 +1,255 @@
+#include "platform/session/session_signals.h"
+
+#include "core/capture/inactivity_monitor.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cstdlib>
+#include <functional>
+
+using namespace quillory;
+
+namespace {
+
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "test_platform_session";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: D-Bus connections are torn down at exit after it would be.
+    static auto* application = new QCoreApplication(argc, argv);
+    (void)application;
+}
+
+// Runs the main loop until the condition holds; false when it still does not after 5 s
+// (a failure, never a measure of speed).
+bool spinUntil(const std::function<bool()>& condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 5000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QDBusConnection busFrom(const char* variable, const QString& name) {
+    return QDBusConnection::connectToBus(qEnvironmentVariable(variable), name);
+}
+
+// logind's manager object: it tells a process which session it belongs to.
+class FakeLogind : public QDBusVirtualObject {
+public:
+    bool answersByPid = true;
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() == "GetSessionByPID" && answersByPid) {
+            connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath("/org/freedesktop/login1/session/_32"))));
+        } else if (message.member() == "GetSession") {
+            const QString id = message.arguments().value(0).toString();
+            connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath("/org/freedesktop/login1/session/_3" + id))));
+        } else {
+            connection.send(message.createErrorReply("org.freedesktop.login1.NoSessionForPID", "no session"));
+        }
+        return true;
+    }
+    QString introspect(const QString&) const override { return {}; }
+};
+
+struct Heard {
+    std::vector<std::string> names;
+    bool offMainThread = false;
+};
+
+std::unique_ptr<InactivityMonitor> monitorFor(SessionSignals& source, Heard& heard) {
+    auto note = [&heard](std::string_view name) {
+        heard.names.emplace_back(name);
+        heard.offMainThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
+    };
+    return std::make_unique<InactivityMonitor>(
+        source.workspace(), source.distributed(), [note](InactivityEvent e) { note(e.name()); },
+        [note](ReturnEvent e) { note(e.name()); });
+}
+
+QDBusMessage signal(const QString& path, const QString& interface, const QString& member, const QVariantList& arguments) {
+    QDBusMessage message = QDBusMessage::createSignal(path, interface, member);
+    message.setArguments(arguments);
+    return message;
+}
+
+QVariantList changed(const QString& interface, const QVariantMap& values) {
+    return {interface, values, QStringList()};
+}
+
+const QString sessionPath = "/org/freedesktop/login1/session/_32";
+const QString sessionInterface = "org.freedesktop.login1.Session";
+const QString properties = "org.freedesktop.DBus.Properties";
+
+std::string sleepName() { return std::string(InactivityEvent(InactivityEvent::sleep).name()); }
+std::string lockedName() { return std::string(InactivityEvent(InactivityEvent::screenLocked).name()); }
+
+class SessionSignalsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureApplication();
+        logind_ = busFrom("DBUS_SYSTEM_BUS_ADDRESS", "fake-logind");
+        ASSERT_TRUE(logind_.isConnected()) << "run under scripts/with-session-bus";
+        ASSERT_TRUE(logind_.registerService("org.freedesktop.login1"));
+        ASSERT_TRUE(logind_.registerVirtualObject("/org/freedesktop/login1", &fakeLogind_));
+        saver_ = busFrom("DBUS_SESSION_BUS_ADDRESS", "fake-saver");
+        ASSERT_TRUE(saver_.isConnected());
+        for (const char* name : {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver", "org.gnome.Mutter.DisplayConfig"}) {
+            ASSERT_TRUE(saver_.registerService(name)) << name;
+        }
+    }
+
+    void TearDown() override {
+        logind_.unregisterObject("/org/freedesktop/login1");
+        logind_.unregisterService("org.freedesktop.login1");
+        QDBusConnection::disconnectFromBus("fake-logind");
+        QDBusConnection::disconnectFromBus("fake-saver");
+    }
+
+    std::unique_ptr<SessionSignals> readySignals() {
+        auto source = SessionSignals::onDefaultBuses();
+        EXPECT_TRUE(spinUntil([&] { return source->isReady(); }));
+        return source;
+    }
+
+    // Sends the message, then a sentinel from the same sender that maps to a known event,
+    // and runs the main loop until the sentinel is heard: whatever the message caused has
+    // arrived by then, in order. `expected` tells how often the sentinel's event comes
+    // before it, so that the message's own events are not taken for the sentinel.
+    std::vector<std::string> outcome(QDBusConnection& sender, const QDBusMessage& message, Heard& heard,
+                                     const std::vector<std::string>& expected) {
+        heard.names.clear();
+        const bool system = sender.name() == "fake-logind";
+        sender.send(message);
+        sender.send(system ? signal("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep", {true})
+                           : signal("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", {true}));
+        const std::string sentinel = system ? sleepName() : lockedName();
+        const auto before = std::count(expected.begin(), expected.end(), sentinel);
+        EXPECT_TRUE(spinUntil([&] { return std::count(heard.names.begin(), heard.names.end(), sentinel) > before; }));
+        std::vector<std::string> names = heard.names;
+        if (!names.empty() && names.back() == sentinel) names.pop_back();
+        return names;
+    }
+
+    FakeLogind fakeLogind_;
+    QDBusConnection logind_{"none"};
+    QDBusConnection saver_{"none"};
+};
+
+}  // namespace
+
+TEST_F(SessionSignalsTest, EachSignalBecomesItsEvent) {
+    const auto source = readySignals();
+    EXPECT_EQ(source->sessionPath(), sessionPath);
+    Heard heard;
+    const auto monitor = monitorFor(*source, heard);
+
+    const std::string sleep = sleepName(), locked = lockedName();
+    const std::string resigned(InactivityEvent(InactivityEvent::sessionResigned).name());
+    const std::string wake(ReturnEvent(ReturnEvent::wake).name());
+    const std::string active(ReturnEvent(ReturnEvent::sessionActive).name());
+    const std::string unlocked(ReturnEvent(ReturnEvent::screenUnlocked).name());
+    const std::string screensWake(ReturnEvent(ReturnEvent::screensWake).name());
+    const QString manager = "org.freedesktop.login1.Manager";
+    const QString mutter = "org.gnome.Mutter.DisplayConfig";
+
+    struct Case {
+        const char* what;
+        QDBusConnection* sender;
+        QDBusMessage message;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"going to sleep", &logind_, signal("/org/freedesktop/login1", manager, "PrepareForSleep", {true}), {sleep}},
+        {"back from sleep", &logind_, signal("/org/freedesktop/login1", manager, "PrepareForSleep", {false}), {wake}},
+        {"session locked", &logind_, signal(sessionPath, sessionInterface, "Lock", {}), {locked}},
+        {"session unlocked", &logind_, signal(sessionPath, sessionInterface, "Unlock", {}), {unlocked}},
+        {"locked hint set", &logind_, signal(sessionPath, properties, "PropertiesChanged", changed(sessionInterface, {{"LockedHint", true}})), {locked}},
+        {"locked hint cleared", &logind_, signal(sessionPath, properties, "PropertiesChanged", changed(sessionInterface, {{"LockedHint", false}})), {unlocked}},
+        {"session inactive", &logind_, signal(sessionPath, properties, "PropertiesChanged", changed(sessionInterface, {{"Active", false}})), {resigned}},
+        {"session active again", &logind_, signal(sessionPath, properties, "PropertiesChanged", changed(sessionInterface, {{"IdleHint", false}, {"Active", true}})), {active}},
+        {"another property", &logind_, signal(sessionPath, properties, "PropertiesChanged", changed(sessionInterface, {{"IdleHint", true}})), {}},
+        {"another session locked", &logind_, signal("/org/freedesktop/login1/session/_33", sessionInterface, "Lock", {}), {}},
+        {"another interface's Active", &logind_, signal(sessionPath, properties, "PropertiesChanged", changed("org.freedesktop.login1.User", {{"Active", false}})), {}},
+        {"screen saver on", &saver_, signal("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", {true}), {locked}},
+        {"screen saver off", &saver_, signal("/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", {false}), {unlocked, screensWake}},
+        {"GNOME's screen saver on", &saver_, signal("/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "ActiveChanged", {true}), {locked}},
+        {"GNOME's screen saver off", &saver_, signal("/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "ActiveChanged", {false}), {unlocked, screensWake}},
+        {"displays off", &saver_, signal("/org/gnome/Mutter/DisplayConfig", properties, "PropertiesChanged", changed(mutter, {{"PowerSaveMode", 3}})), {}},
+        {"displays on", &saver_, signal("/org/gnome/Mutter/DisplayConfig", properties, "PropertiesChanged", changed(mutter, {{"PowerSaveMode", 0}})), {screensWake}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(outcome(*c.sender, c.message, heard, c.events), c.events) << c.what;
+    EXPECT_FALSE(heard.offMainThread) << "callbacks run on the main loop";
+}
+
+TEST_F(SessionSignalsTest, OnlyTheOwnerOfTheNameIsHeard) {
+    const auto source = readySignals();
+    Heard heard;
+    const auto monitor = monitorFor(*source, heard);
+    QDBusConnection impostor = busFrom("DBUS_SYSTEM_BUS_ADDRESS", "impostor");
+    impostor.send(signal("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep", {false}));
+    impostor.send(signal(sessionPath, sessionInterface, "Unlock", {}));
+    // A round trip through the bus: the daemon has routed both source before it answers.
+    impostor.interface()->isServiceRegistered("org.freedesktop.login1");
+    const std::vector<std::string> locked{lockedName()};
+    EXPECT_EQ(outcome(logind_, signal(sessionPath, sessionInterface, "Lock", {}), heard, locked), locked);
+    QDBusConnection::disconnectFromBus("impostor");
+}
+
+TEST_F(SessionSignalsTest, FindsTheSessionByItsIdWhenThePidIsUnknown) {
+    fakeLogind_.answersByPid = false;
+    qputenv("XDG_SESSION_ID", "7");
+    const auto source = readySignals();
+    qunsetenv("XDG_SESSION_ID");
+    EXPECT_EQ(source->sessionPath(), "/org/freedesktop/login1/session/_37");
+    Heard heard;
+    const auto monitor = monitorFor(*source, heard);
+    const std::vector<std::string> locked{lockedName()};
+    EXPECT_EQ(outcome(logind_, signal("/org/freedesktop/login1/session/_37", sessionInterface, "Lock", {}), heard, locked),
+              locked);
+}
+
+TEST_F(SessionSignalsTest, WithoutASessionOnlySleepAndTheScreenSaverAreHeard) {
+    fakeLogind_.answersByPid = false;
+    const auto source = readySignals();
+    EXPECT_TRUE(source->sessionPath().isEmpty());
+    Heard heard;
+    const auto monitor = monitorFor(*source, heard);
+    EXPECT_EQ(outcome(logind_, signal(sessionPath, sessionInterface, "Lock", {}), heard, {}), std::vector<std::string>{});
+    const std::vector<std::string> saverOff{std::string(ReturnEvent(ReturnEvent::screenUnlocked).name()),
+                                            std::string(ReturnEvent(ReturnEvent::screensWake).name())};
+    EXPECT_EQ(outcome(saver_, signal("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", {false}), heard, saverOff),
+              saverOff);
+}
+
+TEST_F(SessionSignalsTest, NothingReachesAReleasedMonitor) {
+    const auto source = readySignals();
+    Heard released, kept;
+    monitorFor(*source, released).reset();
+    const auto monitor = monitorFor(*source, kept);
+    const std::vector<std::string> locked{lockedName()};
+    EXPECT_EQ(outcome(logind_, signal(sessionPath, sessionInterface, "Lock", {}), kept, locked), locked);
+    EXPECT_TRUE(released.names.empty());
+}
+
+TEST(SessionSignals, NoBusMeansNoEvents) {
+    ensureApplication();
+    SessionSignals source(QDBusConnection("never-connected"),
+                           QDBusConnection::connectToBus("unix:path=/nonexistent/quillory-bus", "unreachable"));
+    EXPECT_TRUE(spinUntil([&] { return source.isReady(); }));
+    EXPECT_TRUE(source.sessionPath().isEmpty());
+    Heard heard;
+    const auto monitor = monitorFor(source, heard);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(heard.names.empty());
+}
