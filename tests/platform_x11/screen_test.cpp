@@ -10,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <poll.h>
 #include <unistd.h>
 
 namespace quillory::x11 {
@@ -88,7 +89,7 @@ TEST_F(Screen, WindowFramesIncludeTheDecorations) {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     auto* origin = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window.id, root, 0, 0), nullptr);
     auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window.id), nullptr);
-    const ScreenRect client{origin->dst_x, origin->dst_y, geometry->width, geometry->height};
+    const ScreenRect client{double(origin->dst_x), double(origin->dst_y), double(geometry->width), double(geometry->height)};
     std::free(origin);
     std::free(geometry);
     xcb_disconnect(c);
@@ -289,6 +290,57 @@ TEST_F(Screen, WatcherReportsApplicationSwitchesNotWindowChanges) {
     EXPECT_EQ(reports[1].name, "Beta");
     EXPECT_TRUE(reports[2].ours);
     EXPECT_FALSE(reports[1].ours);
+}
+
+// A server of another kind: 10 bits per colour (depth 30) and no window manager.
+TEST(ScreenOfAnotherKind, DeepColourIsReadAndWindowsAreFoundWithoutAWindowManager) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ChildProcess xvfb({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "320x200x30", "-nolisten", "tcp"});
+    close(fds[1]);
+    std::string number;
+    pollfd ready{fds[0], POLLIN, 0};
+    char buffer[16] = {};
+    if (poll(&ready, 1, 10000) == 1) {
+        const auto n = read(fds[0], buffer, sizeof buffer - 1);
+        if (n > 0) number.assign(buffer, std::size_t(n));
+    }
+    close(fds[0]);
+    while (!number.empty() && number.back() == '\n') number.pop_back();
+    ASSERT_FALSE(number.empty()) << "Xvfb at depth 30 did not start";
+    const std::string name = ":" + number;
+
+    xcb_connection_t* c = xcb_connect(name.c_str(), nullptr);
+    const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    ASSERT_EQ(root->root_depth, 30);
+    // 200, 50, 20 in 10 bits a channel, red in the high bits.
+    auto tenBits = [](std::uint32_t v) { return v * 1023 / 255; };
+    const std::uint32_t pixel = tenBits(200) << 20 | tenBits(50) << 10 | tenBits(20);
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root->root, 40, 30, 100, 80, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      root->root_visual, XCB_CW_BACK_PIXEL, &pixel);
+    const char wmClass[] = "deep\0Deep";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
+    xcb_map_window(c, window);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+    X11ScreenOptions options;
+    options.display = name;
+    options.identities = std::make_shared<AppIdentities>(std::vector<std::filesystem::path>{}, std::vector<std::string>{});
+    auto screen = openScreen(options);
+    ASSERT_FALSE(screen->unavailableReason());
+    const ScreenImage image = screen->screenshot(screen->displays().at(0));
+    ASSERT_EQ(image.width, 320);
+    const auto* p = pixelAt(image, 90, 70);
+    EXPECT_EQ((std::vector<int>{p[2], p[1], p[0]}), (std::vector<int>{200, 50, 20}));
+
+    const auto windows = screen->windows();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].id, window);
+    EXPECT_EQ(windows[0].app.id, "deep");
+    EXPECT_EQ(windows[0].frame, (ScreenRect{40, 30, 100, 80}));
+    EXPECT_FALSE(screen->frontWindow()) << "nothing says which window is active";
+    xcb_disconnect(c);
 }
 
 TEST(ScreenWithoutDisplay, SaysWhyRecordingIsNotPossible) {

@@ -116,6 +116,9 @@ Connection::~Connection() {
 
 void Connection::check() const {
     if (broken()) throw ScreenError(lostConnectionSentence());
+    // Errors of replies nobody asked to see (a window that vanished while being read) queue
+    // up as events on a connection that reads none: drop them so they cannot pile up.
+    discardEvents();
 }
 
 void Connection::discardEvents() const {

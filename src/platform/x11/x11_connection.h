@@ -54,7 +54,7 @@ public:
 
     // Whether the connection still works (the X server may go away under us).
     bool broken() const { return xcb_connection_has_error(connection_) != 0; }
-    // Throws ScreenError when the connection broke.
+    // Throws ScreenError when the connection broke; drops queued events and errors.
     void check() const;
 
     // Drops queued events and errors of requests nobody waits for.

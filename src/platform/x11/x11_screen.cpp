@@ -89,11 +89,14 @@ private:
     xcb_shm_seg_t segment_ = 0;
 };
 
-// How the server lays out pixels of one depth: whether they are 32-bit little-endian words
-// with red, green and blue in the usual bytes (or red and blue swapped).
+// How the server lays out pixels of one depth: 32-bit little-endian words, with red, green
+// and blue where the visual's masks say (8 bits each in the usual bytes on almost every
+// server; 10 bits each at depth 30).
 struct PixelLayout {
     bool supported = false;
-    bool swapRedBlue = false;
+    std::uint32_t masks[3] = {};  // blue, green, red
+
+    bool usual() const { return masks[0] == 0xff && masks[1] == 0xff00 && masks[2] == 0xff0000; }
 };
 
 PixelLayout layoutFor(const Connection& connection, std::uint8_t depth, xcb_visualid_t visual) {
@@ -107,12 +110,29 @@ PixelLayout layoutFor(const Connection& connection, std::uint8_t depth, xcb_visu
         for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
             if (v.data->visual_id != visual) continue;
             const auto& t = *v.data;
-            if (t.red_mask == 0xff0000 && t.green_mask == 0xff00 && t.blue_mask == 0xff) return {true, false};
-            if (t.red_mask == 0xff && t.green_mask == 0xff00 && t.blue_mask == 0xff0000) return {true, true};
-            return {};
+            if (!t.red_mask || !t.green_mask || !t.blue_mask) return {};
+            return {true, {t.blue_mask, t.green_mask, t.red_mask}};
         }
     }
     return {};
+}
+
+// Rewrites pixels of another layout as blue, green, red bytes in place.
+void toUsualLayout(std::uint8_t* pixels, std::size_t bytes, const PixelLayout& layout) {
+    int shift[3], bits[3];
+    for (int c = 0; c < 3; ++c) {
+        shift[c] = __builtin_ctz(layout.masks[c]);
+        bits[c] = __builtin_popcount(layout.masks[c]);
+    }
+    for (std::size_t i = 0; i < bytes; i += 4) {
+        std::uint32_t word;
+        std::memcpy(&word, pixels + i, 4);
+        for (int c = 0; c < 3; ++c) {
+            const std::uint32_t value = (word & layout.masks[c]) >> shift[c];
+            pixels[i + std::size_t(c)] = std::uint8_t(bits[c] >= 8 ? value >> (bits[c] - 8)
+                                                                    : value * 255 / ((1u << bits[c]) - 1));
+        }
+    }
 }
 
 void fill(std::uint8_t* pixels, std::size_t stride, const PixelRect& rect) {
@@ -215,7 +235,6 @@ public:
     ScreenImage screenshot(const ScreenDisplay& display) override {
         std::lock_guard lock(mutex_);
         connection_.check();
-        connection_.discardEvents();
         const auto& s = connection_.screen();
         const auto area = intersection(pixelRect(display.frame), {0, 0, s.width_in_pixels, s.height_in_pixels});
         if (!area) throw ScreenError("The display \"" + display.name + "\" is not on the screen any more.");
@@ -266,13 +285,11 @@ public:
 
         // The picture is ours to change: cover this process's windows before shrinking it.
         auto* writable = const_cast<std::uint8_t*>(pixels);
+        if (!layout.usual()) toUsualLayout(writable, bytes, layout);
         const std::size_t stride = std::size_t(area->width) * 4;
         for (const PixelRect& rect : ownVisibleRegion()) {
             if (auto part = intersection(rect, *area))
                 fill(writable, stride, {part->x - area->x, part->y - area->y, part->width, part->height});
-        }
-        if (layout.swapRedBlue) {
-            for (std::size_t i = 0; i < bytes; i += 4) std::swap(writable[i], writable[i + 2]);
         }
         ScreenImage image = areaAverage(pixels, area->width, area->height, stride,
                                         cappedSize(area->width, area->height, maxImageWidth));
