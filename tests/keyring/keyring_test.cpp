@@ -87,6 +87,15 @@ bool unlockLogin() {
     return unlocked != nullptr;
 }
 
+// These tests add items to the keyring they find: only the private one of the launcher.
+class Keyring : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* inSession = std::getenv("QUILLORY_IN_KEYRING_SESSION");
+        if (!inSession || std::string(inSession) != "1") GTEST_SKIP() << "run through scripts/with-keyring";
+    }
+};
+
 std::string loadError(const std::string& service) {
     SecretServiceKeyStore store;
     try {
@@ -99,7 +108,7 @@ std::string loadError(const std::string& service) {
 
 }  // namespace
 
-TEST(SecretServiceKeyStore, CreatesTheKeyOnceAndReadsItBack) {
+TEST_F(Keyring, CreatesTheKeyOnceAndReadsItBack) {
     SecretServiceKeyStore store;
     const auto first = VaultKey::load("test.create", "library", store);
     SecretServiceKeyStore another;
@@ -110,7 +119,7 @@ TEST(SecretServiceKeyStore, CreatesTheKeyOnceAndReadsItBack) {
     EXPECT_NE(VaultKey::load("test.create", "other", store), first);
 }
 
-TEST(SecretServiceKeyStore, RefusesAWrongSizedItemAndKeepsIt) {
+TEST_F(Keyring, RefusesAWrongSizedItemAndKeepsIt) {
     const Bytes shortKey(16, 0xAB);
     storeItem(SECRET_COLLECTION_DEFAULT, "test.short", shortKey);
     EXPECT_EQ(loadError("test.short"),
@@ -119,7 +128,7 @@ TEST(SecretServiceKeyStore, RefusesAWrongSizedItemAndKeepsIt) {
     EXPECT_EQ(secretsOf("test.short"), std::vector<Bytes>{shortKey});
 }
 
-TEST(SecretServiceKeyStore, FindsTheKeyInAnotherCollection) {
+TEST_F(Keyring, FindsTheKeyInAnotherCollection) {
     const Bytes key(32, 0x11);
     storeItem(SECRET_COLLECTION_SESSION, "test.elsewhere", key);
     SecretServiceKeyStore store;
@@ -128,7 +137,7 @@ TEST(SecretServiceKeyStore, FindsTheKeyInAnotherCollection) {
     EXPECT_EQ(secretsOf("test.elsewhere"), std::vector<Bytes>{key});
 }
 
-TEST(SecretServiceKeyStore, NeverAddsBesideAnItemThatExists) {
+TEST_F(Keyring, NeverAddsBesideAnItemThatExists) {
     storeItem(SECRET_COLLECTION_DEFAULT, "test.exists", Bytes(32, 0x22));
     SecretServiceKeyStore store;
     EXPECT_EQ(store.add("test.exists", "library", Bytes(32, 0x33)).status, KeyStore::Status::itemExists);
@@ -136,7 +145,7 @@ TEST(SecretServiceKeyStore, NeverAddsBesideAnItemThatExists) {
 }
 
 // Re-runs itself in a fresh process whose session bus address leads nowhere.
-TEST(SecretServiceKeyStore, FailsWithAMessageWithoutASecretService) {
+TEST_F(Keyring, FailsWithAMessageWithoutASecretService) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -149,7 +158,7 @@ TEST(SecretServiceKeyStore, FailsWithAMessageWithoutASecretService) {
 
 // A lookup that cannot read the item (locked, and no one to answer the unlock prompt) must
 // not be taken for a missing key: a new one would replace it.
-TEST(SecretServiceKeyStore, NeverReplacesALockedItem) {
+TEST_F(Keyring, NeverReplacesALockedItem) {
     const Bytes key(32, 0x44);
     storeItem(SECRET_COLLECTION_DEFAULT, "test.locked", key);
     g_autoptr(SecretService) secrets = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
