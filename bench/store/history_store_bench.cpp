@@ -1,6 +1,7 @@
 // Read queries on generated libraries of 100,000 and 1,000,000 memories, each beside the same
-// SQL run directly through the SQLite C API on the same connection: the difference is the
-// store's own binding and row decoding (and, for the day counts, placing rows in days).
+// SQL run directly through the SQLite C API on the same connection: the "ratio" counter is
+// the store's time over the direct time, the difference being the store's own binding and row
+// decoding (and, for totals and day counts, placing rows in days).
 //
 // Libraries are made once and kept in $QUILLORY_BENCH_DIR (default: the temporary folder),
 // since a million memories take a while to index. QUILLORY_BENCH_SIZES (e.g. "100000") limits
@@ -13,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -85,61 +87,83 @@ std::size_t runDirectly(sqlite3* db, const std::string& sql, const std::optional
 
 std::size_t size(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)); }
 
+// Times the store's operation and the direct run of its SQL in the same iterations, taking
+// turns at going first, so that both meet the same load and cache: the reported time is the
+// store's, with the direct time and the ratio of the two as counters.
+template <typename Ours, typename Direct>
+void compare(benchmark::State& state, Ours ours, Direct direct) {
+    using Clock = std::chrono::steady_clock;
+    const auto timed = [](auto&& run) {
+        const auto start = Clock::now();
+        run();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    double oursTotal = 0;
+    double directTotal = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double oursTime = 0;
+        if (oursFirst) {
+            oursTime = timed(ours);
+            directTotal += timed(direct);
+        } else {
+            directTotal += timed(direct);
+            oursTime = timed(ours);
+        }
+        oursFirst = !oursFirst;
+        oursTotal += oursTime;
+        state.SetIterationTime(oursTime);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["direct_ms"] = directTotal / iterations * 1000;
+    state.counters["ratio"] = directTotal > 0 ? oursTotal / directTotal : 0;
+}
+
 void BM_FetchOneWord(benchmark::State& state) {
     auto& store = library(size(state));
-    for (auto _ : state) benchmark::DoNotOptimize(store.fetch(oneWord, std::nullopt, std::nullopt, searchLimit, true));
-}
-void BM_FetchOneWordDirect(benchmark::State& state) {
-    auto& store = library(size(state));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(runDirectly(HistoryStoreTesting::connection(store), fetchSql,
-                                             HistoryStore::searchExpression(oneWord)));
+    const auto expression = HistoryStore::searchExpression(oneWord);
+    compare(
+        state, [&] { benchmark::DoNotOptimize(store.fetch(oneWord, std::nullopt, std::nullopt, searchLimit, true)); },
+        [&] { benchmark::DoNotOptimize(runDirectly(HistoryStoreTesting::connection(store), fetchSql, expression)); });
 }
 
 void BM_FetchThreeWords(benchmark::State& state) {
     auto& store = library(size(state));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(store.fetch(threeWords, std::nullopt, std::nullopt, searchLimit, true));
-}
-void BM_FetchThreeWordsDirect(benchmark::State& state) {
-    auto& store = library(size(state));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(runDirectly(HistoryStoreTesting::connection(store), fetchSql,
-                                             HistoryStore::searchExpression(threeWords)));
+    const auto expression = HistoryStore::searchExpression(threeWords);
+    compare(
+        state,
+        [&] { benchmark::DoNotOptimize(store.fetch(threeWords, std::nullopt, std::nullopt, searchLimit, true)); },
+        [&] { benchmark::DoNotOptimize(runDirectly(HistoryStoreTesting::connection(store), fetchSql, expression)); });
 }
 
 void BM_CandidatesTenWords(benchmark::State& state) {
     auto& store = library(size(state));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(store.candidates(question, std::nullopt, std::nullopt, candidateLimit));
-}
-void BM_CandidatesTenWordsDirect(benchmark::State& state) {
-    auto& store = library(size(state));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(runDirectly(HistoryStoreTesting::connection(store), candidatesSql,
-                                             HistoryStore::questionExpression(question)));
+    const auto expression = HistoryStore::questionExpression(question);
+    compare(
+        state,
+        [&] { benchmark::DoNotOptimize(store.candidates(question, std::nullopt, std::nullopt, candidateLimit)); },
+        [&] {
+            benchmark::DoNotOptimize(runDirectly(HistoryStoreTesting::connection(store), candidatesSql, expression));
+        });
 }
 
 void BM_Stats(benchmark::State& state) {
     auto& store = library(size(state));
-    for (auto _ : state) benchmark::DoNotOptimize(store.stats());
-}
-void BM_StatsDirect(benchmark::State& state) {
-    auto& store = library(size(state));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(runDirectly(HistoryStoreTesting::connection(store), slotsSql, std::nullopt));
-        benchmark::DoNotOptimize(runDirectly(HistoryStoreTesting::connection(store), bundlesSql, std::nullopt));
-    }
+    compare(
+        state, [&] { benchmark::DoNotOptimize(store.stats()); },
+        [&] {
+            benchmark::DoNotOptimize(runDirectly(HistoryStoreTesting::connection(store), slotsSql, std::nullopt));
+            benchmark::DoNotOptimize(runDirectly(HistoryStoreTesting::connection(store), bundlesSql, std::nullopt));
+        });
 }
 
 void BM_DayCounts(benchmark::State& state) {
     auto& store = library(size(state));
-    for (auto _ : state) benchmark::DoNotOptimize(store.dayCounts("", std::nullopt));
-}
-void BM_DayCountsDirect(benchmark::State& state) {
-    auto& store = library(size(state));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(runDirectly(HistoryStoreTesting::connection(store), timestampsSql, std::nullopt));
+    compare(
+        state, [&] { benchmark::DoNotOptimize(store.dayCounts("", std::nullopt)); },
+        [&] {
+            benchmark::DoNotOptimize(runDirectly(HistoryStoreTesting::connection(store), timestampsSql, std::nullopt));
+        });
 }
 
 // One day of listing, as the day tool asks for it.
@@ -156,16 +180,11 @@ void sizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_FetchOneWord)->Apply(sizes);
-BENCHMARK(BM_FetchOneWordDirect)->Apply(sizes);
-BENCHMARK(BM_FetchThreeWords)->Apply(sizes);
-BENCHMARK(BM_FetchThreeWordsDirect)->Apply(sizes);
-BENCHMARK(BM_CandidatesTenWords)->Apply(sizes);
-BENCHMARK(BM_CandidatesTenWordsDirect)->Apply(sizes);
-BENCHMARK(BM_Stats)->Apply(sizes);
-BENCHMARK(BM_StatsDirect)->Apply(sizes);
-BENCHMARK(BM_DayCounts)->Apply(sizes);
-BENCHMARK(BM_DayCountsDirect)->Apply(sizes);
+BENCHMARK(BM_FetchOneWord)->Apply(sizes)->UseManualTime();
+BENCHMARK(BM_FetchThreeWords)->Apply(sizes)->UseManualTime();
+BENCHMARK(BM_CandidatesTenWords)->Apply(sizes)->UseManualTime();
+BENCHMARK(BM_Stats)->Apply(sizes)->UseManualTime();
+BENCHMARK(BM_DayCounts)->Apply(sizes)->UseManualTime();
 BENCHMARK(BM_FetchDay)->Apply(sizes);
 
 }  // namespace
