@@ -1,0 +1,111 @@
+// quillory-mcp on a large library: the time from starting the program to its reply to
+// "initialize" (it opens the database and nothing else first), and the search tool.
+//   QUILLORY_BENCH_SIZES   library sizes, default "1000000"
+//   QUILLORY_BENCH_DIR     where generated libraries are kept (shared with the store's benchmark)
+#include "core/store/history_store.h"
+#include "mcp/json.h"
+#include "mcp/program.h"
+#include "mcp/tools.h"
+#include "store/library_generator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+using quillory::HistoryStore;
+using quillory::mcp::JSON;
+namespace Tools = quillory::mcp::Tools;
+
+std::filesystem::path libraryFolder(std::size_t count) {
+    static std::map<std::size_t, std::filesystem::path> made;
+    if (const auto found = made.find(count); found != made.end()) return found->second;
+    const char* dir = std::getenv("QUILLORY_BENCH_DIR");
+    const std::filesystem::path base =
+        dir && *dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path() / "quillory-bench";
+    const auto folder = base / ("library-" + std::to_string(count));
+    quillory::bench::generatedLibrary(folder, count);  // made once, then reused; closed again here
+    return made[count] = folder;
+}
+
+std::size_t size(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)); }
+
+const std::string initialize =
+    R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25",)"
+    R"("capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})"
+    "\n";
+
+void startUpToInitialize(benchmark::State& state) {
+    const auto folder = libraryFolder(size(state));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        quillory::testing::Program server(QUILLORY_MCP_PROGRAM, {{"--library", folder.string()}, {}, {}});
+        server.send(initialize);
+        const auto reply = server.readLine();
+        const auto end = std::chrono::steady_clock::now();
+        if (!reply || reply->find("\"result\"") == std::string::npos) {
+            state.SkipWithError("no reply to initialize");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        server.finish();
+    }
+}
+
+HistoryStore& readOnlyLibrary(std::size_t count) {
+    static std::map<std::size_t, std::unique_ptr<HistoryStore>> stores;
+    auto& store = stores[count];
+    if (!store) store = HistoryStore::openReadingOnly(libraryFolder(count));
+    return *store;
+}
+
+void searchTool(benchmark::State& state, JSON arguments) {
+    HistoryStore& store = readOnlyLibrary(size(state));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = Tools::search(arguments, store);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["reply_bytes"] = static_cast<double>(bytes);
+}
+
+void registerAll() {
+    std::vector<std::int64_t> sizes;
+    const char* chosen = std::getenv("QUILLORY_BENCH_SIZES");
+    std::istringstream in(chosen && *chosen ? chosen : "1000000");
+    for (std::int64_t n; in >> n;) sizes.push_back(n);
+
+    const auto each = [&sizes](benchmark::internal::Benchmark* b) {
+        for (const auto n : sizes) b->Arg(n);
+        return b;
+    };
+    each(benchmark::RegisterBenchmark("mcp_start_up_to_initialize", startUpToInitialize))
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    const struct {
+        const char* name;
+        JSON arguments;
+    } searches[] = {
+        {"mcp_search_one_word", JSON::object({{"query", "invoice"}})},
+        {"mcp_search_three_words", JSON::object({{"query", "meeting budget report"}})},
+        {"mcp_search_one_word_limit_100", JSON::object({{"query", "invoice"}, {"limit", 100}})},
+        {"mcp_search_one_word_one_day", JSON::object({{"query", "invoice"}, {"day", "2026-11-20"}})},
+    };
+    for (const auto& s : searches) {
+        each(benchmark::RegisterBenchmark(s.name, searchTool, s.arguments))->Unit(benchmark::kMillisecond);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
