@@ -14,7 +14,9 @@ namespace {
 // reassociating anything: no -ffast-math, NaN and infinities propagate as IEEE says.
 constexpr std::size_t lanes = 32;
 
-// One clone per vector width, picked once at load time from what the CPU offers.
+// One clone per vector width, picked once at load time from what the CPU offers. The clones
+// with FMA fuse each multiply and add, so their scores may differ from the baseline clone's in
+// the last bit; on one machine every index uses the same clone.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define QUILLORY_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
