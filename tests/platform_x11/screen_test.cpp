@@ -344,21 +344,27 @@ TEST(ScreenOfAnotherKind, DeepColourIsReadAndWindowsAreFoundWithoutAWindowManage
 }
 
 TEST(ScreenWithoutDisplay, SaysWhyRecordingIsNotPossible) {
+    const char* savedDisplay = std::getenv("DISPLAY");
+    const std::string saved = savedDisplay ? savedDisplay : "";
     struct Case {
-        const char* display;
+        const char* displayVariable;  // null: unset
         const char* wayland;
+        const char* sessionType;
+        const char* display;          // asked for by name
         const char* expected;
     };
     const Case cases[] = {
-        {nullptr, "wayland-0", "Wayland"},
-        {nullptr, nullptr, "no X11 display was found"},
-        {":987", nullptr, "\":987\" cannot be reached"},
+        {nullptr, "wayland-0", nullptr, nullptr, "Wayland"},
+        {saved.c_str(), "wayland-0", "wayland", nullptr, "Wayland"},  // a compatibility X server
+        {nullptr, nullptr, nullptr, nullptr, "no X11 display was found"},
+        {nullptr, nullptr, nullptr, ":987", "\":987\" cannot be reached"},
+        {":986", nullptr, "x11", nullptr, "\":986\" cannot be reached"},
     };
-    const char* savedDisplay = std::getenv("DISPLAY");
-    const std::string saved = savedDisplay ? savedDisplay : "";
     for (const auto& c : cases) {
-        ::unsetenv("DISPLAY");
-        c.wayland ? ::setenv("WAYLAND_DISPLAY", c.wayland, 1) : ::unsetenv("WAYLAND_DISPLAY");
+        auto set = [](const char* name, const char* value) { value ? ::setenv(name, value, 1) : ::unsetenv(name); };
+        set("DISPLAY", c.displayVariable);
+        set("WAYLAND_DISPLAY", c.wayland);
+        set("XDG_SESSION_TYPE", c.sessionType);
         X11ScreenOptions options;
         if (c.display) options.display = c.display;
         auto screen = openScreen(options);
@@ -381,6 +387,7 @@ TEST(ScreenWithoutDisplay, SaysWhyRecordingIsNotPossible) {
         watcher->stop();
     }
     ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("XDG_SESSION_TYPE");
     if (!saved.empty()) ::setenv("DISPLAY", saved.c_str(), 1);
 }
 

@@ -48,9 +48,7 @@ std::string fromCompoundText(std::string_view bytes) {
 
 std::string noDisplaySentence(const std::string& display) {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (display.empty() && wayland && *wayland)
-        return "Screen recording is not possible in this Wayland session: Quillory records X11 displays "
-               "only. Log in with an X11 (Xorg) session, then reopen Quillory.";
+    if (display.empty() && wayland && *wayland) return waylandSentence();
     if (display.empty())
         return "Screen recording is not possible: no X11 display was found. Start Quillory from an X11 "
                "desktop session.";
@@ -58,11 +56,20 @@ std::string noDisplaySentence(const std::string& display) {
            "\" cannot be reached. Start Quillory from an X11 desktop session.";
 }
 
+std::string waylandSentence() {
+    return "Screen recording is not possible in this Wayland session: Quillory records X11 displays only. "
+           "Log in with an X11 (Xorg) session, then reopen Quillory.";
+}
+
 std::string lostConnectionSentence() {
     return "Screen recording stopped working: the connection to the X11 display was lost. Reopen Quillory.";
 }
 
 Connection::Connection(const std::string& display) {
+    // In a Wayland session the X display, if any, is a compatibility server whose root
+    // window shows none of the native windows: a grab of it would be a black screen.
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    if (display.empty() && session && std::string_view(session) == "wayland") throw ScreenError(waylandSentence());
     const char* fromEnvironment = std::getenv("DISPLAY");
     const std::string name = !display.empty() ? display : (fromEnvironment ? fromEnvironment : "");
     if (name.empty()) throw ScreenError(noDisplaySentence({}));

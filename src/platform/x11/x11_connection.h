@@ -40,8 +40,8 @@ struct Atoms {
 
 class Connection {
 public:
-    // Connects to `display` (empty: $DISPLAY). Throws ScreenError with a sentence for the
-    // owner when there is no X display to connect to.
+    // Connects to `display` (empty: $DISPLAY, refused in a Wayland session). Throws
+    // ScreenError with a sentence for the owner when there is no X display to record.
     explicit Connection(const std::string& display);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -68,6 +68,7 @@ private:
 
 // Why the screen cannot be recorded when no X display can be reached, for the owner.
 std::string noDisplaySentence(const std::string& display);
+std::string waylandSentence();
 std::string lostConnectionSentence();
 
 // Property values. `reply` may be null (the window went away).
