@@ -16,6 +16,8 @@ endif()
 add_library(quillory_sqlite STATIC ${QUILLORY_SQLITE_DIR}/sqlite3.c)
 target_include_directories(quillory_sqlite SYSTEM PUBLIC ${QUILLORY_SQLITE_DIR})
 target_compile_definitions(quillory_sqlite PUBLIC
-  SQLITE_ENABLE_FTS5 SQLITE_THREADSAFE=1 SQLITE_DQS=0)
+  SQLITE_ENABLE_FTS5 SQLITE_THREADSAFE=1 SQLITE_DQS=0
+  # Older libraries may hold an FTS4 table that migrating drops; dropping needs the module.
+  SQLITE_ENABLE_FTS3)
 target_compile_options(quillory_sqlite PRIVATE -w)
 target_link_libraries(quillory_sqlite PUBLIC Threads::Threads ${CMAKE_DL_LIBS} m)

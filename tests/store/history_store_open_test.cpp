@@ -53,15 +53,16 @@ Rows contents(Database& db) {
 }
 
 // A library made by the first release: seven columns and a full-text table of its own with
-// triggers under the names the current schema uses.
-void buildVersion1(const fs::path& root, int userVersion) {
+// triggers under the names the current schema uses; its full-text table was FTS5 or FTS4.
+void buildVersion1(const fs::path& root, int userVersion,
+                   const std::string& fullText = "fts5(id UNINDEXED, text)") {
     fs::create_directories(root);
     Database db(root / "history.sqlite");
     db.exec(R"sql(PRAGMA journal_mode=WAL;
 CREATE TABLE memories (id TEXT PRIMARY KEY, timestamp REAL NOT NULL, app_name TEXT NOT NULL,
   bundle_id TEXT NOT NULL, text TEXT NOT NULL, filename TEXT NOT NULL, bytes INTEGER NOT NULL);
 CREATE INDEX memories_time ON memories(timestamp);
-CREATE VIRTUAL TABLE memory_search USING fts5(id UNINDEXED, text);
+CREATE VIRTUAL TABLE memory_search USING )sql" + fullText + R"sql(;
 CREATE TRIGGER memories_insert AFTER INSERT ON memories BEGIN
   INSERT INTO memory_search(id, text) VALUES (new.id, new.text); END;
 CREATE TRIGGER memories_delete AFTER DELETE ON memories BEGIN
@@ -175,10 +176,13 @@ TEST(HistoryStoreOpen, ReopeningChangesNothing) {
 }
 
 TEST(HistoryStoreOpen, OlderLibrariesMigrateToTheCurrentSchema) {
-    for (const int startVersion : {0, 1}) {
+    const std::pair<int, std::string> starts[] = {
+        {0, "fts5(id UNINDEXED, text)"}, {1, "fts5(id UNINDEXED, text)"}, {1, "fts4(id, text, notindexed=id)"}};
+    for (const auto& [startVersion, fullText] : starts) {
+        SCOPED_TRACE(fullText);
         SCOPED_TRACE(startVersion);
         TempFolder temp;
-        buildVersion1(temp.path(), startVersion);
+        buildVersion1(temp.path(), startVersion, fullText);
         {
             HistoryStore store(temp.path());
             EXPECT_EQ(store.schemaVersion(), 5);
