@@ -59,8 +59,8 @@ public:
     // --- Reading ---
 
     // Every stored vector of `model`, row by row, as its memory id and its stored bytes
-    // (little-endian binary16), in the table's order; `rows` is called once with their number
-    // before the first. Nothing is copied: the views last for one call, so a caller can keep
+    // (little-endian binary16), in the table's order; `rows`, when given, is called once with
+    // their number before the first. Nothing is copied: the views last for one call, so a caller can keep
     // many thousands of rows compactly. Throws StoreError.
     void forEachEmbedding(const std::string& model, const std::function<void(std::size_t rows)>& rows,
                           const std::function<void(std::string_view id, std::span<const std::uint8_t> data)>& row);

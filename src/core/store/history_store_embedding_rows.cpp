@@ -13,10 +13,12 @@ void HistoryStore::forEachEmbedding(
     // that the application may be writing meanwhile.
     statement("BEGIN").step();
     try {
-        auto count = statement("SELECT count(*) FROM embeddings WHERE model = ?");
-        bind({model}, count);
-        count.step();
-        rows(static_cast<std::size_t>(count.integer(0)));
+        if (rows) {
+            auto count = statement("SELECT count(*) FROM embeddings WHERE model = ?");
+            bind({model}, count);
+            count.step();
+            rows(static_cast<std::size_t>(count.integer(0)));
+        }
 
         auto select = statement("SELECT id, vector FROM embeddings WHERE model = ?");
         bind({model}, select);

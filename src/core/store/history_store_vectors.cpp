@@ -65,18 +65,10 @@ std::optional<std::string> HistoryStore::widestEmbeddingModel() {
 }
 
 std::vector<HistoryStore::StoredVector> HistoryStore::embeddings(const std::string& model) {
-    std::lock_guard lock(mutex_);
-    auto select = statement("SELECT id, vector FROM embeddings WHERE model = ?");
-    bind({model}, select);
     std::vector<StoredVector> out;
-    while (select.step()) {
-        const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(select.get(), 1));
-        const int size = sqlite3_column_bytes(select.get(), 1);
-        if (!bytes || size <= 0) continue;
-        auto vector = Vector::fromData(std::span(bytes, static_cast<std::size_t>(size)));
-        if (!vector) continue;
-        out.push_back({select.text(0), std::move(*vector)});
-    }
+    forEachEmbedding(model, {}, [&out](std::string_view id, std::span<const std::uint8_t> data) {
+        if (auto vector = Vector::fromData(data)) out.push_back({std::string(id), std::move(*vector)});
+    });
     return out;
 }
 
