@@ -139,14 +139,18 @@ TEST_F(Screen, ScreenshotShowsTheWindowsAtMost2048Wide) {
     moveWindow(window.id, 600, 400);
     activate(window.id);
     const auto frame = findWindow(screen_->windows(), window.id)->frame;
+    // The pointer rests over the window: it must not show in the picture.
+    const int x = int(frame.x + frame.width / 2), y = int(frame.y + frame.height * 2 / 3);
+    ASSERT_EQ(run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)}), 0);
 
     const ScreenDisplay d = display();
     const ScreenImage image = screen_->screenshot(d);
     EXPECT_EQ(image.width, 2048);
     EXPECT_EQ(image.height, 1152);
     EXPECT_EQ(image.stride, std::size_t(2048 * 4));
-    EXPECT_EQ(colourAt(image, d, frame.x + frame.width / 2, frame.y + frame.height * 2 / 3),
-              (std::vector<int>{0xc8, 0x32, 0x14}));
+    for (int dy = -8; dy <= 8; dy += 2)
+        for (int dx = -8; dx <= 8; dx += 2)
+            EXPECT_EQ(colourAt(image, d, x + dx, y + dy), (std::vector<int>{0xc8, 0x32, 0x14})) << dx << "," << dy;
     EXPECT_EQ(pixelAt(image, 0, 0)[3], 255);
 
     // The plain request gives the same picture as shared memory.
