@@ -151,7 +151,6 @@ TEST_F(Screen, ScreenshotShowsTheWindowsAtMost2048Wide) {
     for (int dy = -8; dy <= 8; dy += 2)
         for (int dx = -8; dx <= 8; dx += 2)
             EXPECT_EQ(colourAt(image, d, x + dx, y + dy), (std::vector<int>{0xc8, 0x32, 0x14})) << dx << "," << dy;
-    EXPECT_EQ(pixelAt(image, 0, 0)[3], 255);
 
     // The plain request gives the same picture as shared memory.
     X11ScreenOptions plain;

@@ -75,7 +75,7 @@ public:
     virtual std::optional<ScreenWindow> frontWindow() = 0;
 
     // One picture of `display`, at most `maxImageWidth` wide (same aspect, area-averaged),
-    // blue, green, red and 255 in each pixel, without the cursor, with this process's own windows painted over in a flat colour.
+    // without the cursor, with this process's own windows painted over in a flat colour.
     // A root grab cannot leave other windows out: read windows() again afterwards when an
     // application must not be in the picture. Throws ScreenError.
     virtual ScreenImage screenshot(const ScreenDisplay& display) = 0;

@@ -20,7 +20,8 @@ struct ImageSize {
 ImageSize cappedSize(std::int32_t width, std::int32_t height, std::int32_t maxWidth);
 
 // `source` holds 4 bytes per pixel (blue, green, red, unused), rows `stride` bytes apart.
-// The result has the requested size (no larger than the source) and alpha 255.
+// The result has the requested size (no larger than the source) and the same layout; the
+// fourth byte means nothing.
 ScreenImage areaAverage(const std::uint8_t* source, std::int32_t width, std::int32_t height,
                         std::size_t stride, ImageSize to);
 
