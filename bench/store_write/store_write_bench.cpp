@@ -102,14 +102,14 @@ struct LargeLibrary {
 
     LargeLibrary() {
         store = std::make_unique<HistoryStore>(folder.path(), benchVault());
-        std::vector<Memory> batch;
+        // One memory per transaction, as saving adds them, so the full-text index has the
+        // segments a grown library has; unflushed, or building would take many minutes.
+        sqlite3* db = HistoryStoreTesting::connection(*store);
+        sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
         for (int i = 0; i < libraryMemories; ++i) {
-            batch.push_back(benchMemory("m" + std::to_string(i), firstTime + i * 30.0, random));
-            if (batch.size() == 10'000) {
-                HistoryStoreTesting::insert(*store, batch);
-                batch.clear();
-            }
+            HistoryStoreTesting::insert(*store, {benchMemory("m" + std::to_string(i), firstTime + i * 30.0, random)});
         }
+        sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         std::vector<HistoryStore::StoredVector> vectors;
         std::normal_distribution<float> gaussian;
         for (int i = 0; i < libraryMemories; ++i) {
