@@ -125,18 +125,17 @@ bool removeIfPresent(const fs::path& path) {
     throwFileError("Could not remove the file", path, errno);
 }
 
-bool startsWithMarker(const fs::path& file, bool& readable) {
+// Whether a file is a picture still to seal, judged by its first four bytes. One that cannot
+// be opened or read, or is empty, is left as it is.
+bool isPlainPicture(const fs::path& file) {
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    readable = fd.get() >= 0;
-    if (!readable) return false;
+    if (fd.get() < 0) return false;
     std::uint8_t head[4];
     ssize_t n;
     do {
         n = ::read(fd.get(), head, sizeof head);
     } while (n < 0 && errno == EINTR);
-    // An unreadable or empty file is left as it is.
-    if (n <= 0) return true;
-    return ImageVault::isSealed(std::span(head, static_cast<std::size_t>(n)));
+    return n > 0 && !ImageVault::isSealed(std::span(head, static_cast<std::size_t>(n)));
 }
 
 }  // namespace
@@ -340,8 +339,7 @@ int HistoryStore::sealExistingPictures(int limit) {
     int sealed = 0;
     for (const auto& file : files(images())) {
         if (sealed >= limit) break;
-        bool readable = false;
-        if (startsWithMarker(file, readable) || !readable) continue;
+        if (!isPlainPicture(file)) continue;
         const auto plain = readFileBytes(file);
         if (!plain) continue;
         const Bytes sealedBytes = vault_->sealed(*plain);
