@@ -1,26 +1,14 @@
 #include "core/capture/pause_length.h"
 
+#include "support/scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <ctime>
 
+using quillory::testing::utc;
 using namespace quillory;
-
-namespace {
-
-double utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    return static_cast<double>(timegm(&tm));
-}
-
-}  // namespace
 
 TEST(PauseLength, ChoicesAndLabels) {
     std::vector<std::string> labels;

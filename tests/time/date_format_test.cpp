@@ -1,7 +1,7 @@
 #include "core/time/date_format.h"
 #include "core/time/local_calendar.h"
 
-#include "store/history_store_test_support.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -9,25 +9,12 @@
 #include <optional>
 #include <string>
 
+using quillory::testing::utc;
 using quillory::DateStyle;
 using quillory::ScopedTimeZone;
 using quillory::dateLocale;
 using quillory::formatDateTime;
 using quillory::testing::ScopedEnvironment;
-
-namespace {
-
-double utc(int y, int mo, int d, int h, int mi) {
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    return static_cast<double>(timegm(&tm));
-}
-
-}  // namespace
 
 TEST(DateFormat, LocaleStylesInTheSystemZone) {
     struct Case { const char* zone; const char* locale; double t; std::string text; };

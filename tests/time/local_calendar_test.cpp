@@ -1,24 +1,13 @@
 #include "core/time/local_calendar.h"
 
+#include "support/scratch.h"
+
 #include <gtest/gtest.h>
 
+using quillory::testing::utc;
 using quillory::Calendar;
 using quillory::CivilDate;
 using quillory::ScopedTimeZone;
-
-namespace {
-// UTC instants written as 'YYYY-MM-DD HH:MM:SS' read with timegm.
-double utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    return static_cast<double>(timegm(&tm));
-}
-}  // namespace
 
 TEST(LocalCalendar, DaysAcrossZonesAndTransitions) {
     struct Case {

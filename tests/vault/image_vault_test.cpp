@@ -1,5 +1,7 @@
 #include "core/store/image_vault.h"
 
+#include "support/scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -49,15 +51,6 @@ Bytes sample(std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
     return bytes;
 }
-
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vault-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-};
 
 void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -154,19 +147,19 @@ TEST(ImageVault, RecognisesTheMarker) {
 }
 
 TEST(ImageVault, ReadsPictureFiles) {
-    TempDir dir;
+    quillory::testing::TempFolder dir;
     const ImageVault vault = vaultOf(1);
     const Bytes jpeg = sample(300);
     const Bytes sealed = vault.sealed(jpeg);
-    writeFile(dir.path / "plain.jpg", jpeg);
-    writeFile(dir.path / "sealed.jpg", sealed);
+    writeFile(dir.path() / "plain.jpg", jpeg);
+    writeFile(dir.path() / "sealed.jpg", sealed);
 
-    EXPECT_EQ(ImageVault::picture(dir.path / "sealed.jpg", vault), jpeg);
-    EXPECT_EQ(ImageVault::picture(dir.path / "plain.jpg", vault), jpeg);
-    EXPECT_EQ(ImageVault::picture(dir.path / "sealed.jpg", std::nullopt), sealed);
-    EXPECT_EQ(ImageVault::picture(dir.path / "sealed.jpg", vaultOf(2)), std::nullopt);
-    EXPECT_EQ(ImageVault::picture(dir.path / "missing.jpg", vault), std::nullopt);
-    EXPECT_EQ(ImageVault::picture(dir.path, vault), std::nullopt);  // a folder
+    EXPECT_EQ(ImageVault::picture(dir.path() / "sealed.jpg", vault), jpeg);
+    EXPECT_EQ(ImageVault::picture(dir.path() / "plain.jpg", vault), jpeg);
+    EXPECT_EQ(ImageVault::picture(dir.path() / "sealed.jpg", std::nullopt), sealed);
+    EXPECT_EQ(ImageVault::picture(dir.path() / "sealed.jpg", vaultOf(2)), std::nullopt);
+    EXPECT_EQ(ImageVault::picture(dir.path() / "missing.jpg", vault), std::nullopt);
+    EXPECT_EQ(ImageVault::picture(dir.path(), vault), std::nullopt);  // a folder
 }
 
 // Another implementation of the format opens what we seal, and we open what it seals.
@@ -174,13 +167,13 @@ TEST(ImageVault, InteroperatesWithPythonCryptography) {
     const char* source = std::getenv("QUILLORY_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     const std::string peer = std::string(source) + "/tests/vault/aesgcm_peer.py";
-    TempDir dir;
+    quillory::testing::TempFolder dir;
     const ImageVault vault = vaultOf(0x5A);
     const std::string keyHex = toHex(Bytes(vault.key().begin(), vault.key().end()));
     const Bytes jpeg = sample(5000);
 
-    writeFile(dir.path / "ours", vault.sealed(jpeg));
-    const std::string open = "/usr/bin/python3 " + peer + " open " + keyHex + " " + (dir.path / "ours").string();
+    writeFile(dir.path() / "ours", vault.sealed(jpeg));
+    const std::string open = "/usr/bin/python3 " + peer + " open " + keyHex + " " + (dir.path() / "ours").string();
     FILE* pipe = popen(open.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
@@ -189,11 +182,11 @@ TEST(ImageVault, InteroperatesWithPythonCryptography) {
     ASSERT_EQ(pclose(pipe), 0) << output;
     EXPECT_EQ(output, toHex(jpeg) + "\n");
 
-    writeFile(dir.path / "plain", jpeg);
-    const std::string seal = "/usr/bin/python3 " + peer + " seal " + keyHex + " " + (dir.path / "plain").string() +
-                             " " + (dir.path / "theirs").string();
+    writeFile(dir.path() / "plain", jpeg);
+    const std::string seal = "/usr/bin/python3 " + peer + " seal " + keyHex + " " + (dir.path() / "plain").string() +
+                             " " + (dir.path() / "theirs").string();
     ASSERT_EQ(std::system(seal.c_str()), 0);
-    const auto theirs = quillory::readFileBytes(dir.path / "theirs");
+    const auto theirs = quillory::readFileBytes(dir.path() / "theirs");
     ASSERT_TRUE(theirs);
     EXPECT_EQ(theirs->size(), jpeg.size() + 32);
     EXPECT_EQ(vault.opened(*theirs), jpeg);
