@@ -238,6 +238,28 @@ TEST(HistoryStoreOpen, AFailingStepIsRolledBackAndStopsTheMigration) {
     EXPECT_EQ(db.value("SELECT count(*) FROM sqlite_master WHERE name = 'memories_app'"), "0");
 }
 
+// A library whose version cannot be read at that moment (here the read is interrupted) is
+// left alone: taking it for version 0 would run every step again on a current library.
+TEST(HistoryStoreOpen, AnUnreadableVersionMigratesNothing) {
+    TempFolder temp;
+    {
+        HistoryStore store(temp.path());
+        HistoryStoreTesting::insert(store, {memory("a", 10, "Terminal", 5, "compiler warning")});
+    }
+    Database db(temp.path() / "history.sqlite");
+    const auto before = contents(db);
+    static int calls = 0;
+    calls = 0;
+    sqlite3_progress_handler(db.handle(), 1, [](void*) { return ++calls == 1 ? 1 : 0; }, nullptr);
+    EXPECT_EQ(HistoryStore::upgrade(db.handle()), std::optional<std::string>("interrupted"));
+    sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
+
+    EXPECT_EQ(db.value("PRAGMA user_version"), "5");
+    EXPECT_EQ(schemaObjects(db), expectedSchema);
+    EXPECT_EQ(contents(db), before);
+    EXPECT_EQ(db.value("SELECT id FROM memory_search WHERE memory_search MATCH 'compiler'"), "a");
+}
+
 TEST(HistoryStoreOpen, NotADatabase) {
     TempFolder temp;
     std::ofstream(temp.path() / "history.sqlite") << std::string(4096, 'x');

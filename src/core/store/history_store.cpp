@@ -193,7 +193,13 @@ std::optional<std::string> HistoryStore::upgrade(sqlite3* db) {
     int start = 0;
     {
         Statement statement(handle);
-        if (sqlite3_step(handle) == SQLITE_ROW) start = sqlite3_column_int(handle, 0);
+        // A version that cannot be read is not version 0: running every step again would drop
+        // the full-text index and then fail for good on columns that exist already.
+        switch (sqlite3_step(handle)) {
+        case SQLITE_ROW: start = sqlite3_column_int(handle, 0); break;
+        case SQLITE_DONE: break;
+        default: return std::string(sqlite3_errmsg(db));
+        }
     }
 
     const std::pair<int, std::string_view> steps[] = {{2, version2()}, {3, version3()}, {4, version4}, {5, version5}};
