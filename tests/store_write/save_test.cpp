@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <limits>
 
@@ -125,6 +129,33 @@ TEST(Save, WritesPrivateFiles) {
     SaveSteps::setHook(nullptr);
     EXPECT_EQ(markerMode, 0600u);
     EXPECT_EQ(permissions(library.images() / "a.jpg"), 0600u);
+}
+
+// The picture is renamed into place before its folder is flushed; when that flush fails the
+// save fails, and the picture must not stay behind without a row or a marker.
+TEST(Save, LeavesNothingWhenTheFolderCannotBeFlushed) {
+    Library library(testVault());
+    rlimit previous {};
+    ::getrlimit(RLIMIT_NOFILE, &previous);
+    static rlimit limit;
+    limit = previous;
+    // From the moment the temporary file is complete, no further file can be opened.
+    SaveSteps::setHook([](SaveSteps::Step step) {
+        if (step != SaveSteps::Step::temporaryWritten) return;
+        const int lowestFree = ::open("/dev/null", O_RDONLY);
+        ::close(lowestFree);
+        limit.rlim_cur = static_cast<rlim_t>(lowestFree);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    EXPECT_THROW(library.store.save(memoryNamed("a"), jpegOf(100)), std::filesystem::filesystem_error);
+    ::setrlimit(RLIMIT_NOFILE, &previous);
+    SaveSteps::setHook(nullptr);
+
+    EXPECT_TRUE(fileNames(library.images()).empty());
+    EXPECT_TRUE(fileNames(library.pending()).empty());
+    EXPECT_EQ(library.value("SELECT count(*) FROM memories"), "0");
+    library.store.save(memoryNamed("a"), jpegOf(100));  // the name is free again
+    EXPECT_EQ(library.store.picture("a.jpg"), jpegOf(100));
 }
 
 // Pending is made again when it went missing (with its parents), private like the others.

@@ -191,7 +191,14 @@ void HistoryStore::save(const Memory& memory, std::span<const std::uint8_t> jpeg
         reached(SaveSteps::Step::markerWritten);
         const Bytes sealed = vault_ ? vault_->sealed(jpeg) : Bytes();
         const std::span<const std::uint8_t> stored = vault_ ? std::span<const std::uint8_t>(sealed) : jpeg;
-        writeAtomically(picture, stored, [] { reached(SaveSteps::Step::temporaryWritten); });
+        try {
+            writeAtomically(picture, stored, [] { reached(SaveSteps::Step::temporaryWritten); });
+        } catch (...) {
+            // When only flushing the folder failed, the file is in place already; no row will
+            // point at it and no marker will be left to find it, so it goes now.
+            ::unlink(picture.c_str());
+            throw;
+        }
         reached(SaveSteps::Step::pictureWritten);
         try {
             auto insert = statement(
