@@ -249,6 +249,27 @@ TEST(OllamaAnswer, RefusalNamesTheModel) {
     }
 }
 
+TEST(OllamaAnswer, TheStatusLineAloneIsARefusal) {
+    // The status is judged as soon as the reply's headers are in, whatever the body does.
+    const FakeServer::Handler cases[] = {
+        [](Exchange& exchange) {
+            exchange.begin(503);
+            exchange.pause(10s);  // silent for longer than the idle time-out
+        },
+        [](Exchange& exchange) {
+            // Promises a body, then hangs up.
+            exchange.send("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 1000\r\n\r\n");
+        },
+    };
+    for (const auto& handler : cases) {
+        FakeServer server(handler);
+        auto stream = clientOf(server, 1s).answer("q", "i", "m");
+        const auto outcome = drain(stream);
+        EXPECT_TRUE(outcome.pieces.empty());
+        EXPECT_EQ(outcome.end, "Failure: Ollama refused the request. Is m still installed?");
+    }
+}
+
 TEST(OllamaAnswer, NoServerEndsWithTheTransportError) {
     auto stream = Ollama({FakeServer::unusedPort()}).answer("q", "i", "m");
     EXPECT_EQ(drain(stream).end, "TransportError: Could not connect to the server.");

@@ -66,6 +66,18 @@ public:
         return reader.take(std::string_view(data, size * count)) ? size * count : 0;
     }
 
+    // At the blank line that ends each header block: a final status decides at once, so a
+    // refusal is not taken for a broken or silent connection whatever its body does.
+    static std::size_t header(char* data, std::size_t size, std::size_t count, void* user) {
+        auto& reader = *static_cast<Reader*>(user);
+        const std::string_view line(data, size * count);
+        if (line != "\r\n" && line != "\n") return size * count;
+        long status = 0;
+        curl_easy_getinfo(reader.easy_, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 100 && status < 200) return size * count;  // an interim reply; the real one follows
+        return reader.checkStatus() ? size * count : 0;
+    }
+
     // After the body ended normally: its last line, then the status of an empty reply.
     void finish() {
         if (stopped_) return;
@@ -163,6 +175,8 @@ std::exception_ptr transfer(State& state, const std::string& url, const std::str
     Reader reader(state, easy.get(), model);
     curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &Reader::write);
     curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &reader);
+    curl_easy_setopt(easy.get(), CURLOPT_HEADERFUNCTION, &Reader::header);
+    curl_easy_setopt(easy.get(), CURLOPT_HEADERDATA, &reader);
 
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
     if (!multi) throw std::runtime_error("could not start an HTTP request");
