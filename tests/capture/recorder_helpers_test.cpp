@@ -86,6 +86,9 @@ TEST(WindowTitle, CleansTitles) {
         {"Menu | Cafe\u0301", "Caf\u00e9", "Menu"},  // canonically equal name
         {noSpace, "App", std::string(160, 'x')},
         {words, "App", std::string(150, 'a')},
+        // A space that carries a combining mark is another character: no cut there.
+        {std::string(150, 'a') + " \u0301" + std::string(20, 'b'), "App",
+         std::string(150, 'a') + " \u0301" + std::string(9, 'b')},
         {accents, "App", [&] { std::string s; for (int i = 0; i < 160; ++i) s += "e\u0301"; return s; }()},
         {std::string(160, 'y'), "App", std::string(160, 'y')},
     };
