@@ -221,6 +221,22 @@ TEST(AskContextLabel, PartsJoinedByMiddleDots) {
     }
 }
 
+TEST(AskContextLabel, TheDateNamesItsMonthInEveryLocale) {
+    ScopedTimeZone zone("Europe/Berlin");
+    Memory m = shot("1", "text", "org.web", "", "Browser");
+    m.timestamp = 1719835500;  // 2024-07-01 14:05 in Berlin
+    struct Case { std::string locale, label; };
+    const Case cases[] = {
+        {"en_US.UTF-8", "[1] · Jul 1, 2024, 2:05\u202FPM · Browser"},
+        {"de_DE.UTF-8", "[1] · 1. Juli 2024, 14:05 · Browser"},  // not 01.07.2024
+        {"ja_JP.UTF-8", "[1] · 2024年7月1日 14:05 · Browser"},     // not 2024/07/01
+    };
+    for (const auto& c : cases) {
+        quillory::testing::ScopedEnvironment locale("LC_ALL", c.locale);
+        EXPECT_EQ(AskContext::label(Evidence{1, m, "e", "s"}), c.label) << c.locale;
+    }
+}
+
 TEST(AskContextPrompt, GoldenText) {
     quillory::testing::ScopedEnvironment locale("LC_ALL", "en_US.UTF-8");
     ScopedTimeZone zone("UTC");

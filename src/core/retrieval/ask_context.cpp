@@ -162,7 +162,9 @@ std::vector<Evidence> evidence(const std::vector<Memory>& candidates, std::strin
 std::string label(const Evidence& evidence) {
     const Memory& memory = evidence.memory;
     std::string out = "[" + std::to_string(evidence.number) + "]";
-    out += " \u00B7 " + formatDateTime(memory.timestamp, DateStyle::medium, DateStyle::shortened);
+    // An abbreviated date names its month in every locale; the medium style is all numbers in
+    // some (01.07.2024 in German).
+    out += " \u00B7 " + formatSkeleton(memory.timestamp, "yMMMdjmm");
     out += " \u00B7 " + memory.appName;
     if (!memory.title.empty()) out += " \u00B7 " + memory.title;
     if (!memory.link.empty()) out += " \u00B7 " + memory.link;

@@ -42,8 +42,9 @@ std::string passage(std::string_view text, const std::vector<std::string>& words
 std::vector<Evidence> evidence(const std::vector<Memory>& candidates, std::string_view question, int items,
                                int perItem, int budget, const std::unordered_set<std::string>& foundByMeaning);
 
-// "[n] · <medium date, short time> · app[ · title][ · link]", the date in the locale of
-// dateLocale() and the local time zone. An empty application name keeps its place.
+// "[n] · <abbreviated date, short time> · app[ · title][ · link]", the date (month name, day,
+// year) in the locale of dateLocale() and the local time zone. An empty application name keeps
+// its place.
 std::string label(const Evidence& evidence);
 
 // The text handed to the model: a fixed opening sentence, each piece as its label, a line
