@@ -41,7 +41,6 @@ TEST(Unicode, Graphemes) {
     const std::string s = "ae\xCC\x81z";  // a, é (decomposed), z
     EXPECT_EQ(graphemePrefix(s, 2), "ae\xCC\x81");
     EXPECT_EQ(graphemeSuffix(s, 2), "e\xCC\x81z");
-    EXPECT_EQ(graphemeSlice(s, 1, 1), "e\xCC\x81");
     EXPECT_EQ(graphemePrefix(s, 9), s);
     EXPECT_EQ(graphemeIndexOfByte(s, 2), 1u);
     EXPECT_EQ(graphemeIndexOfByte(s, s.size()), 3u);

@@ -180,11 +180,6 @@ std::string nfc(std::string_view s) {
     return fromUtf16(normalize16(nfcInstance(), toUtf16(s)));
 }
 
-std::string nfd(std::string_view s) {
-    if (isAscii(s)) return std::string(s);
-    return fromUtf16(normalize16(nfdInstance(), toUtf16(s)));
-}
-
 bool canonicallyEqual(std::string_view a, std::string_view b) {
     if (a == b) return true;
     return nfc(a) == nfc(b);
@@ -237,14 +232,6 @@ std::string graphemeSuffix(std::string_view s, std::size_t n) {
     const std::size_t count = b.size() - 1;
     if (n >= count) return std::string(s);
     return std::string(s.substr(b[count - n]));
-}
-
-std::string graphemeSlice(std::string_view s, std::size_t from, std::size_t count) {
-    const auto b = graphemeBoundaries(s);
-    const std::size_t total = b.size() - 1;
-    const std::size_t first = std::min(from, total);
-    const std::size_t last = std::min(total, first + std::min(count, total - first));
-    return std::string(s.substr(b[first], b[last] - b[first]));
 }
 
 std::size_t graphemeIndexOfByte(std::string_view s, std::size_t byte) {

@@ -22,8 +22,6 @@ struct ByteRange {
 // Canonical composition (NFC). Two canonically equivalent strings give the same bytes,
 // so this is the key for sets, maps and equality under canonical equivalence.
 std::string nfc(std::string_view s);
-// Canonical decomposition (NFD).
-std::string nfd(std::string_view s);
 bool canonicallyEqual(std::string_view a, std::string_view b);
 // Alphabetical order: Unicode scalar values after canonical normalisation (not localised).
 bool alphabeticallyBefore(std::string_view a, std::string_view b);
@@ -39,8 +37,6 @@ std::vector<std::size_t> graphemeBoundaries(std::string_view s);
 // The first (or last) n clusters; the whole string when it has no more than n.
 std::string graphemePrefix(std::string_view s, std::size_t n);
 std::string graphemeSuffix(std::string_view s, std::size_t n);
-// The clusters [from, from + count), clamped to the string.
-std::string graphemeSlice(std::string_view s, std::size_t from, std::size_t count);
 // Index of the cluster that holds byte offset `byte` (s.size() maps to the cluster count).
 std::size_t graphemeIndexOfByte(std::string_view s, std::size_t byte);
 // The first n clusters followed by U+2026 when s is longer than n clusters, else s.
