@@ -1,36 +1,26 @@
 #include "platform/appearance/portal_color_scheme.h"
 
+#include "support/event_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <functional>
 #include <optional>
 
 using namespace quillory;
+using quillory::testing::spinUntil;
 
 namespace {
 
 const QString portalName = "org.freedesktop.portal.Desktop";
 const QString portalPath = "/org/freedesktop/portal/desktop";
 const QString settings = "org.freedesktop.portal.Settings";
-
-// Runs the main loop until the condition holds; false when it still does not after 5 s
-// (a failure, never a measure of speed).
-bool spinUntil(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 5000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // The settings portal's Settings interface, answering color-scheme as told.
 class FakePortal : public QDBusVirtualObject {
@@ -105,10 +95,9 @@ protected:
     // Sends the signal, then another setting's change, and runs the loop until that one is
     // heard on the same connection: the first signal has been handled by then.
     void sendAndSettle(const QDBusMessage& message) {
-        const int before = heard_.keys.size();
         portalBus_.send(message);
         portalBus_.send(settingChanged("org.example.sentinel", "sentinel", 0u));
-        EXPECT_TRUE(spinUntil([&] { return heard_.keys.size() > before && heard_.keys.contains("sentinel"); }));
+        EXPECT_TRUE(spinUntil([&] { return heard_.keys.contains("sentinel"); }));
         heard_.keys.clear();
     }
 

@@ -2,19 +2,21 @@
 
 #include "core/capture/inactivity_monitor.h"
 
+#include "support/event_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <cstdlib>
 #include <functional>
 
 using namespace quillory;
+using quillory::testing::spinUntil;
 
 namespace {
 
@@ -25,18 +27,6 @@ void ensureApplication() {
     // Never destroyed: D-Bus connections are torn down at exit after it would be.
     static auto* application = new QCoreApplication(argc, argv);
     (void)application;
-}
-
-// Runs the main loop until the condition holds; false when it still does not after 5 s
-// (a failure, never a measure of speed).
-bool spinUntil(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 5000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 QDBusConnection busFrom(const char* variable, const QString& name) {
