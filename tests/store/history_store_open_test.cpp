@@ -214,6 +214,52 @@ TEST(HistoryStoreOpen, OlderLibrariesMigrateToTheCurrentSchema) {
     }
 }
 
+// Each step runs from the version after the library's own: one more would fail (a version 3
+// library cannot gain its title column twice), one fewer would leave it without a table.
+TEST(HistoryStoreOpen, LibrariesOfEachLaterVersionMigrateFromWhereTheyStand) {
+    for (const int version : {2, 3, 4}) {
+        SCOPED_TRACE(version);
+        TempFolder temp;
+        {
+            HistoryStore store(temp.path());
+            HistoryStoreTesting::insert(store, {
+                                                   Memory{"a", -1, "Terminal", "org.term", "make test failed", "a.jpg",
+                                                          10, "Build log", "file:///log"},
+                                                   Memory{"b", 899.9, "Terminal", "org.term", "linker invoice",
+                                                          "b.jpg", 30, "", ""},
+                                                   Memory{"c", 1700000000.25, "Firefox", "org.mozilla",
+                                                          "blue chair invoice", "c.jpg", 60, "Shop", ""},
+                                               });
+        }
+        quillory::testing::takeBackTo(temp.path(), version);
+        const std::string columns = "SELECT id, timestamp, app_name, bundle_id, text, filename, bytes FROM memories";
+        const Rows before = Database(temp.path() / "history.sqlite").rows(columns + " WHERE id <> 'a' ORDER BY rowid");
+        {
+            HistoryStore store(temp.path());
+            EXPECT_EQ(store.schemaVersion(), 5);
+            std::vector<std::string> found;
+            for (const auto& m : store.fetch("invoice", std::nullopt, std::nullopt, 10, true)) found.push_back(m.id);
+            EXPECT_EQ(found, (std::vector<std::string>{"c", "b"}));
+            EXPECT_EQ(store.fetch("shop", std::nullopt, std::nullopt, 10, false).size(), version >= 3 ? 1u : 0u);
+            EXPECT_EQ(store.stats().count, 3);
+            store.saveEmbeddings({{"a", quillory::Vector({1, 0})}}, "m");
+            HistoryStoreTesting::insert(store, {memory("d", 1000, "Terminal", 5, "garden chair")});
+            store.deleteMemory("a");
+        }
+        Database db(temp.path() / "history.sqlite");
+        EXPECT_EQ(db.value("PRAGMA user_version"), "5");
+        EXPECT_EQ(schemaObjects(db), expectedSchema);
+        EXPECT_EQ(db.rows(columns + " WHERE id <> 'd' ORDER BY rowid"), before);
+        EXPECT_EQ(db.value("SELECT group_concat(title || '|' || link) FROM memories WHERE id = 'c'"),
+                  version >= 3 ? "Shop|" : "|");
+        EXPECT_EQ(db.rows("SELECT slot, app_name, count, bytes FROM memory_slots ORDER BY slot, app_name"),
+                  slotsCountedByHand(db));
+        EXPECT_EQ(db.value("SELECT count(*) FROM embeddings"), "0");  // went with its memory
+        EXPECT_EQ(db.value("SELECT group_concat(id) FROM memory_search WHERE memory_search MATCH 'chair'"), "c,d");
+        db.exec("INSERT INTO memory_search(memory_search, rank) VALUES('integrity-check', 1)");
+    }
+}
+
 TEST(HistoryStoreOpen, AFailingStepIsRolledBackAndStopsTheMigration) {
     // A version 2 library whose memories already carry a title column: step 3 cannot add it.
     TempFolder temp;

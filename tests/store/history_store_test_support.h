@@ -65,6 +65,19 @@ private:
     sqlite3* db_ = nullptr;
 };
 
+// Takes a current library back to what an older release left at `version` (2, 3 or 4): what
+// each later version added is removed, the rows and slot counters stay.
+inline void takeBackTo(const std::filesystem::path& root, int version) {
+    Database db(root / "history.sqlite");
+    db.exec("DROP TRIGGER memories_embedding_delete; DROP TABLE embeddings;");
+    if (version < 4) db.exec("DROP INDEX memories_app;");
+    if (version < 3) {
+        db.exec("DROP TRIGGER memories_insert; DROP TRIGGER memories_delete; DROP TABLE memory_search; "
+                "ALTER TABLE memories DROP COLUMN link; ALTER TABLE memories DROP COLUMN title;");
+    }
+    db.exec("PRAGMA user_version = " + std::to_string(version));
+}
+
 inline std::string fileBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
