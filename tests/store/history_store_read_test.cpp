@@ -248,10 +248,11 @@ TEST_F(HistoryStoreRead, QueryPlan) {
     }
 }
 
-TEST(HistoryStoreDecimals, ShortestTextThatReadsBackTheSameDouble) {
+TEST(HistoryStoreDecimals, SeventeenDigitsInPlainNotation) {
     const std::vector<std::pair<double, std::string>> cases = {
         {0, "0"}, {1700000000, "1700000000"}, {1700000000.25, "1700000000.25"}, {-1.5, "-1.5"},
-        {0.1, "0.1"}, {899.9, "899.9"}, {1e21, "1000000000000000000000"},
+        {0.1, "0.10000000000000001"}, {899.9, "899.89999999999998"}, {1e21, "1000000000000000000000"},
+        {1649176170.5595331, "1649176170.5595331"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(quillory::decimalText(value), text);
     for (const double value : {1718000000.123456, 5e-324, 1.7976931348623157e308, -0.3})

@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <random>
 
 using namespace quillory;
 using namespace quillory::testing;
@@ -90,6 +92,36 @@ TEST(Save, RefusesBadNamesAndTimesWritingNothing) {
     EXPECT_TRUE(fileNames(library.images()).empty());
     EXPECT_TRUE(fileNames(library.pending()).empty());
     EXPECT_EQ(library.value("SELECT count(*) FROM memories"), "0");
+}
+
+// SQLite reads some shortest round-trip texts one unit in the last place off; this time is one.
+// Read back, it must be the captured instant, and pruning before it must leave it.
+TEST(Save, KeepsTheCapturedTimeExactly) {
+    const double misread = 1649176170.5595331;
+    Library library;
+    library.store.save(memoryNamed("a", misread), jpegOf(100));
+    EXPECT_EQ(library.store.memories({"a"}).at(0).timestamp, misread);
+    library.store.prune(misread);
+    EXPECT_EQ(library.value("SELECT count(*) FROM memories"), "1");
+    library.store.prune(std::nextafter(misread, 2e9));
+    EXPECT_EQ(library.value("SELECT count(*) FROM memories"), "0");
+
+    // About one random time in ten thousand would come back changed through shortest texts.
+    std::mt19937_64 random(20240309);
+    std::uniform_real_distribution<double> instants(1e9, 2.5e9);
+    std::vector<Memory> rows;
+    for (int i = 0; i < 40'000; ++i) {
+        Memory row = memoryNamed("r" + std::to_string(i), instants(random));
+        row.text.clear();
+        rows.push_back(std::move(row));
+    }
+    HistoryStoreTesting::insert(library.store, rows);
+    std::map<std::string, double> stored;
+    for (const auto& m : library.store.fetch("", std::nullopt, std::nullopt, 86'400, false)) stored[m.id] = m.timestamp;
+    ASSERT_EQ(stored.size(), rows.size());
+    int changed = 0;
+    for (const auto& row : rows) changed += stored[row.id] != row.timestamp;
+    EXPECT_EQ(changed, 0);
 }
 
 TEST(Save, RefusesAnExistingPictureAndLeavesIt) {

@@ -2,6 +2,7 @@
 
 #include "core/store/store_error.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -42,9 +43,25 @@ double Statement::real(int column) const { return sqlite3_column_double(handle_,
 std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(handle_, column); }
 
 std::string decimalText(double value) {
-    char buffer[400];  // the longest fixed form of a double (denormals) is under 330 characters
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    return std::string(buffer, result.ptr);
+    // The longest fixed form, 17 digits of the smallest denormal, is under 350 characters.
+    char buffer[400];
+    const auto scientific = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 16);
+    const std::string_view written(buffer, static_cast<std::size_t>(scientific.ptr - buffer));
+    int exponent = 0;
+    const auto mark = written.find('e');
+    if (mark != std::string_view::npos) {
+        const char* from = written.data() + mark + 1;
+        if (*from == '+') ++from;
+        std::from_chars(from, written.data() + written.size(), exponent);
+    }
+    const int decimals = std::max(0, 16 - exponent);
+    const auto fixed = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string text(buffer, fixed.ptr);
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+    }
+    return text;
 }
 
 std::string decimalText(std::int64_t value) { return std::to_string(value); }

@@ -40,8 +40,10 @@ private:
     sqlite3_stmt* handle_ = nullptr;
 };
 
-// The shortest decimal text that reads back as the same double (plain notation, no exponent):
-// how the store writes times and sizes into bound parameters.
+// Decimal text that SQLite reads back as exactly the same double: 17 significant digits in
+// plain notation, trailing zeros dropped. SQLite's own conversion misreads some shortest
+// round-trip texts by one unit in the last place; 17 digits stay clear of its rounding edges.
+// How the store writes times and sizes into bound parameters.
 std::string decimalText(double value);
 std::string decimalText(std::int64_t value);
 
