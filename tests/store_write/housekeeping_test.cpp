@@ -64,6 +64,32 @@ TEST(Reconcile, KeepsAnotherMemorysPicture) {
     EXPECT_TRUE(fileNames(library.pending()).empty());
 }
 
+// Sealing writes a temporary copy beside the picture and renames it over; ended between the
+// two, the copy has no marker. An old one goes; a young one, or a memory's own file, stays.
+TEST(Reconcile, RemovesTemporaryCopiesOfAnInterruptedSealing) {
+    Library library;
+    library.store.save(memoryNamed("a"), jpegOf(100));
+    Memory owner = memoryNamed("owner");
+    owner.filename = "notes.tmp-abcdef";
+    library.store.save(owner, jpegOf(100));
+    const struct {
+        const char* name;
+        double age;
+    } files[] = {
+        {"a.jpg.tmp-Q1w2E3", 120}, {"gone.jpg.tmp-zZ9yX8", 120}, {"b.jpg.tmp-zZ9yX8", 10},
+        {"c.jpg.tmp-abc", 120},    {"d.jpg.tmp-ab_d.f", 120},     {"notes.tmp-abcdef", 120},
+    };
+    for (const auto& file : files) {
+        if (file.name != owner.filename) touch(library.images() / file.name);
+        age(library.images() / file.name, file.age);
+    }
+
+    EXPECT_EQ(library.store.reconcile(60), 2);
+    EXPECT_EQ(fileNames(library.images()), (std::set<std::string>{"a.jpg", "b.jpg.tmp-zZ9yX8", "c.jpg.tmp-abc",
+                                                                   "d.jpg.tmp-ab_d.f", "notes.tmp-abcdef"}));
+    EXPECT_EQ(library.store.picture("notes.tmp-abcdef"), jpegOf(100));
+}
+
 TEST(Reconcile, DropsVectorsOfMissingMemories) {
     Library library;
     library.store.save(memoryNamed("a"), jpegOf(100));

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -83,12 +84,26 @@ void syncFolder(const fs::path& folder) {
     if (::fsync(fd.get()) != 0) throwFileError("Could not flush the folder", folder, errno);
 }
 
+// What mkostemp appends to a temporary file's name: six letters or digits take its place.
+constexpr std::string_view temporarySuffix = ".tmp-XXXXXX";
+
+// Whether a file name is that of a temporary file left by an atomic write.
+bool isTemporaryName(std::string_view name) {
+    if (name.size() <= temporarySuffix.size()) return false;
+    const std::string_view suffix = name.substr(name.size() - temporarySuffix.size());
+    const std::string_view stem = temporarySuffix.substr(0, temporarySuffix.find('X'));
+    if (!suffix.starts_with(stem)) return false;
+    return std::all_of(suffix.begin() + static_cast<std::ptrdiff_t>(stem.size()), suffix.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
 // Writes the bytes to `target` so that the whole file or none is found under its name, also
 // after a power cut: a temporary file "target.tmp-XXXXXX" beside it (0600), flushed, renamed
 // over the target, and the folder flushed. `beforeRename` runs once the temporary is complete.
 void writeAtomically(const fs::path& target, std::span<const std::uint8_t> bytes,
                      const std::function<void()>& beforeRename = {}) {
-    std::string temporary = target.string() + ".tmp-XXXXXX";
+    std::string temporary = target.string() + std::string(temporarySuffix);
     FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.get() < 0) throwFileError("Could not create the file", temporary, errno);
     try {
@@ -111,6 +126,13 @@ void writeMarker(const fs::path& path) {
     if (fd.get() < 0) throwFileError("Could not write the marker", path, errno);
     if (::fchmod(fd.get(), 0600) != 0) throwFileError("Could not protect the marker", path, errno);
     if (const int error = fd.close()) throwFileError("Could not write the marker", path, error);
+}
+
+// Seconds since 1970; none when the file cannot be looked at.
+std::optional<double> modificationTime(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return static_cast<double>(info.st_mtim.tv_sec) + info.st_mtim.tv_nsec / 1e9;
 }
 
 bool isPresent(const fs::path& path) {
@@ -318,10 +340,7 @@ int HistoryStore::reconcile(double grace) {
     int removed = 0;
     std::optional<std::vector<fs::path>> pictures;
     for (const auto& marker : files(root_ / "Pending")) {
-        struct stat info {};
-        if (::stat(marker.c_str(), &info) != 0) continue;
-        const double modified = static_cast<double>(info.st_mtim.tv_sec) + info.st_mtim.tv_nsec / 1e9;
-        if (!(modified < cutoff)) continue;
+        if (!(modificationTime(marker).value_or(cutoff) < cutoff)) continue;
 
         const std::string name = marker.filename().string();
         if (referencedFilenames("filename = ?", {name}).empty()) {
@@ -336,6 +355,13 @@ int HistoryStore::reconcile(double grace) {
             }
         }
         removeFile(marker);
+    }
+    // A sealing interrupted before its rename leaves a temporary copy that no marker names.
+    for (const auto& picture : files(images())) {
+        const std::string name = picture.filename().string();
+        if (!isTemporaryName(name) || !(modificationTime(picture).value_or(cutoff) < cutoff)) continue;
+        if (!referencedFilenames("filename = ?", {name}).empty()) continue;
+        if (removeIfPresent(picture)) ++removed;
     }
     return removed;
 }
