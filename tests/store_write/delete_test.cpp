@@ -137,6 +137,39 @@ TEST_F(Deleting, AHeldBackCheckpointIsNoFailure) {
     EXPECT_EQ(fileNames(library.images()), std::set<std::string>{"b.jpg"});
 }
 
+// An entry of Images that cannot be removed (here a folder under a picture's name) keeps its
+// own row and fails the deletion; every other memory of the batch goes whole.
+TEST_F(Deleting, APictureThatCannotBeRemovedKeepsOnlyItsOwnRow) {
+    for (int i = 0; i < 4; ++i) library.store.save(memoryNamed("m" + std::to_string(i), 1'700'000'000 + i), jpegOf(100));
+    library.store.saveEmbeddings({{"m0", Vector({1, 0})}, {"m1", Vector({1, 0})}}, "m");
+    std::filesystem::remove(library.images() / "m1.jpg");
+    std::filesystem::create_directories(library.images() / "m1.jpg" / "inside");
+    std::filesystem::remove(library.images() / "m2.jpg");  // already gone: no failure of its own
+    std::ofstream(library.pending() / "old.jpg");
+    const auto ids = [&] { return library.value("SELECT group_concat(id) FROM (SELECT id FROM memories ORDER BY id)"); };
+
+    EXPECT_THROW(library.store.prune(1'700'000'002.5), std::filesystem::filesystem_error);
+    EXPECT_EQ(ids(), "m1,m3");
+    EXPECT_EQ(fileNames(library.images()), std::set<std::string>{"m3.jpg"});
+    EXPECT_EQ(library.value("SELECT group_concat(id) FROM embeddings"), "m1");
+    EXPECT_EQ(library.store.stats().count, 2);
+    EXPECT_EQ(library.matches("wordm0"), "0");
+    EXPECT_EQ(library.matches("wordm1"), "1");
+
+    EXPECT_THROW(library.store.deleteMemory("m1"), std::filesystem::filesystem_error);
+    EXPECT_EQ(ids(), "m1,m3");
+    EXPECT_THROW(library.store.deleteAll(), std::filesystem::filesystem_error);
+    EXPECT_EQ(ids(), "m1");
+    EXPECT_EQ(library.value("SELECT count(*) FROM embeddings"), "0");
+    EXPECT_TRUE(fileNames(library.images()).empty());
+    EXPECT_TRUE(fileNames(library.pending()).empty());
+    EXPECT_EQ(library.value("SELECT sum(count) FROM memory_slots"), "1");
+
+    std::filesystem::remove_all(library.images() / "m1.jpg");
+    library.store.deleteAll();
+    EXPECT_EQ(library.value("SELECT count(*) FROM memories"), "0");
+}
+
 TEST_F(Deleting, DeletesAllAndTidiesTheFolders) {
     library.store.save(memoryNamed("a"), jpegOf(100));
     library.store.saveEmbeddings({{"a", Vector({1, 0})}}, "m");

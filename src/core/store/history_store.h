@@ -103,7 +103,8 @@ public:
     void deleteMemory(const std::string& id);
     // Deletes every memory stamped strictly before `before`.
     void prune(double before);
-    // Deletes every memory, vector, picture file (referenced or not) and marker.
+    // Deletes every memory, vector, picture file (referenced or not) and marker. A picture
+    // that cannot be removed keeps its memory; the rest goes, then that failure is thrown.
     void deleteAll();
     // Brings saves that ended midway (markers older than `grace` seconds) to all or
     // nothing, and drops vectors whose memory is gone. Returns the picture files removed.
@@ -194,7 +195,8 @@ private:
     // File names of the rows matching a fixed condition of the store.
     std::vector<std::string> referencedFilenames(std::string_view whereSQL, const std::vector<std::string>& values);
     // The one deletion routine: pictures first, then the rows in one transaction, with the
-    // full-text index purged row by row or rebuilt.
+    // full-text index purged row by row or rebuilt. Rows whose picture cannot be removed are
+    // kept, and that failure is thrown once the others are deleted.
     void remove(std::string_view whereSQL, const std::vector<std::string>& values);
 
     friend struct HistoryStoreTesting;

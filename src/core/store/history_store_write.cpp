@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <functional>
 #include <set>
 #include <system_error>
@@ -255,9 +256,29 @@ std::vector<std::string> HistoryStore::referencedFilenames(std::string_view wher
 void HistoryStore::remove(std::string_view whereSQL, const std::vector<std::string>& values) {
     const auto names = referencedFilenames(whereSQL, values);
     if (names.empty()) return;
+    // A picture that cannot be removed keeps its own rows, and only those: the failure is
+    // reported once the others are deleted, so that it cannot block every later deletion.
+    std::set<std::string> stuck;
+    std::exception_ptr failure;
     for (const auto& name : names) {
         // A crafted row must not reach a file outside Images.
-        if (isPlainFileName(name)) removeFile(images() / name);
+        if (!isPlainFileName(name) || stuck.contains(name)) continue;
+        try {
+            removeFile(images() / name);
+        } catch (const fs::filesystem_error&) {
+            if (!failure) failure = std::current_exception();
+            stuck.insert(name);
+        }
+    }
+    const auto deleted = static_cast<std::int64_t>(
+        std::count_if(names.begin(), names.end(), [&](const std::string& name) { return !stuck.contains(name); }));
+    if (deleted == 0) std::rethrow_exception(failure);
+    std::string condition(whereSQL);
+    std::vector<std::string> bound = values;
+    if (!stuck.empty()) {
+        std::vector<std::string> placeholders(stuck.size(), "?");
+        condition = "(" + condition + ") AND filename NOT IN (" + joined(placeholders, ", ") + ")";
+        bound.insert(bound.end(), stuck.begin(), stuck.end());
     }
 
     std::int64_t counted = 0;
@@ -266,7 +287,6 @@ void HistoryStore::remove(std::string_view whereSQL, const std::vector<std::stri
         if (!count.step()) throw StoreError(sqlite3_errmsg(db_));
         counted = count.integer(0);
     }
-    const auto deleted = static_cast<std::int64_t>(names.size());
     const std::int64_t remaining = counted - deleted;
     // Secure-delete purges few rows cheaply; past one in a hundred one rebuild is cheaper.
     const bool purgesRowByRow = purgesDeletedTerms_ && deleted * 100 < remaining;
@@ -283,8 +303,8 @@ void HistoryStore::remove(std::string_view whereSQL, const std::vector<std::stri
         throw StoreError(*failure);
     }
     try {
-        auto erase = statement("DELETE FROM memories WHERE " + std::string(whereSQL));
-        bind(values, erase);
+        auto erase = statement("DELETE FROM memories WHERE " + condition);
+        bind(bound, erase);
         erase.step();
     } catch (const StoreError&) {
         run("ROLLBACK");
@@ -301,6 +321,7 @@ void HistoryStore::remove(std::string_view whereSQL, const std::vector<std::stri
     // Moves the deletion out of the log at once. A reader can hold it back; the deletion is
     // committed all the same, so that is not reported.
     run("PRAGMA wal_checkpoint(TRUNCATE);");
+    if (failure) std::rethrow_exception(failure);
 }
 
 void HistoryStore::deleteMemory(const std::string& id) {
@@ -317,7 +338,14 @@ void HistoryStore::prune(double before) {
 
 void HistoryStore::deleteAll() {
     std::lock_guard lock(mutex_);
-    remove("1 = 1", {});
+    // A picture that could not be removed still lets the rest of the library go; its failure
+    // is reported at the end.
+    std::exception_ptr stuck;
+    try {
+        remove("1 = 1", {});
+    } catch (const fs::filesystem_error&) {
+        stuck = std::current_exception();
+    }
     if (sqlite3_exec(db_, "DELETE FROM embeddings;", nullptr, nullptr, nullptr) != SQLITE_OK) {
         throw StoreError(sqlite3_errmsg(db_));
     }
@@ -327,6 +355,7 @@ void HistoryStore::deleteAll() {
         if (!kept.contains(file.filename().string())) removeFile(file);
     }
     for (const auto& file : files(root_ / "Pending")) removeFile(file);
+    if (stuck) std::rethrow_exception(stuck);
 }
 
 int HistoryStore::reconcile(double grace) {
