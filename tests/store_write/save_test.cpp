@@ -83,6 +83,9 @@ TEST(Save, RefusesBadNamesAndTimesWritingNothing) {
         {"a.jpg", nan, "Invalid screenshot time."},
         {"a.jpg", infinity, "Invalid screenshot time."},
         {"a.jpg", -infinity, "Invalid screenshot time."},
+        {"a.jpg", 1e300, "Invalid screenshot time."},
+        {"a.jpg", -7e15, "Invalid screenshot time."},
+        {"a.jpg", 253402300800.0, "Invalid screenshot time."},
     };
     for (const Case& c : cases) {
         Memory memory = memoryNamed("a", c.timestamp);

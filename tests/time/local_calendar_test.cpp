@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using quillory::testing::utc;
 using quillory::Calendar;
 using quillory::CivilDate;
@@ -75,4 +77,41 @@ TEST(LocalCalendar, CivilDateArithmetic) {
     EXPECT_EQ(Calendar::addDays({2023, 2, 28}, 1), (CivilDate{2023, 3, 1}));
     EXPECT_EQ(Calendar::addDays({2024, 1, 1}, -1), (CivilDate{2023, 12, 31}));
     EXPECT_EQ(Calendar::addDays({1969, 12, 31}, 366), (CivilDate{1971, 1, 1}));
+}
+
+// A damaged or foreign library can hold any double as a time; beyond the calendar's years it
+// reads as the nearest end, and no conversion may overflow on the way.
+TEST(LocalCalendar, AnyDoubleStaysWithinYearsOneToNineThousandNineHundredNinetyNine) {
+    ScopedTimeZone zone("UTC");
+    const Calendar calendar;
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        double t;
+        CivilDate date;
+        int hour;
+        double second;
+    } cases[] = {
+        {1e300, {9999, 12, 31}, 23, 59},
+        {9.3e18, {9999, 12, 31}, 23, 59},
+        {infinity, {9999, 12, 31}, 23, 59},
+        {253402300799.5, {9999, 12, 31}, 23, 59.5},
+        {-1e300, {1, 1, 1}, 0, 0},
+        {-7e15, {1, 1, 1}, 0, 0},
+        {-infinity, {1, 1, 1}, 0, 0},
+        {std::numeric_limits<double>::quiet_NaN(), {1970, 1, 1}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const auto w = calendar.wallTime(c.t);
+        EXPECT_EQ(w.date, c.date) << c.t;
+        EXPECT_EQ(w.hour, c.hour) << c.t;
+        EXPECT_EQ(w.second, c.second) << c.t;
+        EXPECT_EQ(Calendar::holds(c.t), c.t == 253402300799.5) << c.t;
+    }
+    EXPECT_EQ(calendar.instant({2024, 1, 1}, 0, 0, 1e300), Calendar::latest);
+    EXPECT_EQ(calendar.instant({2'000'000'000, 1, 1}, 0, 0, 0), Calendar::latest);
+    EXPECT_EQ(calendar.instant({-2'000'000'000, 1, 1}, 0, 0, 0), Calendar::earliest);
+    EXPECT_EQ(calendar.addingDays(1e300, 1), Calendar::latest);
+    EXPECT_EQ(calendar.startOf({1, 1, 1}), Calendar::earliest);
+    EXPECT_TRUE(Calendar::holds(Calendar::earliest));
+    EXPECT_FALSE(Calendar::holds(Calendar::earliest - 0.5));
 }

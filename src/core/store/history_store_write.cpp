@@ -3,6 +3,7 @@
 
 #include "core/store/save_steps.h"
 #include "core/store/store_error.h"
+#include "core/time/local_calendar.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -200,8 +201,9 @@ void HistoryStore::removeFile(const fs::path& at) { removeIfPresent(at); }
 void HistoryStore::save(const Memory& memory, std::span<const std::uint8_t> jpeg) {
     std::lock_guard lock(mutex_);
     if (!isPlainFileName(memory.filename)) throw StoreError("Invalid screenshot filename.");
-    // SQLite would keep NaN or infinity as text, which no time comparison ever selects.
-    if (!std::isfinite(memory.timestamp)) throw StoreError("Invalid screenshot time.");
+    // SQLite would keep NaN or infinity as text, which no time comparison ever selects; a
+    // time beyond the calendar's years is no capture time.
+    if (!Calendar::holds(memory.timestamp)) throw StoreError("Invalid screenshot time.");
     const fs::path picture = images() / memory.filename;
     if (isPresent(picture)) throw StoreError("A screenshot with that filename already exists.");
 

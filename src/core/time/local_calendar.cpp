@@ -1,5 +1,6 @@
 #include "core/time/local_calendar.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -31,6 +32,12 @@ CivilDate civilFromDays(long long z) {
     return {year, month, day};
 }
 
+// The whole seconds of t, held to the calendar's range so that no conversion overflows.
+long long wholeSeconds(double t) {
+    if (std::isnan(t)) return 0;
+    return static_cast<long long>(std::floor(std::clamp(t, Calendar::earliest, Calendar::latest)));
+}
+
 long offsetAt(long long t) {
     const std::time_t seconds = static_cast<std::time_t>(t);
     std::tm tm{};
@@ -41,25 +48,27 @@ long offsetAt(long long t) {
 }  // namespace
 
 WallTime Calendar::wallTime(double t) const {
-    const double whole = std::floor(t);
-    const std::time_t seconds = static_cast<std::time_t>(whole);
+    const std::time_t seconds = static_cast<std::time_t>(wholeSeconds(t));
+    const double fraction = holds(t) ? t - std::floor(t) : 0;
     std::tm tm{};
     localtime_r(&seconds, &tm);
     WallTime w;
     w.date = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
     w.hour = tm.tm_hour;
     w.minute = tm.tm_min;
-    w.second = tm.tm_sec + (t - whole);
+    w.second = tm.tm_sec + fraction;
     w.weekday = tm.tm_wday;
     w.utcOffset = tm.tm_gmtoff;
     return w;
 }
 
 double Calendar::instant(CivilDate date, int hour, int minute, double second) const {
-    const double whole = std::floor(second);
-    const double fraction = second - whole;
     // The wall time read as if it were UTC; the instant is that minus the offset in force.
-    const long long wall = daysFromCivil(date) * 86400LL + hour * 3600LL + minute * 60LL + static_cast<long long>(whole);
+    // Whole seconds add up exactly in a double; the fraction joins at the end.
+    const double whole = std::floor(second);
+    const double read = static_cast<double>(daysFromCivil(date)) * 86400.0 + hour * 3600.0 + minute * 60.0 + whole;
+    const long long wall = wholeSeconds(read);
+    const double fraction = holds(read) ? second - whole : 0;
     const long before = offsetAt(wall - 86400);
     const long after = offsetAt(wall + 86400);
     const long long early = wall - before;

@@ -39,8 +39,16 @@ struct DayInterval {
 };
 
 // The current calendar: Gregorian, in the process's local time zone.
+//
+// It works on the instants from the start of year 1 to the end of year 9999 (UTC). Every
+// function takes any double: a time beyond either end is read as that end, and NaN as 1970.
 class Calendar {
 public:
+    static constexpr double earliest = -62135596800.0;  // 0001-01-01 00:00:00 UTC
+    static constexpr double latest = 253402300799.0;    // 9999-12-31 23:59:59 UTC
+    // Whether t is a time the calendar works on as it is (finite, within the two ends).
+    static bool holds(double t) { return t >= earliest && t < latest + 1; }
+
     WallTime wallTime(double t) const;
     CivilDate date(double t) const { return wallTime(t).date; }
     long utcOffset(double t) const { return wallTime(t).utcOffset; }
