@@ -1,0 +1,226 @@
+// Construction of the model, its observers and the start-up task.
+#include "app/model/app_model.h"
+
+#include "app/model/demo_libraries.h"
+#include "app/model/snapshot.h"
+#include "core/store/library_location.h"
+#include "core/store/vault_key.h"
+#include "core/time/local_calendar.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <unistd.h>
+
+#include <exception>
+#include <iostream>
+
+namespace quillory {
+
+namespace {
+
+// Where the picture key is kept in the key store.
+const std::string keyService = "local.brenok.desktop.images";
+const std::string keyAccount = "library";
+
+QString described(const std::exception& error) { return QString::fromStdString(error.what()); }
+
+}  // namespace
+
+AppModel::AppModel(ModelServices services, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      timers_(services_.clock),
+      lastScreenSavedAt_(distantPast),
+      lastPruneAt_(distantPast) {
+    status_ = idleStatus();
+    day_ = Calendar().startOfDay(timers_.now());
+    loginItemState_ = LoginItem::State::off;
+    meaning_ = std::make_unique<Meaning>(storeWorker_, background_, services_.ollama);
+    asker_ = std::make_unique<Asker>(background_, services_.ollama);
+
+    isDemo_ = Snapshot::flag(QStringLiteral("--demo"), services_.arguments);
+    readSettings();
+
+    if (isDemo_) {
+        libraryRoot_ = DemoLibraries::folderFor(getpid());
+    } else {
+        libraryRoot_ = services_.library.empty() ? LibraryLocation::library() : services_.library;
+    }
+    opening_ = openLibrary();
+    if (isDemo_) tidyDemoLibraries(libraryRoot_);
+    applyAppearance();
+    registerObservers();
+    refreshLoginItem();
+
+    startUpTask_ = ModelTask::start([this](CancelToken token) { return startUp(token); });
+}
+
+AppModel::~AppModel() {
+    // Both report from threads or centres of their own: stop them before anything goes.
+    inactivity_.reset();
+    services_.appSwitches->stop();
+}
+
+AppModel& AppModel::shared() {
+    static AppModel* model = new AppModel(ModelServices::forThisDesktop(), QCoreApplication::instance());
+    return *model;
+}
+
+const QString& AppModel::idleStatus() {
+    static const QString text = tr("Recording is off");
+    return text;
+}
+
+void AppModel::announceChange() { Q_EMIT changed(); }
+
+// Loads the picture key and opens the store on the store's worker, so a keyring that asks the
+// owner to unlock it holds no window. Store work asked for meanwhile queues behind it.
+QCoro::Task<> AppModel::openLibrary() {
+    struct Opened {
+        std::shared_ptr<HistoryStore> store;
+        std::optional<ImageVault> vault;
+        std::optional<QString> keyFailure;
+        std::optional<QString> storeFailure;
+    };
+    const bool demo = isDemo_;
+    const auto keys = services_.keys;
+    const auto root = libraryRoot_;
+    const auto job = [demo, keys, root] {
+        Opened result;
+        try {
+            if (demo) {
+                DemoLibraries::create(root);
+            } else {
+                try {
+                    result.vault = ImageVault(VaultKey::load(keyService, keyAccount, *keys));
+                } catch (const std::exception& error) {
+                    result.keyFailure = described(error);
+                }
+            }
+            result.store = std::make_shared<HistoryStore>(root, result.vault);
+        } catch (const std::exception& error) {
+            result.storeFailure = described(error);
+        }
+        return result;
+    };
+    const Opened opened = co_await storeWorker_.run(job);
+    vault_ = opened.vault;
+    if (opened.keyFailure) setErrorMessage(tr("Screenshots will be saved unencrypted: ") + *opened.keyFailure);
+    store_ = opened.store;
+    libraryState_ = store_ ? LibraryState::open : LibraryState::unavailable;
+    if (opened.storeFailure) setErrorMessage(tr("History is unavailable: ") + *opened.storeFailure);
+    announceChange();
+}
+
+QCoro::Task<std::shared_ptr<HistoryStore>> AppModel::openedStore() {
+    if (libraryState_ == LibraryState::opening) co_await opening_;
+    // QCoro moves from what co_return names, even a member: hand it a copy.
+    co_return std::shared_ptr<HistoryStore>(store_);
+}
+
+void AppModel::registerObservers() {
+    const auto owner = lifetime_.watch();
+
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::applicationStateChanged, this, [this, owner](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive) GuiThread::post(owner, [this] { applicationBecameActive(); });
+        });
+    }
+
+    // The application in front at launch, read off the GUI thread; a switch reported meanwhile
+    // is newer and wins.
+    const auto screen = services_.screen;
+    auto front = std::make_shared<std::optional<ScreenApp>>();
+    background_.submit(
+        [screen, front] {
+            try {
+                if (const auto window = screen->frontWindow()) *front = window->app;
+            } catch (const std::exception&) {
+            }
+        },
+        [this, front] {
+            if (!lastActiveApp_ && *front) appSwitched(**front);
+        });
+
+    services_.appSwitches->start([this, owner](const ScreenApp& app) {
+        GuiThread::post(owner, [this, app] { appSwitched(app); });
+    });
+
+    inactivity_ = std::make_unique<InactivityMonitor>(
+        services_.workspace, services_.distributed,
+        [this, owner](InactivityEvent event) { GuiThread::post(owner, [this, event] { wentAway(event); }); },
+        [this, owner](ReturnEvent event) { GuiThread::post(owner, [this, event] { cameBackEvent(event); }); });
+}
+
+void AppModel::applicationBecameActive() {
+    refreshLoginItem();
+    announceChange();
+}
+
+QCoro::Task<> AppModel::startUp(CancelToken) {
+    co_await openedStore();
+    if (isDemo_) co_await seedDemo();
+
+    const double began = timers_.uptime();
+    co_await refresh();
+    if (Snapshot::scale(services_.arguments)) {
+        std::cerr << "scale: first refresh " << QString::number(timers_.uptime() - began, 'f', 3).toStdString()
+                  << " s\n";
+    }
+
+    co_await tidyImages();
+    syncMeaning(false);
+    co_await sealScreenshotsFromBeforeEncryption();
+}
+
+// Brings saves that a crash interrupted to all or nothing.
+QCoro::Task<> AppModel::tidyImages() {
+    const auto store = store_;
+    if (!store) co_return;
+    try {
+        const auto job = [store] { store->reconcile(60); };
+        co_await storeWorker_.run(job);
+    } catch (const std::exception& error) {
+        setErrorMessage(tr("Could not tidy the screenshot folder: ") + described(error));
+    }
+}
+
+// Seals the plain pictures of a library that was used without a key, a batch at a time with a
+// pause between batches, so captures and refreshes get their turns on the store.
+QCoro::Task<> AppModel::sealScreenshotsFromBeforeEncryption() {
+    const auto store = store_;
+    if (!vault_ || !store) co_return;
+    const auto sealBatch = [store] { return store->sealExistingPictures(200); };
+    int total = 0;
+    try {
+        for (;;) {
+            const int sealed = co_await storeWorker_.run(sealBatch);
+            total += sealed;
+            if (sealed == 0) break;
+            co_await timers_.sleep(0.2);
+        }
+    } catch (const std::exception& error) {
+        setErrorMessage(tr("Some screenshots could not be encrypted: ") + described(error));
+    }
+    if (total == 1) {
+        publish(status_, tr("Encrypted 1 screenshot saved earlier"), &AppModel::statusChanged);
+    } else if (total > 1) {
+        publish(status_, tr("Encrypted %1 screenshots saved earlier").arg(total), &AppModel::statusChanged);
+    }
+}
+
+AppModel::FirstRun AppModel::firstRun() const {
+    if (stats_.count >= 1) return FirstRun::done;
+    if (!screenRecordingAllowed()) return FirstRun::permission;
+    if (askedForPermission_) return FirstRun::reopen;
+    return isRecording_ ? FirstRun::waiting : FirstRun::ready;
+}
+
+void AppModel::setErrorMessage(const std::optional<QString>& message) {
+    publish(errorMessage_, message, &AppModel::errorMessageChanged);
+}
+
+void AppModel::setShowsEnlarged(bool shows) { publish(showsEnlarged_, shows, &AppModel::showsEnlargedChanged); }
+
+}  // namespace quillory

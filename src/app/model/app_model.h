@@ -1,0 +1,466 @@
+// The application's one model object. Every window and menu reads its published state, binds
+// its settings and calls its operations; it owns the open library, the picture key, the meaning
+// indexer, the answer writer, the browser address reader, the flicker memory and the
+// inactivity monitor.
+//
+// It lives on the GUI thread: every operation, setter and task of it runs there. Blocking work
+// (the store, the key store, Ollama, the disk) runs on its workers and is awaited; see
+// worker.h, model_task.h and clock.h for the patterns every operation follows.
+//
+// The operations live in one file per concern:
+//   app_model.cpp            construction, the start-up task, the computed first-run step
+//   app_model_settings.cpp   the settings: reading them and what changing each one does
+//   app_model_recording.cpp  recording control, timed pauses, away and return, launch upkeep
+//   app_model_capture.cpp    the capture step
+//   app_model_app_switch.cpp the front application's switches and the capture after one
+//   app_model_listing.cpp    listing, filters, the selection and navigation
+//   app_model_deletion.cpp   deletion and retention
+//   app_model_meaning.cpp    asking, search by meaning and the meaning indexer's settings
+//   app_model_labels.cpp     labels of the choices, exclusions, appearance, small texts
+//   app_model_login_item.cpp opening at login
+//   app_model_demo.cpp       the demo library and the folders of ended demo processes
+#pragma once
+
+#include "app/model/app_model_types.h"
+#include "app/model/asker.h"
+#include "app/model/browser_address.h"
+#include "app/model/clock.h"
+#include "app/model/login_item.h"
+#include "app/model/meaning.h"
+#include "app/model/model_services.h"
+#include "app/model/model_task.h"
+#include "app/model/worker.h"
+#include "core/capture/inactivity_monitor.h"
+#include "core/capture/screen_fingerprint.h"
+#include "core/capture/screen_motion.h"
+#include "core/retrieval/day_sessions.h"
+#include "core/retrieval/evidence.h"
+#include "core/store/history_store.h"
+#include "core/store/image_vault.h"
+#include "core/store/library_stats.h"
+#include "core/store/memory.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// A published field: a read-only Qt property `name` with the signal `nameChanged`, stored in
+// `name_`. Its setter (when views may assign it) is declared with the operations below; the
+// model assigns it through publish(), which also emits changed().
+#define QUILLORY_PUBLISHED(Type, name)                    \
+    Q_PROPERTY(Type name READ name NOTIFY name##Changed) \
+public:                                                   \
+    const Type& name() const { return name##_; }          \
+    Q_SIGNAL void name##Changed();                        \
+                                                          \
+private:                                                  \
+    Type name##_{};
+
+namespace quillory {
+
+class AppModel : public QObject {
+    Q_OBJECT
+
+public:
+    using Lens = quillory::Lens;
+    using Listing = quillory::Listing;
+    using FirstRun = quillory::FirstRun;
+    using ActiveApp = quillory::ActiveApp;
+    using Filters = quillory::Filters;
+    // The published copy of the library totals: the five fields of LibraryStats.
+    using LibraryStatsPlaceholder = LibraryStats;
+    using Memories = std::vector<Memory>;
+    using EvidenceList = std::vector<Evidence>;
+    using Sessions = std::vector<Session>;
+    // Local day start -> screenshots.
+    using DayCounts = std::map<double, std::int64_t>;
+
+    // Whether the library is still being opened (the picture key is loaded first, which may
+    // wait for the owner to unlock the keyring), is open, or could not be opened.
+    enum class LibraryState { opening, open, unavailable };
+
+    // --- Published fields (each with its change signal) ---
+
+    QUILLORY_PUBLISHED(Memories, memories)
+    QUILLORY_PUBLISHED(Listing, listing)
+    QUILLORY_PUBLISHED(Lens, lens)
+    QUILLORY_PUBLISHED(QString, question)
+    QUILLORY_PUBLISHED(EvidenceList, evidence)
+    QUILLORY_PUBLISHED(QString, askedQuestion)
+    QUILLORY_PUBLISHED(std::optional<double>, askedDay)
+    QUILLORY_PUBLISHED(std::optional<std::string>, askedApp)
+    QUILLORY_PUBLISHED(std::int64_t, askCount)
+    QUILLORY_PUBLISHED(bool, isSearchingForAnswer)
+    QUILLORY_PUBLISHED(Sessions, sessions)
+    QUILLORY_PUBLISHED(bool, isGrouping)
+    QUILLORY_PUBLISHED(std::optional<std::string>, selectedID)
+    QUILLORY_PUBLISHED(QString, query)
+    QUILLORY_PUBLISHED(std::optional<double>, day)
+    QUILLORY_PUBLISHED(std::optional<std::string>, appFilter)
+    QUILLORY_PUBLISHED(LibraryStatsPlaceholder, stats)
+    QUILLORY_PUBLISHED(std::optional<DayCounts>, dayMatches)
+    QUILLORY_PUBLISHED(bool, isRecording)
+    QUILLORY_PUBLISHED(bool, isSaving)
+    QUILLORY_PUBLISHED(bool, showsEnlarged)
+    QUILLORY_PUBLISHED(bool, isLoading)
+    QUILLORY_PUBLISHED(QString, status)
+    QUILLORY_PUBLISHED(std::optional<QString>, errorMessage)
+    QUILLORY_PUBLISHED(double, interval)
+    QUILLORY_PUBLISHED(int, retentionDays)
+    QUILLORY_PUBLISHED(double, imageQuality)
+    QUILLORY_PUBLISHED(bool, skipsUnchangedScreens)
+    QUILLORY_PUBLISHED(double, unchangedRefreshMinutes)
+    QUILLORY_PUBLISHED(QString, changeMode)
+    QUILLORY_PUBLISHED(QString, appearanceMode)
+    QUILLORY_PUBLISHED(bool, capturesOnAppSwitch)
+    QUILLORY_PUBLISHED(QStringList, excludedBundles)
+    QUILLORY_PUBLISHED(bool, savesAddresses)
+    QUILLORY_PUBLISHED(bool, recordsAtLaunch)
+    QUILLORY_PUBLISHED(bool, resumesAfterAway)
+    QUILLORY_PUBLISHED(LoginItem::State, loginItemState)
+    QUILLORY_PUBLISHED(std::optional<double>, nextCaptureAt)
+    QUILLORY_PUBLISHED(std::optional<double>, pausedUntil)
+    QUILLORY_PUBLISHED(QString, answerEngine)
+    QUILLORY_PUBLISHED(QString, ollamaModel)
+    QUILLORY_PUBLISHED(bool, searchesByMeaning)
+    QUILLORY_PUBLISHED(QString, embeddingModel)
+    QUILLORY_PUBLISHED(bool, listedByMeaning)
+    QUILLORY_PUBLISHED(bool, isSearchingByMeaning)
+    QUILLORY_PUBLISHED(QStringList, refusedBrowsers)
+    QUILLORY_PUBLISHED(bool, hasSeenSearchHint)
+
+public:
+    // --- Construction ---
+
+    // Reads the settings, chooses the library folder and starts opening it on the store's
+    // worker (loading the picture key first), registers the observers and starts the start-up
+    // task. Returns at once: the library is open once libraryState() leaves `opening`.
+    explicit AppModel(ModelServices services, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // The application's one model, made with the desktop's services on first use and owned by
+    // the application object.
+    static AppModel& shared();
+
+    // --- Static choices and texts ---
+
+    static constexpr std::array<double, 13> intervals = {1, 2, 3, 5, 10, 15, 20, 30, 45, 60, 120, 300, 600};
+    static constexpr std::array<double, 5> refreshMinutes = {5, 10, 15, 30, 60};
+    static constexpr std::array<int, 10> retentions = {1, 3, 7, 14, 30, 60, 90, 180, 365, 0};
+    static const QStringList& changeModes();
+    static const QStringList& appearanceModes();
+    // "Recording is off".
+    static const QString& idleStatus();
+    // The exclusions a new owner starts with: Linux password managers by desktop-file id.
+    static const QStringList& defaultExcludedBundles();
+
+    // --- Plain state ---
+
+    // The open library: none while it opens, and for the whole run when it could not be opened.
+    // Views only test it and read images(); store work runs on storeWorker().
+    const std::shared_ptr<HistoryStore>& store() const { return store_; }
+    LibraryState libraryState() const { return libraryState_; }
+    // Awaits the end of the library's opening: the store, or none when it could not be opened.
+    QCoro::Task<std::shared_ptr<HistoryStore>> openedStore();
+    // The picture key; none until loaded, when it could not be loaded, and always in demo mode.
+    const std::optional<ImageVault>& vault() const { return vault_; }
+    bool isDemo() const { return isDemo_; }
+    // The folder of this run's library.
+    const std::filesystem::path& libraryRoot() const { return libraryRoot_; }
+
+    bool showsSecondsInStrip() const { return showsSecondsInStrip_; }
+    // The list oldest first.
+    const Memories& chronological() const { return chronological_; }
+    // Memory id -> its index in memories().
+    const std::unordered_map<std::string, int>& positions() const { return positions_; }
+    int openWorkspaces() const { return openWorkspaces_; }
+    bool isCapturing() const { return isCapturing_; }
+    bool stoppedForAway() const { return stoppedForAway_; }
+    const std::optional<ActiveApp>& lastActiveApp() const { return lastActiveApp_; }
+    // The recording generation: a capture step that sees another value after a suspension
+    // ends silently.
+    std::int64_t generation() const { return generation_; }
+    std::int64_t refreshGeneration() const { return refreshGeneration_; }
+    bool askedForPermission() const { return askedForPermission_; }
+
+    Meaning& meaning() { return *meaning_; }
+    Asker& asker() { return *asker_; }
+    BrowserAddress& addresses() { return addresses_; }
+
+    // --- Services and work ---
+
+    const ModelServices& services() const { return services_; }
+    // One thread: store operations in the order they were asked for.
+    Worker& storeWorker() { return storeWorker_; }
+    // Several threads: the key store, Ollama, text recognition, file reading.
+    Worker& background() { return background_; }
+    // Sleeps and delayed calls on the injected clock; they end with the model.
+    Timers& timers() { return timers_; }
+    // The start-up task (ended once the first refresh, tidying and sealing are done).
+    const ModelTask& startUpTask() const { return startUpTask_; }
+
+    // Settings and state keys, never written in demo mode (the timed-pause menu and the quit
+    // guard use these too).
+    void writeSetting(const QString& key, const QVariant& value);
+    void removeSetting(const QString& key);
+    // A stored date (seconds since 1970), read strictly; none in demo mode.
+    std::optional<double> readDate(const QString& key) const;
+
+    // Tells every observer that something changed that no field announces (the permission,
+    // the login item).
+    void announceChange();
+
+    // --- Settings setters (app_model_settings.cpp): stored first, then the change's effect ---
+
+    void setInterval(double seconds);
+    void setRetentionDays(int days);
+    void setImageQuality(double quality);
+    void setSkipsUnchangedScreens(bool skips);
+    void setChangeMode(const QString& mode);
+    void setAppearanceMode(const QString& mode);
+    void setCapturesOnAppSwitch(bool captures);
+    void setUnchangedRefreshMinutes(double minutes);
+    // Not stored: dismissSearchHint() stores it.
+    void setHasSeenSearchHint(bool seen);
+    void setSavesAddresses(bool saves);
+    void setRecordsAtLaunch(bool records);
+    void setResumesAfterAway(bool resumes);
+    void setAnswerEngine(const QString& engine);
+    void setSearchesByMeaning(bool searches);
+    void setEmbeddingModel(const QString& model);
+    void setOllamaModel(const QString& model);
+    void setLens(Lens lens);
+    void setExcludedBundles(const QStringList& bundles);
+
+    // --- Fields views assign ---
+
+    void setErrorMessage(const std::optional<QString>& message);
+    void setShowsEnlarged(bool shows);
+    // The following run their observers (app_model_listing.cpp).
+    void setQuery(const QString& query);
+    void setDay(std::optional<double> day);
+    void setAppFilter(const std::optional<std::string>& app);
+    void setQuestion(const QString& question);
+    void setSelectedID(const std::optional<std::string>& id);
+    void setListedByMeaning(bool listed);
+
+    // --- First run and permission (app_model.cpp, app_model_capture.cpp) ---
+
+    FirstRun firstRun() const;
+    // Screen recording is possible: the screen layer gives no reason why not (an X11 session).
+    bool screenRecordingAllowed() const;
+    // The screen layer's sentence when recording is not possible (a Wayland-only session).
+    std::optional<QString> screenUnavailableReason() const;
+
+    // --- Recording control (app_model_recording.cpp) ---
+
+    void toggleRecording();
+    void stop();
+    void resumePause(double until);
+    void cancelTimedPause();
+    void finishedLaunching(bool atLogin);
+    void prepareForRelaunch();
+    void reopen();
+    // Marks the permission as asked for and announces a change; on X11 there is nothing to ask.
+    void requestPermission();
+
+    // --- The capture step (app_model_capture.cpp) ---
+
+    QCoro::Task<> capture();
+    // "Switch to another app to capture it".
+    static const QString& quilloryIsInFront();
+    // "Skipped while a password field or other secure input is active".
+    static const QString& secureInputSkipped();
+    bool waitingForAnotherApp() const;
+    bool secureInputPaused() const;
+
+    // --- App switches (app_model_app_switch.cpp) ---
+
+    void watchAppSwitches();
+    void stopWatchingAppSwitches();
+
+    // --- Listing and navigation (app_model_listing.cpp) ---
+
+    QCoro::Task<> refresh();
+    void scheduleRefresh();
+    QCoro::Task<> showEarlier();
+    void step(int by);
+    void shiftDay(int days);
+    void workspaceAppeared();
+    void workspaceDisappeared();
+    void dismissSearchHint();
+    bool showsWorkspace() const;
+    std::optional<Memory> selected() const;
+    // The picture file of the selected memory.
+    std::optional<std::filesystem::path> imageURL() const;
+    QString dateTitle() const;
+    bool canShowEarlier() const;
+    bool showsSearchHint() const;
+
+    // --- Deletion and retention (app_model_deletion.cpp) ---
+
+    QCoro::Task<> deleteSelected();
+    QCoro::Task<> deleteAll();
+    QCoro::Task<> applyRetention(bool force);
+
+    // --- Asking and search by meaning (app_model_meaning.cpp) ---
+
+    QCoro::Task<> ask();
+    QCoro::Task<> searchByMeaning();
+    void reveal(const Memory& memory);
+    Asker::Source answerSource() const;
+    bool meaningIsReady() const;
+    void syncMeaning(bool reset);
+
+    // --- Labels, exclusions, appearance (app_model_labels.cpp) ---
+
+    static QString intervalLabel(double seconds);
+    static QString everyIntervalLabel(double seconds);
+    static QString refreshLabel(double minutes);
+    static QString retentionLabel(int days);
+    static QString changeLabel(const QString& mode);
+    static QString appearanceLabel(const QString& mode);
+    void applyAppearance();
+    void excludeFrontmostApp();
+    // Adds an application the owner picked (by its desktop-file id) to the exclusions.
+    void addExcludedApp(const QString& bundle);
+    QStringList displayNames() const;
+    std::optional<QString> mcpCommand() const;
+    void openPermissions();
+    QString libraryFolder() const;
+    QString storageLabel() const;
+
+    // --- Login item (app_model_login_item.cpp) ---
+
+    void refreshLoginItem();
+    void setOpensAtLogin(bool opens);
+
+    // --- Demo library (app_model_demo.cpp) ---
+
+    QCoro::Task<> seedDemo();
+    void tidyDemoLibraries(const std::filesystem::path& own);
+
+Q_SIGNALS:
+    // After every change of a published field, and for announceChange().
+    void changed();
+
+private:
+    // Stores `value` in a published field and, when it differs (containers always count as
+    // changed), emits the field's signal and changed(). Returns whether it was emitted.
+    template <typename T, typename Value>
+    bool publish(T& field, Value&& value, void (AppModel::*signal)());
+
+    // app_model.cpp
+    void readSettings();
+    QCoro::Task<> openLibrary();
+    void registerObservers();
+    QCoro::Task<> startUp(CancelToken token);
+    QCoro::Task<> tidyImages();
+    QCoro::Task<> sealScreenshotsFromBeforeEncryption();
+    // The application became active: re-read the login item and redraw every observer.
+    void applicationBecameActive();
+
+    // app_model_recording.cpp
+    void setStatus(const QString& text);
+    void cancelPause();
+    void resumeAfterPause();
+    void startWithoutAsking();
+    void cameBack();
+    void wentAway(InactivityEvent event);
+    void cameBackEvent(ReturnEvent event);
+    QCoro::Task<> recordingLoop(CancelToken token);
+    QCoro::Task<> pauseTask(double until, CancelToken token);
+
+    // app_model_app_switch.cpp
+    // Every switch of the front application, on the GUI thread.
+    void appSwitched(const ScreenApp& app);
+    QCoro::Task<> switchCapture(CancelToken token);
+
+    // app_model_listing.cpp
+    void setMemories(Memories memories);
+    void regroup();
+
+    // app_model_meaning.cpp
+    QCoro::Task<std::vector<Memory>> resolve(std::vector<std::string> ids, std::shared_ptr<HistoryStore> store);
+
+    // app_model_login_item.cpp
+    void keepLoginItemWithThisCopy();
+
+    // --- Plain fields ---
+
+    ModelServices services_;
+    // Destroyed after the tasks below: nothing they await resumes once the model is gone.
+    Worker storeWorker_{1};
+    Worker background_{4};
+    Timers timers_;
+    Lifetime lifetime_;
+
+    std::shared_ptr<HistoryStore> store_;
+    std::optional<ImageVault> vault_;
+    LibraryState libraryState_ = LibraryState::opening;
+    QCoro::Task<> opening_;
+    bool isDemo_ = false;
+    std::filesystem::path libraryRoot_;
+
+    bool showsSecondsInStrip_ = false;
+    Memories chronological_;
+    std::unordered_map<std::string, int> positions_;
+    ModelTask groupTask_;
+    std::optional<std::string> groupedFrom_;
+    int openWorkspaces_ = 0;
+    bool isCapturing_ = false;
+    bool stoppedForAway_ = false;
+    std::optional<ActiveApp> lastActiveApp_;
+    ModelTask recordingTask_;
+    ModelTask resumeTask_;
+    ModelTask refreshTask_;
+    std::int64_t generation_ = 0;
+    std::int64_t refreshGeneration_ = 0;
+    std::unique_ptr<InactivityMonitor> inactivity_;
+    std::unique_ptr<Meaning> meaning_;
+    std::unique_ptr<Asker> asker_;
+    BrowserAddress addresses_;
+    ScreenMotion motion_;
+    std::optional<Fingerprint> lastChecked_;
+    std::optional<std::uint32_t> lastDisplayID_;
+    std::optional<Fingerprint> lastScreen_;
+    double lastScreenSavedAt_;
+    std::optional<std::string> lastText_;
+    // Whether switches of the front application start a capture.
+    bool watchingAppSwitches_ = false;
+    ModelTask pendingSwitchCapture_;
+    std::optional<Filters> listedFilters_;
+    std::optional<std::string> earlierFrom_;
+    double lastPruneAt_;
+    bool askedForPermission_ = false;
+    ModelTask startUpTask_;
+};
+
+template <typename T, typename Value>
+bool AppModel::publish(T& field, Value&& value, void (AppModel::*signal)()) {
+    if constexpr (requires { field.begin(); field.size(); } && !std::is_same_v<T, QString> && !std::is_same_v<T, QStringList>) {
+        field = std::forward<Value>(value);
+    } else {
+        if (field == value) return false;
+        field = std::forward<Value>(value);
+    }
+    Q_EMIT(this->*signal)();
+    Q_EMIT changed();
+    return true;
+}
+
+// A moment long before any screenshot (the first day of year 1).
+inline constexpr double distantPast = -62135596800.0;
+
+}  // namespace quillory

@@ -1,0 +1,28 @@
+#include "app/model/model_services.h"
+
+#include "platform/keyring/secret_service_key_store.h"
+#include "platform/session/session_signals.h"
+#include "platform/x11/x11_screen.h"
+
+#include <QCoreApplication>
+
+namespace quillory {
+
+ModelServices ModelServices::forThisDesktop() {
+    std::shared_ptr<SessionSignals> session = SessionSignals::onDefaultBuses();
+    ModelServices services;
+    services.clock = std::make_shared<SystemClock>();
+    services.settings = std::make_shared<IniSettingsFile>();
+    services.screen = x11::openScreen();
+    services.appSwitches = x11::openAppSwitchWatcher();
+    services.workspace = session->workspace();
+    services.distributed = session->distributed();
+    services.keys = std::make_shared<SecretServiceKeyStore>();
+    services.recognizer = std::make_shared<TesseractRecognizer>();
+    services.loginItems = std::make_shared<AutostartLoginItem>();
+    services.arguments = QCoreApplication::arguments();
+    services.keepAlive.push_back(session);
+    return services;
+}
+
+}  // namespace quillory

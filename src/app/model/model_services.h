@@ -1,0 +1,51 @@
+// Everything outside the process that the model uses, handed to it at construction: the
+// application makes the desktop's services once (forThisDesktop); tests make fakes
+// (tests/support/app). Every pointer must be set.
+#pragma once
+
+#include "app/model/clock.h"
+#include "app/model/login_item.h"
+#include "app/model/settings_file.h"
+#include "core/capture/notification_centre.h"
+#include "core/capture/screen_source.h"
+#include "core/imaging/text_recognizer.h"
+#include "core/ollama/ollama.h"
+#include "core/store/vault_key.h"
+
+#include <QStringList>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace quillory {
+
+struct ModelServices {
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<SettingsFile> settings;
+    // The screen (displays, windows, screenshots) and the switches of the front application.
+    std::shared_ptr<ScreenSource> screen;
+    std::shared_ptr<AppSwitchWatcher> appSwitches;
+    // Sleep, wake, session and screen-wake notifications, and screen lock and unlock, for the
+    // inactivity monitor.
+    std::shared_ptr<NotificationCentre> workspace;
+    std::shared_ptr<NotificationCentre> distributed;
+    // Where the picture key lives.
+    std::shared_ptr<KeyStore> keys;
+    std::shared_ptr<TextRecognizer> recognizer;
+    Ollama::Endpoint ollama;
+    std::shared_ptr<LoginItemBackend> loginItems;
+    // The command line, the program's path first: demo mode and the launch options.
+    QStringList arguments;
+    // The owner's library folder; empty: the standard one (LibraryLocation::library()).
+    std::filesystem::path library;
+    // Objects the services above depend on (the D-Bus listener behind the two centres).
+    std::vector<std::shared_ptr<void>> keepAlive;
+
+    // X11, the session and system buses, the Secret Service, Tesseract, Ollama on its standard
+    // port, the XDG autostart entry, QSettings, and the process's arguments. Needs the
+    // application object; call on the GUI thread.
+    static ModelServices forThisDesktop();
+};
+
+}  // namespace quillory

@@ -1,0 +1,35 @@
+#include "app/model/worker.h"
+
+#include <algorithm>
+
+namespace quillory {
+
+Worker::Worker(int threads) : pool_(std::max(threads, 1)) {}
+
+Worker::~Worker() = default;
+
+void Worker::submit(std::function<void()> job, std::function<void()> done) {
+    ++shared_->pending;
+    auto shared = shared_;
+    auto owner = lifetime_.watch();
+    pool_.submit([job = std::move(job), done = std::move(done), shared, owner] {
+        job();
+        GuiThread::post(owner, [shared, done] {
+            --shared->pending;
+            done();
+        });
+    });
+}
+
+void Worker::post(std::function<void()> job) {
+    submit(
+        [job = std::move(job)] {
+            try {
+                job();
+            } catch (...) {
+            }
+        },
+        [] {});
+}
+
+}  // namespace quillory

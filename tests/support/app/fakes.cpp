@@ -1,0 +1,102 @@
+#include "support/app/fakes.h"
+
+#include <stdexcept>
+
+namespace quillory::testing {
+
+std::optional<QVariant> MemorySettingsFile::value(const QString& key) const {
+    const auto found = values.find(key);
+    if (found == values.end()) return std::nullopt;
+    return found->second;
+}
+
+void MemorySettingsFile::setValue(const QString& key, const QVariant& value) {
+    values[key] = value;
+    ++changes;
+}
+
+void MemorySettingsFile::remove(const QString& key) {
+    values.erase(key);
+    ++changes;
+}
+
+KeyStore::Result FakeKeyStore::read(const std::string& service, const std::string& account) {
+    std::lock_guard lock(mutex_);
+    ++reads;
+    if (failure) return {Status::failed, {}, *failure};
+    const auto found = items.find({service, account});
+    if (found == items.end()) return {Status::noSuchItem, {}, 0};
+    if (locked) return {Status::itemExists, {}, 0};
+    return {Status::found, found->second, 0};
+}
+
+KeyStore::Result FakeKeyStore::add(const std::string& service, const std::string& account, const Bytes& secret) {
+    std::lock_guard lock(mutex_);
+    if (failure) return {Status::failed, {}, *failure};
+    if (items.contains({service, account})) return {Status::itemExists, {}, 0};
+    items[{service, account}] = secret;
+    return {Status::added, {}, 0};
+}
+
+std::optional<std::string> FakeScreenSource::unavailableReason() {
+    std::lock_guard lock(mutex_);
+    return unavailable_;
+}
+
+std::vector<ScreenDisplay> FakeScreenSource::displays() { return {}; }
+
+std::vector<ScreenWindow> FakeScreenSource::windows() { return {}; }
+
+std::optional<ScreenWindow> FakeScreenSource::frontWindow() {
+    std::lock_guard lock(mutex_);
+    return front_;
+}
+
+ScreenImage FakeScreenSource::screenshot(const ScreenDisplay&) { throw ScreenError("No display to capture."); }
+
+bool FakeScreenSource::secureInputActive() { return false; }
+
+bool FakeScreenSource::displayAsleep() { return false; }
+
+void FakeScreenSource::setFront(std::optional<ScreenWindow> window) {
+    std::lock_guard lock(mutex_);
+    front_ = std::move(window);
+}
+
+void FakeScreenSource::setUnavailable(std::optional<std::string> reason) {
+    std::lock_guard lock(mutex_);
+    unavailable_ = std::move(reason);
+}
+
+void FakeAppSwitchWatcher::start(Handler handler) { handler_ = std::move(handler); }
+
+void FakeAppSwitchWatcher::stop() { handler_ = nullptr; }
+
+void FakeAppSwitchWatcher::report(const ScreenApp& app) {
+    if (handler_) handler_(app);
+}
+
+void FakeLoginItems::registerItem() {
+    ++registrations;
+    if (refusal) throw std::runtime_error(*refusal);
+    current = approval ? Status::requiresApproval : Status::enabled;
+}
+
+void FakeLoginItems::unregisterItem() {
+    ++unregistrations;
+    if (refusal) throw std::runtime_error(*refusal);
+    current = Status::notRegistered;
+}
+
+std::string FixedTextRecognizer::recognize(const ImageView&) {
+    std::lock_guard lock(mutex_);
+    ++calls_;
+    return text_;
+}
+
+int FixedTextRecognizer::calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+}  // namespace quillory::testing

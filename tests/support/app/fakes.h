@@ -1,0 +1,112 @@
+// Fakes of the model's outside services: settings in memory, a key store, a screen, the
+// switches of the front application, the login item and a text recognizer.
+#pragma once
+
+#include "app/model/login_item.h"
+#include "app/model/settings_file.h"
+#include "core/capture/screen_source.h"
+#include "core/imaging/text_recognizer.h"
+#include "core/store/vault_key.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quillory::testing {
+
+// Settings in memory: values as they were stored, and the count of writes and removals.
+class MemorySettingsFile final : public SettingsFile {
+public:
+    std::optional<QVariant> value(const QString& key) const override;
+    void setValue(const QString& key, const QVariant& value) override;
+    void remove(const QString& key) override;
+
+    std::map<QString, QVariant> values;
+    int changes = 0;
+};
+
+// A key store holding items in memory. `failure` makes every call fail with that code;
+// `locked` makes reads find an item that will not give its secret.
+class FakeKeyStore final : public KeyStore {
+public:
+    Result read(const std::string& service, const std::string& account) override;
+    Result add(const std::string& service, const std::string& account, const Bytes& secret) override;
+
+    std::optional<int> failure;
+    bool locked = false;
+    std::map<std::pair<std::string, std::string>, Bytes> items;
+    int reads = 0;
+
+private:
+    std::mutex mutex_;
+};
+
+// A screen with no displays and no windows unless a test sets them; `unavailable` plays a
+// session that cannot be recorded.
+class FakeScreenSource final : public ScreenSource {
+public:
+    std::optional<std::string> unavailableReason() override;
+    std::vector<ScreenDisplay> displays() override;
+    std::vector<ScreenWindow> windows() override;
+    std::optional<ScreenWindow> frontWindow() override;
+    ScreenImage screenshot(const ScreenDisplay& display) override;
+    bool secureInputActive() override;
+    bool displayAsleep() override;
+
+    void setFront(std::optional<ScreenWindow> window);
+    void setUnavailable(std::optional<std::string> reason);
+
+private:
+    std::mutex mutex_;
+    std::optional<std::string> unavailable_;
+    std::optional<ScreenWindow> front_;
+};
+
+// Reports the switches a test asks for, on the calling thread.
+class FakeAppSwitchWatcher final : public AppSwitchWatcher {
+public:
+    void start(Handler handler) override;
+    void stop() override;
+    // Calls the handler, when started.
+    void report(const ScreenApp& app);
+    bool isStarted() const { return static_cast<bool>(handler_); }
+
+private:
+    Handler handler_;
+};
+
+// A login item whose status a test sets; registering enables it (or asks for approval when
+// `approval` is set), unregistering removes it, `refusal` makes both throw.
+class FakeLoginItems final : public LoginItemBackend {
+public:
+    Status status() override { return current; }
+    void registerItem() override;
+    void unregisterItem() override;
+
+    Status current = Status::notRegistered;
+    bool approval = false;
+    std::optional<std::string> refusal;
+    int registrations = 0;
+    int unregistrations = 0;
+};
+
+// Gives every image the same text and counts the calls.
+class FixedTextRecognizer final : public TextRecognizer {
+public:
+    explicit FixedTextRecognizer(std::string text = "sample text") : text_(std::move(text)) {}
+    std::string recognize(const ImageView& image) override;
+    int calls() const;
+
+private:
+    std::string text_;
+    mutable std::mutex mutex_;
+    int calls_ = 0;
+};
+
+}  // namespace quillory::testing

@@ -1,0 +1,71 @@
+// A model over fakes for tests: a temporary library folder and runtime folder, a fake clock,
+// settings in memory and fakes of every other service. Typical use:
+//
+//     ModelFixture fixture;
+//     fixture.settings->values["interval"] = "5";
+//     AppModel& model = fixture.start();          // made, opened and started up
+//     model.setQuery("invoice");
+//     fixture.advance(0.18);                      // the clock moves, queued work settles
+//     EXPECT_EQ(model.memories().size(), 1u);
+//
+// settle() runs the event loop until the model's workers have delivered every result (bounded,
+// it fails the test after 20 seconds); advance() moves the fake clock, firing due timers in
+// order, and settles after each one.
+#pragma once
+
+#include "app/model/app_model.h"
+#include "core/capture/notification_centre.h"
+#include "support/app/fake_clock.h"
+#include "support/app/fakes.h"
+#include "support/scratch.h"
+
+#include <QStringList>
+
+#include <filesystem>
+#include <memory>
+
+namespace quillory::testing {
+
+class ModelFixture {
+public:
+    ModelFixture();
+    ~ModelFixture();
+
+    // The services over the fakes below, with `arguments` after the program's name.
+    ModelServices services(const QStringList& arguments = {}) const;
+
+    // Makes the fixture's model (replacing an earlier one) and settles: the library is open and
+    // the start-up task has run as far as the clock allows.
+    AppModel& start(const QStringList& arguments = {});
+    // The model start() made.
+    AppModel& model() { return *model_; }
+    // Drops the model (its workers finish their queues first).
+    void release() { model_.reset(); }
+
+    // Runs the event loop until the model's workers have nothing pending.
+    void settle();
+    void settle(AppModel& model);
+    // Moves the clock by `seconds`, letting the work each timer starts settle before the next.
+    void advance(double seconds);
+
+    // Folders: the owner's library (not yet created) and the runtime folder demo libraries use.
+    std::filesystem::path library() const { return folder.path() / "Library"; }
+    std::filesystem::path runtime() const { return folder.path() / "Runtime"; }
+
+    TempFolder folder;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<MemorySettingsFile> settings = std::make_shared<MemorySettingsFile>();
+    std::shared_ptr<FakeKeyStore> keys = std::make_shared<FakeKeyStore>();
+    std::shared_ptr<FakeScreenSource> screen = std::make_shared<FakeScreenSource>();
+    std::shared_ptr<FakeAppSwitchWatcher> appSwitches = std::make_shared<FakeAppSwitchWatcher>();
+    std::shared_ptr<LocalNotificationCentre> workspace = std::make_shared<LocalNotificationCentre>();
+    std::shared_ptr<LocalNotificationCentre> distributed = std::make_shared<LocalNotificationCentre>();
+    std::shared_ptr<FakeLoginItems> loginItems = std::make_shared<FakeLoginItems>();
+    std::shared_ptr<FixedTextRecognizer> recognizer = std::make_shared<FixedTextRecognizer>();
+
+private:
+    ScopedEnvironment runtimeDirectory_;
+    std::unique_ptr<AppModel> model_;
+};
+
+}  // namespace quillory::testing
