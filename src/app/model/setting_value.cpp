@@ -71,6 +71,8 @@ std::optional<QString> string(const QVariant& value) {
 }
 
 std::optional<QStringList> strings(const QVariant& value) {
+    // QSettings writes an empty list as "@Invalid()", which reads back as an invalid value.
+    if (!value.isValid()) return QStringList();
     if (value.metaType().id() == QMetaType::QStringList) return value.toStringList();
     if (isText(value)) return QStringList{value.toString()};
     if (value.metaType().id() == QMetaType::QVariantList) {

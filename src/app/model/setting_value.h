@@ -17,7 +17,8 @@ std::optional<int> integer(const QVariant& value);
 // true or false, or the texts "true" and "false" an INI file holds.
 std::optional<bool> boolean(const QVariant& value);
 std::optional<QString> string(const QVariant& value);
-// A list of texts; an INI file gives back a list of one as that one text.
+// A list of texts; an INI file gives back a list of one as that one text, and an empty list
+// as an invalid value.
 std::optional<QStringList> strings(const QVariant& value);
 
 }  // namespace quillory::SettingValue

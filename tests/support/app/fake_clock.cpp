@@ -21,8 +21,8 @@ void FakeClock::cancel(Timer timer) {
     }
 }
 
-void FakeClock::advance(double seconds) {
-    const double target = uptime_ + std::max(seconds, 0.0);
+void FakeClock::advanceTo(double uptime) {
+    const double target = std::max(uptime, uptime_);
     while (!timers_.empty() && timers_.begin()->first.first <= target) {
         auto first = timers_.begin();
         const double due = first->first.first;
@@ -39,8 +39,14 @@ void FakeClock::advance(double seconds) {
 }
 
 std::optional<double> FakeClock::nextDue() const {
+    const auto at = nextDueAt();
+    if (!at) return std::nullopt;
+    return *at - uptime_;
+}
+
+std::optional<double> FakeClock::nextDueAt() const {
     if (timers_.empty()) return std::nullopt;
-    return timers_.begin()->first.first - uptime_;
+    return timers_.begin()->first.first;
 }
 
 }  // namespace quillory::testing

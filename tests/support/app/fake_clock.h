@@ -25,17 +25,21 @@ public:
 
     // Moves both clocks forward, firing every timer that falls due on the way (advance(0)
     // fires those due now).
-    void advance(double seconds);
+    void advance(double seconds) { advanceTo(uptime_ + seconds); }
+    // The same up to a moment of uptime().
+    void advanceTo(double uptime);
     // Moves the wall clock alone (the owner changed the time); timers do not fire.
     void setNow(double now) { now_ = now; }
     // Timers waiting to fire.
     std::size_t pendingTimers() const { return timers_.size(); }
     // When the next timer falls due, in seconds from now; none without timers.
     std::optional<double> nextDue() const;
+    // The same as a moment of uptime().
+    std::optional<double> nextDueAt() const;
 
 private:
     double now_;
-    double uptime_ = 1000;
+    double uptime_ = 0;
     // (due, order of scheduling) -> timer
     std::map<std::pair<double, std::uint64_t>, std::pair<Timer, std::function<void()>>> timers_;
     Timer next_ = 1;

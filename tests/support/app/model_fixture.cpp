@@ -66,12 +66,12 @@ void ModelFixture::settle(AppModel& model) {
 void ModelFixture::advance(double seconds) {
     const double target = clock->uptime() + seconds;
     for (;;) {
-        const auto next = clock->nextDue();
-        if (!next || clock->uptime() + *next > target) break;
-        clock->advance(*next);
+        const auto next = clock->nextDueAt();
+        if (!next || *next > target) break;
+        clock->advanceTo(*next);
         settle();
     }
-    clock->advance(target - clock->uptime());
+    clock->advanceTo(target);
     settle();
 }
 
