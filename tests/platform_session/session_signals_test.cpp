@@ -16,18 +16,10 @@
 #include <functional>
 
 using namespace quillory;
+using quillory::testing::ensureCoreApplication;
 using quillory::testing::spinUntil;
 
 namespace {
-
-void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "test_platform_session";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: D-Bus connections are torn down at exit after it would be.
-    static auto* application = new QCoreApplication(argc, argv);
-    (void)application;
-}
 
 QDBusConnection busFrom(const char* variable, const QString& name) {
     return QDBusConnection::connectToBus(qEnvironmentVariable(variable), name);
@@ -87,7 +79,7 @@ std::string lockedName() { return std::string(InactivityEvent(InactivityEvent::s
 class SessionSignalsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensureApplication();
+        ensureCoreApplication();
         logind_ = busFrom("DBUS_SYSTEM_BUS_ADDRESS", "fake-logind");
         ASSERT_TRUE(logind_.isConnected()) << "run under scripts/with-session-bus";
         ASSERT_TRUE(logind_.registerService("org.freedesktop.login1"));
@@ -233,7 +225,7 @@ TEST_F(SessionSignalsTest, NothingReachesAReleasedMonitor) {
 }
 
 TEST(SessionSignals, NoBusMeansNoEvents) {
-    ensureApplication();
+    ensureCoreApplication();
     SessionSignals source(QDBusConnection("never-connected"),
                            QDBusConnection::connectToBus("unix:path=/nonexistent/quillory-bus", "unreachable"));
     EXPECT_TRUE(spinUntil([&] { return source.isReady(); }));
