@@ -1,0 +1,78 @@
+#include "app/look/fonts.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QStringList>
+
+#include <cmath>
+
+namespace quillory::Fonts {
+namespace {
+
+QString& familyInUse() {
+    static QString family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    return family;
+}
+
+QString& monospacedInUse() {
+    static QString family = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    return family;
+}
+
+QFont make(const QString& family, qreal pixelSize, QFont::Weight weight) {
+    QFont font(family);
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
+    font.setWeight(weight);
+    // Whole-pixel glyph positions blur small text on ordinary screens; keep the outlines'
+    // own spacing and let the rasteriser hint vertically only.
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    return font;
+}
+
+}  // namespace
+
+QString family() { return familyInUse(); }
+QString monospacedFamily() { return monospacedInUse(); }
+
+void setFamilies(const QString& family, const QString& monospaced) {
+    familyInUse() = family;
+    monospacedInUse() = monospaced;
+}
+
+QString fixedFamily() { return QStringLiteral("Inter"); }
+QString fixedMonospacedFamily() { return QStringLiteral("DejaVu Sans Mono"); }
+
+bool isInstalled(const QString& family) {
+    return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
+}
+
+QFont system(qreal pixelSize, QFont::Weight weight) { return make(familyInUse(), pixelSize, weight); }
+
+QFont monospaced(qreal pixelSize, QFont::Weight weight) {
+    QFont font = make(monospacedInUse(), pixelSize, weight);
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+QFont style(TextStyle textStyle) {
+    switch (textStyle) {
+    case TextStyle::largeTitle: return system(26);
+    case TextStyle::title1: return system(22);
+    case TextStyle::title2: return system(17);
+    case TextStyle::title3: return system(15);
+    case TextStyle::headline: return system(13, QFont::DemiBold);
+    case TextStyle::body: return system(13);
+    case TextStyle::callout: return system(12);
+    case TextStyle::subheadline: return system(11);
+    case TextStyle::footnote: return system(10);
+    case TextStyle::caption: return system(10);
+    }
+    return system(13);
+}
+
+int symbolSize(const QFont& font) {
+    const int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    return static_cast<int>(std::lround(pixels * 1.15));
+}
+
+}  // namespace quillory::Fonts

@@ -1,0 +1,32 @@
+// A label of the look: plain text only (texts from the library, such as window titles, are
+// never read as markup), a font given as a size in logical pixels and a weight, and a colour
+// that follows the appearance. A wrapping label takes the width it is offered and grows
+// taller, line by line, instead of cutting its text short.
+#pragma once
+
+#include "app/look/palette.h"
+
+#include <QFont>
+#include <QLabel>
+
+namespace quillory {
+
+class Label : public QLabel {
+    Q_OBJECT
+
+public:
+    Label(const QString& text, qreal pixelSize, QFont::Weight weight = QFont::Normal, ColorRole color = Palette::primary,
+          QWidget* parent = nullptr);
+
+    void setColor(ColorRole color);
+    ColorRole color() const { return color_; }
+    // Wraps onto as many lines as the text needs.
+    void setWrapping(bool wrapping);
+
+private:
+    void applyColor();
+
+    ColorRole color_;
+};
+
+}  // namespace quillory

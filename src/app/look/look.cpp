@@ -1,0 +1,140 @@
+#include "app/look/look.h"
+
+#include "app/look/desktop_settings.h"
+#include "app/look/fonts.h"
+#include "app/look/motion.h"
+#include "app/look/palette.h"
+#include "app/look/style.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QStyleFactory>
+#include <QWidget>
+
+#include <stdexcept>
+
+namespace quillory {
+namespace {
+
+Appearance current = Appearance::light;
+
+// Palette's colours answer for the appearance in force; this makes another one the
+// appearance in force for a moment, without announcing it.
+class TemporaryAppearance {
+public:
+    explicit TemporaryAppearance(Appearance appearance) : previous_(current) { current = appearance; }
+    ~TemporaryAppearance() { current = previous_; }
+    TemporaryAppearance(const TemporaryAppearance&) = delete;
+    TemporaryAppearance& operator=(const TemporaryAppearance&) = delete;
+
+private:
+    Appearance previous_;
+};
+
+QColor over(const QColor& base, const QColor& layer) {
+    const qreal a = layer.alphaF();
+    return QColor::fromRgbF(static_cast<float>(base.redF() * (1 - a) + layer.redF() * a),
+                            static_cast<float>(base.greenF() * (1 - a) + layer.greenF() * a),
+                            static_cast<float>(base.blueF() * (1 - a) + layer.blueF() * a));
+}
+
+void applyDesktopFonts() {
+    const auto family = DesktopSettings::instance().fontFamily();
+    Fonts::setFamilies(family && Fonts::isInstalled(*family) ? *family : QApplication::font().family(),
+                       Fonts::monospacedFamily());
+}
+
+void applyDesktopMotion() {
+    Motion::setReduced(!DesktopSettings::instance().animationsEnabled().value_or(true));
+}
+
+}  // namespace
+
+Look& Look::instance() {
+    static Look look;
+    return look;
+}
+
+void Look::install(FontChoice fonts) {
+    QApplication::setStyle(new Style(QStyleFactory::create(QStringLiteral("Fusion"))));
+
+    if (fonts == FontChoice::fixed) {
+        for (const QString& family : {Fonts::fixedFamily(), Fonts::fixedMonospacedFamily()}) {
+            if (!Fonts::isInstalled(family)) {
+                throw std::runtime_error("The font " + family.toStdString() +
+                                         " is not installed; scripts/install-deps installs it.");
+            }
+        }
+        Fonts::setFamilies(Fonts::fixedFamily(), Fonts::fixedMonospacedFamily());
+        Motion::setReduced(true);
+    } else {
+        DesktopSettings& desktop = DesktopSettings::instance();
+        applyDesktopFonts();
+        applyDesktopMotion();
+        // Without a desktop integration Qt knows no icon theme (or only the fallback one).
+        const QString known = QIcon::themeName();
+        if (const auto theme = desktop.iconTheme(); theme && (known.isEmpty() || known == QLatin1String("hicolor"))) {
+            QIcon::setThemeName(*theme);
+        }
+        QObject::connect(&desktop, &DesktopSettings::changed, &instance(), [] { applyDesktopMotion(); });
+    }
+    QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+    QApplication::setFont(Fonts::style(Fonts::TextStyle::body));
+    QApplication::setPalette(palette(current));
+}
+
+Appearance Look::appearance() { return current; }
+
+void Look::setAppearance(Appearance appearance) {
+    if (appearance == current) return;
+    current = appearance;
+    QApplication::setPalette(palette(appearance));
+    // Qt tells child widgets; a window that has not been shown yet (or is shown offscreen)
+    // may miss it, and its children inherit its palette: tell every window.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        QEvent change(QEvent::ApplicationPaletteChange);
+        QApplication::sendEvent(window, &change);
+    }
+    Q_EMIT instance().appearanceChanged(appearance);
+}
+
+QPalette Look::palette(Appearance appearance) {
+    const TemporaryAppearance scope(appearance);
+    const bool dark = appearance == Appearance::dark;
+    const QColor window = Palette::window();
+    const QColor base = Palette::background();
+    const QColor text = Palette::primary();
+    const QColor button = dark ? QColor(0x3a, 0x3a, 0x3c) : QColor(0xff, 0xff, 0xff);
+
+    QPalette p;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::Window, window);
+        p.setColor(group, QPalette::WindowText, text);
+        p.setColor(group, QPalette::Base, base);
+        p.setColor(group, QPalette::AlternateBase, over(base, Palette::withOpacity(text, 0.03)));
+        p.setColor(group, QPalette::Text, text);
+        p.setColor(group, QPalette::PlaceholderText, Palette::withOpacity(text, 0.45));
+        p.setColor(group, QPalette::Button, button);
+        p.setColor(group, QPalette::ButtonText, text);
+        p.setColor(group, QPalette::BrightText, Qt::white);
+        p.setColor(group, QPalette::Light, dark ? button.lighter(130) : button);
+        p.setColor(group, QPalette::Midlight, over(button, Palette::withOpacity(text, 0.05)));
+        p.setColor(group, QPalette::Mid, over(window, Palette::withOpacity(text, 0.2)));
+        p.setColor(group, QPalette::Dark, over(window, Palette::withOpacity(text, 0.3)));
+        p.setColor(group, QPalette::Shadow, QColor(0, 0, 0, dark ? 160 : 60));
+        p.setColor(group, QPalette::Highlight, Palette::accent());
+        p.setColor(group, QPalette::HighlightedText, Palette::onAccent());
+        p.setColor(group, QPalette::Link, Palette::accent());
+        p.setColor(group, QPalette::LinkVisited, Palette::purple());
+        p.setColor(group, QPalette::ToolTipBase, dark ? QColor(0x3a, 0x3a, 0x3d) : QColor(0x2e, 0x2e, 0x31));
+        p.setColor(group, QPalette::ToolTipText, QColor(0xf4, 0xf4, 0xf5));
+    }
+    const QColor disabledText = Palette::withOpacity(text, 0.35);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        p.setColor(QPalette::Disabled, role, disabledText);
+    }
+    p.setColor(QPalette::Disabled, QPalette::Highlight, over(window, Palette::withOpacity(text, 0.25)));
+    return p;
+}
+
+}  // namespace quillory

@@ -1,0 +1,61 @@
+#include "app/look/symbols.h"
+
+#include "support/view_harness.h"
+
+#include <QPainter>
+
+namespace quillory {
+namespace {
+
+class SymbolsTest : public testing::ViewTest {};
+
+// Every symbol the views name.
+const char* const viewSymbols[] = {
+    "app.dashed", "arrow.right.to.line", "arrow.turn.down.right", "arrow.up.left.and.arrow.down.right",
+    "bolt.horizontal.circle", "calendar", "checkmark", "checkmark.circle", "chevron.left", "chevron.right",
+    "circle.dashed", "circle.lefthalf.filled", "clock", "display", "display.trianglebadge.exclamationmark",
+    "doc.on.doc", "exclamationmark.circle", "exclamationmark.triangle", "folder", "gearshape", "hammer",
+    "hand.raised", "hourglass", "info.circle", "internaldrive", "list.bullet.rectangle", "lock", "lock.circle",
+    "lock.open", "magnifyingglass", "minus.circle.fill", "minus.magnifyingglass", "moon", "pause.fill", "photo",
+    "plus.magnifyingglass", "record.circle", "record.circle.fill", "rectangle.stack", "safari", "sparkle",
+    "sparkles", "square.grid.2x2", "sun.max", "text.magnifyingglass", "text.viewfinder", "trash", "xmark",
+    "xmark.circle.fill",
+};
+
+// Each symbol draws something, only in the colour it is asked for, and sharp at 2x.
+TEST_F(SymbolsTest, EverySymbolTheViewsNameDrawsInItsTint) {
+    const QColor tint(0x1c, 0x71, 0xd8);
+    for (const char* name : viewSymbols) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(Symbols::exists(QString::fromLatin1(name)));
+        const QPixmap pixmap = Symbols::pixmap(QString::fromLatin1(name), 16, tint, 2);
+        ASSERT_EQ(pixmap.size(), QSize(32, 32));
+        EXPECT_DOUBLE_EQ(pixmap.devicePixelRatio(), 2);
+        const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+        int covered = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() < 255) continue;
+                ++covered;
+                EXPECT_EQ(pixel.rgb(), tint.rgb());
+            }
+        }
+        EXPECT_GT(covered, 20);
+    }
+    EXPECT_EQ(Symbols::names().size(), static_cast<qsizetype>(std::size(viewSymbols)));
+}
+
+TEST_F(SymbolsTest, AnUnknownNameDrawsNothing) {
+    EXPECT_FALSE(Symbols::exists(QStringLiteral("no.such.symbol")));
+    EXPECT_TRUE(Symbols::pixmap(QStringLiteral("no.such.symbol"), 16, Qt::black, 1).isNull());
+    QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    Symbols::paint(painter, QRectF(0, 0, 20, 20), QStringLiteral("no.such.symbol"), 16, Qt::black);
+    painter.end();
+    EXPECT_EQ(image.pixelColor(10, 10).alpha(), 0);
+}
+
+}  // namespace
+}  // namespace quillory
