@@ -18,8 +18,8 @@
 #include <QGridLayout>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -114,6 +114,9 @@ TEST_F(KitSnapshotTest, SettingsSurfaces) {
         std::unique_ptr<QWidget> widget(settingsPage(width));
         write(widget.get(), QStringLiteral("settings_surfaces_%1").arg(width));
     }
+    // As most screens show it: one device pixel per logical pixel.
+    std::unique_ptr<QWidget> widget(settingsPage(560));
+    EXPECT_EQ(testing::snapshot(widget.get(), QStringLiteral("settings_surfaces_560_1x"), 1).size(), 2);
 }
 
 TEST_F(KitSnapshotTest, ToolbarButtonsCardsAndHover) {
@@ -326,13 +329,11 @@ TEST_F(KitSnapshotTest, PaletteTypographyAndControls) {
     switches->addWidget(onOff(true, false));
     switches->addStretch(1);
     controls->addLayout(switches, 4, 0);
-    auto* scroll = new QScrollArea;
-    auto* long_ = new Label(QString(40, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("Scrolling text. ")), 12);
-    long_->setWrapping(true);
-    scroll->setWidget(long_);
-    scroll->setWidgetResizable(true);
-    scroll->setFixedHeight(70);
-    controls->addWidget(scroll, 4, 1);
+    auto* list = new QListWidget;
+    for (int i = 1; i <= 30; ++i) list->addItem(QStringLiteral("Stretch of work %1").arg(i));
+    list->setCurrentRow(1);
+    list->setFixedHeight(96);
+    controls->addWidget(list, 4, 1);
     column->addLayout(controls);
     write(widget.get(), QStringLiteral("palette_type_controls"));
 }
