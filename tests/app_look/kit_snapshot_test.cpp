@@ -19,9 +19,12 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace quillory {
 namespace {
@@ -336,6 +339,25 @@ TEST_F(KitSnapshotTest, PaletteTypographyAndControls) {
     controls->addWidget(list, 4, 1);
     column->addLayout(controls);
     write(widget.get(), QStringLiteral("palette_type_controls"));
+}
+
+TEST_F(KitSnapshotTest, MenuAndToolTip) {
+    QMenu menu;
+    menu.addAction(QStringLiteral("Open Quillory"));
+    menu.addAction(QStringLiteral("Capture Now"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    menu.addSeparator();
+    auto* appearance = menu.addMenu(QStringLiteral("Appearance"));
+    (void)appearance;
+    for (const auto& [symbol, text, checked] : {std::tuple{"circle.lefthalf.filled", "Match System", true},
+                                                std::tuple{"sun.max", "Light", false}, std::tuple{"moon", "Dark", false}}) {
+        QAction* action = menu.addAction(Symbols::icon(QString::fromLatin1(symbol)), QString::fromLatin1(text));
+        action->setCheckable(true);
+        action->setChecked(checked);
+    }
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Pause for 1 Hour"))->setEnabled(false);
+    menu.addAction(QStringLiteral("Quit Quillory"));
+    write(&menu, QStringLiteral("menu"));
 }
 
 }  // namespace

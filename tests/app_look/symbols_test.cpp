@@ -46,6 +46,26 @@ TEST_F(SymbolsTest, EverySymbolTheViewsNameDrawsInItsTint) {
     EXPECT_EQ(Symbols::names().size(), static_cast<qsizetype>(std::size(viewSymbols)));
 }
 
+// An icon made once draws in the colour of the appearance in force when it is drawn.
+TEST_F(SymbolsTest, ASymbolIconFollowsTheAppearance) {
+    const QIcon icon = Symbols::icon(QStringLiteral("moon"), Palette::accent);
+    auto drawnColour = [&] {
+        const QImage image = icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y).alpha() == 255) return image.pixelColor(x, y).rgb();
+            }
+        }
+        return QRgb(0);
+    };
+    const QRgb light = drawnColour();
+    EXPECT_EQ(light, Palette::accent().rgb());
+    Look::setAppearance(Appearance::dark);
+    EXPECT_EQ(drawnColour(), Palette::accent().rgb());
+    EXPECT_NE(drawnColour(), light);
+    EXPECT_TRUE(Symbols::icon(QStringLiteral("no.such.symbol")).isNull());
+}
+
 TEST_F(SymbolsTest, AnUnknownNameDrawsNothing) {
     EXPECT_FALSE(Symbols::exists(QStringLiteral("no.such.symbol")));
     EXPECT_TRUE(Symbols::pixmap(QStringLiteral("no.such.symbol"), 16, Qt::black, 1).isNull());

@@ -397,6 +397,7 @@ int Style::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* 
                      QStyleHintReturn* returnData) const {
     switch (hint) {
     case SH_DialogButtonBox_ButtonsHaveIcons:
+    case SH_EtchDisabledText:
     case SH_UnderlineShortcut: return 0;
     case SH_Widget_Animation_Duration:
         return Motion::reduced() ? 0 : QProxyStyle::styleHint(hint, option, widget, returnData);

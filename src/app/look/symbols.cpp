@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -85,6 +87,39 @@ void paint(QPainter& painter, const QRectF& box, const QString& name, int side, 
     const qreal x = std::round((box.center().x() - side / 2.0) * dpr) / dpr;
     const qreal y = std::round((box.center().y() - side / 2.0) * dpr) / dpr;
     painter.drawPixmap(QPointF(x, y), symbol);
+}
+
+namespace {
+
+class SymbolIconEngine : public QIconEngine {
+public:
+    SymbolIconEngine(const QString& name, ColorRole color) : name_(name), color_(color) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const QColor color = mode == QIcon::Disabled ? Palette::withOpacity(color_(), 0.35) : color_();
+        Symbols::paint(*painter, QRectF(rect), name_, std::min(rect.width(), rect.height()), color);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap out(size);
+        out.fill(Qt::transparent);
+        QPainter painter(&out);
+        paint(&painter, QRect(QPoint(), size), mode, state);
+        return out;
+    }
+
+    QIconEngine* clone() const override { return new SymbolIconEngine(name_, color_); }
+
+private:
+    QString name_;
+    ColorRole color_;
+};
+
+}  // namespace
+
+QIcon icon(const QString& name, ColorRole color) {
+    if (!exists(name)) return {};
+    return QIcon(new SymbolIconEngine(name, color));
 }
 
 }  // namespace Symbols

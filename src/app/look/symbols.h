@@ -7,6 +7,7 @@
 #include "app/look/palette.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QPixmap>
 #include <QRectF>
 #include <QString>
@@ -30,6 +31,10 @@ QPixmap pixmap(const QString& name, int side, const QColor& color, qreal deviceP
 // Paints the symbol, tinted, in a square of `side` centred in `box`, sharp on the painter's
 // device.
 void paint(QPainter& painter, const QRectF& box, const QString& name, int side, const QColor& color);
+
+// The symbol as an icon for menus, actions and buttons: it is drawn in the colour the role
+// gives at the moment it is drawn, so it follows the appearance; faded when disabled.
+QIcon icon(const QString& name, ColorRole color = Palette::primary);
 
 }  // namespace Symbols
 
