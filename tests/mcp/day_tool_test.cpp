@@ -138,8 +138,8 @@ TEST(DayTool, MinutesInWords) {
     for (const auto& c : cases) EXPECT_EQ(Tools::minutes(c.seconds), c.text) << c.seconds;
 }
 
-// Run as an assistant runs it: with no language set at all, and with en_GB, the times are
-// the same 24-hour times.
+// Run as an assistant runs it: with no language set at all, one set but empty, one unknown,
+// and en_GB, the times are the same 24-hour times and the weekday is named in full.
 TEST(DayTool, TheProgramWritesTheSameTimesWithoutALanguage) {
     TempFolder library;
     {
@@ -151,12 +151,23 @@ TEST(DayTool, TheProgramWritesTheSameTimesWithoutALanguage) {
         "\n";
     const std::string reply = "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{\"content\":[{\"type\":\"text\",\"text\":" +
                               JSON(saturdayText).encoded() + "}]}}\n";
-    for (const std::optional<std::string>& language : {std::optional<std::string>(), std::optional<std::string>("en_GB.UTF-8")}) {
-        SCOPED_TRACE(language.value_or("no language"));
+    using Value = std::optional<std::string>;
+    const struct {
+        const char* what;
+        Value all, time, lang;
+    } cases[] = {
+        {"no language", {}, {}, {}},
+        {"en_GB", {}, {}, "en_GB.UTF-8"},
+        {"set but empty", "", {}, ""},
+        {"all three empty", "", "", ""},
+        {"unknown", {}, {}, "xx_YY.UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         const auto run = Program::run(QUILLORY_MCP_PROGRAM,
                                       {{"--library", library.path().string()},
-                                       {{"TZ", "Europe/Istanbul"}, {"LANG", language}, {"LC_ALL", std::nullopt},
-                                        {"LC_TIME", std::nullopt}, {"LC_MESSAGES", std::nullopt}},
+                                       {{"TZ", "Europe/Istanbul"}, {"LANG", c.lang}, {"LC_ALL", c.all},
+                                        {"LC_TIME", c.time}, {"LC_MESSAGES", std::nullopt}},
                                        {}},
                                       request);
         EXPECT_EQ(run.status, 0);

@@ -48,6 +48,31 @@ TEST(DateFormat, LocaleComesFromTheEnvironment) {
     EXPECT_EQ(formatDateTime(utc(2024, 3, 5, 9, 7), DateStyle::medium, DateStyle::none), "5 Mar 2024");
 }
 
+// ICU writes an empty or unknown locale in its root locale ("Tue", months as numbers).
+TEST(DateFormat, AnEmptyOrUnknownLocaleIsPosixEnglish) {
+    using Value = std::optional<std::string>;
+    const struct {
+        Value all, time, lang;
+        std::string locale;
+    } cases[] = {
+        {{}, {}, "xx_YY.UTF-8", "en_US_POSIX"},
+        {"", "", "zz.UTF-8", "en_US_POSIX"},
+        {{}, "tlh", "de_DE.UTF-8", "en_US_POSIX"},
+        {"", "", "de_XX.UTF-8", "de_XX"},
+        {"", "", "en_US_POSIX", "en_US_POSIX"},
+    };
+    ScopedTimeZone zone("UTC");
+    for (const auto& c : cases) {
+        ScopedEnvironment all("LC_ALL", c.all);
+        ScopedEnvironment time("LC_TIME", c.time);
+        ScopedEnvironment lang("LANG", c.lang);
+        EXPECT_EQ(dateLocale(), c.locale) << c.lang.value_or("");
+    }
+    ScopedEnvironment all("LC_ALL", "xx_YY");
+    EXPECT_EQ(quillory::formatSkeleton(utc(2024, 3, 5, 9, 7), "EEEE"), "Tuesday");
+    EXPECT_EQ(quillory::formatSkeleton(utc(2024, 3, 5, 9, 7), "yMMMd"), "Mar 5, 2024");
+}
+
 TEST(DateFormat, SkeletonsTakeTheLocalesPatternAndKeepTheirWidths) {
     struct Case { const char* zone; const char* locale; const char* skeleton; double t; std::string text; };
     const double evening = utc(2024, 7, 1, 19, 5);

@@ -9,6 +9,7 @@
 #include <unicode/simpletz.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace quillory {
@@ -40,6 +41,20 @@ std::string formatLocally(icu::DateFormat& format, double t) {
     return out;
 }
 
+// The locale itself when ICU holds data for its language, else POSIX English: ICU would
+// write an unknown one in its root locale, with abbreviated weekday names and numeric months.
+std::string knownOrPosix(const std::string& id) {
+    static constexpr const char* posix = "en_US_POSIX";
+    const icu::Locale wanted(id.c_str());
+    if (wanted.isBogus() || !*wanted.getLanguage()) return posix;
+    std::int32_t count = 0;
+    const icu::Locale* available = icu::Locale::getAvailableLocales(count);
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (std::strcmp(available[i].getLanguage(), wanted.getLanguage()) == 0) return id;
+    }
+    return posix;
+}
+
 }  // namespace
 
 std::string dateLocale() {
@@ -49,9 +64,10 @@ std::string dateLocale() {
         std::string id(value);
         id = id.substr(0, id.find_first_of(".@"));
         if (id.empty() || id == "C" || id == "POSIX") continue;
-        return id;
+        return knownOrPosix(id);
     }
-    return icu::Locale::getDefault().getName();
+    // ICU takes a variable that is set but empty for its root locale.
+    return knownOrPosix(icu::Locale::getDefault().getName());
 }
 
 std::string formatDateTime(double t, DateStyle date, DateStyle time, std::string_view locale) {

@@ -11,7 +11,8 @@ namespace quillory {
 enum class DateStyle { none, shortened, medium, longer, full };
 
 // The locale people's dates are written in: LC_ALL, else LC_TIME, else LANG (without the
-// encoding), else ICU's default. "C" and "POSIX" count as unset.
+// encoding), else ICU's default. "C" and "POSIX" count as unset; a locale whose language ICU
+// does not know, or an empty one, gives POSIX English ("en_US_POSIX").
 std::string dateLocale();
 
 // `t` (seconds since 1970) in the local zone, e.g. "Mar 5, 2026, 2:07 PM" for en_US with
