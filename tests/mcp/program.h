@@ -26,6 +26,8 @@ public:
         std::vector<std::string> args;  // after the program's path
         std::map<std::string, std::optional<std::string>> environment;  // none removes the variable
         std::filesystem::path workingDirectory;
+        // Hands over standard input and output in non-blocking mode, as some clients do.
+        bool nonBlocking = false;
     };
 
     Program(const std::string& path, const Setup& setup) {
@@ -48,6 +50,9 @@ public:
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
 
+        if (setup.nonBlocking) {
+            for (const int fd : {in[0], out[1]}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        }
         pid_ = fork();
         if (pid_ < 0) throw std::runtime_error("fork");
         if (pid_ == 0) {

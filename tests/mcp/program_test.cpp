@@ -169,6 +169,29 @@ TEST(ProgramTransport, AnswersSearchesWhileAnotherProcessSaves) {
     EXPECT_EQ(served.error, "");
 }
 
+// Standard input and output handed over in non-blocking mode: the server waits for the next
+// request and for room to write, instead of taking "try again" for the end of either.
+TEST(ProgramTransport, WaitsOnStandardInputAndOutputInheritedNonBlocking) {
+    TempFolder scratch;
+    writeLibrary(scratch.path(), {});
+    Program::Setup setup{{"--library", scratch.path().string()}, {}, {}};
+    setup.nonBlocking = true;
+    Program server(program, setup);
+    for (int i = 0; i < 3; ++i) {
+        server.send(R"({"jsonrpc":"2.0","id":)" + std::to_string(i) + R"(,"method":"ping"})"
+                    "\n");
+        EXPECT_EQ(server.readLine(), R"({"jsonrpc":"2.0","id":)" + std::to_string(i) + R"(,"result":{}})");
+    }
+    // A reply several times the size of a pipe's buffer.
+    const std::string method(300'000, 'm');
+    server.send(R"({"jsonrpc":"2.0","id":9,"method":")" + method + "\"}\n");
+    EXPECT_EQ(server.readLine(),
+              R"({"jsonrpc":"2.0","id":9,"error":{"code":-32000,"message":"Unknown method )" + method + R"("}})");
+    const auto end = server.finish();
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.error, "");
+}
+
 // A client that stops reading ends the server (status 1) instead of leaving it blocked or
 // killed by a signal mid-reply.
 TEST(ProgramTransport, EndsWhenTheClientStopsReading) {
