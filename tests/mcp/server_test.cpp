@@ -1,4 +1,5 @@
 #include "core/store/history_store.h"
+#include "library_fixture.h"
 #include "mcp/server.h"
 #include "mcp/tools.h"
 
@@ -11,6 +12,8 @@ using quillory::mcp::JSON;
 using quillory::mcp::Options;
 using quillory::mcp::Server;
 using quillory::testing::ScopedEnvironment;
+using quillory::testing::TempFolder;
+using quillory::testing::writeLibrary;
 
 namespace {
 
@@ -27,11 +30,21 @@ std::string initialized(const std::string& id, const std::string& version) {
            std::string(Server::version) + R"("}}})";
 }
 
+// A server on a real library that holds nothing.
+class ServerTransport : public ::testing::Test {
+protected:
+    static std::unique_ptr<quillory::HistoryStore> emptyLibrary(const fs::path& root) {
+        writeLibrary(root, {});
+        return quillory::HistoryStore::openReadingOnly(root);
+    }
+
+    TempFolder library;
+    Server server{emptyLibrary(library.path()), library.path()};
+};
+
 }  // namespace
 
-// Methods that need no library are answered without one.
-TEST(ServerTransport, AnswersEachLineWithItsExactReply) {
-    Server server(nullptr, "/nowhere");
+TEST_F(ServerTransport, AnswersEachLineWithItsExactReply) {
     const struct {
         std::string line;
         std::optional<std::string> reply;
@@ -85,8 +98,7 @@ TEST(ServerTransport, AnswersEachLineWithItsExactReply) {
     }
 }
 
-TEST(ServerTransport, InitializeAnswersAVersionItHonours) {
-    Server server(nullptr, "/nowhere");
+TEST_F(ServerTransport, InitializeAnswersAVersionItHonours) {
     const struct {
         std::string params;
         std::string version;
@@ -109,13 +121,12 @@ TEST(ServerTransport, InitializeAnswersAVersionItHonours) {
     }
 }
 
-TEST(ServerTransport, ListsTheCatalogue) {
-    Server server(nullptr, "/nowhere");
+TEST_F(ServerTransport, ListsTheCatalogue) {
     const auto reply = server.reply(R"({"jsonrpc":"2.0","id":1,"method":"tools/list","params":{}})");
     EXPECT_EQ(reply, R"({"jsonrpc":"2.0","id":1,"result":{"tools":)" + quillory::mcp::Tools::all().encoded() + "}}\n");
 }
 
-TEST(ServerTransport, AReplyThatCannotBeEncodedStillAnswersTheRequest) {
+TEST_F(ServerTransport, AReplyThatCannotBeEncodedStillAnswersTheRequest) {
     const JSON inf = JSON(std::numeric_limits<double>::infinity());
     EXPECT_EQ(Server::resultLine(7, JSON::object({{"n", inf}})),
               failed("7", "The reply could not be encoded as JSON.") + "\n");
