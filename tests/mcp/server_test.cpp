@@ -84,6 +84,10 @@ TEST_F(ServerTransport, AnswersEachLineWithItsExactReply) {
          failed("3", "search_screen_history needs a query.")},
         {R"({"id":3,"method":"tools/call","params":{"name":"search_screen_history","arguments":{"query":"x","day":"2024-02-30"}}})",
          failed("3", "2024-02-30 is not a day on the calendar. Days are YYYY-MM-DD.")},
+        // A NUL character is part of the message like any other.
+        {R"({"jsonrpc":"2.0","id":1,"method":"a\u0000b"})", failed("1", "Unknown method a\\u0000b")},
+        {R"({"id":3,"method":"tools/call","params":{"name":"search_screen_history","arguments":{"query":"x","day":"\u00002024"}}})",
+         failed("3", "\\u00002024 is not a date Quillory can read. Days are YYYY-MM-DD.")},
         // A missing query is reported before a bad day.
         {R"({"id":3,"method":"tools/call","params":{"name":"search_screen_history","arguments":{"day":"soon"}}})",
          failed("3", "search_screen_history needs a query.")},

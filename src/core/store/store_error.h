@@ -9,8 +9,13 @@ namespace quillory {
 
 class StoreError : public std::runtime_error {
 public:
-    explicit StoreError(const std::string& message) : std::runtime_error(message) {}
-    std::string message() const { return what(); }
+    explicit StoreError(const std::string& message) : std::runtime_error(message), message_(message) {}
+    // The whole message; what() ends at a NUL character that a method name or argument
+    // quoted in it may hold.
+    const std::string& message() const { return message_; }
+
+private:
+    std::string message_;
 };
 
 }  // namespace quillory
