@@ -44,10 +44,13 @@ std::filesystem::path homeFolder(std::string_view user) {
     return {};
 }
 
-std::string plainPath(std::filesystem::path path) {
-    std::string text = path.lexically_normal().string();
+std::string withoutTrailingSlashes(std::string text) {
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     return text;
+}
+
+std::string plainPath(const std::filesystem::path& path) {
+    return withoutTrailingSlashes(path.lexically_normal().string());
 }
 
 JSON initializeResult(const std::optional<JSON>& params) {
@@ -105,9 +108,11 @@ std::filesystem::path expandedPath(std::string_view typed) {
             if (slash != std::string_view::npos) path /= std::string(typed.substr(slash + 1));
         }
     }
+    // ".." is left for the system to follow: after a link it leads elsewhere than a
+    // lexical shortening would.
     std::error_code noWorkingDirectory;
     const std::filesystem::path absolute = std::filesystem::absolute(path, noWorkingDirectory);
-    return plainPath(noWorkingDirectory ? path : absolute);
+    return withoutTrailingSlashes((noWorkingDirectory ? path : absolute).string());
 }
 
 std::string usage(std::string_view programPath, const std::filesystem::path& defaultLibrary) {

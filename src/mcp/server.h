@@ -43,7 +43,8 @@ struct Options {
 };
 
 // A path as typed on the command line made absolute: a leading "~" or "~user" becomes that
-// home folder, a relative path is resolved against the working directory.
+// home folder, a relative path is resolved against the working directory. ".." stays, for
+// the system to follow through any link before it.
 std::filesystem::path expandedPath(std::string_view typed);
 
 // The usage text (several lines, each ending in a line feed).

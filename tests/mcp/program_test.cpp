@@ -42,6 +42,10 @@ TEST(ProgramStartUp, OptionsLibraryAndFailures) {
     const fs::path other = scratch.path() / "other";
     writeLibrary(other, {});
     const fs::path missing = scratch.path() / "missing";
+    // "link/../lib" is a library beside the link's target, not "lib" beside the link.
+    fs::create_directories(scratch.path() / "real" / "inner");
+    writeLibrary(scratch.path() / "real" / "lib", {});
+    fs::create_directory_symlink(scratch.path() / "real" / "inner", work / "link");
 
     const auto noLibrary = [](const fs::path& folder) {
         return "quillory-mcp: No Quillory library at " + folder.string() + ".\n";
@@ -61,6 +65,7 @@ TEST(ProgramStartUp, OptionsLibraryAndFailures) {
         {{"--library", other.string(), "--library", missing.string()}, 1, noLibrary(missing)},
         {{"--library", "~/lib"}, 0, ""},
         {{"--library", "../other"}, 0, ""},
+        {{"--library", "link/../lib"}, 0, ""},
         {{"--library", missing.string()}, 1, noLibrary(missing)},
     };
     for (const auto& c : cases) {

@@ -169,7 +169,7 @@ TEST(ServerOptions, ReadsTheCommandLine) {
         {{"--library", "~/Library/Q"}, Action::serve, home / "Library/Q"},
         {{"--library", "~root/q"}, Action::serve, "/root/q"},
         {{"--library", "rel/lib"}, Action::serve, cwd / "rel/lib"},
-        {{"--library", "./rel/../lib"}, Action::serve, cwd / "lib"},
+        {{"--library", "./rel/../lib"}, Action::serve, cwd / "./rel/../lib"},
         {{"--library", "/a/~b"}, Action::serve, "/a/~b"},
     };
     for (const auto& c : cases) {
