@@ -11,10 +11,11 @@ namespace quillory::mcp::Tools {
 namespace {
 
 // The words whose passage each moment shows: pieces between characters that are not
-// letters, marks or numbers, of at least three characters, lower-cased.
+// letters, combining marks or digits (so ①, ² and Ⅻ part words), of at least three
+// characters, lower-cased.
 std::vector<std::string> passageWords(std::string_view query) {
     std::vector<std::string> out;
-    for (const std::string& word : text::words(query)) {
+    for (const std::string& word : text::words(query, text::isLetterMarkOrDigit)) {
         if (text::graphemeCount(word) >= 3) out.push_back(text::lowercased(word));
     }
     return out;

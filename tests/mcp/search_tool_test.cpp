@@ -76,7 +76,7 @@ TEST(SearchTool, ShowsThePassageAroundTheQuerysWords) {
     std::string before, after;
     for (int i = 0; i < 60; ++i) before += "lorem ";
     for (int i = 0; i < 60; ++i) after += " ipsum";
-    const std::string text = before + "INVOICE total" + after;
+    const std::string text = before + "INVOICE total" + after + " invoice\u2461 due";
     TempFolder library;
     writeLibrary(library.path(), {moment("a", 1'700'000'000, "Mail", text)});
     const auto store = HistoryStore::openReadingOnly(library.path());
@@ -84,6 +84,9 @@ TEST(SearchTool, ShowsThePassageAroundTheQuerysWords) {
 
     // Matched whatever its case: the window starts a third of 300 characters before it.
     EXPECT_EQ(search(*store, JSON::object({{"query", "Invoice"}})),
+              line + "\xe2\x80\xa6" + text.substr(before.size() - 100, 300) + "\xe2\x80\xa6");
+    // Numbers other than digits part words: "invoice②" looks for "invoice".
+    EXPECT_EQ(search(*store, JSON::object({{"query", "invoice\u2461"}})),
               line + "\xe2\x80\xa6" + text.substr(before.size() - 100, 300) + "\xe2\x80\xa6");
     // Words shorter than three characters are not looked for: the passage starts at the beginning.
     EXPECT_EQ(search(*store, JSON::object({{"query", "to"}})), line + text.substr(0, 300) + "\xe2\x80\xa6");

@@ -55,6 +55,9 @@ TEST(Unicode, WordsSplitOutsideLettersMarksAndNumbers) {
     EXPECT_EQ(words("ic\xCC\xA7in 42\xC2\xBD"), (V{"ic\xCC\xA7in", "42\xC2\xBD"}));  // mark and ½ (No) kept
     EXPECT_EQ(words("\xF0\x90\x90\x80\xF0\x90\x90\xA8 ok"), (V{"\xF0\x90\x90\x80\xF0\x90\x90\xA8", "ok"}));
     EXPECT_EQ(words("  ,;  "), V{});
+    // Split at numbers that are no digits (①, ², Ⅻ); marks and Arabic-Indic digits stay.
+    EXPECT_EQ(words("a\u2460b\u00B2c\u216Bd\u0663e ic\u0327in", quillory::text::isLetterMarkOrDigit),
+              (V{"a", "b", "c", "d\u0663e", "ic\u0327in"}));
     EXPECT_TRUE(isAllNumbers("2024"));
     EXPECT_TRUE(isAllNumbers("\xD9\xA3\xD9\xA4"));  // Arabic-Indic ٣٤
     EXPECT_FALSE(isAllNumbers("20a4"));

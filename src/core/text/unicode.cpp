@@ -256,14 +256,21 @@ bool isLetterOrNumber(char32_t c) {
     return (mask & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
 }
 
-std::vector<std::string> words(std::string_view s) {
+bool isLetterMarkOrDigit(char32_t c) {
+    const auto mask = U_GET_GC_MASK(static_cast<UChar32>(c));
+    return (mask & (U_GC_L_MASK | U_GC_M_MASK | U_GC_ND_MASK)) != 0;
+}
+
+std::vector<std::string> words(std::string_view s) { return words(s, isLetterMarkOrNumber); }
+
+std::vector<std::string> words(std::string_view s, bool (*isPart)(char32_t)) {
     std::vector<std::string> out;
     std::size_t i = 0;
     std::size_t start = 0;
     while (i < s.size()) {
         const std::size_t at = i;
         const char32_t c = nextCodePoint(s, i);
-        if (!isLetterMarkOrNumber(c)) {
+        if (!isPart(c)) {
             if (at > start) out.emplace_back(s.substr(start, at - start));
             start = i;
         }

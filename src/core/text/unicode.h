@@ -46,8 +46,13 @@ std::string truncatedWithEllipsis(std::string_view s, std::size_t n);
 bool isLetterMarkOrNumber(char32_t c);
 // General categories L and N.
 bool isLetterOrNumber(char32_t c);
+// General categories L, M and Nd: letters, marks and decimal digits, without the other
+// numbers (①, ², Ⅻ).
+bool isLetterMarkOrDigit(char32_t c);
 // Pieces of s between characters outside L, M and N; empty pieces dropped.
 std::vector<std::string> words(std::string_view s);
+// Pieces of s between characters for which `isPart` is false; empty pieces dropped.
+std::vector<std::string> words(std::string_view s, bool (*isPart)(char32_t));
 // Whether every code point of a non-empty s is a number (general category N).
 bool isAllNumbers(std::string_view s);
 
