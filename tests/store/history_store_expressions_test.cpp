@@ -68,6 +68,8 @@ TEST(HistoryStoreExpressions, SearchRequiresEveryWordInEverySpelling) {
         {"\u0130stanbul", "\"i\u0307stanbul\"*"},
         {"Cafe\u0301 menu", "\"cafe\u0301\"* AND \"menu\"*"},
         {"\U00010400\U00010401", "\"\U00010428\U00010429\"*"},
+        // A word asked for again adds nothing; it would only lengthen the parse.
+        {"total Total TOTAL due total", "\"total\"* AND \"due\"*"},
     };
     for (const auto& c : cases) EXPECT_EQ(HistoryStore::searchExpression(c.input), c.expression) << c.input;
 }

@@ -59,10 +59,15 @@ std::vector<std::string> HistoryStore::dotlessVariants(std::string_view word) {
 std::optional<std::string> HistoryStore::searchExpression(std::string_view query) {
     const auto words = text::words(query);
     if (words.empty()) return std::nullopt;
+    // A repeated word changes no result, only the parse: tens of thousands of words would
+    // hold SQLite's expression parser for seconds.
+    std::set<std::string> seen;
     std::vector<std::string> pieces;
     for (const auto& word : words) {
+        std::string lower = text::lowercased(word);
+        if (!seen.insert(lower).second) continue;
         std::vector<std::string> terms;
-        for (const auto& spelling : dotlessVariants(text::lowercased(word))) terms.push_back(term(spelling));
+        for (const auto& spelling : dotlessVariants(lower)) terms.push_back(term(spelling));
         pieces.push_back(terms.size() == 1 ? terms.front() : "(" + joined(terms, " OR ") + ")");
     }
     return joined(pieces, " AND ");
