@@ -1,0 +1,144 @@
+#include "app/model/scale_library.h"
+
+#include "app/model/fixture_image.h"
+#include "core/capture/window_title.h"
+
+#include <QUuid>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace quillory::ScaleLibrary {
+
+const std::vector<App>& apps() {
+    static const std::vector<App> all = {
+        {"Safari", "com.apple.Safari"}, {"Xcode", "com.apple.dt.Xcode"},
+        {"Notes", "com.apple.Notes"},   {"Mail", "com.apple.mail"},
+        {"Slack", "com.tinyspeck.slackmacgap"}, {"Terminal", "com.apple.Terminal"},
+    };
+    return all;
+}
+
+const std::vector<std::string_view>& titles() {
+    static const std::vector<std::string_view> all = {
+        "Quarterly forecast", "Project Aurora \u2014 design notes", "Release checklist",
+        "Pull request #482: encrypt the vault", "Invoice 2026-114", "Weekly team sync",
+    };
+    return all;
+}
+
+const std::vector<std::string_view>& vocabulary() {
+    static const std::vector<std::string_view> all = {
+        "project", "aurora",  "review",    "timeline", "capture", "index",    "search",  "screenshot", "history",
+        "privacy", "retention", "display", "keyboard", "release", "budget",   "meeting", "invoice",    "draft",
+    };
+    return all;
+}
+
+namespace {
+
+constexpr double defaultInterval = 30;
+
+double usableInterval(double interval) {
+    return std::isfinite(interval) && interval > 0 ? interval : defaultInterval;
+}
+
+}  // namespace
+
+Layout layout(std::int64_t count, double interval) {
+    // A spacing so small that a day would hold more screenshots than an int64 counts.
+    const double fitting = std::floor(86'400 / usableInterval(interval));
+    const std::int64_t perDay = fitting >= 0x1p62 ? (std::int64_t{1} << 62) : std::max<std::int64_t>(1, static_cast<std::int64_t>(fitting));
+    const std::int64_t days = count <= 0 ? 1 : std::max<std::int64_t>(1, count / perDay + (count % perDay != 0 ? 1 : 0));
+    return {perDay, days};
+}
+
+std::string summaryLine(const Summary& summary) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", summary.seconds);
+    return "scale: seeded " + std::to_string(summary.saved) + " over " + std::to_string(summary.days) + " days in " +
+           seconds + " seconds\n";
+}
+
+Generator::Generator(std::int64_t count, double interval, double now, std::uint64_t randomSeed,
+                     std::int64_t pictureBytes, const Calendar& calendar)
+    : count_(count),
+      interval_(usableInterval(interval)),
+      layout_(ScaleLibrary::layout(count, interval)),
+      pictureBytes_(pictureBytes),
+      calendar_(calendar),
+      today_(calendar.date(now)),
+      random_(randomSeed),
+      // Days further back than this are passed over: the calendar cannot count them.
+      offset_(std::min<std::int64_t>(layout_.days - 1, 1'000'000) + 1),
+      slot_(layout_.perDay) {}
+
+bool Generator::nextDay() {
+    if (offset_ == 0) return false;
+    --offset_;
+    dayStart_ = calendar_.startOf(Calendar::addDays(today_, -static_cast<int>(offset_)));
+    slot_ = 0;
+    return true;
+}
+
+std::optional<Memory> Generator::next() {
+    if (made_ >= count_) return std::nullopt;
+    if (slot_ >= layout_.perDay && !nextDay()) return std::nullopt;
+    if (runLeft_ == 0) {
+        app_ = &apps()[std::uniform_int_distribution<std::size_t>(0, apps().size() - 1)(random_)];
+        runLeft_ = std::uniform_int_distribution<int>(shortestRun, longestRun)(random_);
+        title_ = titles()[std::uniform_int_distribution<std::size_t>(0, titles().size() - 1)(random_)];
+    }
+    std::uniform_int_distribution<std::size_t> pickWord(0, vocabulary().size() - 1);
+    std::string text;
+    text.reserve(wordsPerText * 10);
+    for (int w = 0; w < wordsPerText; ++w) {
+        if (w > 0) text += ' ';
+        text += vocabulary()[pickWord(random_)];
+    }
+
+    Memory memory;
+    memory.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    memory.timestamp = dayStart_ + interval_ * static_cast<double>(slot_);
+    memory.appName = app_->name;
+    memory.bundleID = app_->bundleID;
+    memory.text = std::move(text);
+    memory.filename = memory.id + ".jpg";
+    memory.bytes = pictureBytes_;
+    const std::string named = std::string(title_) + " \u2014 " + std::string(app_->name);
+    memory.title = WindowTitle::worthKeeping(named, app_->name).value_or(std::string());
+    ++slot_;
+    ++made_;
+    --runLeft_;
+    return memory;
+}
+
+std::optional<Summary> seed(HistoryStore& store, ImageProcessor& processor, std::int64_t count, double interval,
+                            double now, std::uint64_t randomSeed, std::stop_token stop, const Calendar& calendar) {
+    const auto started = std::chrono::steady_clock::now();
+
+    const QImage drawn = FixtureImage::draw(QStringLiteral("Notes"), QStringLiteral("Sample"),
+                                            {QStringLiteral("Sample content for a large library.")});
+    if (drawn.isNull()) return std::nullopt;
+    std::vector<std::uint8_t> jpeg;
+    try {
+        jpeg = processor.process(FixtureImage::screenImage(drawn), jpegQuality).get().jpeg;
+    } catch (...) {
+        return std::nullopt;
+    }
+
+    Generator generator(count, interval, now, randomSeed, static_cast<std::int64_t>(jpeg.size()), calendar);
+    Summary summary{0, generator.layout().days, 0};
+    while (!stop.stop_requested()) {
+        const auto memory = generator.next();
+        if (!memory) break;
+        store.save(*memory, jpeg);
+        ++summary.saved;
+    }
+    summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return summary;
+}
+
+}  // namespace quillory::ScaleLibrary
