@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -45,7 +46,9 @@ void BM_ScaleSeeding(benchmark::State& state) {
     {
         fs::remove_all(folder);
         HistoryStore empty(folder);
-        once = ScaleLibrary::seed(empty, processor, 0, interval, generatedNow, 1).value_or(ScaleLibrary::Summary{}).seconds;
+        const auto started = std::chrono::steady_clock::now();
+        ScaleLibrary::seed(empty, processor, 0, interval, generatedNow, 1);
+        once = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     }
     double seconds = 0;
     for (auto _ : state) {
@@ -53,9 +56,10 @@ void BM_ScaleSeeding(benchmark::State& state) {
         fs::remove_all(folder);
         auto store = std::make_unique<HistoryStore>(folder);
         state.ResumeTiming();
+        const auto started = std::chrono::steady_clock::now();
         const auto summary = ScaleLibrary::seed(*store, processor, count, interval, generatedNow, 1);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         if (!summary || summary->saved != count) state.SkipWithError("seeding stopped early");
-        else seconds += summary->seconds;
     }
     fs::remove_all(folder);
     const double perScreenshot =

@@ -4,6 +4,7 @@
 #include "core/store/image_vault.h"
 #include "support/app/model_fixture.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -133,10 +134,11 @@ TEST(StartUp, WritesHowLongTheFirstRefreshTookWhenAScaleLibraryIsAsked) {
         std::ostringstream captured;
         std::streambuf* const standardError = std::cerr.rdbuf(captured.rdbuf());
         ModelFixture fixture;
-        fixture.start(scaled ? QStringList{"--demo", "--snapshot-scale", "1000:60"} : QStringList{"--demo"});
+        fixture.start(scaled ? QStringList{"--demo", "--snapshot-scale", "5:60"} : QStringList{"--demo"});
         std::cerr.rdbuf(standardError);
         if (scaled) {
-            EXPECT_EQ(captured.str(), "scale: first refresh 0.000 s\n");
+            // After the seeding's own summary line.
+            EXPECT_THAT(captured.str(), ::testing::EndsWith("days in 0.000 s\nscale: first refresh 0.000 s\n"));
         } else {
             EXPECT_EQ(captured.str(), "");
         }

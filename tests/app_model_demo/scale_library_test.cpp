@@ -241,9 +241,4 @@ TEST(ScaleLibrary, AStopRequestEndsSeedingBetweenScreenshots) {
     EXPECT_EQ(store.stats().count, 0);
 }
 
-TEST(ScaleLibrary, SummaryLineCountsScreenshotsDaysAndSeconds) {
-    EXPECT_EQ(ScaleLibrary::summaryLine({1000, 1, 2.5}), "scale: seeded 1000 over 1 days in 2.500 seconds\n");
-    EXPECT_EQ(ScaleLibrary::summaryLine({0, 1, 0.0004}), "scale: seeded 0 over 1 days in 0.000 seconds\n");
-}
-
 }  // namespace

@@ -57,6 +57,7 @@ AppModel::AppModel(ModelServices services, QObject* parent)
 }
 
 AppModel::~AppModel() {
+    seeding_.request_stop();
     // Both report from threads or centres of their own: stop them before anything goes.
     inactivity_.reset();
     services_.appSwitches->stop();

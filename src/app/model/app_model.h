@@ -51,6 +51,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -350,6 +351,8 @@ public:
 
     QCoro::Task<> seedDemo();
     void tidyDemoLibraries(const std::filesystem::path& own);
+    // The generated library of "--snapshot-scale" in place of the sample screenshots.
+    QCoro::Task<> seedScale(std::int64_t count, std::shared_ptr<HistoryStore> store);
 
 Q_SIGNALS:
     // After every change of a published field, and for announceChange().
@@ -396,6 +399,11 @@ private:
 
     // app_model_login_item.cpp
     void keepLoginItemWithThisCopy();
+
+    // app_model_demo.cpp
+    // Asked to stop when the model goes: a large library would otherwise hold the store's
+    // worker, and so the quit, until its last screenshot.
+    std::stop_source seeding_;
 
     // --- Plain fields ---
 

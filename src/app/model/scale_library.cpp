@@ -6,7 +6,6 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -55,11 +54,11 @@ Layout layout(std::int64_t count, double interval) {
     return {perDay, days};
 }
 
-std::string summaryLine(const Summary& summary) {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.3f", summary.seconds);
+std::string summaryLine(const Summary& summary, double seconds) {
+    char elapsed[32];
+    std::snprintf(elapsed, sizeof elapsed, "%.3f", seconds);
     return "scale: seeded " + std::to_string(summary.saved) + " over " + std::to_string(summary.days) + " days in " +
-           seconds + " seconds\n";
+           elapsed + " s\n";
 }
 
 Generator::Generator(std::int64_t count, double interval, double now, std::uint64_t randomSeed,
@@ -117,8 +116,6 @@ std::optional<Memory> Generator::next() {
 
 std::optional<Summary> seed(HistoryStore& store, ImageProcessor& processor, std::int64_t count, double interval,
                             double now, std::uint64_t randomSeed, std::stop_token stop, const Calendar& calendar) {
-    const auto started = std::chrono::steady_clock::now();
-
     const QImage drawn = FixtureImage::draw(QStringLiteral("Notes"), QStringLiteral("Sample"),
                                             {QStringLiteral("Sample content for a large library.")});
     if (drawn.isNull()) return std::nullopt;
@@ -130,14 +127,13 @@ std::optional<Summary> seed(HistoryStore& store, ImageProcessor& processor, std:
     }
 
     Generator generator(count, interval, now, randomSeed, static_cast<std::int64_t>(jpeg.size()), calendar);
-    Summary summary{0, generator.layout().days, 0};
+    Summary summary{0, generator.layout().days};
     while (!stop.stop_requested()) {
         const auto memory = generator.next();
         if (!memory) break;
         store.save(*memory, jpeg);
         ++summary.saved;
     }
-    summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return summary;
 }
 

@@ -76,11 +76,10 @@ private:
 struct Summary {
     std::int64_t saved = 0;
     std::int64_t days = 1;
-    double seconds = 0;  // from the start of seeding
 };
 
-// "scale: seeded N over D days in T seconds" and a line feed.
-std::string summaryLine(const Summary& summary);
+// "scale: seeded N over D days in T s" and a line feed, T being the seconds seeding took.
+std::string summaryLine(const Summary& summary, double seconds);
 
 // Saves the screenshots of a Generator with one picture drawn and encoded for all of them.
 // None when that picture could not be encoded: nothing is saved then.
