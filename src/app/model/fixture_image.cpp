@@ -305,7 +305,7 @@ void drawWindowOutline(QPainter& p) {
 void drawFooter(QPainter& p, double left, double bottom) {
     const QFont small = uiFont(14);
     text(p, left, baselineAbove(bottom, small),
-         QStringLiteral("Fictional sample content \u2022 Quillory development fixture"), small, Colour::tertiary);
+         QStringLiteral("Fictional sample content \u2022 Quillory development fixture"), small, Colour::secondary);
 }
 
 // The baseline of line i of a document, the heading being line 0; lines are 57 pixels apart.
@@ -341,7 +341,7 @@ void drawFolderList(QPainter& p, double shift, const QColor& selection, bool wit
         const double middle = baseline - QFontMetricsF(entry).capHeight() / 2;
         if (open) fill(p, QRectF(90, middle - 13, sidebarRight - 100, 26), selection, 6);
         const double left = withSymbols ? 128 : 104;
-        if (withSymbols) folderSymbol(p, QPointF(111, middle), open ? Colour::secondary : Colour::tertiary);
+        if (withSymbols) folderSymbol(p, QPointF(111, middle), open ? QColor(0x9a, 0x8a, 0x5c) : QColor(0xa4, 0xa4, 0xaa));
         text(p, left, baseline, QString::fromLatin1(folders[i]), entry, Colour::ink);
     }
 }
