@@ -50,8 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Planned{"millionHalfAMinuteApart", 1'000'000, 30, 2880, 348}),
     [](const auto& info) { return std::string(info.param.name); });
 
-std::vector<Memory> generated(std::int64_t count, double interval, std::uint64_t seed = randomSeed) {
-    ScaleLibrary::Generator generator(count, interval, now, seed, 40'000);
+std::vector<Memory> generated(std::int64_t count, double interval, std::uint64_t seed = randomSeed,
+                              double at = now) {
+    ScaleLibrary::Generator generator(count, interval, at, seed, 40'000);
     std::vector<Memory> all;
     while (auto memory = generator.next()) all.push_back(std::move(*memory));
     return all;
@@ -157,6 +158,17 @@ TEST(ScaleLibrary, RunsCarryOverFromOneDayToTheNext) {
         ASSERT_EQ(found.size(), 1u) << "seed " << seed;
         EXPECT_EQ(found.front().length, 5u);
     }
+}
+
+// A million screenshots a day apart would reach back before the calendar's first year; those
+// days are passed over, since the store refuses their times.
+TEST(ScaleLibrary, PassesOverDaysBeforeTheCalendarsFirstYear) {
+    const double fourthOfJanuaryOfYearOne = Calendar::earliest + 3.5 * 86'400;
+    const auto memories = generated(10, 86'400, randomSeed, fourthOfJanuaryOfYearOne);
+    ASSERT_FALSE(memories.empty());
+    EXPECT_LT(memories.size(), 5u);
+    for (const Memory& m : memories) EXPECT_TRUE(Calendar::holds(m.timestamp)) << m.timestamp;
+    EXPECT_EQ(Calendar().date(memories.back().timestamp), (CivilDate{1, 1, 4}));
 }
 
 // The library seen from the store: oldest first.

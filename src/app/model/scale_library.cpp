@@ -70,16 +70,20 @@ Generator::Generator(std::int64_t count, double interval, double now, std::uint6
       calendar_(calendar),
       today_(calendar.date(now)),
       random_(randomSeed),
-      // Days further back than this are passed over: the calendar cannot count them.
-      offset_(std::min<std::int64_t>(layout_.days - 1, 1'000'000) + 1),
+      // Days before the calendar's first year cannot be computed: they are passed over.
+      offset_(std::min<std::int64_t>(layout_.days - 1, static_cast<std::int64_t>((now - Calendar::earliest) / 86'400)) + 1),
       slot_(layout_.perDay) {}
 
 bool Generator::nextDay() {
-    if (offset_ == 0) return false;
-    --offset_;
-    dayStart_ = calendar_.startOf(Calendar::addDays(today_, -static_cast<int>(offset_)));
-    slot_ = 0;
-    return true;
+    while (offset_ > 0) {
+        --offset_;
+        const double start = calendar_.startOf(Calendar::addDays(today_, -static_cast<int>(offset_)));
+        if (!Calendar::holds(start)) continue;
+        dayStart_ = start;
+        slot_ = 0;
+        return true;
+    }
+    return false;
 }
 
 std::optional<Memory> Generator::next() {
