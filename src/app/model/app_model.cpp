@@ -31,6 +31,7 @@ AppModel::AppModel(ModelServices services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
       timers_(services_.clock),
+      addresses_(services_.pageAddresses),
       lastScreenSavedAt_(distantPast),
       lastPruneAt_(distantPast) {
     status_ = idleStatus();

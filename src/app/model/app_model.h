@@ -13,6 +13,7 @@
 //   app_model_recording.cpp  recording control, timed pauses, away and return, launch upkeep
 //   app_model_capture.cpp    the capture step
 //   app_model_app_switch.cpp the front application's switches and the capture after one
+//   app_model_addresses.cpp  the browsers that refused to give their page addresses
 //   app_model_listing.cpp    listing, filters, the selection and navigation
 //   app_model_deletion.cpp   deletion and retention
 //   app_model_meaning.cpp    asking, search by meaning and the meaning indexer's settings
@@ -285,6 +286,12 @@ public:
     static const QString& secureInputSkipped();
     bool waitingForAnotherApp() const;
     bool secureInputPaused() const;
+
+    // --- Browser addresses (app_model_addresses.cpp) ---
+
+    // Copies the names of the browsers that refused into refusedBrowsers when the two lists
+    // differ; the capture step calls it after a saved screenshot for which a browser was asked.
+    void copyRefusedBrowsers();
 
     // --- App switches (app_model_app_switch.cpp) ---
 

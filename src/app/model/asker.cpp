@@ -1,15 +1,127 @@
 #include "app/model/asker.h"
 
+#include "core/retrieval/ask_context.h"
+
+#include <exception>
+#include <mutex>
+
 namespace quillory {
+
+// One answer being written. The background thread reads the stream; the GUI thread may
+// cancel it at any moment, which ends the request and makes whatever is still delivered
+// count for nothing.
+class Asker::Writing {
+public:
+    using Deliver = std::function<void(std::optional<std::string> piece, std::optional<std::string> failure)>;
+
+    // On the background thread: streams the answer, delivering each piece, then the end
+    // (with the failure's description when it failed).
+    void read(const Ollama& ollama, const std::string& prompt, const std::string& model, const Deliver& deliver) {
+        std::optional<std::string> failure;
+        try {
+            Ollama::AnswerStream stream = ollama.answer(prompt, instructions(), model);
+            {
+                std::lock_guard lock(mutex_);
+                if (cancelled_) return;
+                stream_ = &stream;
+            }
+            try {
+                while (auto piece = stream.next()) deliver(std::move(piece), std::nullopt);
+            } catch (const std::exception& error) {
+                failure = error.what();
+            }
+            std::lock_guard lock(mutex_);
+            stream_ = nullptr;
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        deliver(std::nullopt, std::move(failure));
+    }
+
+    void cancel() {
+        std::lock_guard lock(mutex_);
+        cancelled_ = true;
+        if (stream_) stream_->cancel();
+    }
+
+    bool isCancelled() {
+        std::lock_guard lock(mutex_);
+        return cancelled_;
+    }
+
+    // The pieces so far; GUI thread only.
+    std::string text;
+
+private:
+    std::mutex mutex_;
+    bool cancelled_ = false;
+    Ollama::AnswerStream* stream_ = nullptr;
+};
 
 Asker::Asker(Worker& background, Ollama::Endpoint ollama, QObject* parent)
     : QObject(parent), background_(background), ollama_(ollama) {}
 
-Asker::~Asker() = default;
+Asker::~Asker() {
+    if (writing_) writing_->cancel();
+}
 
-void Asker::ask(QString, std::vector<Evidence>, Source) {}
+const std::string& Asker::instructions() {
+    static const std::string text =
+        "You answer questions about screenshots of the user's own screen, using only the entries you are given.\n"
+        "\n"
+        "Answer in one to three sentences, plainly, with no preamble. Cite the entries you used as [1], [2] and so on.\n"
+        "If the entries do not contain the answer, say so in one sentence and do not guess. The text was read off\n"
+        "screens by character recognition, so it may be broken or missing words; do not remark on that.";
+    return text;
+}
 
-void Asker::cancel() {}
+void Asker::ask(QString question, std::vector<Evidence> evidence, Source source) {
+    cancel();
+    setAnswer({});
+    setFailure(std::nullopt);
+    if (!readiness(source).isReady() || evidence.empty()) return;
+    // Ollama is the only engine that writes here; readiness stops the others.
+    if (source.engine() != Source::Engine::ollama) return;
+    std::string prompt = AskContext::prompt(question.toStdString(), evidence);
+    setWriting(true);
+    write(std::move(prompt), source.model().toStdString());
+}
+
+void Asker::write(std::string prompt, std::string model) {
+    auto writing = std::make_shared<Writing>();
+    writing_ = writing;
+    const Writing::Deliver deliver = [this, owner = lifetime_.watch(), writing](std::optional<std::string> piece,
+                                                                               std::optional<std::string> failure) {
+        GuiThread::post(owner, [this, writing, piece = std::move(piece), failure = std::move(failure)] {
+            take(writing, piece, failure);
+        });
+    };
+    background_.post([writing, deliver, ollama = Ollama(ollama_), prompt = std::move(prompt), model = std::move(model)] {
+        writing->read(ollama, prompt, model, deliver);
+    });
+}
+
+// A piece, or the end of the stream (with its failure), on the GUI thread. A reasoning
+// model's thinking never shows, even while it streams.
+void Asker::take(const std::shared_ptr<Writing>& writing, std::optional<std::string> piece, std::optional<std::string> failure) {
+    if (writing != writing_ || writing->isCancelled()) return;
+    if (piece) {
+        writing->text += *piece;
+        setAnswer(QString::fromStdString(Ollama::withoutThinking(writing->text)));
+        return;
+    }
+    writing_.reset();
+    if (failure) setFailure(tr("The answer could not be written: ") + QString::fromStdString(*failure));
+    setWriting(false);
+}
+
+void Asker::cancel() {
+    if (writing_) {
+        writing_->cancel();
+        writing_.reset();
+    }
+    setWriting(false);
+}
 
 Asker::Readiness Asker::readiness(const Source& source) {
     switch (source.engine()) {
@@ -24,7 +136,28 @@ Asker::Readiness Asker::readiness(const Source& source) {
 }
 
 Asker::Readiness Asker::appleReadiness() {
-    return {tr("On-device answers are not available on Linux. Choose Ollama in Settings ▸ Intelligence to have answers written.")};
+    return {tr("On-device answers are not available on Linux. Ollama can write them instead: choose it in Settings ▸ Intelligence.")};
+}
+
+void Asker::setAnswer(const QString& answer) {
+    if (answer_ == answer) return;
+    answer_ = answer;
+    Q_EMIT answerChanged();
+    Q_EMIT changed();
+}
+
+void Asker::setWriting(bool writing) {
+    if (isWriting_ == writing) return;
+    isWriting_ = writing;
+    Q_EMIT isWritingChanged();
+    Q_EMIT changed();
+}
+
+void Asker::setFailure(const std::optional<QString>& failure) {
+    if (failure_ == failure) return;
+    failure_ = failure;
+    Q_EMIT failureChanged();
+    Q_EMIT changed();
 }
 
 }  // namespace quillory

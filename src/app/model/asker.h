@@ -1,7 +1,16 @@
 // The answer writer: one short answer at a time to a question, from the numbered evidence the
-// model gathered, written by the chosen engine (a model on the local Ollama server).
+// model gathered, written by the chosen engine and citing the evidence as [1], [2] and so on.
+//
+// On Linux the engine is a model on the local Ollama server. The other platform's on-device
+// model does not exist here: choosing it is kept as a setting but never calls anything, and
+// its readiness says so.
+//
+// It lives on the GUI thread. The answer's stream is read on a background thread; each piece
+// is applied on the GUI thread, where a newer question or cancel() makes the older answer's
+// later pieces, end and failure count for nothing.
 #pragma once
 
+#include "app/model/gui_thread.h"
 #include "app/model/worker.h"
 #include "core/ollama/ollama.h"
 #include "core/retrieval/evidence.h"
@@ -9,7 +18,9 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quillory {
@@ -50,6 +61,7 @@ public:
 
     // Requests run on `background`.
     Asker(Worker& background, Ollama::Endpoint ollama, QObject* parent = nullptr);
+    // Stops the answer being written, so its request ends with the writer.
     ~Asker() override;
 
     const QString& answer() const { return answer_; }
@@ -59,12 +71,15 @@ public:
     // Cancels the answer being written, clears answer and failure, and starts writing when the
     // engine is ready and there is evidence.
     void ask(QString question, std::vector<Evidence> evidence, Source source);
-    // Cancels and forgets the writing task.
+    // Cancels and forgets the writing task; isWriting becomes false.
     void cancel();
 
     static Readiness readiness(const Source& source);
     // The readiness of the other platform's on-device model, which Linux does not have.
     static Readiness appleReadiness();
+
+    // The system instructions given to the engine with every question (never translated).
+    static const std::string& instructions();
 
 Q_SIGNALS:
     void answerChanged();
@@ -74,11 +89,22 @@ Q_SIGNALS:
     void changed();
 
 private:
+    class Writing;
+
+    void write(std::string prompt, std::string model);
+    void take(const std::shared_ptr<Writing>& writing, std::optional<std::string> piece, std::optional<std::string> failure);
+    void setAnswer(const QString& answer);
+    void setWriting(bool writing);
+    void setFailure(const std::optional<QString>& failure);
+
     Worker& background_;
     Ollama::Endpoint ollama_;
     QString answer_;
     bool isWriting_ = false;
     std::optional<QString> failure_;
+    // The one answer being written; replaced by each new question.
+    std::shared_ptr<Writing> writing_;
+    Lifetime lifetime_;
 };
 
 }  // namespace quillory

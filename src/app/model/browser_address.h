@@ -1,30 +1,48 @@
-// Asks the web browser in front for the address of the page it shows, over the accessibility
-// bus, and remembers for the life of the process the browsers that will not say.
+// Asks the web browser in front for the address of the page it shows, and remembers for the
+// life of the process the browsers that will not say (their names are shown in the settings,
+// so the owner knows why their screenshots carry no address).
+//
+// It lives on the GUI thread; the browser is asked through the page-address source, which
+// answers within its own time limit.
 #pragma once
+
+#include "app/model/gui_thread.h"
+#include "core/capture/page_address_source.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace quillory {
 
 class BrowserAddress {
 public:
-    // Whether `bundle` (a desktop-file id) is a browser this reader knows how to ask.
-    static bool knows(const QString& bundle);
+    explicit BrowserAddress(std::shared_ptr<PageAddressSource> source);
 
-    // The http or https address of the front page of browser `bundle` named `name`; none when
-    // it has none, refuses, or does not answer within 4 seconds. Never throws.
-    QCoro::Task<std::optional<QString>> address(QString bundle, QString name);
+    // Whether `bundle` (a desktop-file id) is a browser this reader knows how to ask: the
+    // capture step starts no request for any other application.
+    bool knows(const QString& bundle) const;
+
+    // The http or https address of the front page of browser `bundle` named `name`, running
+    // as process `pid`, without its user name and password and at most 4,096 bytes long;
+    // none when it shows no such page, refuses, or does not answer in time. A browser that
+    // refused once is not asked again. Never throws.
+    QCoro::Task<std::optional<QString>> address(QString bundle, QString name, std::int32_t pid);
 
     // Names of the browsers that refused, in the order of their first refusal, each once.
-    QStringList refusedNames() const { return refusedNames_; }
+    const QStringList& refusedNames() const { return refusedNames_; }
 
 private:
+    struct Reply;
+
+    std::shared_ptr<PageAddressSource> source_;
     QStringList refused_;
     QStringList refusedNames_;
+    Lifetime lifetime_;
 };
 
 }  // namespace quillory

@@ -1,5 +1,6 @@
 #include "app/model/model_services.h"
 
+#include "platform/accessibility/accessible_page_addresses.h"
 #include "platform/keyring/secret_service_key_store.h"
 #include "platform/session/session_signals.h"
 #include "platform/x11/x11_screen.h"
@@ -20,6 +21,12 @@ ModelServices ModelServices::forThisDesktop() {
     services.keys = std::make_shared<SecretServiceKeyStore>();
     services.recognizer = std::make_shared<TesseractRecognizer>();
     services.loginItems = std::make_shared<AutostartLoginItem>();
+    // The browser's time limit runs on the model's clock.
+    services.pageAddresses = std::make_shared<accessibility::AccessiblePageAddresses>(
+        [clock = services.clock](std::chrono::milliseconds delay, std::function<void()> fire) -> std::function<void()> {
+            const Clock::Timer timer = clock->schedule(std::chrono::duration<double>(delay).count(), std::move(fire));
+            return [clock, timer] { clock->cancel(timer); };
+        });
     services.arguments = QCoreApplication::arguments();
     services.keepAlive.push_back(session);
     return services;

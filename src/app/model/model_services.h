@@ -7,6 +7,7 @@
 #include "app/model/login_item.h"
 #include "app/model/settings_file.h"
 #include "core/capture/notification_centre.h"
+#include "core/capture/page_address_source.h"
 #include "core/capture/screen_source.h"
 #include "core/imaging/text_recognizer.h"
 #include "core/ollama/ollama.h"
@@ -34,6 +35,8 @@ struct ModelServices {
     std::shared_ptr<KeyStore> keys;
     std::shared_ptr<TextRecognizer> recognizer;
     Ollama::Endpoint ollama;
+    // The address of the page a known web browser shows.
+    std::shared_ptr<PageAddressSource> pageAddresses;
     std::shared_ptr<LoginItemBackend> loginItems;
     // The command line, the program's path first: demo mode and the launch options.
     QStringList arguments;
@@ -42,8 +45,9 @@ struct ModelServices {
     // Objects the services above depend on (the D-Bus listener behind the two centres).
     std::vector<std::shared_ptr<void>> keepAlive;
 
-    // X11, the session and system buses, the Secret Service, Tesseract, Ollama on its standard
-    // port, the XDG autostart entry, QSettings, and the process's arguments. Needs the
+    // X11, the session and system buses, the accessibility bus, the Secret Service, Tesseract,
+    // Ollama on its standard port, the XDG autostart entry, QSettings, and the process's
+    // arguments. Needs the
     // application object; call on the GUI thread.
     static ModelServices forThisDesktop();
 };

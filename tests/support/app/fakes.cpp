@@ -1,5 +1,8 @@
 #include "support/app/fakes.h"
 
+#include <QCoreApplication>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace quillory::testing {
@@ -97,6 +100,17 @@ std::string FixedTextRecognizer::recognize(const ImageView&) {
 int FixedTextRecognizer::calls() const {
     std::lock_guard lock(mutex_);
     return calls_;
+}
+
+bool FakePageAddresses::knows(std::string_view appId) const {
+    return std::find(browsers.begin(), browsers.end(), appId) != browsers.end();
+}
+
+void FakePageAddresses::request(const std::string& appId, std::int32_t pid, std::function<void(Reply)> done) {
+    asked.emplace_back(appId, pid);
+    const auto scripted = replies.find(appId);
+    const Reply reply = knows(appId) && scripted != replies.end() ? scripted->second : Reply{};
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [done = std::move(done), reply] { done(reply); }, Qt::QueuedConnection);
 }
 
 }  // namespace quillory::testing

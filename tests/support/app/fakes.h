@@ -1,9 +1,10 @@
 // Fakes of the model's outside services: settings in memory, a key store, a screen, the
-// switches of the front application, the login item and a text recognizer.
+// switches of the front application, the login item, a text recognizer and page addresses.
 #pragma once
 
 #include "app/model/login_item.h"
 #include "app/model/settings_file.h"
+#include "core/capture/page_address_source.h"
 #include "core/capture/screen_source.h"
 #include "core/imaging/text_recognizer.h"
 #include "core/store/vault_key.h"
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -107,6 +109,19 @@ private:
     std::string text_;
     mutable std::mutex mutex_;
     int calls_ = 0;
+};
+
+// Browsers a test scripts by application id: `replies` holds each one's answer (a known
+// browser without one fails). Replies come from the event loop, as the real source's do.
+class FakePageAddresses final : public PageAddressSource {
+public:
+    bool knows(std::string_view appId) const override;
+    void request(const std::string& appId, std::int32_t pid, std::function<void(Reply)> done) override;
+
+    std::vector<std::string> browsers = {"firefox", "chromium"};
+    std::map<std::string, Reply> replies;
+    // Every request, in order: application id and process id.
+    std::vector<std::pair<std::string, std::int32_t>> asked;
 };
 
 }  // namespace quillory::testing

@@ -26,6 +26,7 @@ ModelServices ModelFixture::services(const QStringList& arguments) const {
     services.keys = keys;
     services.recognizer = recognizer;
     services.loginItems = loginItems;
+    services.pageAddresses = pageAddresses;
     services.arguments = QStringList{QStringLiteral("quillory")} + arguments;
     services.library = library();
     return services;

@@ -62,6 +62,7 @@ public:
     std::shared_ptr<LocalNotificationCentre> distributed = std::make_shared<LocalNotificationCentre>();
     std::shared_ptr<FakeLoginItems> loginItems = std::make_shared<FakeLoginItems>();
     std::shared_ptr<FixedTextRecognizer> recognizer = std::make_shared<FixedTextRecognizer>();
+    std::shared_ptr<FakePageAddresses> pageAddresses = std::make_shared<FakePageAddresses>();
 
 private:
     ScopedEnvironment runtimeDirectory_;

@@ -1,0 +1,284 @@
+#include "app/model/asker.h"
+#include "core/retrieval/ask_context.h"
+
+#include "ollama/fake_server.h"
+#include "support/event_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+using namespace quillory;
+using quillory::testing::Exchange;
+using quillory::testing::FakeServer;
+using quillory::testing::spinUntil;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string contentLine(const std::string& piece) {
+    return json{{"message", {{"role", "assistant"}, {"content", piece}}}, {"done", false}}.dump() + "\n";
+}
+const std::string doneLine = "{\"done\":true}\n";
+
+// Lets the server's handler go on only when the test says so.
+class Gate {
+public:
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    // False when the test never opened it (a failure, never a measure of speed).
+    bool wait() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
+std::vector<Evidence> someEvidence() {
+    Memory memory;
+    memory.id = "00000000-0000-0000-0000-000000000001";
+    memory.timestamp = 1772700000;
+    memory.appName = "Firefox";
+    memory.text = "Invoice 42 was paid on Monday";
+    return {Evidence{1, memory, "Invoice 42 was paid on Monday", "Invoice 42 was paid on Monday"}};
+}
+
+Ollama::Endpoint at(std::uint16_t port) { return {port, std::chrono::seconds(10)}; }
+
+class AskerTest : public ::testing::Test {
+protected:
+    Worker background{2};
+};
+
+TEST(AskerInstructions, AreTheFixedTextByteForByte) {
+    const std::string expected =
+        "You answer questions about screenshots of the user's own screen, using only the entries you are given.\n"
+        "\n"
+        "Answer in one to three sentences, plainly, with no preamble. Cite the entries you used as [1], [2] and so on.\n"
+        "If the entries do not contain the answer, say so in one sentence and do not guess. The text was read off\n"
+        "screens by character recognition, so it may be broken or missing words; do not remark on that.";
+    EXPECT_EQ(Asker::instructions(), expected);
+    EXPECT_EQ(Asker::instructions().size(), 413u);
+}
+
+TEST_F(AskerTest, StreamsTheAnswerOffTheGuiThreadAndShowsItThere) {
+    Gate secondHalf;
+    FakeServer server([&](Exchange& exchange) {
+        exchange.begin();
+        exchange.send(contentLine("Invoice 42 was paid"));
+        if (!secondHalf.wait()) return;
+        exchange.send(contentLine(" on Monday [1]."));
+        exchange.send(doneLine);
+    });
+    Asker asker(background, at(server.port()));
+    bool elsewhere = false;
+    QObject::connect(&asker, &Asker::changed, [&] { elsewhere |= QThread::currentThread() != qApp->thread(); });
+
+    asker.ask("When was invoice 42 paid?", someEvidence(), Asker::Source::ollama("llama3"));
+    EXPECT_TRUE(asker.isWriting());
+    ASSERT_TRUE(spinUntil([&] { return asker.answer() == "Invoice 42 was paid"; }));
+    EXPECT_TRUE(asker.isWriting());
+    secondHalf.open();
+    ASSERT_TRUE(spinUntil([&] { return !asker.isWriting(); }));
+    EXPECT_EQ(asker.answer(), "Invoice 42 was paid on Monday [1].");
+    EXPECT_EQ(asker.failure(), std::nullopt);
+    EXPECT_FALSE(elsewhere);
+
+    // The engine got the instructions, the prompt of the question and its evidence, and the model.
+    ASSERT_EQ(server.requests().size(), 1u);
+    const json body = json::parse(server.requests()[0].body);
+    EXPECT_EQ(server.requests()[0].path, "/api/chat");
+    EXPECT_EQ(body["model"], "llama3");
+    EXPECT_EQ(body["messages"][0]["role"], "system");
+    EXPECT_EQ(body["messages"][0]["content"], Asker::instructions());
+    EXPECT_EQ(body["messages"][1]["role"], "user");
+    EXPECT_EQ(body["messages"][1]["content"], AskContext::prompt("When was invoice 42 paid?", someEvidence()));
+}
+
+TEST_F(AskerTest, AReasoningModelsThinkingNeverShows) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> pieces;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"the block opens the answer", {"<think>Which invoice", " was it?", "</think>\n\n  Paid on Monday [1]."},
+         {"Paid on Monday [1]."}},
+        {"text before the block shows while it streams", {"Paid", "<think>Which", " day?", "</think>", " on Monday [1]."},
+         {"Paid", "Paid on Monday [1]."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeServer server([&](Exchange& exchange) {
+            exchange.begin();
+            for (const auto& piece : c.pieces) exchange.send(contentLine(piece));
+            exchange.send(doneLine);
+        });
+        Asker asker(background, at(server.port()));
+        QStringList shown;
+        QObject::connect(&asker, &Asker::answerChanged, [&] { shown << asker.answer(); });
+        asker.ask("When?", someEvidence(), Asker::Source::ollama("thinker"));
+        ASSERT_TRUE(spinUntil([&] { return !asker.isWriting(); }));
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
+TEST_F(AskerTest, AFailureIsShownAndWhatWasWrittenStays) {
+    struct Case {
+        const char* what;
+        FakeServer::Handler handler;
+        QString answer;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"the server does not have the model",
+         [](Exchange& exchange) { exchange.reply(404, R"({"error":"model 'mistral' not found"})"); }, "",
+         "The answer could not be written: Ollama refused the request. Is mistral still installed?"},
+        {"the server fails in the middle of the answer",
+         [](Exchange& exchange) {
+             exchange.begin();
+             exchange.send(contentLine("Invoice 42"));
+             exchange.send(R"({"error":"out of memory"})" "\n");
+         },
+         "Invoice 42", "The answer could not be written: out of memory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeServer server(c.handler);
+        Asker asker(background, at(server.port()));
+        asker.ask("When?", someEvidence(), Asker::Source::ollama("mistral"));
+        ASSERT_TRUE(spinUntil([&] { return !asker.isWriting(); }));
+        EXPECT_EQ(asker.answer(), c.answer);
+        EXPECT_EQ(asker.failure(), c.failure);
+    }
+}
+
+TEST_F(AskerTest, AServerThatIsNotRunningIsAFailure) {
+    Asker asker(background, at(FakeServer::unusedPort()));
+    asker.ask("When?", someEvidence(), Asker::Source::ollama("llama3"));
+    ASSERT_TRUE(spinUntil([&] { return !asker.isWriting(); }));
+    ASSERT_TRUE(asker.failure().has_value());
+    EXPECT_TRUE(asker.failure()->startsWith("The answer could not be written: ")) << asker.failure()->toStdString();
+    EXPECT_GT(asker.failure()->size(), QString("The answer could not be written: ").size());
+}
+
+TEST_F(AskerTest, ANewQuestionDropsTheAnswerBeingWritten) {
+    Gate firstGoesOn, secondGoesOn;
+    std::atomic<bool> firstHungUp = false;
+    FakeServer server([&](Exchange& exchange) {
+        exchange.begin();
+        if (exchange.request().body.find("first question") != std::string::npos) {
+            exchange.send(contentLine("First"));
+            firstGoesOn.wait();
+            firstHungUp = !exchange.send(contentLine(" late")) || !exchange.pause(5s);
+            return;
+        }
+        exchange.send(contentLine("Second"));
+        if (!secondGoesOn.wait()) return;
+        exchange.send(contentLine(" [1]."));
+        exchange.send(doneLine);
+    });
+    Asker asker(background, at(server.port()));
+    asker.ask("first question", someEvidence(), Asker::Source::ollama("llama3"));
+    ASSERT_TRUE(spinUntil([&] { return asker.answer() == "First"; }));
+
+    QStringList shown;
+    QObject::connect(&asker, &Asker::answerChanged, [&] { shown << asker.answer(); });
+    asker.ask("second question", someEvidence(), Asker::Source::ollama("llama3"));
+    EXPECT_EQ(asker.answer(), "");
+    EXPECT_TRUE(asker.isWriting());
+    // The first answer's reading has ended (with its request) while the second streams: its
+    // end does not clear the second's flag.
+    ASSERT_TRUE(spinUntil([&] { return asker.answer() == "Second" && background.pending() == 1; }));
+    EXPECT_TRUE(asker.isWriting());
+
+    firstGoesOn.open();
+    secondGoesOn.open();
+    ASSERT_TRUE(spinUntil([&] { return !asker.isWriting(); }));
+    EXPECT_EQ(shown, (QStringList{"", "Second", "Second [1]."}));
+    EXPECT_EQ(asker.failure(), std::nullopt);
+    ASSERT_TRUE(server.waitForFinished(2));
+    EXPECT_TRUE(firstHungUp);
+}
+
+TEST_F(AskerTest, ACancelledAnswerPublishesNothingMoreAndEndsItsRequest) {
+    Gate goOn;
+    std::atomic<bool> hungUp = false;
+    FakeServer server([&](Exchange& exchange) {
+        exchange.begin();
+        exchange.send(contentLine("Half"));
+        goOn.wait();
+        hungUp = !exchange.send(contentLine(" and more")) || !exchange.pause(5s);
+    });
+    Asker asker(background, at(server.port()));
+    asker.ask("When?", someEvidence(), Asker::Source::ollama("llama3"));
+    ASSERT_TRUE(spinUntil([&] { return asker.answer() == "Half"; }));
+
+    asker.cancel();
+    EXPECT_FALSE(asker.isWriting());
+    int changes = 0;
+    QObject::connect(&asker, &Asker::changed, [&] { ++changes; });
+    goOn.open();
+    ASSERT_TRUE(server.waitForFinished(1));
+    EXPECT_TRUE(hungUp);
+    ASSERT_TRUE(spinUntil([&] { return background.pending() == 0; }));
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(asker.answer(), "Half");
+    EXPECT_EQ(asker.failure(), std::nullopt);
+}
+
+TEST_F(AskerTest, WritesNothingWhenTheEngineIsNotReadyOrNothingWasFound) {
+    const QString off = "Quillory is set not to write answers. Choose a model in Settings ▸ Intelligence.";
+    const QString noModel = "No Ollama model is chosen. Pick one in Settings ▸ Intelligence.";
+    struct Case {
+        const char* what;
+        Asker::Source source;
+        std::vector<Evidence> evidence;
+        std::optional<QString> notReady;
+    };
+    const Case cases[] = {
+        {"answers switched off", Asker::Source::off(), someEvidence(), off},
+        {"Ollama without a model", Asker::Source::ollama(""), someEvidence(), noModel},
+        {"the on-device model of another platform", Asker::Source::appleOnDevice(), someEvidence(),
+         Asker::appleReadiness().notReady},
+        {"nothing was found", Asker::Source::ollama("llama3"), {}, std::nullopt},
+    };
+    FakeServer server([](Exchange& exchange) { exchange.reply(500, "{}"); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Asker::readiness(c.source).notReady, c.notReady);
+        Asker asker(background, at(server.port()));
+        asker.ask("When?", c.evidence, c.source);
+        EXPECT_FALSE(asker.isWriting());
+        EXPECT_EQ(asker.answer(), "");
+        EXPECT_EQ(asker.failure(), std::nullopt);
+        ASSERT_TRUE(spinUntil([&] { return background.pending() == 0; }));
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(AskerReadiness, TheOnDeviceModelIsNeverReadyOnLinuxAndSaysOllamaCanAnswer) {
+    const Asker::Readiness readiness = Asker::appleReadiness();
+    ASSERT_FALSE(readiness.isReady());
+    EXPECT_TRUE(readiness.notReady->contains("Linux"));
+    EXPECT_TRUE(readiness.notReady->contains("Ollama"));
+    EXPECT_EQ(Asker::readiness(Asker::Source::appleOnDevice()), readiness);
+    EXPECT_TRUE(Asker::readiness(Asker::Source::ollama("llama3")).isReady());
+}
+
+}  // namespace
