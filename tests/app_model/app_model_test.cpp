@@ -15,10 +15,11 @@ using testing::ModelFixture;
 
 TEST(AppModel, OpensItsLibraryAfterConstructionHasReturned) {
     ModelFixture fixture;
+    fixture.keys->hold();  // the keyring asks the owner to unlock it
     auto model = std::make_unique<AppModel>(fixture.services());
     EXPECT_EQ(model->libraryState(), AppModel::LibraryState::opening);
     EXPECT_EQ(model->store(), nullptr);
-    EXPECT_EQ(fixture.keys->reads, 0) << "the key is loaded off the GUI thread";
+    fixture.keys->release();
     fixture.settle(*model);
 
     EXPECT_EQ(model->libraryState(), AppModel::LibraryState::open);

@@ -23,8 +23,22 @@ void MemorySettingsFile::remove(const QString& key) {
     ++changes;
 }
 
-KeyStore::Result FakeKeyStore::read(const std::string& service, const std::string& account) {
+void FakeKeyStore::hold() {
     std::lock_guard lock(mutex_);
+    held_ = true;
+}
+
+void FakeKeyStore::release() {
+    {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+    }
+    released_.notify_all();
+}
+
+KeyStore::Result FakeKeyStore::read(const std::string& service, const std::string& account) {
+    std::unique_lock lock(mutex_);
+    released_.wait(lock, [this] { return !held_; });
     ++reads;
     if (failure) return {Status::failed, {}, *failure};
     const auto found = items.find({service, account});

@@ -13,7 +13,9 @@
 #include <QVariant>
 
 #include <functional>
+#include <condition_variable>
 #include <map>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,6 +42,10 @@ public:
     Result read(const std::string& service, const std::string& account) override;
     Result add(const std::string& service, const std::string& account, const Bytes& secret) override;
 
+    // While held, read() waits: a keyring that shows its unlock prompt.
+    void hold();
+    void release();
+
     std::optional<int> failure;
     bool locked = false;
     std::map<std::pair<std::string, std::string>, Bytes> items;
@@ -47,6 +53,8 @@ public:
 
 private:
     std::mutex mutex_;
+    std::condition_variable released_;
+    bool held_ = false;
 };
 
 // A screen with no displays and no windows unless a test sets them; `unavailable` plays a
