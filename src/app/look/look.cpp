@@ -7,6 +7,7 @@
 #include "app/look/style.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QIcon>
 #include <QStyleFactory>
 #include <QWidget>
@@ -40,7 +41,8 @@ QColor over(const QColor& base, const QColor& layer) {
 
 void applyDesktopFonts() {
     const auto family = DesktopSettings::instance().fontFamily();
-    Fonts::setFamilies(family && Fonts::isInstalled(*family) ? *family : QApplication::font().family(),
+    // Else the family the platform's default font resolves to (not an alias such as "Sans").
+    Fonts::setFamilies(family && Fonts::isInstalled(*family) ? *family : QFontInfo(QApplication::font()).family(),
                        Fonts::monospacedFamily());
 }
 
