@@ -96,6 +96,18 @@ TEST(Sleep, EndsWhenTheClockReachesItsTimeAndAtOnceWhenCancelled) {
     EXPECT_EQ(clock->pendingTimers(), 0u);
 }
 
+TEST(Sleep, CancelledBeforeItsTimeComesEndsCancelledEvenIfTheClockFiresFirst) {
+    auto clock = std::make_shared<FakeClock>();
+    Timers timers(clock);
+    CancelToken token;
+    std::vector<std::pair<double, bool>> woke;
+    auto task = sleeper(timers, 1, token, woke);
+    token.cancel();
+    clock->advance(1);
+    ASSERT_EQ(woke.size(), 1u);
+    EXPECT_FALSE(woke[0].second);
+}
+
 TEST(Sleep, OnACancelledTokenEndsWithoutWaiting) {
     auto clock = std::make_shared<FakeClock>();
     Timers timers(clock);

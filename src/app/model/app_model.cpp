@@ -156,6 +156,7 @@ void AppModel::registerObservers() {
 }
 
 void AppModel::applicationBecameActive() {
+    followToday();
     refreshLoginItem();
     announceChange();
 }
@@ -163,6 +164,9 @@ void AppModel::applicationBecameActive() {
 QCoro::Task<> AppModel::startUp(CancelToken) {
     co_await openedStore();
     if (isDemo_) co_await seedDemo();
+    // Retention otherwise runs only after a saved capture, so with recording off expired
+    // screenshots would stay. A demo library is fresh each run and never expires.
+    if (!isDemo_) co_await applyRetention(false);
 
     const double began = timers_.uptime();
     co_await refresh();

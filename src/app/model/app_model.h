@@ -321,6 +321,9 @@ public:
     QCoro::Task<> deleteSelected();
     QCoro::Task<> deleteAll();
     QCoro::Task<> applyRetention(bool force);
+    // Raised by deleteAll() before it empties the library: a capture that saw another value
+    // before its save keeps nothing of that save (no last screen, no embedding).
+    std::int64_t libraryEpoch() const { return libraryEpoch_; }
 
     // --- Asking and search by meaning (app_model_meaning.cpp) ---
 
@@ -398,8 +401,19 @@ private:
     QCoro::Task<> switchCapture(CancelToken token);
 
     // app_model_listing.cpp
+    // Publishes a list with what is derived from it (oldest first, positions, the seconds of
+    // the strip), then regroups it.
     void setMemories(Memories memories);
     void regroup();
+    // Reads the library totals alone.
+    QCoro::Task<> refreshTotals(std::shared_ptr<HistoryStore> store);
+    // Reads the list for the current filters.
+    QCoro::Task<> readList(std::shared_ptr<HistoryStore> store);
+    QCoro::Task<> refreshAfterPause(CancelToken token);
+    QCoro::Task<> groupSessions(std::shared_ptr<const Memories> chronological, CancelToken token);
+    // Moves a day that was today when chosen on to the new today once that day has ended.
+    // Returns whether it moved (a refresh for the new day is then scheduled).
+    bool followToday();
 
     // app_model_meaning.cpp
     QCoro::Task<std::vector<Memory>> resolve(std::vector<std::string> ids, std::shared_ptr<HistoryStore> store);
@@ -457,6 +471,13 @@ private:
     ModelTask pendingSwitchCapture_;
     std::optional<Filters> listedFilters_;
     std::optional<std::string> earlierFrom_;
+    // The listed day was today when it was chosen (construction chooses today).
+    bool dayFollowsToday_ = true;
+    // List readings started and not yet ended, overtaken ones included.
+    int readingsInFlight_ = 0;
+    std::int64_t libraryEpoch_ = 0;
+    // When retention last ran, on the continuous clock: setting the wall clock back does not
+    // hold it off.
     double lastPruneAt_;
     bool askedForPermission_ = false;
     ModelTask startUpTask_;

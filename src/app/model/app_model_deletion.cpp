@@ -2,12 +2,86 @@
 // than the retention period.
 #include "app/model/app_model.h"
 
+#include "core/time/local_calendar.h"
+
+#include <exception>
+
 namespace quillory {
 
-QCoro::Task<> AppModel::deleteSelected() { co_return; }
+namespace {
 
-QCoro::Task<> AppModel::deleteAll() { co_return; }
+// Retention runs at most this often unless forced.
+constexpr double pruneSpacing = 60;
 
-QCoro::Task<> AppModel::applyRetention(bool) { co_return; }
+QString described(const std::exception& error) { return QString::fromStdString(error.what()); }
+
+}  // namespace
+
+QCoro::Task<> AppModel::deleteSelected() {
+    if (!selectedID_) co_return;
+    const std::string id = *selectedID_;
+    // The next older memory, or the next newer one when the oldest listed goes.
+    std::optional<std::string> neighbour;
+    if (const auto found = positions_.find(id); found != positions_.end()) {
+        const auto at = static_cast<std::size_t>(found->second);
+        if (at + 1 < memories_.size()) {
+            neighbour = memories_[at + 1].id;
+        } else if (at >= 1) {
+            neighbour = memories_[at - 1].id;
+        }
+    }
+    const std::shared_ptr<HistoryStore> store = co_await openedStore();
+    if (!store) co_return;
+
+    const auto job = [store, id] { store->deleteMemory(id); };
+    try {
+        co_await storeWorker_.run(job);
+    } catch (const std::exception& error) {
+        setErrorMessage(tr("Could not delete the screenshot: ") + described(error));
+    }
+    // Also after a failure: the memory stays listed but no longer selected.
+    if (neighbour) setSelectedID(neighbour);
+    co_await refresh();
+}
+
+QCoro::Task<> AppModel::deleteAll() {
+    stop();
+    // Before the store is asked: a capture whose save ends after this keeps nothing of it.
+    ++libraryEpoch_;
+    const std::shared_ptr<HistoryStore> store = co_await openedStore();
+    if (!store) co_return;
+    // The next capture is saved whatever the screen shows.
+    lastScreen_.reset();
+    lastScreenSavedAt_ = distantPast;
+
+    const auto job = [store] { store->deleteAll(); };
+    try {
+        co_await storeWorker_.run(job);
+    } catch (const std::exception& error) {
+        setErrorMessage(tr("Could not delete history: ") + described(error));
+    }
+    co_await meaning_->unload();
+    syncMeaning(false);
+    co_await refresh();
+}
+
+QCoro::Task<> AppModel::applyRetention(bool force) {
+    if (retentionDays_ <= 0) co_return;
+    const std::shared_ptr<HistoryStore> store = co_await openedStore();
+    if (!store || retentionDays_ <= 0) co_return;
+    // Calendar days: across a change to or from summer time a day is 23 or 25 hours.
+    const double cutoff = Calendar().addingDays(timers_.now(), -retentionDays_);
+    const double now = timers_.uptime();
+    if (!force && now - lastPruneAt_ < pruneSpacing) co_return;
+    // Set before the store is asked: a failed run also counts as this minute's.
+    lastPruneAt_ = now;
+
+    const auto job = [store, cutoff] { store->prune(cutoff); };
+    try {
+        co_await storeWorker_.run(job);
+    } catch (const std::exception& error) {
+        setErrorMessage(tr("Could not remove expired history: ") + described(error));
+    }
+}
 
 }  // namespace quillory

@@ -106,7 +106,8 @@ bool Sleep::await_ready() const noexcept {
 void Sleep::await_suspend(std::coroutine_handle<> handle) {
     state_->handle = handle;
     auto state = state_;
-    state->timer = state->clock->schedule(state->seconds, [state] { state->finish(true); });
+    // A cancel whose wake-up is still queued when the time comes wins: the sleep was cancelled.
+    state->timer = state->clock->schedule(state->seconds, [state] { state->finish(!state->token.isCancelled()); });
     state->armed->emplace(state->timer, true);
     state->subscription = state->token.subscribe([state] {
         GuiThread::post(state->owner, [state] { state->finish(false); });
