@@ -1,11 +1,13 @@
 #include "core/ollama/ollama.h"
 
+#include "allocation_limit.h"
 #include "fake_server.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <unicode/locid.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -116,6 +118,22 @@ TEST(OllamaModels, ADesktopProxyIsBypassed) {
     for (const char* name : names) unsetenv(name);
     ASSERT_TRUE(models.has_value());
     EXPECT_EQ(models->size(), 1u);
+}
+
+// A server that takes the request and never answers: after 3 seconds the client gives up
+// and hangs up, long before the reply would come.
+TEST(OllamaModels, NoneFromAServerSilentForThreeSeconds) {
+    std::atomic<bool> hungUp{false};
+    FakeServer server([&hungUp](Exchange& exchange) {
+        if (exchange.pause(8s)) {
+            exchange.reply(200, R"({"models":[{"name":"a","size":1}]})");
+        } else {
+            hungUp = true;
+        }
+    });
+    EXPECT_FALSE(clientOf(server).models().has_value());
+    ASSERT_TRUE(server.waitForFinished());
+    EXPECT_TRUE(hungUp);
 }
 
 TEST(OllamaModels, LabelAndIdentity) {
@@ -357,6 +375,48 @@ TEST(OllamaAnswer, SilenceLongerThanTheIdleTimeOutEndsIt) {
     const auto outcome = drain(stream);
     EXPECT_EQ(outcome.pieces, Pieces{"a"});
     EXPECT_EQ(outcome.end, "TransportError: The request timed out.");
+}
+
+// ---- failures inside a transfer ----
+
+// Memory running out while a reply is read (here: any allocation of a megabyte or more) ends
+// the transfer and closes its connection; the failure is thrown once libcurl has returned,
+// never through it.
+TEST(OllamaTransfer, AFailureWhileReadingEndsTheTransferAndItsConnection) {
+    const std::string body(2 << 20, 'x');  // one line of two megabytes
+    std::atomic<bool> hungUp{false};
+    const auto handler = [&](Exchange& exchange) {
+        exchange.begin();
+        for (std::size_t at = 0; at < body.size(); at += 65536) {
+            if (!exchange.send(body.substr(at, 65536))) {
+                hungUp = true;
+                return;
+            }
+        }
+        hungUp = !exchange.pause(8s);
+    };
+    {
+        FakeServer server(handler);
+        Outcome outcome;
+        {
+            testing::AllocationLimit limit(1 << 20);
+            auto stream = clientOf(server).answer("q", "i", "m");
+            outcome = drain(stream);
+        }
+        EXPECT_EQ(outcome.end, "TransportError: std::bad_alloc");
+        ASSERT_TRUE(server.waitForFinished());
+        EXPECT_TRUE(hungUp);
+    }
+    hungUp = false;
+    {
+        FakeServer server(handler);
+        {
+            testing::AllocationLimit limit(1 << 20);
+            EXPECT_THROW(clientOf(server).models(), std::bad_alloc);
+        }
+        ASSERT_TRUE(server.waitForFinished());
+        EXPECT_TRUE(hungUp);
+    }
 }
 
 // ---- embedding ----

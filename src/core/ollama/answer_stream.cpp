@@ -60,22 +60,28 @@ public:
 
     bool stopped() const { return stopped_; }
     std::exception_ptr failure() const { return failure_; }
+    // What a callback threw, kept there because it must not unwind through libcurl.
+    std::exception_ptr thrown() const { return thrown_; }
 
     static std::size_t write(char* data, std::size_t size, std::size_t count, void* user) {
-        auto& reader = *static_cast<Reader*>(user);
-        return reader.take(std::string_view(data, size * count)) ? size * count : 0;
+        return guarded(user, [&](Reader& reader) { return reader.take(std::string_view(data, size * count)); })
+                   ? size * count
+                   : 0;
     }
 
     // At the blank line that ends each header block: a final status decides at once, so a
     // refusal is not taken for a broken or silent connection whatever its body does.
     static std::size_t header(char* data, std::size_t size, std::size_t count, void* user) {
-        auto& reader = *static_cast<Reader*>(user);
         const std::string_view line(data, size * count);
-        if (line != "\r\n" && line != "\n") return size * count;
-        long status = 0;
-        curl_easy_getinfo(reader.easy_, CURLINFO_RESPONSE_CODE, &status);
-        if (status >= 100 && status < 200) return size * count;  // an interim reply; the real one follows
-        return reader.checkStatus() ? size * count : 0;
+        return guarded(user, [&](Reader& reader) {
+                   if (line != "\r\n" && line != "\n") return true;
+                   long status = 0;
+                   curl_easy_getinfo(reader.easy_, CURLINFO_RESPONSE_CODE, &status);
+                   if (status >= 100 && status < 200) return true;  // an interim reply; the real one follows
+                   return reader.checkStatus();
+               })
+                   ? size * count
+                   : 0;
     }
 
     // After the body ended normally: its last line, then the status of an empty reply.
@@ -86,6 +92,19 @@ public:
     }
 
 private:
+    // Runs a callback's work; false (abort the transfer) when it says so or throws.
+    template <typename Work>
+    static bool guarded(void* user, Work work) noexcept {
+        auto& reader = *static_cast<Reader*>(user);
+        try {
+            return work(reader);
+        } catch (...) {
+            reader.thrown_ = std::current_exception();
+            reader.stopped_ = true;
+            return false;
+        }
+    }
+
     bool take(std::string_view data) {
         if (stopped_ || !checkStatus()) return false;
         buffer_.append(data);
@@ -153,6 +172,7 @@ private:
     bool statusChecked_ = false;
     bool stopped_ = false;
     std::exception_ptr failure_;
+    std::exception_ptr thrown_;
 };
 
 // All bytes moved so far, headers included: any of them shows the server is still there.
@@ -222,6 +242,7 @@ std::exception_ptr transfer(State& state, const std::string& url, const std::str
     }
     curl_multi_remove_handle(multi.get(), easy.get());
 
+    if (const auto thrown = reader.thrown()) std::rethrow_exception(thrown);
     if (state.isCancelled()) return nullptr;
     if (result == CURLE_OK) reader.finish();
     if (reader.stopped()) return reader.failure();
@@ -294,9 +315,11 @@ Ollama::AnswerStream Ollama::answer(const std::string& prompt, const std::string
         try {
             failure = transfer(*state, url, body, model, idle);
         } catch (const std::exception& error) {
-            // Not even started (out of handles or memory): to the reader it is the same
-            // as a connection that could not be made.
+            // Not started, or out of memory on the way: to the reader it is the same as a
+            // connection that could not be made or that broke.
             failure = std::make_exception_ptr(TransportError(error.what()));
+        } catch (...) {
+            failure = std::make_exception_ptr(TransportError("The answer could not be read."));
         }
         state->end(std::move(failure));
     });

@@ -1,5 +1,6 @@
 #include "core/ollama/http.h"
 
+#include <exception>
 #include <stdexcept>
 
 namespace quillory::ollama_http {
@@ -10,9 +11,22 @@ void initialiseOnce() {
     if (code != CURLE_OK) throw std::runtime_error(curl_easy_strerror(code));
 }
 
-std::size_t append(char* data, std::size_t size, std::size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+// The body read so far, and what appending to it threw: nothing may unwind through
+// libcurl, so the failure waits here until the transfer has returned.
+struct Body {
+    std::string text;
+    std::exception_ptr thrown;
+};
+
+std::size_t append(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+    auto& body = *static_cast<Body*>(user);
+    try {
+        body.text.append(data, size * count);
+        return size * count;
+    } catch (...) {
+        body.thrown = std::current_exception();
+        return 0;
+    }
 }
 
 }  // namespace
@@ -66,11 +80,15 @@ std::string describe(CURLcode code) {
 }
 
 std::optional<Reply> perform(CURL* easy) {
-    Reply reply;
+    Body body;
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, append);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply.body);
-    if (curl_easy_perform(easy) != CURLE_OK) return std::nullopt;
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    const CURLcode result = curl_easy_perform(easy);
+    if (body.thrown) std::rethrow_exception(body.thrown);
+    if (result != CURLE_OK) return std::nullopt;
+    Reply reply;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.status);
+    reply.body = std::move(body.text);
     return reply;
 }
 

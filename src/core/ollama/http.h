@@ -37,7 +37,8 @@ struct Reply {
     std::string body;
 };
 
-// Runs a whole transfer; none when it fails (no connection, time-out, broken reply).
+// Runs a whole transfer; none when it fails (no connection, time-out, broken reply). What
+// reading the body throws (out of memory) is thrown once the transfer has returned.
 std::optional<Reply> perform(CURL* easy);
 
 }  // namespace quillory::ollama_http
