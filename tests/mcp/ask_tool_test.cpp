@@ -140,6 +140,23 @@ TEST_F(AskTool, ALibraryWithoutVectorsAnswersByKeywordsWithoutAskingTheServer) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+// A library left at version 3 or 4 by an older release has no table of vectors: the answer
+// rests on the keywords, and the server is never asked.
+TEST_F(AskTool, ALibraryBeforeVectorsAnswersByKeywords) {
+    for (const int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        TempFolder older;
+        writeLibrary(older.path(), moments());
+        quillory::testing::takeBackTo(older.path(), version);
+        FakeServer server(embedder);
+        Meaning meaning(Ollama({server.port()}));
+        const auto store = HistoryStore::openReadingOnly(older.path());
+        EXPECT_EQ(store->schemaVersion(), version);
+        EXPECT_EQ(Tools::ask(JSON::object({{"question", "invoice total"}}), *store, meaning), keywordsOnly);
+        EXPECT_TRUE(server.requests().empty());
+    }
+}
+
 TEST_F(AskTool, WithoutAServerTheAnswerRestsOnTheKeywords) {
     writeVectors(library.path());
     Meaning meaning(Ollama({FakeServer::unusedPort()}));
