@@ -2,8 +2,6 @@
 
 #include "core/store/history_store.h"
 
-#include <charconv>
-#include <cstdlib>
 #include <exception>
 #include <limits>
 
@@ -13,16 +11,9 @@ namespace {
 constexpr double embeddingTimeout = 15;
 constexpr float closeEnough = 0.3f;
 
-Ollama configuredServer() {
-    const char* text = std::getenv("QUILLORY_OLLAMA_PORT");
-    if (!text) return Ollama();
-    const std::string_view digits(text);
-    unsigned port = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-    if (error != std::errc() || end != digits.data() + digits.size() || port < 1 || port > 65535) return Ollama();
-    Ollama::Endpoint endpoint;
-    endpoint.port = static_cast<std::uint16_t>(port);
-    return Ollama(endpoint);
+Ollama& modelServer() {
+    static Ollama server;
+    return server;
 }
 
 }  // namespace
@@ -67,8 +58,10 @@ std::optional<std::vector<std::string>> Meaning::nearest(const std::string& ques
     return ids;
 }
 
+void useModelServer(Ollama server) { modelServer() = server; }
+
 Meaning& meaning() {
-    static Meaning shared(configuredServer());
+    static Meaning shared(modelServer());
     return shared;
 }
 

@@ -42,8 +42,11 @@ private:
     bool looked_ = false;
 };
 
-// The process's one cache. Its server is the local Ollama at its usual port, or at the
-// loopback port in QUILLORY_OLLAMA_PORT when that holds one (a test's fake server).
+// The process's one cache. Its server is the local Ollama at its usual port unless
+// useModelServer chose another before the first question.
 Meaning& meaning();
+// The model server the process's cache will ask: for a program that talks to another one
+// (the tests' fake server). Without effect once the cache exists.
+void useModelServer(Ollama server);
 
 }  // namespace quillory::mcp::Tools

@@ -204,8 +204,8 @@ TEST_F(AskTool, ArgumentsAreCheckedBeforeTheStoreIsAsked) {
     }
 }
 
-// The built program finds its model server through QUILLORY_OLLAMA_PORT; with the server
-// gone the same question still gets an answer, by its words.
+// The program, built for the tests to find its model server through QUILLORY_OLLAMA_PORT,
+// asks it; with the server gone the same question still gets an answer, by its words.
 TEST_F(AskTool, TheProgramAsksTheServerAtItsPort) {
     writeVectors(library.path());
     FakeServer server(embedder);
@@ -225,7 +225,7 @@ TEST_F(AskTool, TheProgramAsksTheServerAtItsPort) {
         {FakeServer::unusedPort(), keywordsOnly},
     };
     for (const auto& c : cases) {
-        const auto run = Program::run(QUILLORY_MCP_PROGRAM,
+        const auto run = Program::run(QUILLORY_MCP_WITH_MODEL_SERVER_PORT,
                                       {{"--library", library.path().string()},
                                        {{"TZ", "UTC"}, {"LC_ALL", "en_US.UTF-8"},
                                         {"QUILLORY_OLLAMA_PORT", std::to_string(c.port)}},
