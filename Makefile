@@ -5,7 +5,9 @@ JOBS ?= $(shell nproc)
 # Debian's Tesseract uses OpenMP; more than one thread per recognition only burns CPU.
 export OMP_THREAD_LIMIT := 1
 
-.PHONY: deps configure build test run bench clean
+SANITIZE_BUILD ?= build-sanitize
+
+.PHONY: deps configure build test check-sanitize run bench clean
 
 deps:
 	@scripts/install-deps >/dev/null
@@ -19,6 +21,13 @@ build: configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure --parallel $(JOBS) --timeout 900
 
+# Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer in a folder of
+# its own: a finding ends the test that made it.
+check-sanitize: deps
+	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLORY_SANITIZE=ON -DQUILLORY_BENCH=OFF >/dev/null
+	@cmake --build $(SANITIZE_BUILD) --parallel $(JOBS)
+	@cd $(SANITIZE_BUILD) && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --parallel $(JOBS) --timeout 900
+
 run: build
 	@scripts/run $(BUILD)
 
@@ -27,4 +36,4 @@ bench: configure
 	@scripts/run-benchmarks $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)
