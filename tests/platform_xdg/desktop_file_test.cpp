@@ -87,3 +87,35 @@ TEST(DesktopFile, ReadsOnlyTheDesktopEntryGroup) {
     EXPECT_EQ(*keys, (DesktopFile::Keys{{"Name", "Quillory"}, {"Comment", "A B\\C\tD"}}));
     EXPECT_FALSE(DesktopFile::readMainGroup(folder.path() / "missing.desktop"));
 }
+
+TEST(DesktopFile, ApplicationIdsAreNamedAsTheScreenLayerNamesThem) {
+    TempFolder folder;
+    const auto data = folder.path() / "data/applications";
+    const auto system = folder.path() / "system/applications";
+    const auto put = [](const std::filesystem::path& file, const std::string& type) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << "[Desktop Entry]\nType=" << type << "\nName=X\nExec=x\n";
+    };
+    put(data / "org.example.Editor.desktop", "Application");
+    put(system / "kde/okular.desktop", "Application");
+    put(system / "org.example.Editor.desktop", "Application");
+    put(folder.path() / "Downloads/Thing.desktop", "Application");
+    put(data / "site.desktop", "Link");
+    put(data / "notes.txt", "Application");
+    const std::vector<std::filesystem::path> folders{data, system};
+
+    struct Case {
+        std::filesystem::path file;
+        std::optional<std::string> id;
+    };
+    const Case cases[] = {
+        {data / "org.example.Editor.desktop", "org.example.Editor"},
+        {system / "kde/okular.desktop", "kde-okular"},
+        {system / "kde/../org.example.Editor.desktop", "org.example.Editor"},
+        {folder.path() / "Downloads/Thing.desktop", "Thing"},
+        {data / "site.desktop", std::nullopt},
+        {data / "notes.txt", std::nullopt},
+        {data / "missing.desktop", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DesktopFile::applicationId(c.file, folders), c.id) << c.file;
+}

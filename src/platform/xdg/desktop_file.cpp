@@ -1,5 +1,6 @@
 #include "platform/xdg/desktop_file.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace quillory::DesktopFile {
@@ -133,6 +134,26 @@ std::optional<std::vector<std::string>> execArguments(std::string_view value) {
         if (quoted || !argument.empty()) arguments.push_back(std::move(argument));
     }
     return arguments;
+}
+
+std::optional<std::string> applicationId(const std::filesystem::path& file,
+                                         const std::vector<std::filesystem::path>& folders) {
+    constexpr std::string_view suffix = ".desktop";
+    const std::filesystem::path entry = file.lexically_normal();
+    if (!entry.filename().string().ends_with(suffix)) return std::nullopt;
+    const auto keys = readMainGroup(entry);
+    if (!keys || !keys->contains("Type") || keys->at("Type") != "Application") return std::nullopt;
+    std::string id = entry.filename().string();
+    for (const auto& folder : folders) {
+        std::error_code error;
+        const std::filesystem::path relative = std::filesystem::relative(entry, folder, error);
+        if (error || relative.empty() || *relative.begin() == "..") continue;
+        id = relative.generic_string();
+        std::replace(id.begin(), id.end(), '/', '-');
+        break;
+    }
+    id.resize(id.size() - suffix.size());
+    return id;
 }
 
 }  // namespace quillory::DesktopFile

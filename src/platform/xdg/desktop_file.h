@@ -30,4 +30,11 @@ std::string execValue(const std::vector<std::string>& arguments);
 // is not closed.
 std::optional<std::vector<std::string>> execArguments(std::string_view value);
 
+// The desktop-file id of an application entry: its path below the first of `folders` that
+// holds it, with '/' as '-' and without ".desktop" ("org.gnome.Calculator",
+// "kde-okular"), else its file name without ".desktop". None when the file is not a
+// readable entry of Type=Application ending in ".desktop".
+std::optional<std::string> applicationId(const std::filesystem::path& file,
+                                         const std::vector<std::filesystem::path>& folders);
+
 }  // namespace quillory::DesktopFile
