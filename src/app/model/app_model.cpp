@@ -130,20 +130,10 @@ void AppModel::registerObservers() {
         });
     }
 
-    // The application in front at launch, read off the GUI thread; a switch reported meanwhile
-    // is newer and wins.
-    const auto screen = services_.screen;
-    auto front = std::make_shared<std::optional<ScreenApp>>();
-    background_.submit(
-        [screen, front] {
-            try {
-                if (const auto window = screen->frontWindow()) *front = window->app;
-            } catch (const std::exception&) {
-            }
-        },
-        [this, front] {
-            if (!lastActiveApp_ && *front) appSwitched(**front);
-        });
+    // The application in front at launch; a switch reported meanwhile is newer and wins.
+    readFrontApp([this](const std::optional<ScreenApp>& front) {
+        if (!lastActiveApp_ && front) appSwitched(*front);
+    });
 
     services_.appSwitches->start([this, owner](const ScreenApp& app) {
         GuiThread::post(owner, [this, app] { appSwitched(app); });
@@ -153,6 +143,19 @@ void AppModel::registerObservers() {
         services_.workspace, services_.distributed,
         [this, owner](InactivityEvent event) { GuiThread::post(owner, [this, event] { wentAway(event); }); },
         [this, owner](ReturnEvent event) { GuiThread::post(owner, [this, event] { cameBackEvent(event); }); });
+}
+
+void AppModel::readFrontApp(std::function<void(const std::optional<ScreenApp>&)> done) {
+    const auto screen = services_.screen;
+    auto front = std::make_shared<std::optional<ScreenApp>>();
+    background_.submit(
+        [screen, front] {
+            try {
+                if (const auto window = screen->frontWindow()) *front = window->app;
+            } catch (const std::exception&) {
+            }
+        },
+        [front, done = std::move(done)] { done(*front); });
 }
 
 void AppModel::applicationBecameActive() {

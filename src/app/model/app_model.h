@@ -141,6 +141,9 @@ public:
     QUILLORY_PUBLISHED(bool, isSearchingByMeaning)
     QUILLORY_PUBLISHED(QStringList, refusedBrowsers)
     QUILLORY_PUBLISHED(bool, hasSeenSearchHint)
+    // The colours the application shows, from appearanceMode (app_model_labels.cpp): the
+    // application object gives every window the look of this scheme.
+    QUILLORY_PUBLISHED(ColorScheme, colorScheme)
 
 public:
     // --- Construction ---
@@ -342,11 +345,22 @@ public:
     static QString retentionLabel(int days);
     static QString changeLabel(const QString& mode);
     static QString appearanceLabel(const QString& mode);
+    // Sets colorScheme from appearanceMode: light, dark, or else the desktop's scheme, followed
+    // while it changes. A demo run always follows the desktop.
     void applyAppearance();
+    // Snapshot mode's appearance for the whole run: the desktop and appearanceMode no longer
+    // change it.
+    void fixAppearance(ColorScheme scheme);
+    // Excludes the application in front (the last other one when Quillory is in front) and says
+    // so in the status, once the window list has been read.
     void excludeFrontmostApp();
-    // Adds an application the owner picked (by its desktop-file id) to the exclusions.
+    // Adds an application the owner picked (by its desktop-file id) to the exclusions; an empty
+    // or excluded id changes nothing.
     void addExcludedApp(const QString& bundle);
+    // QScreen names, the primary screen first.
     QStringList displayNames() const;
+    // The command that registers quillory-mcp, which lies beside this program, with an
+    // assistant's command line; none when it is not there or cannot run.
     std::optional<QString> mcpCommand() const;
     void openPermissions();
     QString libraryFolder() const;
@@ -354,8 +368,16 @@ public:
 
     // --- Login item (app_model_login_item.cpp) ---
 
+    // Reads the item's state into loginItemState (not in demo mode); an item the owner removed
+    // while it was on clears the wish.
     void refreshLoginItem();
+    // Turns the item on or off and records the wish when the desktop took it; does nothing in
+    // demo mode.
     void setOpensAtLogin(bool opens);
+    // Once per launch, outside demo mode, from finishedLaunching(): reconciles the recorded
+    // wish with the item, registering it again for this copy when the recorded copy was
+    // another (a moved or reinstalled program).
+    void keepLoginItemWithThisCopy();
 
     // --- Demo library (app_model_demo.cpp) ---
 
@@ -383,6 +405,9 @@ private:
     QCoro::Task<> sealScreenshotsFromBeforeEncryption();
     // The application became active: re-read the login item and redraw every observer.
     void applicationBecameActive();
+    // Reads the window list's front application off the GUI thread (none when the display
+    // server will not say) and hands it to `done` on the GUI thread.
+    void readFrontApp(std::function<void(const std::optional<ScreenApp>&)> done);
 
     // app_model_recording.cpp
     void setStatus(const QString& text);
@@ -418,8 +443,12 @@ private:
     // app_model_meaning.cpp
     QCoro::Task<std::vector<Memory>> resolve(std::vector<std::string> ids, std::shared_ptr<HistoryStore> store);
 
+    // app_model_labels.cpp
+    void excludeApp(const std::optional<ScreenApp>& front);
+
     // app_model_login_item.cpp
-    void keepLoginItemWithThisCopy();
+    // The program file the login item is kept for ("opensAtLoginPath").
+    QString thisCopyPath() const;
 
     // app_model_demo.cpp
     // Asked to stop when the model goes: a large library would otherwise hold the store's
@@ -481,6 +510,11 @@ private:
     double lastPruneAt_;
     bool askedForPermission_ = false;
     ModelTask startUpTask_;
+    // The appearance (app_model_labels.cpp): whether colorScheme follows the desktop, whether
+    // snapshot mode fixed it, whether the desktop's changes are listened to.
+    bool followsSystem_ = true;
+    bool appearanceFixed_ = false;
+    bool watchingColorScheme_ = false;
 };
 
 template <typename T, typename Value>

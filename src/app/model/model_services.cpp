@@ -1,9 +1,11 @@
 #include "app/model/model_services.h"
 
 #include "platform/accessibility/accessible_page_addresses.h"
+#include "platform/appearance/portal_color_scheme.h"
 #include "platform/keyring/secret_service_key_store.h"
 #include "platform/session/session_signals.h"
 #include "platform/x11/x11_screen.h"
+#include "platform/xdg/xdg_autostart.h"
 
 #include <QCoreApplication>
 
@@ -20,7 +22,9 @@ ModelServices ModelServices::forThisDesktop() {
     services.distributed = session->distributed();
     services.keys = std::make_shared<SecretServiceKeyStore>();
     services.recognizer = std::make_shared<TesseractRecognizer>();
-    services.loginItems = std::make_shared<AutostartLoginItem>();
+    services.executable = XdgAutostart::thisExecutable();
+    services.loginItems = std::make_shared<XdgAutostart>(services.executable);
+    services.colorScheme = PortalColorScheme::onSessionBus();
     // The browser's time limit runs on the model's clock.
     services.pageAddresses = std::make_shared<accessibility::AccessiblePageAddresses>(
         [clock = services.clock](std::chrono::milliseconds delay, std::function<void()> fire) -> std::function<void()> {

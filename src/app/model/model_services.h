@@ -8,6 +8,7 @@
 #include "app/model/settings_file.h"
 #include "core/capture/notification_centre.h"
 #include "core/capture/page_address_source.h"
+#include "platform/appearance/color_scheme_source.h"
 #include "core/capture/screen_source.h"
 #include "core/imaging/text_recognizer.h"
 #include "core/ollama/ollama.h"
@@ -38,6 +39,11 @@ struct ModelServices {
     // The address of the page a known web browser shows.
     std::shared_ptr<PageAddressSource> pageAddresses;
     std::shared_ptr<LoginItemBackend> loginItems;
+    // The desktop's colour scheme, which the "system" appearance follows.
+    std::shared_ptr<ColorSchemeSource> colorScheme;
+    // This program's file: the login item is kept for it, and quillory-mcp lies beside it.
+    // Empty when the system will not say.
+    std::filesystem::path executable;
     // The command line, the program's path first: demo mode and the launch options.
     QStringList arguments;
     // The owner's library folder; empty: the standard one (LibraryLocation::library()).
@@ -46,9 +52,10 @@ struct ModelServices {
     std::vector<std::shared_ptr<void>> keepAlive;
 
     // X11, the session and system buses, the accessibility bus, the Secret Service, Tesseract,
-    // Ollama on its standard port, the XDG autostart entry, QSettings, and the process's
-    // arguments. Needs the
-    // application object; call on the GUI thread.
+    // Ollama on its standard port, the XDG autostart entry, the settings portal's colour
+    // scheme, QSettings, and the process's arguments. Needs the application object; call on
+    // the GUI thread, before the application sets a palette of its own (the colour scheme
+    // falls back to the platform's).
     static ModelServices forThisDesktop();
 };
 

@@ -3,6 +3,7 @@
 #include "app/model/number_text.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <algorithm>
 
@@ -69,6 +70,15 @@ double hold(const QStringList& arguments) {
     const auto seconds = numberOf(value(QStringLiteral("--snapshot-hold"), arguments));
     if (!seconds) return 1.5;
     return std::clamp(*seconds, 0.0, 30.0);
+}
+
+void note(const QString& line, const QStringList& arguments) {
+    // Outside demo mode a snapshot path is no snapshot run, so no log is written anywhere.
+    const auto path = value(QStringLiteral("--snapshot"), arguments);
+    if (!path || !flag(QStringLiteral("--demo"), arguments)) return;
+    QFile log(*path + QStringLiteral(".log"));
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+    log.write((line + u'\n').toUtf8());
 }
 
 }  // namespace quillory::Snapshot

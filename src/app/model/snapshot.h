@@ -40,5 +40,9 @@ std::optional<double> timelineZoom(const QStringList& arguments = Snapshot::argu
 // "--snapshot-hold" in seconds: 1.5 when absent or not a number, else clamped to 0...30.
 double hold(const QStringList& arguments = Snapshot::arguments());
 
+// Appends the line and a line feed to the log beside the snapshot ("--snapshot" plus ".log").
+// Only a demo run with a snapshot path keeps one; failures are ignored.
+void note(const QString& line, const QStringList& arguments = Snapshot::arguments());
+
 }  // namespace Snapshot
 }  // namespace quillory

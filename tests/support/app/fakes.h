@@ -8,6 +8,7 @@
 #include "core/capture/screen_source.h"
 #include "core/imaging/text_recognizer.h"
 #include "core/store/vault_key.h"
+#include "platform/appearance/color_scheme_source.h"
 
 #include <QString>
 #include <QVariant>
@@ -95,7 +96,7 @@ private:
 // `approval` is set), unregistering removes it, `refusal` makes both throw.
 class FakeLoginItems final : public LoginItemBackend {
 public:
-    Status status() override { return current; }
+    Status status() const override { return current; }
     void registerItem() override;
     void unregisterItem() override;
 
@@ -104,6 +105,19 @@ public:
     std::optional<std::string> refusal;
     int registrations = 0;
     int unregistrations = 0;
+};
+
+// A desktop colour scheme a test sets; set() announces a change as the portal would.
+class FakeColorScheme final : public ColorSchemeSource {
+public:
+    ColorScheme scheme() const override { return current; }
+    void set(ColorScheme scheme) {
+        if (scheme == current) return;
+        current = scheme;
+        Q_EMIT schemeChanged(scheme);
+    }
+
+    ColorScheme current = ColorScheme::light;
 };
 
 // Gives every image the same text and counts the calls.

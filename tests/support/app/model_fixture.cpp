@@ -27,6 +27,8 @@ ModelServices ModelFixture::services(const QStringList& arguments) const {
     services.recognizer = recognizer;
     services.loginItems = loginItems;
     services.pageAddresses = pageAddresses;
+    services.colorScheme = colorScheme;
+    services.executable = executable();
     services.arguments = QStringList{QStringLiteral("quillory")} + arguments;
     services.library = library();
     return services;

@@ -51,6 +51,8 @@ public:
     // Folders: the owner's library (not yet created) and the runtime folder demo libraries use.
     std::filesystem::path library() const { return folder.path() / "Library"; }
     std::filesystem::path runtime() const { return folder.path() / "Runtime"; }
+    // This program's file as the model is told (not created): quillory-mcp would lie beside it.
+    std::filesystem::path executable() const { return folder.path() / "bin" / "quillory"; }
 
     TempFolder folder;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
@@ -61,6 +63,7 @@ public:
     std::shared_ptr<LocalNotificationCentre> workspace = std::make_shared<LocalNotificationCentre>();
     std::shared_ptr<LocalNotificationCentre> distributed = std::make_shared<LocalNotificationCentre>();
     std::shared_ptr<FakeLoginItems> loginItems = std::make_shared<FakeLoginItems>();
+    std::shared_ptr<FakeColorScheme> colorScheme = std::make_shared<FakeColorScheme>();
     std::shared_ptr<FixedTextRecognizer> recognizer = std::make_shared<FixedTextRecognizer>();
     std::shared_ptr<FakePageAddresses> pageAddresses = std::make_shared<FakePageAddresses>();
 
