@@ -49,6 +49,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -70,6 +71,10 @@ private:                                                  \
     Type name##_{};
 
 namespace quillory {
+
+namespace testing {
+class RecordingProbe;
+}
 
 class AppModel : public QObject {
     Q_OBJECT
@@ -270,19 +275,31 @@ public:
 
     // --- Recording control (app_model_recording.cpp) ---
 
+    // Stops recording when it is on; otherwise ends a timed pause and starts recording.
     void toggleRecording();
+    // Stops recording and everything that belongs to it; also when it is already off.
     void stop();
+    // Shows a timed pause ending at `until` and resumes recording then. Call stop() first.
     void resumePause(double until);
     void cancelTimedPause();
+    // Launch upkeep, once launching has finished: the login item, the relaunch mark, a timed
+    // pause that outlived the last run, recording at launch.
     void finishedLaunching(bool atLogin);
+    // Before an update relaunch: the quit is expected, and recording resumes after it.
     void prepareForRelaunch();
+    // Starts a new instance of this program's file (with reopenedArgument) and quits this one.
     void reopen();
+    // Given to the new instance by reopen(): the instance it replaces is quitting, so the
+    // single-instance guard must not hand over to it.
+    static const QString& reopenedArgument();
     // Marks the permission as asked for and announces a change; on X11 there is nothing to ask.
     void requestPermission();
 
     // --- The capture step (app_model_capture.cpp) ---
 
-    QCoro::Task<> capture();
+    // `token` is the cancel of the task that runs the step (the recording loop, a switch
+    // capture): once it is cancelled, the step saves nothing.
+    QCoro::Task<> capture(CancelToken token = {});
     // "Switch to another app to capture it".
     static const QString& quilloryIsInFront();
     // "Skipped while a password field or other secure input is active".
@@ -412,13 +429,22 @@ private:
     // app_model_recording.cpp
     void setStatus(const QString& text);
     void cancelPause();
-    void resumeAfterPause();
+    // The pause that ends at `end` is over: recording starts, unless that pause was replaced
+    // or ended meanwhile.
+    void resumeAfterPause(double end);
+    // Starts recording unless it is on or cannot start; says so when screen recording is not
+    // possible, and never asks the owner anything (launch, return, the end of a pause).
     void startWithoutAsking();
     void cameBack();
     void wentAway(InactivityEvent event);
     void cameBackEvent(ReturnEvent event);
+    // After a launch at login: the main windows close, the application stays in the tray.
+    void closeWorkspaceWindows();
     QCoro::Task<> recordingLoop(CancelToken token);
     QCoro::Task<> pauseTask(double until, CancelToken token);
+    // The step the recording loop and the switch capture run: capture(), or what a test puts
+    // in captureStep_.
+    QCoro::Task<> runCapture(CancelToken token);
 
     // app_model_app_switch.cpp
     // Every switch of the front application, on the GUI thread.
@@ -509,6 +535,10 @@ private:
     // hold it off.
     double lastPruneAt_;
     bool askedForPermission_ = false;
+    // What the recording loop and the switch capture run in place of capture(); set only by
+    // tests (testing::RecordingProbe), which count and time the steps.
+    std::function<QCoro::Task<>(CancelToken)> captureStep_;
+    friend class testing::RecordingProbe;
     ModelTask startUpTask_;
     // The appearance (app_model_labels.cpp): whether colorScheme follows the desktop, whether
     // snapshot mode fixed it, whether the desktop's changes are listened to.

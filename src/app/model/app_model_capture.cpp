@@ -26,6 +26,6 @@ std::optional<QString> AppModel::screenUnavailableReason() const {
     return QString::fromStdString(*reason);
 }
 
-QCoro::Task<> AppModel::capture() { co_return; }
+QCoro::Task<> AppModel::capture(CancelToken) { co_return; }
 
 }  // namespace quillory

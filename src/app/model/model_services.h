@@ -5,6 +5,7 @@
 
 #include "app/model/clock.h"
 #include "app/model/login_item.h"
+#include "app/model/relauncher.h"
 #include "app/model/settings_file.h"
 #include "core/capture/notification_centre.h"
 #include "core/capture/page_address_source.h"
@@ -44,6 +45,8 @@ struct ModelServices {
     // This program's file: the login item is kept for it, and quillory-mcp lies beside it.
     // Empty when the system will not say.
     std::filesystem::path executable;
+    // Starts this program anew and quits this one (reopen()).
+    std::shared_ptr<Relauncher> relauncher = std::make_shared<ProcessRelauncher>();
     // The command line, the program's path first: demo mode and the launch options.
     QStringList arguments;
     // The owner's library folder; empty: the standard one (LibraryLocation::library()).

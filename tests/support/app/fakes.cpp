@@ -93,6 +93,11 @@ void FakeAppSwitchWatcher::report(const ScreenApp& app) {
     if (handler_) handler_(app);
 }
 
+bool FakeRelauncher::startInstance(const std::filesystem::path& program, const QStringList& arguments) {
+    started.emplace_back(program, arguments);
+    return !fails;
+}
+
 void FakeLoginItems::registerItem() {
     ++registrations;
     if (refusal) throw std::runtime_error(*refusal);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/model/login_item.h"
+#include "app/model/relauncher.h"
 #include "app/model/settings_file.h"
 #include "core/capture/page_address_source.h"
 #include "core/capture/screen_source.h"
@@ -118,6 +119,19 @@ public:
     }
 
     ColorScheme current = ColorScheme::light;
+};
+
+// Records the instances it is asked to start and the quits, and starts nothing; `fails`
+// makes every start fail.
+class FakeRelauncher final : public Relauncher {
+public:
+    bool startInstance(const std::filesystem::path& program, const QStringList& arguments) override;
+    void quit() override { ++quits; }
+
+    bool fails = false;
+    // The program and arguments of every start, in order.
+    std::vector<std::pair<std::filesystem::path, QStringList>> started;
+    int quits = 0;
 };
 
 // Gives every image the same text and counts the calls.

@@ -29,6 +29,7 @@ ModelServices ModelFixture::services(const QStringList& arguments) const {
     services.pageAddresses = pageAddresses;
     services.colorScheme = colorScheme;
     services.executable = executable();
+    services.relauncher = relauncher;
     services.arguments = QStringList{QStringLiteral("quillory")} + arguments;
     services.library = library();
     return services;

@@ -66,6 +66,7 @@ public:
     std::shared_ptr<FakeColorScheme> colorScheme = std::make_shared<FakeColorScheme>();
     std::shared_ptr<FixedTextRecognizer> recognizer = std::make_shared<FixedTextRecognizer>();
     std::shared_ptr<FakePageAddresses> pageAddresses = std::make_shared<FakePageAddresses>();
+    std::shared_ptr<FakeRelauncher> relauncher = std::make_shared<FakeRelauncher>();
 
 private:
     ScopedEnvironment runtimeDirectory_;
