@@ -18,6 +18,8 @@ target_include_directories(quillory_sqlite SYSTEM PUBLIC ${QUILLORY_SQLITE_DIR})
 target_compile_definitions(quillory_sqlite PUBLIC
   SQLITE_ENABLE_FTS5 SQLITE_THREADSAFE=1 SQLITE_DQS=0
   # Older libraries may hold an FTS4 table that migrating drops; dropping needs the module.
-  SQLITE_ENABLE_FTS3)
+  SQLITE_ENABLE_FTS3
+  # carray(): the store hands sets of rowids to a query as one array parameter.
+  SQLITE_ENABLE_CARRAY)
 target_compile_options(quillory_sqlite PRIVATE -w)
 target_link_libraries(quillory_sqlite PUBLIC Threads::Threads ${CMAKE_DL_LIBS} m)

@@ -1,7 +1,10 @@
-// Read queries on generated libraries of 100,000 and 1,000,000 memories, each beside the same
-// SQL run directly through the SQLite C API on the same connection: the "ratio" counter is
-// the store's time over the direct time, the difference being the store's own binding and row
-// decoding (and, for totals and day counts, placing rows in days).
+// Read queries on generated libraries of 100,000 and 1,000,000 memories, each beside one plain
+// statement that gives the same answer, run directly through the SQLite C API on the same
+// connection: the "ratio" counter is the store's time over the direct time. For searches the
+// plain statement is the one the store used to run (read every matching row, then sort), so
+// the ratio is the gain of walking the time index and reading only the rows returned; for
+// totals and day counts without words it is the store's own binding, decoding and placing rows
+// in days.
 //
 // Libraries are made once and kept in $QUILLORY_BENCH_DIR (default: the temporary folder),
 // since a million memories take a while to index. QUILLORY_BENCH_SIZES (e.g. "100000") limits
@@ -36,23 +39,30 @@ HistoryStore& library(std::size_t count) {
     return *store;
 }
 
-constexpr const char* oneWord = "invoice";
+constexpr const char* oneWord = "invoice";        // in 17% of the memories
+constexpr const char* rareWord = "arbophater";    // in 0.03%
+constexpr const char* rareApp = "Spotify";        // 2% of the memories
 constexpr const char* threeWords = "meeting budget report";
 constexpr const char* question =
     "Where did I see the quarterly revenue forecast slides from the customer meeting about the contract?";
 constexpr int searchLimit = 20;     // the MCP search tool's default page
+constexpr int listLimit = 1500;     // the application's list
 constexpr int candidateLimit = 60;  // six times the ask tool's default
 
-// The store's statements, written out for the reference runs.
-const std::string fetchSql =
-    "SELECT id, timestamp, app_name, bundle_id, text, filename, bytes, title, link FROM memories"
-    " WHERE rowid IN (SELECT rowid FROM memory_search WHERE memory_search MATCH ?)"
-    " ORDER BY timestamp DESC, rowid DESC LIMIT " + std::to_string(searchLimit);
-const std::string candidatesSql =
-    "SELECT m.id, m.timestamp, m.app_name, m.bundle_id, m.text, m.filename, m.bytes, m.title, m.link"
-    " FROM memories m, (SELECT rowid, bm25(memory_search, 0.0, 1.0, 8.0, 4.0, 1.0) AS rank"
-    " FROM memory_search WHERE memory_search MATCH ?) s WHERE s.rowid = m.rowid ORDER BY s.rank LIMIT " +
-    std::to_string(candidateLimit);
+// The plain statements, written out for the reference runs.
+std::string fetchSql(int limit, bool inApp = false) {
+    return "SELECT id, timestamp, app_name, bundle_id, text, filename, bytes, title, link FROM memories"
+           " WHERE rowid IN (SELECT rowid FROM memory_search WHERE memory_search MATCH ?)" +
+           std::string(inApp ? " AND app_name = ?" : "") + " ORDER BY timestamp DESC, rowid DESC LIMIT " +
+           std::to_string(limit);
+}
+std::string candidatesSql(bool oneDay = false) {
+    return "SELECT m.id, m.timestamp, m.app_name, m.bundle_id, m.text, m.filename, m.bytes, m.title, m.link"
+           " FROM memories m, (SELECT rowid, bm25(memory_search, 0.0, 1.0, 8.0, 4.0, 1.0) AS rank"
+           " FROM memory_search WHERE memory_search MATCH ?) s WHERE s.rowid = m.rowid" +
+           std::string(oneDay ? " AND m.timestamp >= ? AND m.timestamp < ?" : "") + " ORDER BY s.rank LIMIT " +
+           std::to_string(candidateLimit);
+}
 const std::string slotsSql = "SELECT slot, app_name, count, bytes FROM memory_slots ORDER BY slot";
 const std::string bundlesSql = R"sql(WITH RECURSIVE names(name) AS (
   SELECT min(app_name) FROM memories
@@ -62,13 +72,18 @@ const std::string bundlesSql = R"sql(WITH RECURSIVE names(name) AS (
 SELECT name, (SELECT max(bundle_id) FROM memories WHERE app_name = names.name) FROM names
 WHERE name IS NOT NULL)sql";
 const std::string timestampsSql = "SELECT timestamp FROM memories ORDER BY timestamp";
+const std::string matchingTimestampsSql =
+    "SELECT timestamp FROM memories WHERE rowid IN (SELECT rowid FROM memory_search WHERE memory_search MATCH ?)"
+    " ORDER BY timestamp";
 
 // Runs a statement to its end, touching every column of every row without copying it.
-std::size_t runDirectly(sqlite3* db, const std::string& sql, const std::optional<std::string>& parameter) {
+std::size_t runDirectly(sqlite3* db, const std::string& sql, const std::vector<std::string>& parameters) {
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
-    if (parameter)
-        sqlite3_bind_text(statement, 1, parameter->c_str(), static_cast<int>(parameter->size()), SQLITE_TRANSIENT);
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        sqlite3_bind_text(statement, static_cast<int>(i + 1), parameters[i].c_str(),
+                          static_cast<int>(parameters[i].size()), SQLITE_TRANSIENT);
+    }
     std::size_t rows = 0;
     const int columns = sqlite3_column_count(statement);
     while (sqlite3_step(statement) == SQLITE_ROW) {
@@ -84,8 +99,6 @@ std::size_t runDirectly(sqlite3* db, const std::string& sql, const std::optional
     sqlite3_finalize(statement);
     return rows;
 }
-
-std::size_t size(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)); }
 
 // Times the store's operation and the direct run of its SQL in the same iterations, taking
 // turns at going first, so that both meet the same load and cache: the reported time is the
@@ -119,22 +132,23 @@ void compare(benchmark::State& state, Ours ours, Direct direct) {
     state.counters["ratio"] = directTotal > 0 ? oursTotal / directTotal : 0;
 }
 
-void BM_FetchOneWord(benchmark::State& state) {
+std::size_t size(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)); }
+int limit(const benchmark::State& state) { return static_cast<int>(state.range(1)); }
+
+void fetchWords(benchmark::State& state, const char* words, const std::optional<std::string>& app = std::nullopt) {
     auto& store = library(size(state));
-    const auto expression = HistoryStore::searchExpression(oneWord);
+    std::vector<std::string> parameters{*HistoryStore::searchExpression(words)};
+    if (app) parameters.push_back(*app);
+    const std::string sql = fetchSql(limit(state), app.has_value());
     compare(
-        state, [&] { benchmark::DoNotOptimize(store.fetch(oneWord, std::nullopt, std::nullopt, searchLimit, true)); },
-        [&] { benchmark::DoNotOptimize(runDirectly(HistoryStoreTesting::connection(store), fetchSql, expression)); });
+        state, [&] { benchmark::DoNotOptimize(store.fetch(words, std::nullopt, app, limit(state), true)); },
+        [&] { benchmark::DoNotOptimize(runDirectly(HistoryStoreTesting::connection(store), sql, parameters)); });
 }
 
-void BM_FetchThreeWords(benchmark::State& state) {
-    auto& store = library(size(state));
-    const auto expression = HistoryStore::searchExpression(threeWords);
-    compare(
-        state,
-        [&] { benchmark::DoNotOptimize(store.fetch(threeWords, std::nullopt, std::nullopt, searchLimit, true)); },
-        [&] { benchmark::DoNotOptimize(runDirectly(HistoryStoreTesting::connection(store), fetchSql, expression)); });
-}
+void BM_FetchOneWord(benchmark::State& state) { fetchWords(state, oneWord); }
+void BM_FetchRareWord(benchmark::State& state) { fetchWords(state, rareWord); }
+void BM_FetchThreeWords(benchmark::State& state) { fetchWords(state, threeWords); }
+void BM_FetchOneWordInRareApp(benchmark::State& state) { fetchWords(state, oneWord, rareApp); }
 
 void BM_CandidatesTenWords(benchmark::State& state) {
     auto& store = library(size(state));
@@ -143,8 +157,32 @@ void BM_CandidatesTenWords(benchmark::State& state) {
         state,
         [&] { benchmark::DoNotOptimize(store.candidates(question, std::nullopt, std::nullopt, candidateLimit)); },
         [&] {
-            benchmark::DoNotOptimize(runDirectly(HistoryStoreTesting::connection(store), candidatesSql, expression));
+            benchmark::DoNotOptimize(
+                runDirectly(HistoryStoreTesting::connection(store), candidatesSql(), {*expression}));
         });
+}
+
+// A recent day, as the ask tool's day argument gives it.
+void BM_CandidatesTenWordsOneDay(benchmark::State& state) {
+    auto& store = library(size(state));
+    const double day = quillory::bench::generatedEnd - 3 * 86400;
+    const auto interval = *quillory::Calendar().dayInterval(day);
+    const std::vector<std::string> parameters{*HistoryStore::questionExpression(question),
+                                              quillory::decimalText(interval.start),
+                                              quillory::decimalText(interval.end)};
+    compare(
+        state, [&] { benchmark::DoNotOptimize(store.candidates(question, day, std::nullopt, candidateLimit)); },
+        [&] {
+            benchmark::DoNotOptimize(
+                runDirectly(HistoryStoreTesting::connection(store), candidatesSql(true), parameters));
+        });
+}
+
+// No plain statement beside it: with an application, it searches the full-text index once per
+// row of the application, minutes on these libraries.
+void BM_CandidatesTenWordsInRareApp(benchmark::State& state) {
+    auto& store = library(size(state));
+    for (auto _ : state) benchmark::DoNotOptimize(store.candidates(question, std::nullopt, rareApp, candidateLimit));
 }
 
 void BM_Stats(benchmark::State& state) {
@@ -152,8 +190,8 @@ void BM_Stats(benchmark::State& state) {
     compare(
         state, [&] { benchmark::DoNotOptimize(store.stats()); },
         [&] {
-            benchmark::DoNotOptimize(runDirectly(HistoryStoreTesting::connection(store), slotsSql, std::nullopt));
-            benchmark::DoNotOptimize(runDirectly(HistoryStoreTesting::connection(store), bundlesSql, std::nullopt));
+            benchmark::DoNotOptimize(runDirectly(HistoryStoreTesting::connection(store), slotsSql, {}));
+            benchmark::DoNotOptimize(runDirectly(HistoryStoreTesting::connection(store), bundlesSql, {}));
         });
 }
 
@@ -162,7 +200,18 @@ void BM_DayCounts(benchmark::State& state) {
     compare(
         state, [&] { benchmark::DoNotOptimize(store.dayCounts("", std::nullopt)); },
         [&] {
-            benchmark::DoNotOptimize(runDirectly(HistoryStoreTesting::connection(store), timestampsSql, std::nullopt));
+            benchmark::DoNotOptimize(runDirectly(HistoryStoreTesting::connection(store), timestampsSql, {}));
+        });
+}
+
+void BM_DayCountsOneWord(benchmark::State& state) {
+    auto& store = library(size(state));
+    const auto expression = HistoryStore::searchExpression(oneWord);
+    compare(
+        state, [&] { benchmark::DoNotOptimize(store.dayCounts(oneWord, std::nullopt)); },
+        [&] {
+            benchmark::DoNotOptimize(
+                runDirectly(HistoryStoreTesting::connection(store), matchingTimestampsSql, {*expression}));
         });
 }
 
@@ -180,11 +229,26 @@ void sizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_FetchOneWord)->Apply(sizes)->UseManualTime();
-BENCHMARK(BM_FetchThreeWords)->Apply(sizes)->UseManualTime();
+// Each size with the MCP search tool's page and the application's list.
+void sizesAndLimits(benchmark::internal::Benchmark* benchmark) {
+    const char* chosen = std::getenv("QUILLORY_BENCH_SIZES");
+    std::istringstream in(chosen && *chosen ? chosen : "100000 1000000");
+    for (long long n; in >> n;) {
+        for (const int limit : {searchLimit, listLimit}) benchmark->Args({n, limit});
+    }
+    benchmark->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_FetchOneWord)->Apply(sizesAndLimits)->UseManualTime();
+BENCHMARK(BM_FetchRareWord)->Apply(sizesAndLimits)->UseManualTime();
+BENCHMARK(BM_FetchThreeWords)->Apply(sizesAndLimits)->UseManualTime();
+BENCHMARK(BM_FetchOneWordInRareApp)->Apply(sizesAndLimits)->UseManualTime();
 BENCHMARK(BM_CandidatesTenWords)->Apply(sizes)->UseManualTime();
+BENCHMARK(BM_CandidatesTenWordsOneDay)->Apply(sizes)->UseManualTime();
+BENCHMARK(BM_CandidatesTenWordsInRareApp)->Apply(sizes);
 BENCHMARK(BM_Stats)->Apply(sizes)->UseManualTime();
 BENCHMARK(BM_DayCounts)->Apply(sizes)->UseManualTime();
+BENCHMARK(BM_DayCountsOneWord)->Apply(sizes)->UseManualTime();
 BENCHMARK(BM_FetchDay)->Apply(sizes);
 
 }  // namespace

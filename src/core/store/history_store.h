@@ -28,6 +28,8 @@
 
 namespace quillory {
 
+class RowidSet;
+
 class HistoryStore {
 public:
     // Opens, creating when needed, the library in `root` read-write (the application): makes
@@ -66,7 +68,8 @@ public:
                           const std::function<void(std::string_view id, std::span<const std::uint8_t> data)>& row);
 
     // Memories that hold any telling word of `question`, best match first (bm25; the window
-    // title weighs most, then the page address). Limit clamped to 1...200.
+    // title weighs most, then the page address). Equal ranks come in saving order, or with an
+    // application by bundle identifier, then saving order. Limit clamped to 1...200.
     std::vector<Memory> candidates(const std::string& question, std::optional<double> day,
                                    const std::optional<std::string>& app, int limit);
     // Memories newest first, filtered by every word of `query` (prefix match; an empty query
@@ -187,8 +190,25 @@ private:
     Statement statement(std::string_view sql);
     // Binds the strings as UTF-8 text to parameters 1, 2, 3...; SQLite copies them.
     static void bind(const std::vector<std::string>& values, Statement& statement);
+    // "SELECT" and the nine columns of a Memory, the text left empty without `withText`.
+    std::string memoryColumns(bool withText) const;
+    // The Memory of the current row of a statement whose nine columns are those of a Memory.
+    static Memory memoryAt(const Statement& statement);
     // Steps a statement whose nine columns are those of a Memory, collecting the rows.
     static std::vector<Memory> readMemories(Statement& statement);
+    // The memories of these rowids, in their order; a rowid without a row is skipped.
+    std::vector<Memory> memoriesAt(const std::vector<std::int64_t>& rowids, bool withText);
+    // The rowids a statement gives in its first column, in its order.
+    std::vector<std::int64_t> rowidsOf(const std::string& sql, const std::vector<std::string>& values);
+    // Rowids of the rows the full-text expression matches.
+    RowidSet matchingRowids(const std::string& expression);
+    // Rowids of the rows of one application, from the application index.
+    RowidSet applicationRowids(const std::string& app);
+    // The rows matching the words (when given) and the application (when given), as far as
+    // sets of rowids find them cheaply; `appChecked` false leaves the application to be
+    // checked on each row.
+    struct Filtered;
+    Filtered filtered(const std::optional<std::string>& expression, const std::optional<std::string>& app);
     // The title and link columns, or empty stand-ins below schema version 3.
     std::string titleAndLinkColumns(std::string_view prefix = {}) const;
     std::map<std::string, std::string> bundles();

@@ -1,6 +1,9 @@
 // The read side: listing, ranking, look-up by id, per-day counts and library totals.
 #include "core/store/history_store.h"
 
+#include "core/store/rowid_set.h"
+#include "core/store/store_error.h"
+
 #include "core/text/unicode.h"
 #include "core/time/local_calendar.h"
 
@@ -16,32 +19,85 @@ namespace {
 constexpr int maxListed = 86400;
 constexpr int maxCandidates = 200;
 constexpr std::size_t maxIds = 500;
+// Reading one row by its rowid costs about as much as this many steps along an index. A walk
+// of the time index that has cost as much as reading the rows of its set gives up for that.
+constexpr std::size_t stepsPerRowRead = 16;
+// Below this many word matches, reading each and checking its application costs less than
+// gathering every rowid of the application.
+constexpr std::size_t fewMatches = 4096;
+// Up to this many rows are read directly: a walk could save no more than a fraction of a
+// millisecond.
+constexpr std::size_t fewRows = 256;
 
-// Adds the full-text condition of a search query; false when the query, once trimmed, is not
-// empty but holds no word (nothing can match it).
-bool addWordCondition(const std::string& query, std::vector<std::string>& conditions,
-                      std::vector<std::string>& values) {
+// What a search query asks of the full-text index.
+struct WordFilter {
+    bool matchesNothing = false;            // text was typed, but no word
+    std::optional<std::string> expression;  // none: no word condition at all
+};
+
+WordFilter wordFilter(const std::string& query) {
     const auto trimmed = text::trimmed(query);
-    if (trimmed.empty()) return true;
-    const auto expression = HistoryStore::searchExpression(trimmed);
-    if (!expression) return false;
-    conditions.push_back("rowid IN (SELECT rowid FROM memory_search WHERE memory_search MATCH ?)");
-    values.push_back(*expression);
+    if (trimmed.empty()) return {};
+    auto expression = HistoryStore::searchExpression(trimmed);
+    if (!expression) return {true, std::nullopt};
+    return {false, std::move(expression)};
+}
+
+// The local day holding `day`; none without a day or when the calendar has no interval for it.
+std::optional<DayInterval> localDay(std::optional<double> day) {
+    if (!day) return std::nullopt;
+    return Calendar().dayInterval(*day);
+}
+
+// Adds "timestamp >= ? AND timestamp < ?" for the day.
+void addDayCondition(const std::optional<DayInterval>& day, std::string_view column,
+                     std::vector<std::string>& conditions, std::vector<std::string>& values) {
+    if (!day) return;
+    const std::string c(column);
+    conditions.push_back(c + " >= ? AND " + c + " < ?");
+    values.push_back(decimalText(day->start));
+    values.push_back(decimalText(day->end));
+}
+
+std::string whereClause(const std::vector<std::string>& conditions) {
+    return conditions.empty() ? std::string() : " WHERE " + joined(conditions, " AND ");
+}
+
+// The rows of a set, bound as one array parameter (carray); the set outlives the statement's run.
+void bindRowids(Statement& statement, int index, const RowidSet& rows) {
+    sqlite3_carray_bind(statement.get(), index, const_cast<std::int64_t*>(rows.sorted().data()),
+                        static_cast<int>(rows.size()), SQLITE_CARRAY_INT64, SQLITE_STATIC);
+}
+
+// Steps `walk`, whose first column is a rowid, handing each row of the set to `take` until it
+// returns false or the rows end. False when `budget` steps ran out first.
+template <typename Take>
+bool walkRows(Statement& walk, const RowidSet& rows, std::size_t budget, Take take) {
+    std::size_t steps = 0;
+    while (walk.step()) {
+        if (++steps > budget) return false;
+        if (rows.contains(walk.integer(0)) && !take(walk)) return true;
+    }
     return true;
 }
 
-// Adds "timestamp >= ? AND timestamp < ?" for the local day holding `day`; no condition when
-// there is no day or the calendar has no interval for it.
-void addDayCondition(std::optional<double> day, std::string_view column, std::vector<std::string>& conditions,
-                     std::vector<std::string>& values) {
-    if (!day) return;
-    const auto interval = Calendar().dayInterval(*day);
-    if (!interval) return;
-    const std::string c(column);
-    conditions.push_back(c + " >= ? AND " + c + " < ?");
-    values.push_back(decimalText(interval->start));
-    values.push_back(decimalText(interval->end));
-}
+// The several statements of one search read one state of the library, even while the
+// application writes it. Inside a transaction already, that one holds.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(sqlite3* db) : db_(sqlite3_get_autocommit(db) ? db : nullptr) {
+        if (db_ && sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw StoreError(sqlite3_errmsg(db_));
+    }
+    ~ReadTransaction() {
+        if (db_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    sqlite3* db_;
+};
 
 // The local day start of ascending instants, asking the calendar once per day.
 class DayFinder {
@@ -63,6 +119,30 @@ private:
     std::optional<DayInterval> current_;
 };
 
+// Counts instants, given in ascending order, per local day.
+class DayTally {
+public:
+    void add(double t) {
+        const double start = days_.start(t);
+        if (!last_ || lastStart_ != start) {
+            last_ = &counts_[start];
+            lastStart_ = start;
+        }
+        ++*last_;
+    }
+    void clear() {
+        counts_.clear();
+        last_ = nullptr;
+    }
+    std::map<double, std::int64_t> counts() && { return std::move(counts_); }
+
+private:
+    DayFinder days_;
+    std::map<double, std::int64_t> counts_;
+    std::int64_t* last_ = nullptr;
+    double lastStart_ = 0;
+};
+
 // Lets a set of names be searched with a view of a column's text, without a copy.
 struct NameHash {
     using is_transparent = void;
@@ -71,74 +151,229 @@ struct NameHash {
 
 }  // namespace
 
+struct HistoryStore::Filtered {
+    RowidSet rows;
+    bool appChecked = true;
+};
+
 std::string HistoryStore::titleAndLinkColumns(std::string_view prefix) const {
     if (schemaVersion_ < 3) return "'' AS title, '' AS link";
     const std::string p(prefix);
     return p + "title, " + p + "link";
 }
 
+std::string HistoryStore::memoryColumns(bool withText) const {
+    return std::string("SELECT id, timestamp, app_name, bundle_id, ") + (withText ? "text" : "'' AS text") +
+           ", filename, bytes, " + titleAndLinkColumns();
+}
+
+Memory HistoryStore::memoryAt(const Statement& statement) {
+    return Memory{statement.text(0), statement.real(1), statement.text(2), statement.text(3), statement.text(4),
+                  statement.text(5), statement.integer(6), statement.text(7), statement.text(8)};
+}
+
 std::vector<Memory> HistoryStore::readMemories(Statement& statement) {
     std::vector<Memory> memories;
-    while (statement.step()) {
-        memories.push_back(Memory{statement.text(0), statement.real(1), statement.text(2), statement.text(3),
-                                  statement.text(4), statement.text(5), statement.integer(6), statement.text(7),
-                                  statement.text(8)});
+    while (statement.step()) memories.push_back(memoryAt(statement));
+    return memories;
+}
+
+std::vector<Memory> HistoryStore::memoriesAt(const std::vector<std::int64_t>& rowids, bool withText) {
+    auto read = statement(memoryColumns(withText) + " FROM memories WHERE rowid = ?");
+    std::vector<Memory> memories;
+    memories.reserve(rowids.size());
+    for (const std::int64_t rowid : rowids) {
+        sqlite3_bind_int64(read.get(), 1, rowid);
+        if (read.step()) memories.push_back(memoryAt(read));
+        read.reset();
     }
     return memories;
 }
 
-std::vector<Memory> HistoryStore::fetch(const std::string& query, std::optional<double> day,
-                                        const std::optional<std::string>& app, int limit, bool withText) {
-    std::vector<std::string> conditions;
-    std::vector<std::string> values;
-    if (!addWordCondition(query, conditions, values)) return {};
-    addDayCondition(day, "timestamp", conditions, values);
-    if (app) {
-        conditions.push_back("app_name = ?");
-        values.push_back(*app);
-    }
-
-    std::lock_guard lock(mutex_);
-    std::string sql = "SELECT id, timestamp, app_name, bundle_id, ";
-    sql += withText ? "text" : "'' AS text";
-    sql += ", filename, bytes, " + titleAndLinkColumns() + " FROM memories";
-    if (!conditions.empty()) sql += " WHERE " + joined(conditions, " AND ");
-    sql += " ORDER BY timestamp DESC, rowid DESC LIMIT " + std::to_string(std::clamp(limit, 1, maxListed));
-
+std::vector<std::int64_t> HistoryStore::rowidsOf(const std::string& sql, const std::vector<std::string>& values) {
     auto prepared = statement(sql);
     bind(values, prepared);
-    return readMemories(prepared);
+    std::vector<std::int64_t> rowids;
+    while (prepared.step()) rowids.push_back(prepared.integer(0));
+    return rowids;
+}
+
+RowidSet HistoryStore::matchingRowids(const std::string& expression) {
+    return RowidSet(rowidsOf("SELECT rowid FROM memory_search WHERE memory_search MATCH ?", {expression}));
+}
+
+RowidSet HistoryStore::applicationRowids(const std::string& app) {
+    // Read from the (app_name, bundle_id) index alone.
+    return RowidSet(rowidsOf("SELECT rowid FROM memories WHERE app_name = ?", {app}));
+}
+
+HistoryStore::Filtered HistoryStore::filtered(const std::optional<std::string>& expression,
+                                               const std::optional<std::string>& app) {
+    Filtered found;
+    if (expression) {
+        found.rows = matchingRowids(*expression);
+        if (found.rows.empty()) return found;
+    }
+    if (!app) return found;
+    if (schemaVersion_ < 4 || (expression && found.rows.size() < fewMatches)) {
+        found.appChecked = false;
+        return found;
+    }
+    auto ofApp = applicationRowids(*app);
+    found.rows = expression ? found.rows.intersection(ofApp) : std::move(ofApp);
+    return found;
+}
+
+std::vector<Memory> HistoryStore::fetch(const std::string& query, std::optional<double> day,
+                                        const std::optional<std::string>& app, int limit, bool withText) {
+    const auto words = wordFilter(query);
+    if (words.matchesNothing) return {};
+    const auto interval = localDay(day);
+    const auto wanted = static_cast<std::size_t>(std::clamp(limit, 1, maxListed));
+    std::vector<std::string> conditions;
+    std::vector<std::string> values;
+    addDayCondition(interval, "timestamp", conditions, values);
+
+    std::lock_guard lock(mutex_);
+    if (!words.expression && (!app || schemaVersion_ < 4)) {
+        // Listing: the time index gives the rows newest first as they are.
+        if (app) {
+            conditions.push_back("app_name = ?");
+            values.push_back(*app);
+        }
+        auto prepared = statement(memoryColumns(withText) + " FROM memories" + whereClause(conditions) +
+                                  " ORDER BY timestamp DESC, rowid DESC LIMIT " + std::to_string(wanted));
+        bind(values, prepared);
+        return readMemories(prepared);
+    }
+
+    // The rowids that match are gathered first. When they are many, walking the time index
+    // newest first meets the wanted ones soon; when they are few, their rows are read and
+    // sorted. Whole rows are read only for the memories returned.
+    ReadTransaction transaction(db_);
+    const auto found = filtered(words.expression, app);
+    if (found.rows.empty()) return {};
+    std::vector<std::int64_t> chosen;
+    bool walked = false;
+    // A walk pays when it can stop early: when the wanted rows are a small part of the set.
+    if (found.appChecked && found.rows.size() > std::max(fewRows, 2 * wanted)) {
+        auto walk = statement("SELECT rowid FROM memories" + whereClause(conditions) +
+                              " ORDER BY timestamp DESC, rowid DESC");
+        bind(values, walk);
+        walked = walkRows(walk, found.rows, stepsPerRowRead * found.rows.size(), [&](const Statement& row) {
+            chosen.push_back(row.integer(0));
+            return chosen.size() < wanted;
+        });
+    }
+    if (!walked) {
+        if (!found.appChecked) {
+            conditions.push_back("app_name = ?");
+            values.push_back(*app);
+        }
+        conditions.push_back("rowid IN carray(?" + std::to_string(values.size() + 1) + ")");
+        // NOT INDEXED: each row of the set is looked up by its rowid, never found by a walk.
+        auto sorted = statement("SELECT rowid FROM memories NOT INDEXED" + whereClause(conditions) +
+                                " ORDER BY timestamp DESC, rowid DESC LIMIT " + std::to_string(wanted));
+        bind(values, sorted);
+        bindRowids(sorted, static_cast<int>(values.size() + 1), found.rows);
+        chosen.clear();
+        while (sorted.step()) chosen.push_back(sorted.integer(0));
+    }
+    return memoriesAt(chosen, withText);
 }
 
 std::vector<Memory> HistoryStore::candidates(const std::string& question, std::optional<double> day,
                                              const std::optional<std::string>& app, int limit) {
     const auto expression = questionExpression(question);
     if (!expression) return {};
-    std::vector<std::string> conditions{"s.rowid = m.rowid"};
-    std::vector<std::string> values{*expression};
-    addDayCondition(day, "m.timestamp", conditions, values);
-    if (app) {
-        conditions.push_back("m.app_name = ?");
-        values.push_back(*app);
-    }
+    const auto interval = localDay(day);
+    const auto wanted = static_cast<std::size_t>(std::clamp(limit, 1, maxCandidates));
+    const std::string limitText = std::to_string(wanted);
+    // Title hits weigh eight times, page addresses four; the id column never counts.
+    const std::string rank = std::string("bm25(memory_search, ") +
+                             (schemaVersion_ < 3 ? "0.0, 1.0, 1.0" : "0.0, 1.0, 8.0, 4.0, 1.0") + ") AS rank";
 
     std::lock_guard lock(mutex_);
-    // Title hits weigh eight times, page addresses four; the id column never counts.
-    const char* weights = schemaVersion_ < 3 ? "0.0, 1.0, 1.0" : "0.0, 1.0, 8.0, 4.0, 1.0";
-    const std::string sql = "SELECT m.id, m.timestamp, m.app_name, m.bundle_id, m.text, m.filename, m.bytes, " +
-                            titleAndLinkColumns("m.") +
-                            "\nFROM memories m,"
-                            "\n     (SELECT rowid, bm25(memory_search, " +
-                            weights +
-                            ") AS rank"
-                            "\n        FROM memory_search WHERE memory_search MATCH ?) s"
-                            "\nWHERE " +
-                            joined(conditions, " AND ") + "\nORDER BY s.rank LIMIT " +
-                            std::to_string(std::clamp(limit, 1, maxCandidates));
+    if (app && schemaVersion_ < 4) {
+        // Without the application index, the rows of an application are found by reading them.
+        std::vector<std::string> conditions{"s.rowid = m.rowid"};
+        std::vector<std::string> values{*expression};
+        addDayCondition(interval, "m.timestamp", conditions, values);
+        conditions.push_back("m.app_name = ?");
+        values.push_back(*app);
+        auto prepared = statement("SELECT m.id, m.timestamp, m.app_name, m.bundle_id, m.text, m.filename, m.bytes, " +
+                                  titleAndLinkColumns("m.") + "\nFROM memories m,\n     (SELECT rowid, " + rank +
+                                  "\n        FROM memory_search WHERE memory_search MATCH ?) s\nWHERE " +
+                                  joined(conditions, " AND ") + "\nORDER BY s.rank LIMIT " + limitText);
+        bind(values, prepared);
+        return readMemories(prepared);
+    }
 
-    auto prepared = statement(sql);
-    bind(values, prepared);
-    return readMemories(prepared);
+    // Ranked inside the full-text index alone, among the rows of the day and application when
+    // asked; whole rows are read only for the ones returned.
+    ReadTransaction transaction(db_);
+    std::optional<RowidSet> within;
+    // With an application, equal ranks come as its index lists the rows: by bundle identifier,
+    // then in saving order. Without, in saving order.
+    std::vector<std::int64_t> tieOrder;
+    if (interval || app) {
+        std::vector<std::string> conditions;
+        std::vector<std::string> values;
+        addDayCondition(interval, "timestamp", conditions, values);
+        if (app) {
+            // +: with a day, walk the day on the time index and read each row's application.
+            conditions.push_back(interval ? "+app_name = ?" : "app_name = ?");
+            values.push_back(*app);
+        }
+        tieOrder = rowidsOf("SELECT rowid FROM memories" + whereClause(conditions) +
+                                (app ? " ORDER BY bundle_id, rowid" : ""),
+                            values);
+        if (tieOrder.empty()) return {};
+        within = RowidSet(tieOrder);
+        if (!app) tieOrder.clear();
+    }
+
+    // The full-text index walks only the span of rowids the set covers (a day's rows lie close
+    // together); +: the set then filters the ranked rows, rather than the full-text index being
+    // searched once per row.
+    const std::string ranked = "SELECT s.rowid, s.rank FROM (SELECT rowid, " + rank +
+                               " FROM memory_search WHERE memory_search MATCH ?1" +
+                               (within ? " AND rowid BETWEEN ?2 AND ?3) s WHERE +s.rowid IN carray(?4)" : ") s");
+    auto prepared = statement(app ? ranked : ranked + " ORDER BY s.rank LIMIT " + limitText);
+    bind({*expression}, prepared);
+    if (within) {
+        sqlite3_bind_int64(prepared.get(), 2, within->sorted().front());
+        sqlite3_bind_int64(prepared.get(), 3, within->sorted().back());
+        bindRowids(prepared, 4, *within);
+    }
+    std::vector<std::int64_t> chosen;
+    if (!app) {
+        while (prepared.step()) chosen.push_back(prepared.integer(0));
+        return memoriesAt(chosen, true);
+    }
+
+    std::vector<std::pair<std::int64_t, std::size_t>> places;  // rowid, place among equal ranks
+    places.reserve(tieOrder.size());
+    for (std::size_t i = 0; i < tieOrder.size(); ++i) places.emplace_back(tieOrder[i], i);
+    std::sort(places.begin(), places.end());
+    struct Ranked {
+        double rank;
+        std::size_t place;
+        std::int64_t rowid;
+    };
+    std::vector<Ranked> rows;
+    while (prepared.step()) {
+        const std::int64_t rowid = prepared.integer(0);
+        const auto at = std::lower_bound(places.begin(), places.end(), std::pair{rowid, std::size_t{0}});
+        rows.push_back({prepared.real(1), at->second, rowid});
+    }
+    const std::size_t kept = std::min(rows.size(), wanted);
+    std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end(),
+                      [](const Ranked& a, const Ranked& b) {
+                          return a.rank < b.rank || (a.rank == b.rank && a.place < b.place);
+                      });
+    for (std::size_t i = 0; i < kept; ++i) chosen.push_back(rows[i].rowid);
+    return memoriesAt(chosen, true);
 }
 
 std::vector<Memory> HistoryStore::memories(const std::vector<std::string>& ids) {
@@ -166,30 +401,41 @@ std::vector<Memory> HistoryStore::memories(const std::vector<std::string>& ids) 
 
 std::map<double, std::int64_t> HistoryStore::dayCounts(const std::string& query,
                                                        const std::optional<std::string>& app) {
-    std::vector<std::string> conditions;
-    std::vector<std::string> values;
-    if (!addWordCondition(query, conditions, values)) return {};
-    if (app) {
-        conditions.push_back("app_name = ?");
-        values.push_back(*app);
-    }
+    const auto words = wordFilter(query);
+    if (words.matchesNothing) return {};
 
     std::lock_guard lock(mutex_);
-    std::string sql = "SELECT timestamp FROM memories";
-    if (!conditions.empty()) sql += " WHERE " + joined(conditions, " AND ");
-    sql += " ORDER BY timestamp";
-    auto prepared = statement(sql);
-    bind(values, prepared);
-
-    std::map<double, std::int64_t> counts;
-    DayFinder days;
-    auto last = counts.end();
-    while (prepared.step()) {
-        const double start = days.start(prepared.real(0));
-        if (last == counts.end() || last->first != start) last = counts.try_emplace(start, 0).first;
-        ++last->second;
+    DayTally tally;
+    if (!words.expression && (!app || schemaVersion_ < 4)) {
+        auto prepared = statement(std::string("SELECT timestamp FROM memories") + (app ? " WHERE app_name = ?" : "") +
+                                  " ORDER BY timestamp");
+        if (app) bind({*app}, prepared);
+        while (prepared.step()) tally.add(prepared.real(0));
+        return std::move(tally).counts();
     }
-    return counts;
+
+    // As in fetch: with many matching rows, one walk of the time index finds their times;
+    // with few, their rows are read.
+    ReadTransaction transaction(db_);
+    const auto found = filtered(words.expression, app);
+    if (found.rows.empty()) return {};
+    if (found.appChecked && found.rows.size() > fewRows) {
+        auto walk = statement("SELECT rowid, timestamp FROM memories ORDER BY timestamp, rowid");
+        if (walkRows(walk, found.rows, stepsPerRowRead * found.rows.size(), [&](const Statement& row) {
+                tally.add(row.real(1));
+                return true;
+            }))
+            return std::move(tally).counts();
+        tally.clear();
+    }
+    const bool checkApp = !found.appChecked;
+    auto sorted = statement(std::string("SELECT timestamp FROM memories NOT INDEXED WHERE ") +
+                            (checkApp ? "app_name = ?1 AND rowid IN carray(?2)" : "rowid IN carray(?1)") +
+                            " ORDER BY timestamp");
+    if (checkApp) bind({*app}, sorted);
+    bindRowids(sorted, checkApp ? 2 : 1, found.rows);
+    while (sorted.step()) tally.add(sorted.real(0));
+    return std::move(tally).counts();
 }
 
 LibraryStats HistoryStore::stats() {
