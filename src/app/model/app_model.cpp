@@ -38,6 +38,8 @@ AppModel::AppModel(ModelServices services, QObject* parent)
     day_ = Calendar().startOfDay(timers_.now());
     loginItemState_ = LoginItem::State::off;
     meaning_ = std::make_unique<Meaning>(storeWorker_, background_, services_.ollama);
+    // meaningIsReady() follows the indexer's count.
+    connect(meaning_.get(), &Meaning::embeddedChanged, this, &AppModel::announceChange);
     asker_ = std::make_unique<Asker>(background_, services_.ollama);
 
     isDemo_ = Snapshot::flag(QStringLiteral("--demo"), services_.arguments);

@@ -468,6 +468,10 @@ private:
 
     // app_model_meaning.cpp
     QCoro::Task<std::vector<Memory>> resolve(std::vector<std::string> ids, std::shared_ptr<HistoryStore> store);
+    // The task of syncMeaning(): empties the indexer when asked, then starts or stops it.
+    QCoro::Task<> applyMeaningSettings(bool reset, bool wanted, QString model, std::int64_t generation);
+    // Raised by every syncMeaning(): an older task that resumes after a newer call does nothing.
+    std::int64_t meaningSyncGeneration_ = 0;
 
     // app_model_labels.cpp
     void excludeApp(const std::optional<ScreenApp>& front);

@@ -1,24 +1,285 @@
 #include "app/model/meaning.h"
 
+#include "core/retrieval/meaningful.h"
+#include "core/store/store_error.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
 namespace quillory {
+
+namespace {
+
+// Screenshots embedded by one request of a library reading, and how long it may take.
+constexpr int batchSize = 64;
+constexpr double batchTimeout = 120;
+// Characters of title and text embedded for one screenshot.
+constexpr std::size_t textLimit = 1200;
+// What a screenshot without legible text is embedded as in a library reading, so that it
+// counts as read.
+const std::string noLegibleText = "a screen with no legible text";
+
+QString describe(const std::exception& error) {
+    if (const auto* storeError = dynamic_cast<const StoreError*>(&error)) {
+        return QString::fromStdString(storeError->message());
+    }
+    return QString::fromStdString(error.what());
+}
+
+}  // namespace
+
+VectorIndex Meaning::Vectors::stored(HistoryStore& store, const std::string& model) {
+    VectorIndex index(VectorIndex::Precision::half);
+    std::size_t rows = 0;
+    store.forEachEmbedding(
+        model, [&rows](std::size_t count) { rows = count; },
+        [&index, &rows](std::string_view id, std::span<const std::uint8_t> data) {
+            // The first readable row tells the width: all rows then go into one allocation.
+            if (index.isEmpty() && !data.empty() && data.size() % 2 == 0) index.reserve(rows, data.size() / 2);
+            index.add(std::string(id), data);
+        });
+    return index;
+}
+
+void Meaning::Vectors::replace(VectorIndex index) {
+    std::lock_guard lock(mutex_);
+    index_ = std::move(index);
+}
+
+void Meaning::Vectors::add(const std::vector<HistoryStore::StoredVector>& pairs) {
+    std::lock_guard lock(mutex_);
+    for (const auto& pair : pairs) index_.add(pair.id, pair.vector);
+}
+
+void Meaning::Vectors::remove(const std::unordered_set<std::string>& ids) {
+    std::lock_guard lock(mutex_);
+    index_.remove(ids);
+}
+
+void Meaning::Vectors::removeAll() {
+    std::lock_guard lock(mutex_);
+    index_.removeAll();
+}
+
+bool Meaning::Vectors::isEmpty() const {
+    std::lock_guard lock(mutex_);
+    return index_.isEmpty();
+}
+
+std::size_t Meaning::Vectors::count() const {
+    std::lock_guard lock(mutex_);
+    return index_.count();
+}
+
+std::vector<std::string> Meaning::Vectors::nearest(const Vector& vector, std::int64_t limit, float margin) const {
+    std::vector<VectorIndex::Match> matches;
+    {
+        std::lock_guard lock(mutex_);
+        matches = index_.nearest(vector, limit, floor, margin);
+    }
+    std::vector<std::string> ids;
+    ids.reserve(matches.size());
+    for (auto& match : matches) ids.push_back(std::move(match.id));
+    return ids;
+}
 
 Meaning::Meaning(Worker& store, Worker& background, Ollama::Endpoint ollama, QObject* parent)
     : QObject(parent), store_(store), background_(background), ollama_(ollama) {}
 
-Meaning::~Meaning() = default;
+Meaning::~Meaning() { work_.cancel(); }
 
-void Meaning::start(std::shared_ptr<HistoryStore>, QString) {}
+void Meaning::start(std::shared_ptr<HistoryStore> store, QString model) {
+    stop();
+    if (model.isEmpty() || !store) return;
+    ++epoch_;
+    model_ = model.toStdString();
+    setReading(true);
+    setTrouble(std::nullopt);
+    work_ = ModelTask::start(
+        [this, store, name = model_](CancelToken token) { return readLibrary(store, name, token); });
+}
 
-void Meaning::stop() {}
+void Meaning::stop() {
+    work_.cancel();
+    work_ = {};
+    setReading(false);
+}
 
-QCoro::Task<> Meaning::unload() { co_return; }
+QCoro::Task<> Meaning::unload() {
+    stop();
+    ++epoch_;
+    model_.clear();
+    const auto vectors = vectors_;
+    const auto empty = [vectors] { vectors->removeAll(); };
+    co_await vectorsWorker_.run(empty);
+    setEmbedded(0);
+    setTotal(0);
+    setTrouble(std::nullopt);
+}
 
-QCoro::Task<> Meaning::read(Memory, std::shared_ptr<HistoryStore>, QString) { co_return; }
+// Loads the stored vectors, then embeds the screenshots still without one, newest first, a
+// batch at a time. Every step after a suspension first checks that the reading still runs.
+QCoro::Task<> Meaning::readLibrary(std::shared_ptr<HistoryStore> store, std::string model, CancelToken token) {
+    try {
+        const auto load = [store, model] { return std::make_shared<VectorIndex>(Vectors::stored(*store, model)); };
+        const std::shared_ptr<VectorIndex> loaded = co_await store_.run(load);
+        if (token.isCancelled()) co_return;
+        const auto vectors = vectors_;
+        const auto replace = [vectors, loaded] { vectors->replace(std::move(*loaded)); };
+        co_await vectorsWorker_.run(replace);
 
-QCoro::Task<> Meaning::forget(std::set<std::string>) { co_return; }
+        const auto count = [store, model] { return store->embeddingProgress(model); };
+        const HistoryStore::EmbeddingProgress progress = co_await store_.run(count);
+        if (token.isCancelled()) co_return;
+        setEmbedded(progress.embedded);
+        setTotal(progress.total);
 
-QCoro::Task<bool> Meaning::isIndexEmpty() { co_return true; }
+        const Ollama ollama(ollama_);
+        std::optional<std::string> previousFirst;
+        for (;;) {
+            if (token.isCancelled()) co_return;
+            const auto unread = [store, model] { return store->withoutEmbedding(model, batchSize); };
+            const std::vector<HistoryStore::ToEmbed> batch = co_await store_.run(unread);
+            if (token.isCancelled()) co_return;
+            if (batch.empty()) {
+                setReading(false);
+                co_return;
+            }
+            // A store that never keeps the vectors would hand the same screenshots back forever.
+            if (previousFirst && *previousFirst == batch.front().id) {
+                stopWith(tr("Reading stopped: the same screenshots kept coming back unread."));
+                co_return;
+            }
 
-QCoro::Task<std::vector<std::string>> Meaning::nearest(Vector, int, float) { co_return std::vector<std::string>{}; }
+            std::vector<std::string> texts;
+            texts.reserve(batch.size());
+            for (const auto& item : batch) {
+                std::string text = Meaningful::text(item.title, item.text, textLimit);
+                texts.push_back(text.empty() ? noLegibleText : std::move(text));
+            }
+            const auto embed = [ollama, texts, model] { return ollama.embed(texts, model, batchTimeout); };
+            const std::optional<std::vector<Vector>> embedded = co_await background_.run(embed);
+            if (token.isCancelled()) co_return;
+            if (!embedded) {
+                // The counts are the indexer's own and may disagree with the store's.
+                const std::int64_t left = std::max<std::int64_t>(0, total_ - embedded_);
+                stopWith(left == 1 ? tr("Ollama stopped answering, so 1 screenshot is still unread.")
+                                   : tr("Ollama stopped answering, so %1 screenshots are still unread.").arg(left));
+                co_return;
+            }
+
+            auto pairs = std::make_shared<std::vector<HistoryStore::StoredVector>>();
+            const std::size_t paired = std::min(batch.size(), embedded->size());
+            pairs->reserve(paired);
+            for (std::size_t i = 0; i < paired; ++i) pairs->push_back({batch[i].id, (*embedded)[i]});
+            const auto save = [store, pairs, model] { store->saveEmbeddings(*pairs, model); };
+            co_await store_.run(save);
+            if (token.isCancelled()) co_return;
+            const auto add = [vectors, pairs] { vectors->add(*pairs); };
+            co_await vectorsWorker_.run(add);
+            setEmbedded(embedded_ + static_cast<std::int64_t>(paired));
+
+            if (token.isCancelled()) co_return;
+            previousFirst = batch.front().id;
+        }
+    } catch (const std::exception& error) {
+        if (!token.isCancelled()) stopWith(describe(error));
+    }
+}
+
+void Meaning::stopWith(const QString& trouble) {
+    setTrouble(trouble);
+    setReading(false);
+}
+
+QCoro::Task<> Meaning::read(Memory memory, std::shared_ptr<HistoryStore> store, QString model) {
+    if (model.isEmpty() || !store) co_return;
+    // An indexer that holds nothing ignores single screenshots.
+    if (embedded_ < 1 && !isReading_) co_return;
+    const std::string name = model.toStdString();
+    // Another model's vector would be compared with this index's as if they were alike.
+    if (name != model_) co_return;
+    const std::uint64_t epoch = epoch_;
+
+    const auto embed = [ollama = Ollama(ollama_), text = Meaningful::text(memory.title, memory.text, textLimit), name] {
+        return ollama.embed({text}, name, batchTimeout);
+    };
+    const std::optional<std::vector<Vector>> vectors = co_await background_.run(embed);
+    if (!vectors || vectors->empty()) co_return;
+
+    auto pairs = std::make_shared<std::vector<HistoryStore::StoredVector>>();
+    pairs->push_back({memory.id, vectors->front()});
+    const auto save = [store, pairs, name] { store->saveEmbeddings(*pairs, name); };
+    try {
+        co_await store_.run(save);
+    } catch (const std::exception&) {
+        // Indexed all the same: it is found until the next start, which reads stored vectors.
+    }
+    // Unloaded or started again meanwhile: the vector is stored, but this index is gone.
+    if (epoch != epoch_ || name != model_) co_return;
+    const auto index = vectors_;
+    const auto add = [index, pairs] { index->add(*pairs); };
+    co_await vectorsWorker_.run(add);
+    setEmbedded(embedded_ + 1);
+    setTotal(total_ + 1);
+}
+
+QCoro::Task<> Meaning::forget(std::set<std::string> ids) {
+    if (ids.empty()) co_return;
+    const std::uint64_t epoch = epoch_;
+    const auto vectors = vectors_;
+    const auto remove = [vectors, gone = std::unordered_set<std::string>(ids.begin(), ids.end())] {
+        vectors->remove(gone);
+    };
+    co_await vectorsWorker_.run(remove);
+    // A start meanwhile counts afresh from the store, an unload has zeroed the counts.
+    if (epoch != epoch_) co_return;
+    setEmbedded(std::max<std::int64_t>(0, embedded_ - static_cast<std::int64_t>(ids.size())));
+}
+
+QCoro::Task<bool> Meaning::isIndexEmpty() {
+    const auto vectors = vectors_;
+    const auto empty = [vectors] { return vectors->isEmpty(); };
+    const bool isEmpty = co_await vectorsWorker_.run(empty);
+    co_return isEmpty;
+}
+
+QCoro::Task<std::vector<std::string>> Meaning::nearest(Vector vector, int limit, float margin) {
+    const auto vectors = vectors_;
+    const auto search = [vectors, vector = std::move(vector), limit, margin] {
+        return vectors->nearest(vector, limit, margin);
+    };
+    std::vector<std::string> ids = co_await vectorsWorker_.run(search);
+    co_return ids;
+}
+
+void Meaning::setEmbedded(std::int64_t embedded) {
+    if (embedded_ == embedded) return;
+    embedded_ = embedded;
+    Q_EMIT embeddedChanged();
+    Q_EMIT changed();
+}
+
+void Meaning::setTotal(std::int64_t total) {
+    if (total_ == total) return;
+    total_ = total;
+    Q_EMIT totalChanged();
+    Q_EMIT changed();
+}
+
+void Meaning::setReading(bool reading) {
+    if (isReading_ == reading) return;
+    isReading_ = reading;
+    Q_EMIT isReadingChanged();
+    Q_EMIT changed();
+}
+
+void Meaning::setTrouble(const std::optional<QString>& trouble) {
+    if (trouble_ == trouble) return;
+    trouble_ = trouble;
+    Q_EMIT troubleChanged();
+    Q_EMIT changed();
+}
 
 }  // namespace quillory

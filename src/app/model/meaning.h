@@ -1,10 +1,17 @@
 // The meaning indexer: for the embedding model chosen in the settings, an in-memory index of
 // the library's vectors, read in the background (stored vectors first, then the screenshots
 // without one, embedded by the local Ollama server) and searched for the nearest screenshots.
+//
+// It lives on the GUI thread. The index itself (Vectors) is touched only on the indexer's own
+// worker thread, one job at a time in the order they were asked for, so a search never holds
+// the GUI thread and an emptying is never overtaken by an addition asked for before it.
+// Its workers must outlive it.
 #pragma once
 
+#include "app/model/model_task.h"
 #include "app/model/worker.h"
 #include "core/ollama/ollama.h"
+#include "core/retrieval/vector_index.h"
 #include "core/store/history_store.h"
 #include "core/store/memory.h"
 #include "core/store/vector.h"
@@ -15,9 +22,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace quillory {
@@ -30,7 +39,35 @@ class Meaning : public QObject {
     Q_PROPERTY(std::optional<QString> trouble READ trouble NOTIFY troubleChanged)
 
 public:
-    // Store work runs on `store`, embedding requests and index searches on `background`.
+    // The index of one embedding model's vectors. Rows are kept as binary16, the form the
+    // store keeps them in: half the memory of floats (about 150 MB for 100,000 vectors of 768
+    // components) and the same scores. Safe from any thread: one mutex guards the index.
+    class Vectors {
+    public:
+        // Neighbours less similar than this are never answered.
+        static constexpr float floor = 0.3f;
+
+        // Every stored vector of `model` as a half index, read in one pass without a copy per
+        // row. Throws what the store throws.
+        static VectorIndex stored(HistoryStore& store, const std::string& model);
+
+        // Puts `index` in place of the one held.
+        void replace(VectorIndex index);
+        void add(const std::vector<HistoryStore::StoredVector>& pairs);
+        void remove(const std::unordered_set<std::string>& ids);
+        void removeAll();
+        bool isEmpty() const;
+        std::size_t count() const;
+        // The ids nearest to `vector`, most similar first, at least `floor` similar, within
+        // `margin` of the best and at most `limit` of them.
+        std::vector<std::string> nearest(const Vector& vector, std::int64_t limit, float margin) const;
+
+    private:
+        mutable std::mutex mutex_;
+        VectorIndex index_{VectorIndex::Precision::half};
+    };
+
+    // Store work runs on `store`, embedding requests on `background`.
     Meaning(Worker& store, Worker& background, Ollama::Endpoint ollama, QObject* parent = nullptr);
     ~Meaning() override;
 
@@ -60,6 +97,9 @@ public:
     // `margin` of the best.
     QCoro::Task<std::vector<std::string>> nearest(Vector vector, int limit, float margin);
 
+    // Jobs on the index's worker whose end the GUI thread has not seen yet (tests settle on 0).
+    int pending() const { return vectorsWorker_.pending(); }
+
 Q_SIGNALS:
     void embeddedChanged();
     void totalChanged();
@@ -69,6 +109,15 @@ Q_SIGNALS:
     void changed();
 
 private:
+    QCoro::Task<> readLibrary(std::shared_ptr<HistoryStore> store, std::string model, CancelToken token);
+    // Ends a library reading early with `trouble`.
+    void stopWith(const QString& trouble);
+
+    void setEmbedded(std::int64_t embedded);
+    void setTotal(std::int64_t total);
+    void setReading(bool reading);
+    void setTrouble(const std::optional<QString>& trouble);
+
     Worker& store_;
     Worker& background_;
     Ollama::Endpoint ollama_;
@@ -76,6 +125,17 @@ private:
     std::int64_t total_ = 0;
     bool isReading_ = false;
     std::optional<QString> trouble_;
+    // The one library reading.
+    ModelTask work_;
+    // Raised by every start and unload: a single read that sees another value after a
+    // suspension belongs to an index that is gone, and drops its vector.
+    std::uint64_t epoch_ = 0;
+    // The model whose vectors the index holds; empty before the first reading and after
+    // unloading.
+    std::string model_;
+    std::shared_ptr<Vectors> vectors_ = std::make_shared<Vectors>();
+    // Last: destroyed first, so its queued jobs end while the rest is still here.
+    Worker vectorsWorker_{1};
 };
 
 }  // namespace quillory

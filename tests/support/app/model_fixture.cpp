@@ -30,6 +30,7 @@ ModelServices ModelFixture::services(const QStringList& arguments) const {
     services.colorScheme = colorScheme;
     services.executable = executable();
     services.relauncher = relauncher;
+    services.ollama = ollama;
     services.arguments = QStringList{QStringLiteral("quillory")} + arguments;
     services.library = library();
     return services;
@@ -54,7 +55,7 @@ void ModelFixture::settle(AppModel& model) {
     while (quietRounds < 2) {
         clock->advance(0);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (model.storeWorker().pending() == 0 && model.background().pending() == 0) {
+        if (model.storeWorker().pending() == 0 && model.background().pending() == 0 && model.meaning().pending() == 0) {
             ++quietRounds;
         } else {
             quietRounds = 0;
