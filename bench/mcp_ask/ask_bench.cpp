@@ -16,11 +16,11 @@
 
 #include "ollama/fake_server.h"
 #include "store/library_generator.h"
+#include "support/process_memory.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -31,6 +31,8 @@ namespace {
 using quillory::HistoryStore;
 using quillory::Ollama;
 using quillory::Vector;
+using quillory::bench::resetPeak;
+using quillory::bench::statusKilobytes;
 using quillory::mcp::JSON;
 using quillory::mcp::Tools::Meaning;
 using quillory::testing::Exchange;
@@ -94,17 +96,6 @@ FakeServer& server() {
 }
 
 const JSON question = JSON::object({{"question", "Where did I see the quarterly revenue forecast for the customer?"}});
-
-long statusKilobytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-    }
-    return 0;
-}
-
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void BM_FirstAsk(benchmark::State& state) {
     const auto folder = library();
