@@ -1,0 +1,29 @@
+// The alert that stands between the viewer's delete button and the deletion: "Delete this
+// screenshot?", with "Cancel" (also Escape and Return) and then "Delete Screenshot" in red.
+// It is modal to the workspace window. Only "Delete Screenshot" accepts it; the window then
+// starts the model's deletion of the selected screenshot.
+#pragma once
+
+#include <QDialog>
+
+class QPushButton;
+
+namespace quillory {
+
+class DeleteConfirmation : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit DeleteConfirmation(QWidget* parent);
+
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* deleteButton() const { return delete_; }
+
+private:
+    void colourDeleteButton();
+
+    QPushButton* cancel_;
+    QPushButton* delete_;
+};
+
+}  // namespace quillory

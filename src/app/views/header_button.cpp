@@ -1,0 +1,133 @@
+#include "app/views/header_button.h"
+
+#include "app/look/fonts.h"
+#include "app/look/motion.h"
+#include "app/look/palette.h"
+#include "app/look/shapes.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace quillory {
+namespace {
+
+constexpr qreal cornerRadius = 8;
+
+QColor mix(const QColor& from, const QColor& to, qreal t) {
+    const auto channel = [t](float a, float b) { return a + (b - a) * float(t); };
+    const QColor a = from.toRgb();
+    const QColor b = to.toRgb();
+    return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()), channel(a.blueF(), b.blueF()),
+                            channel(a.alphaF(), b.alphaF()));
+}
+
+}  // namespace
+
+HeaderButton::HeaderButton(QWidget* parent) : QAbstractButton(parent), fade_(new QVariantAnimation(this)) {
+    setFocusPolicy(Qt::TabFocus);
+    setFont(labelFont());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    fade_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        hover_ = value.toReal();
+        update();
+    });
+}
+
+QFont HeaderButton::labelFont() { return Fonts::system(12, QFont::DemiBold); }
+
+QColor HeaderButton::brightened(const QColor& color, qreal delta) {
+    const QColor rgb = color.toRgb();
+    const auto channel = [delta](float value) { return std::clamp(value + float(delta), 0.0f, 1.0f); };
+    return QColor::fromRgbF(channel(rgb.redF()), channel(rgb.greenF()), channel(rgb.blueF()), rgb.alphaF());
+}
+
+void HeaderButton::setProminent(bool prominent) {
+    if (prominent == prominent_) return;
+    prominent_ = prominent;
+    update();
+}
+
+QColor HeaderButton::fillColor() const {
+    const bool pressed = isDown() && isEnabled();
+    if (isFilled()) {
+        if (pressed) return brightened(Palette::accent(), -0.08);
+        return brightened(Palette::accent(), 0.04 * hover_);
+    }
+    if (pressed) return Palette::raised();
+    if (!isEnabled()) return Palette::panel();
+    return mix(Palette::panel(), Palette::hover(), hover_);
+}
+
+QColor HeaderButton::labelColor() const {
+    if (isFilled()) return QColor(Qt::white);
+    return isEnabled() ? Palette::primary() : Palette::secondary();
+}
+
+QSize HeaderButton::sizeHint() const { return QSize(sideInset + contentWidth() + sideInset, buttonHeight); }
+
+void HeaderButton::setHovering(bool hovering) {
+    hovering = hovering && isEnabled();
+    if (hovering == hovering_) return;
+    hovering_ = hovering;
+    fade_->stop();
+    const qreal target = hovering ? 1 : 0;
+    const int duration = Motion::duration(120);
+    if (duration == 0) {
+        hover_ = target;
+        update();
+        return;
+    }
+    fade_->setDuration(duration);
+    fade_->setStartValue(hover_);
+    fade_->setEndValue(target);
+    fade_->start();
+}
+
+void HeaderButton::enterEvent(QEnterEvent* event) {
+    setHovering(true);
+    QAbstractButton::enterEvent(event);
+}
+
+void HeaderButton::leaveEvent(QEvent* event) {
+    setHovering(false);
+    QAbstractButton::leaveEvent(event);
+}
+
+void HeaderButton::changeEvent(QEvent* event) {
+    // A button disabled under the pointer stops counting as hovered at once.
+    if (event->type() == QEvent::EnabledChange) {
+        if (!isEnabled()) {
+            fade_->stop();
+            hovering_ = false;
+            hover_ = 0;
+        } else if (underMouse()) {
+            setHovering(true);
+        }
+        update();
+    }
+    QAbstractButton::changeEvent(event);
+}
+
+void HeaderButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF shape = QRectF(rect());
+    const QPainterPath path = continuousRoundedRect(shape, cornerRadius);
+    painter.fillPath(path, fillColor());
+    if (!isFilled()) {
+        painter.setPen(QPen(Palette::edge(), 0.5));
+        painter.drawPath(continuousRoundedRect(shape.adjusted(0.25, 0.25, -0.25, -0.25), cornerRadius - 0.25));
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(Palette::withOpacity(Palette::accent(), 0.6), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(continuousRoundedRect(shape.adjusted(1, 1, -1, -1), cornerRadius - 1));
+    }
+    paintContent(painter, shape.adjusted(sideInset, 0, -sideInset, 0), labelColor());
+}
+
+}  // namespace quillory

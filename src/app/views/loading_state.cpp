@@ -1,0 +1,7 @@
+#include "app/views/loading_state.h"
+
+namespace quillory {
+
+LoadingState::LoadingState(AppModel&, WorkspaceState&, QWidget* parent) : QWidget(parent) {}
+
+}  // namespace quillory

@@ -1,0 +1,110 @@
+// The banners under the top bar: which show, in which order, and what their buttons do.
+#include "app/look/label.h"
+#include "app/look/motion.h"
+#include "app/model/app_model.h"
+#include "app/views/banners.h"
+#include "app/views/workspace_view.h"
+#include "core/store/history_store.h"
+#include "support/app/demo_model.h"
+#include "support/app/model_fixture.h"
+#include "support/view_harness.h"
+
+#include <QAbstractButton>
+#include <QLayout>
+#include <QVariantAnimation>
+#include <QtTest/QTest>
+
+#include <array>
+
+namespace quillory {
+namespace {
+
+class BannersTest : public testing::ViewTest {};
+
+// The owner's library with one screenshot in it, before the model opens it.
+void plantOneScreenshot(const testing::ModelFixture& fixture) {
+    HistoryStore store(fixture.library());
+    Memory memory;
+    memory.id = "B0A3D2C1-0000-4000-8000-000000000001";
+    memory.timestamp = 1772697600;
+    memory.appName = "Files";
+    memory.bundleID = "org.gnome.Nautilus";
+    memory.text = "quarterly report";
+    memory.filename = memory.id + ".jpg";
+    const std::array<std::uint8_t, 4> jpeg{0xFF, 0xD8, 0xFF, 0xD9};
+    store.save(memory, jpeg);
+}
+
+int top(const QWidget* banner, const QWidget* window) { return banner->mapTo(window, QPoint(0, 0)).y(); }
+
+TEST_F(BannersTest, InDemoModeTheDemoBannerComesFirstAndTheHintNever) {
+    testing::DemoModel demo;
+    AppModel& model = demo.model();
+    WorkspaceView view(model);
+    view.show();
+    demo.settle();
+    model.setErrorMessage(QStringLiteral("Could not delete history: disk full"));
+    EXPECT_TRUE(view.demoBanner()->isVisible());
+    EXPECT_FALSE(view.searchHintBanner()->isVisible());
+    ASSERT_TRUE(view.errorBanner()->isVisible());
+    view.layout()->activate();
+    EXPECT_LT(top(view.demoBanner(), &view), top(view.errorBanner(), &view));
+    EXPECT_EQ(view.errorBanner()->message()->text(), QStringLiteral("Could not delete history: disk full"));
+}
+
+TEST_F(BannersTest, TheHintShowsAboveTheErrorUntilGotItDismissesItForGood) {
+    testing::ModelFixture fixture;
+    plantOneScreenshot(fixture);
+    AppModel& model = fixture.start();
+    WorkspaceView view(model);
+    view.show();
+    fixture.settle();
+    ASSERT_EQ(model.stats().count, 1);
+    ASSERT_TRUE(view.searchHintBanner()->isVisible());
+    EXPECT_FALSE(view.demoBanner()->isVisible());
+    model.setErrorMessage(QStringLiteral("Capture stopped: no display"));
+    view.layout()->activate();
+    EXPECT_LT(top(view.searchHintBanner(), &view), top(view.errorBanner(), &view));
+
+    QTest::mouseClick(view.searchHintBanner()->gotItButton(), Qt::LeftButton);
+    EXPECT_TRUE(model.hasSeenSearchHint());
+    ASSERT_TRUE(fixture.settings->values.count(QStringLiteral("hasSeenSearchHint")));
+    EXPECT_TRUE(fixture.settings->values.at(QStringLiteral("hasSeenSearchHint")).toBool());
+    EXPECT_FALSE(view.searchHintBanner()->isVisible());
+    EXPECT_TRUE(view.errorBanner()->isVisible());
+}
+
+TEST_F(BannersTest, DismissingTheErrorClearsTheMessage) {
+    testing::DemoModel demo;
+    AppModel& model = demo.model();
+    WorkspaceView view(model);
+    view.show();
+    model.setErrorMessage(QStringLiteral("History is unavailable: <b>locked</b>"));
+    // Shown as written, never as markup.
+    EXPECT_EQ(view.errorBanner()->message()->textFormat(), Qt::PlainText);
+    QTest::mouseClick(view.errorBanner()->dismissButton(), Qt::LeftButton);
+    EXPECT_FALSE(model.errorMessage().has_value());
+    EXPECT_FALSE(view.errorBanner()->isVisible());
+}
+
+TEST_F(BannersTest, TheHintSlidesInAndOutWhenMotionIsNotReduced) {
+    testing::DemoModel demo;
+    SearchHintBanner banner(demo.model());
+    banner.resize(800, 40);
+    Motion::setReduced(false);
+    banner.setShown(true);
+    EXPECT_TRUE(banner.isVisible() || banner.isShown());
+    EXPECT_LT(banner.reveal(), 1.0);
+    auto* slide = banner.findChild<QVariantAnimation*>();
+    ASSERT_NE(slide, nullptr);
+    slide->setCurrentTime(slide->duration());
+    EXPECT_EQ(banner.reveal(), 1.0);
+    banner.setShown(false);
+    slide->setCurrentTime(slide->duration());
+    EXPECT_EQ(banner.reveal(), 0.0);
+    EXPECT_TRUE(banner.isHidden());
+    Motion::setReduced(true);
+}
+
+}  // namespace
+}  // namespace quillory

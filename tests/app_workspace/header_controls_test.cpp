@@ -1,0 +1,131 @@
+// The lens picker with its sliding pill and the header button look.
+#include "app/look/motion.h"
+#include "app/look/palette.h"
+#include "app/model/app_model.h"
+#include "app/views/header_button.h"
+#include "app/views/lens_picker.h"
+#include "app/views/top_bar.h"
+#include "app/views/workspace_view.h"
+#include "workspace_fixture.h"
+
+#include <QAbstractButton>
+#include <QVariantAnimation>
+#include <QtTest/QTest>
+
+namespace quillory {
+namespace {
+
+class LensPickerTest : public testing::WorkspaceTest {
+protected:
+    void TearDown() override { Motion::setReduced(true); }
+};
+
+class HeaderButtonTest : public testing::ViewTest {
+protected:
+    void TearDown() override { Motion::setReduced(true); }
+};
+
+TEST_F(LensPickerTest, ALensChosenOutsideThePickerMovesThePill) {
+    LensPicker* picker = view().topBar()->lensPicker();
+    ASSERT_EQ(picker->pillRect(), picker->pillTarget(Lens::moments));
+
+    // Motion reduced: the pill is on the new segment at once.
+    model().setLens(Lens::ask);
+    EXPECT_EQ(picker->pillRect(), picker->pillTarget(Lens::ask));
+    EXPECT_TRUE(picker->segment(Lens::ask)->isChecked());
+    EXPECT_FALSE(picker->segment(Lens::moments)->isChecked());
+
+    // Otherwise it slides there, through the segments between.
+    Motion::setReduced(false);
+    model().setLens(Lens::moments);
+    ASSERT_TRUE(picker->isSliding());
+    auto* slide = picker->findChild<QVariantAnimation*>();
+    slide->setCurrentTime(slide->duration() / 2);
+    const QRectF halfway = picker->pillRect();
+    EXPECT_LT(halfway.left(), picker->pillTarget(Lens::ask).left());
+    EXPECT_GT(halfway.left(), picker->pillTarget(Lens::moments).left());
+    slide->setCurrentTime(slide->duration());
+    EXPECT_EQ(picker->pillRect(), picker->pillTarget(Lens::moments));
+}
+
+TEST_F(LensPickerTest, ASegmentClickSetsTheLensAndOnlyUnchosenSegmentsTakeTheHoverFill) {
+    LensPicker* picker = view().topBar()->lensPicker();
+    QTest::mouseClick(picker->segment(Lens::timeline), Qt::LeftButton);
+    EXPECT_EQ(model().lens(), Lens::timeline);
+    EXPECT_EQ(picker->pillRect(), picker->pillTarget(Lens::timeline));
+    // Clicking the chosen segment keeps it chosen.
+    QTest::mouseClick(picker->segment(Lens::timeline), Qt::LeftButton);
+    EXPECT_EQ(model().lens(), Lens::timeline);
+    EXPECT_TRUE(picker->segment(Lens::timeline)->isChecked());
+
+    for (const Lens::Case lens : Lens::allCases) {
+        QAbstractButton* segment = picker->segment(lens);
+        testing::hover(segment);
+        const QImage painted = Snapshot::render(segment, 1);
+        testing::unhover(segment);
+        const QImage resting = Snapshot::render(segment, 1);
+        // The corner pixel lies outside the label: only the hover fill can change it.
+        EXPECT_EQ(painted.pixelColor(2, 2) != resting.pixelColor(2, 2), lens != Lens::timeline) << int(lens);
+    }
+    EXPECT_EQ(picker->segment(Lens::ask)->toolTip(), Lens(Lens::ask).help());
+    EXPECT_EQ(picker->accessibleName(), QStringLiteral("How history is shown"));
+}
+
+// A header button whose content is its title.
+class TitledButton : public HeaderButton {
+public:
+    using HeaderButton::HeaderButton;
+
+protected:
+    int contentWidth() const override { return 40; }
+    void paintContent(QPainter&, const QRectF&, const QColor&) override {}
+};
+
+TEST_F(HeaderButtonTest, FillsByProminenceStateAndPointer) {
+    struct Case {
+        const char* name;
+        bool prominent;
+        bool enabled;
+        bool hovered;
+        bool pressed;
+        QColor fill;
+        QColor label;
+    };
+    const QColor accent = Palette::accent();
+    const Case cases[] = {
+        {"prominent at rest", true, true, false, false, accent, Qt::white},
+        {"prominent hovered", true, true, true, false, HeaderButton::brightened(accent, 0.04), Qt::white},
+        {"prominent pressed under the pointer", true, true, true, true, HeaderButton::brightened(accent, -0.08), Qt::white},
+        {"prominent disabled, hovered and pressed", true, false, true, true, Palette::panel(), Palette::secondary()},
+        {"quiet at rest", false, true, false, false, Palette::panel(), Palette::primary()},
+        {"quiet hovered", false, true, true, false, Palette::hover(), Palette::primary()},
+        {"quiet pressed", false, true, true, true, Palette::raised(), Palette::primary()},
+        {"quiet disabled", false, false, true, false, Palette::panel(), Palette::secondary()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TitledButton button;
+        button.setProminent(c.prominent);
+        button.setEnabled(c.enabled);
+        if (c.hovered) testing::hover(&button);
+        button.setDown(c.pressed);
+        EXPECT_EQ(button.fillColor().name(QColor::HexArgb), c.fill.name(QColor::HexArgb));
+        EXPECT_EQ(button.labelColor().name(QColor::HexArgb), c.label.name(QColor::HexArgb));
+        EXPECT_EQ(button.sizeHint(), QSize(64, 30));
+    }
+}
+
+TEST_F(HeaderButtonTest, HoverFadesUnlessMotionIsReduced) {
+    Motion::setReduced(false);
+    TitledButton button;
+    testing::hover(&button);
+    EXPECT_EQ(button.fillColor(), Palette::panel());
+    auto* fade = button.findChild<QVariantAnimation*>();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->duration(), 120);
+    fade->setCurrentTime(fade->duration());
+    EXPECT_EQ(button.fillColor().name(QColor::HexArgb), Palette::hover().name(QColor::HexArgb));
+}
+
+}  // namespace
+}  // namespace quillory

@@ -1,0 +1,88 @@
+// The enlarged screenshot and the delete confirmation the window presents.
+#include "app/model/app_model.h"
+#include "app/views/delete_confirmation.h"
+#include "app/views/enlarged_sheet.h"
+#include "app/views/screenshot_zoom_view.h"
+#include "app/views/workspace_state.h"
+#include "app/views/workspace_view.h"
+#include "workspace_fixture.h"
+
+#include <QPushButton>
+#include <QtTest/QTest>
+
+namespace quillory {
+namespace {
+
+class SheetAndConfirmationTest : public testing::WorkspaceTest {
+protected:
+    void SetUp() override {
+        WorkspaceTest::SetUp();
+        ASSERT_TRUE(model().selected());
+    }
+};
+
+TEST_F(SheetAndConfirmationTest, CancelOnlyClosesTheConfirmation) {
+    const std::string selected = *model().selectedID();
+    const std::int64_t count = model().stats().count;
+    view_->state().setConfirmDelete(true);
+    DeleteConfirmation* confirmation = view_->deleteConfirmation();
+    ASSERT_NE(confirmation, nullptr);
+    EXPECT_TRUE(confirmation->isVisible());
+    EXPECT_TRUE(confirmation->isModal());
+    EXPECT_EQ(confirmation->cancelButton()->text(), QStringLiteral("Cancel"));
+    QTest::mouseClick(confirmation->cancelButton(), Qt::LeftButton);
+    demo_.settle();
+    EXPECT_FALSE(view_->state().confirmDelete());
+    EXPECT_EQ(view_->deleteConfirmation(), nullptr);
+    EXPECT_EQ(model().selectedID(), selected);
+    EXPECT_EQ(model().stats().count, count);
+}
+
+TEST_F(SheetAndConfirmationTest, DeleteScreenshotDeletesTheSelectedOne) {
+    const std::string selected = *model().selectedID();
+    const std::int64_t count = model().stats().count;
+    view_->state().setConfirmDelete(true);
+    QPushButton* deleteButton = view_->deleteConfirmation()->deleteButton();
+    EXPECT_EQ(deleteButton->text(), QStringLiteral("Delete Screenshot"));
+    QTest::mouseClick(deleteButton, Qt::LeftButton);
+    demo_.settle();
+    EXPECT_FALSE(view_->state().confirmDelete());
+    EXPECT_EQ(model().stats().count, count - 1);
+    EXPECT_NE(model().selectedID(), selected);
+    const auto listed = model().store()->fetch("", std::nullopt, std::nullopt, 100, false);
+    EXPECT_TRUE(std::none_of(listed.begin(), listed.end(), [&](const Memory& m) { return m.id == selected; }));
+}
+
+TEST_F(SheetAndConfirmationTest, TheSheetIsUpExactlyWhileTheModelSaysSo) {
+    model().setShowsEnlarged(true);
+    EnlargedSheet* sheet = view_->enlargedSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->shownID(), model().selectedID());
+    EXPECT_NE(dynamic_cast<ScreenshotZoomView*>(sheet->content()), nullptr);
+    model().setShowsEnlarged(false);
+    demo_.settle();
+    EXPECT_EQ(view_->enlargedSheet(), nullptr);
+
+    // Closed by its window: the model hears of it.
+    model().setShowsEnlarged(true);
+    view_->enlargedSheet()->close();
+    EXPECT_FALSE(model().showsEnlarged());
+}
+
+TEST_F(SheetAndConfirmationTest, ASelectionThatGoesTurnsTheSheetIntoItsFallbackAndReturnClosesIt) {
+    model().setShowsEnlarged(true);
+    EnlargedSheet* sheet = view_->enlargedSheet();
+    model().setSelectedID(std::nullopt);
+    EXPECT_EQ(sheet->shownID(), std::nullopt);
+    EXPECT_EQ(dynamic_cast<ScreenshotZoomView*>(sheet->content()), nullptr);
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Screenshot unavailable"));
+    auto* done = sheet->content()->findChild<QPushButton*>();
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->text(), QStringLiteral("Done"));
+    QTest::keyClick(sheet, Qt::Key_Return);
+    EXPECT_FALSE(model().showsEnlarged());
+}
+
+}  // namespace
+}  // namespace quillory
