@@ -1,5 +1,6 @@
 #include "core/retrieval/vector_index.h"
 
+#include "core/retrieval/dot_products.h"
 #include "core/store/half.h"
 
 #include <algorithm>
@@ -8,38 +9,6 @@
 namespace quillory {
 
 namespace {
-
-// Each row is summed in `lanes` independent partial sums, combined pairwise at the end.
-// The order is written out in full, so the compiler may vectorise the lanes without
-// reassociating anything: no -ffast-math, NaN and infinities propagate as IEEE says.
-constexpr std::size_t lanes = 32;
-
-// One clone per vector width, picked once at load time from what the CPU offers. The clones
-// with FMA fuse each multiply and add, so their scores may differ from the baseline clone's in
-// the last bit; on one machine every index uses the same clone.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define QUILLORY_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#else
-#define QUILLORY_VECTOR_CLONES
-#endif
-
-QUILLORY_VECTOR_CLONES
-void dotProductRows(const float* flat, std::size_t rows, std::size_t dimensions, const float* query,
-                    float* scores) {
-    const std::size_t whole = dimensions - dimensions % lanes;
-    for (std::size_t r = 0; r < rows; ++r) {
-        const float* row = flat + r * dimensions;
-        float sums[lanes] = {};
-        for (std::size_t i = 0; i < whole; i += lanes) {
-            for (std::size_t j = 0; j < lanes; ++j) sums[j] += row[i + j] * query[i + j];
-        }
-        for (std::size_t i = whole; i < dimensions; ++i) sums[i - whole] += row[i] * query[i];
-        for (std::size_t width = lanes / 2; width > 0; width /= 2) {
-            for (std::size_t j = 0; j < width; ++j) sums[j] += sums[j + width];
-        }
-        scores[r] = sums[0];
-    }
-}
 
 struct Candidate {
     float score;
@@ -148,19 +117,11 @@ std::vector<VectorIndex::Match> VectorIndex::nearest(const Vector& query, std::i
     // beat (strictly: on equal scores the earlier row wins).
     constexpr std::size_t block = 256;
     std::array<float, block> scores;
-    // Halves are widened a few rows at a time into a buffer that stays in cache, and scored
-    // by the same kernel: the scores are those of a float index over the same values.
-    constexpr std::size_t widened = 16;
-    std::vector<float> buffer(precision_ == Precision::half ? widened * width : 0);
     const auto scoreBlock = [&](std::size_t first, std::size_t n) {
         if (precision_ == Precision::single) {
-            dotProductRows(flat_.data() + first * width, n, width, query.values().data(), scores.data());
-            return;
-        }
-        for (std::size_t done = 0; done < n; done += widened) {
-            const std::size_t m = std::min(widened, n - done);
-            half::toFloats(halves_.data() + (first + done) * width, buffer.data(), m * width);
-            dotProductRows(buffer.data(), m, width, query.values().data(), scores.data() + done);
+            dotProducts(flat_.data() + first * width, n, width, query.values().data(), scores.data());
+        } else {
+            dotProducts(halves_.data() + first * width, n, width, query.values().data(), scores.data());
         }
     };
     std::vector<Candidate> candidates;
