@@ -1,0 +1,70 @@
+// One tile of the filmstrip under the viewer, as an item delegate (the filmstrip lists up to
+// 20,000 screenshots): a 104 by 62 thumbnail with corners of 4 and the time below it, inset 2
+// on every side. The selected tile has an accent outline of 2 and an accent time; under the
+// pointer an unselected one has a hairline outline and a primary time. A click chooses the
+// tile's screenshot. Its tooltip is "App · 2:07 PM", never with seconds.
+//
+// The model's rows carry the memory in MemoryRole and whether it is the selected one in
+// SelectedRole (FilmstripModel does both). The view's viewport gets hover tracking and repaints
+// when a thumbnail arrives.
+#pragma once
+
+#include "core/store/image_vault.h"
+#include "core/store/memory.h"
+
+#include <QStyledItemDelegate>
+
+#include <filesystem>
+#include <optional>
+
+class QAbstractItemView;
+
+namespace quillory {
+
+class FilmstripTile : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    enum Role { MemoryRole = Qt::UserRole + 1, SelectedRole };
+
+    static constexpr int thumbnailWidth = 104;
+    static constexpr int thumbnailHeight = 62;
+    static constexpr int inset = 2;
+    static constexpr int spacing = 5;
+
+    // Paints the tiles of `view` and is owned by it.
+    explicit FilmstripTile(QAbstractItemView* view);
+
+    // Where pictures are: the store's images folder (absent without a store) and the vault.
+    void setPictures(std::optional<std::filesystem::path> imagesFolder, std::optional<ImageVault> vault);
+    // Whether the time shows seconds (the model's showsSecondsInStrip).
+    void setShowsSeconds(bool showsSeconds);
+    bool showsSeconds() const { return showsSeconds_; }
+
+    // The time under the tile: with seconds when asked, else hours and minutes.
+    static QString timeText(const Memory& memory, bool showsSeconds);
+    // "App · 2:07 PM" and "App at 2:07 PM", never with seconds.
+    static QString help(const Memory& memory);
+    static QString accessibleLabel(const Memory& memory);
+    // The whole tile's size.
+    static QSize tileSize();
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+Q_SIGNALS:
+    // The tile of the memory with this id was clicked: the filmstrip selects it.
+    void chosen(const std::string& id);
+
+private:
+    QAbstractItemView* view_;
+    std::optional<std::filesystem::path> imagesFolder_;
+    std::optional<ImageVault> vault_;
+    bool showsSeconds_ = false;
+};
+
+}  // namespace quillory

@@ -1,0 +1,41 @@
+// One stored screenshot file, sealed or plain, read and decoded. The builder makes the path
+// itself (the store's images folder and the memory's file name) and hands over the model's
+// vault, which is absent when the picture key could not be loaded and always in demo mode.
+//
+// No failure is reported: an unreadable file, a sealed file that cannot be opened (or is read
+// without a vault) and bytes that are no picture all give no image, and the views show their
+// own unavailable states.
+#pragma once
+
+#include "core/store/image_vault.h"
+
+#include <QImage>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+class QObject;
+
+namespace quillory::StoredPicture {
+
+// The picture at full size. Blocks on the disk and the decoder: any thread but the GUI one.
+std::optional<QImage> read(const std::filesystem::path& at, const std::optional<ImageVault>& vault);
+
+// A scaled-down picture whose longer side is at most `longestSide` pixels (smaller pictures
+// keep their size), decoded straight at that size: a JPEG is decoded at a fraction of its
+// size, never whole. Any thread but the GUI one.
+std::optional<QImage> readScaled(const std::filesystem::path& at, const std::optional<ImageVault>& vault,
+                                 int longestSide);
+
+// The same from bytes already read (and opened).
+std::optional<QImage> decode(const Bytes& bytes);
+std::optional<QImage> decodeScaled(const Bytes& bytes, int longestSide);
+
+// Reads and decodes the full picture on a decoding thread, then calls `done` on the GUI thread
+// with the result while `context` still lives; a result for a requester that has gone is
+// dropped.
+void load(const std::filesystem::path& at, const std::optional<ImageVault>& vault, const QObject* context,
+          std::function<void(std::optional<QImage>)> done);
+
+}  // namespace quillory::StoredPicture
