@@ -4,36 +4,21 @@
 #include "app/model/app_model.h"
 #include "app/views/banners.h"
 #include "app/views/workspace_view.h"
-#include "core/store/history_store.h"
 #include "support/app/demo_model.h"
 #include "support/app/model_fixture.h"
 #include "support/view_harness.h"
+#include "workspace_fixture.h"
 
 #include <QAbstractButton>
 #include <QLayout>
 #include <QVariantAnimation>
 #include <QtTest/QTest>
 
-#include <array>
 
 namespace quillory {
 namespace {
 
 class BannersTest : public testing::ViewTest {};
-
-// The owner's library with one screenshot in it, before the model opens it.
-void plantOneScreenshot(const testing::ModelFixture& fixture) {
-    HistoryStore store(fixture.library());
-    Memory memory;
-    memory.id = "B0A3D2C1-0000-4000-8000-000000000001";
-    memory.timestamp = 1772697600;
-    memory.appName = "Files";
-    memory.bundleID = "org.gnome.Nautilus";
-    memory.text = "quarterly report";
-    memory.filename = memory.id + ".jpg";
-    const std::array<std::uint8_t, 4> jpeg{0xFF, 0xD8, 0xFF, 0xD9};
-    store.save(memory, jpeg);
-}
 
 int top(const QWidget* banner, const QWidget* window) { return banner->mapTo(window, QPoint(0, 0)).y(); }
 
@@ -54,7 +39,7 @@ TEST_F(BannersTest, InDemoModeTheDemoBannerComesFirstAndTheHintNever) {
 
 TEST_F(BannersTest, TheHintShowsAboveTheErrorUntilGotItDismissesItForGood) {
     testing::ModelFixture fixture;
-    plantOneScreenshot(fixture);
+    testing::plantOneScreenshot(fixture);
     AppModel& model = fixture.start();
     WorkspaceView view(model);
     view.show();

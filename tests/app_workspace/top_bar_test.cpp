@@ -158,6 +158,32 @@ TEST_F(TopBarTest, TheRecordButtonIsDisabledInDemoModeAndEnabledOverAnOpenLibrar
     EXPECT_EQ(button.toolTip(), QString());
 }
 
+TEST_F(TopBarTest, TheRecordButtonFollowsAndTogglesRecording) {
+    testing::ModelFixture fixture;
+    AppModel& model = fixture.start();
+    RecordButton button(model);
+    button.resize(button.sizeHint());
+    QTest::mouseClick(&button, Qt::LeftButton);
+    ASSERT_TRUE(model.isRecording());
+    EXPECT_EQ(button.accessibleName(), QStringLiteral("Pause"));
+    EXPECT_FALSE(button.isProminent());
+
+    // The menu's timed pause: recording stops, then half an hour from 09:00.
+    model.stop();
+    model.resumePause(fixture.clock->now() + 1800);
+    EXPECT_EQ(button.accessibleName(), QStringLiteral("Resume"));
+    EXPECT_TRUE(button.isFilled());
+    EXPECT_EQ(button.toolTip(), QString::fromUtf8("Paused until 9:30\u202FAM"));
+
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_TRUE(model.isRecording());
+    EXPECT_FALSE(model.pausedUntil());
+    EXPECT_EQ(button.toolTip(), QString());
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_FALSE(model.isRecording());
+    EXPECT_EQ(button.accessibleName(), QStringLiteral("Start recording"));
+}
+
 // How the row is shared out: brand, picker and trailing group take 450 here.
 TEST_F(TopBarTest, TheWellTakesWhatTheRowLeavesAndTheRecordButtonFallsBackToItsSymbol) {
     struct Case {

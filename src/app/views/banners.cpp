@@ -32,7 +32,7 @@ public:
     PlainButton(const QString& text, const QString& symbol, ColorRole color, qreal fontSize, QWidget* parent)
         : QAbstractButton(parent), symbol_(symbol), color_(color) {
         setText(text);
-        setFont(Fonts::system(fontSize, text.isEmpty() ? QFont::Normal : QFont::Medium));
+        setFont(Fonts::system(fontSize));
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setFixedSize(sizeHint());

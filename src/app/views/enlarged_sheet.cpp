@@ -47,7 +47,7 @@ void EnlargedSheet::follow() {
 
 QWidget* EnlargedSheet::fallback() {
     auto* panel = new QWidget(this);
-    panel->setMinimumSize(320, 220);
+    panel->setMinimumSize(360, 220);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
