@@ -41,7 +41,7 @@ void BM_GrabAndFingerprint1920x1080(benchmark::State& state) {
     auto screen = openScreen(state.range(0) != 0);
     const ScreenDisplay d = display(1920, 1080);
     for (auto _ : state) {
-        const ScreenImage image = screen->screenshot(d);
+        const ScreenImage image = screen->screenshot(d).image;
         auto fingerprint = ScreenFingerprint::make(image.view(), 192);
         benchmark::DoNotOptimize(fingerprint);
     }

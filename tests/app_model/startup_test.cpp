@@ -44,7 +44,7 @@ TEST(StartUp, AKeyThatCannotBeLoadedLeavesPicturesPlainAndSaysSo) {
     EXPECT_EQ(model.libraryState(), AppModel::LibraryState::open);
     EXPECT_FALSE(model.vault().has_value());
     EXPECT_EQ(model.errorMessage(),
-              "Screenshots will be saved unencrypted: The keychain would not give up the encryption key (3).");
+              "Screenshots will be saved unencrypted: The keyring would not give up the encryption key.");
 }
 
 TEST(StartUp, ALibraryThatCannotBeOpenedLeavesNoStoreAndItsMessageReplacesTheKeys) {
@@ -164,16 +164,16 @@ TEST(StartUp, NotesTheApplicationInFrontUnlessItIsThisOne) {
 TEST(StartUp, FollowsSwitchesOfTheFrontApplication) {
     ModelFixture fixture;
     const AppModel& model = fixture.start();
-    ASSERT_TRUE(fixture.appSwitches->isStarted());
-    fixture.appSwitches->report(ScreenApp{"firefox", "", 10, false});
+    ASSERT_TRUE(fixture.screen->watched());
+    fixture.screen->setFront(windowOf("firefox", ""));
     fixture.settle();
     EXPECT_EQ(model.lastActiveApp(), (ActiveApp{"firefox", "firefox"})) << "without a name, the id names it";
-    fixture.appSwitches->report(ScreenApp{"quillory", "Quillory", 11, true});
-    fixture.appSwitches->report(ScreenApp{"", "Unknown", 12, false});
+    fixture.screen->setFront(windowOf("quillory", "Quillory", true));
+    fixture.screen->setFront(windowOf("", "Unknown"));
     fixture.settle();
     EXPECT_EQ(model.lastActiveApp(), (ActiveApp{"firefox", "firefox"}));
     fixture.release();
-    EXPECT_FALSE(fixture.appSwitches->isStarted()) << "a released model stops listening";
+    EXPECT_FALSE(fixture.screen->watched()) << "a released model stops listening";
 }
 
 TEST(StartUp, BecomingActiveRedrawsEveryObserver) {

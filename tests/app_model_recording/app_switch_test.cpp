@@ -19,7 +19,9 @@ const ScreenApp browser{"firefox", "Firefox", 4200, false};
 const ScreenApp ourselves{"quillory", "Quillory", 4300, true};
 
 void switchTo(ModelFixture& fixture, const ScreenApp& app) {
-    fixture.appSwitches->report(app);
+    ScreenWindow window;
+    window.app = app;
+    fixture.screen->setFront(window);
     fixture.settle();
 }
 

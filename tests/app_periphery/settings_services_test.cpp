@@ -49,7 +49,7 @@ TEST(Exclusions, TheAppInFrontOrElseTheLastOtherOne) {
     for (const auto& c : cases) {
         ModelFixture fixture;
         AppModel& model = fixture.start();
-        if (c.lastOther) fixture.appSwitches->report(*c.lastOther);
+        if (c.lastOther) fixture.screen->setFront(windowOf(c.lastOther->id, c.lastOther->name));
         fixture.screen->setFront(c.front);
         fixture.settle();
         const QStringList before = model.excludedBundles();

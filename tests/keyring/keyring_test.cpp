@@ -7,6 +7,13 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 using quillory::Bytes;
 using quillory::KeyStore;
@@ -123,7 +130,7 @@ TEST_F(Keyring, RefusesAWrongSizedItemAndKeepsIt) {
     const Bytes shortKey(16, 0xAB);
     storeItem(SECRET_COLLECTION_DEFAULT, "test.short", shortKey);
     EXPECT_EQ(loadError("test.short"),
-              "The keychain's encryption key is the wrong size, so saved screenshots from before now cannot be "
+              "The keyring's encryption key is the wrong size, so saved screenshots from before now cannot be "
               "opened. Remove the \"test.short\" item to start again.");
     EXPECT_EQ(secretsOf("test.short"), std::vector<Bytes>{shortKey});
 }
@@ -153,7 +160,8 @@ TEST_F(Keyring, FailsWithAMessageWithoutASecretService) {
             std::cerr << loadError("test.absent");
             std::_Exit(0);
         },
-        testing::ExitedWithCode(0), "The keychain would not give up the encryption key \\(1\\)\\.");
+        testing::ExitedWithCode(0),
+        "The keyring would not give up the encryption key: No keyring is running on this desktop");
 }
 
 // A lookup that cannot read the item (locked, and no one to answer the unlock prompt) must
@@ -169,11 +177,92 @@ TEST_F(Keyring, NeverReplacesALockedItem) {
     ASSERT_EQ(secret_service_lock_sync(secrets, objects, nullptr, nullptr, nullptr), 1);
     g_list_free(objects);
 
-    EXPECT_EQ(loadError("test.locked"), "The keychain holds an encryption key it will not return.");
+    EXPECT_EQ(loadError("test.locked"), "The keyring holds an encryption key it will not return.");
 
     ASSERT_TRUE(unlockLogin());
     EXPECT_EQ(secretsOf("test.locked"), std::vector<Bytes>{key});
     SecretServiceKeyStore store;
     const auto loaded = VaultKey::load("test.locked", "library", store);
     EXPECT_EQ(Bytes(loaded.begin(), loaded.end()), key);
+}
+
+// Helper of TwoProcessesStartingTogetherShareOneKey, run in a child process: waits until its
+// standard input closes, loads the key and prints it in hexadecimal.
+TEST_F(Keyring, LoadsWhenToldTo) {
+    const char* service = std::getenv("QUILLORY_KEY_RACE");
+    if (!service) GTEST_SKIP() << "run by TwoProcessesStartingTogetherShareOneKey";
+    char byte;
+    while (::read(0, &byte, 1) > 0) {
+    }
+    SecretServiceKeyStore store;
+    const auto key = VaultKey::load(service, "library", store);
+    std::printf("\nkey=");
+    for (std::uint8_t b : key) std::printf("%02x", b);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+namespace {
+
+struct Loader {
+    pid_t pid = -1;
+    int output = -1;
+};
+
+// Starts this test program as a LoadsWhenToldTo child whose standard input is `gate`.
+Loader startLoader(int gate, const std::string& service) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, gate, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string variable = "QUILLORY_KEY_RACE=" + service;
+    std::vector<char*> environment;
+    for (char** at = environ; *at; ++at) environment.push_back(*at);
+    environment.push_back(const_cast<char*>(variable.c_str()));
+    environment.push_back(nullptr);
+    std::string self = "/proc/self/exe", filter = "--gtest_filter=Keyring.LoadsWhenToldTo";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    Loader loader;
+    if (posix_spawn(&loader.pid, "/proc/self/exe", &actions, nullptr, argv, environment.data()) != 0) loader.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    loader.output = out[0];
+    return loader;
+}
+
+// The key the loader printed, in hexadecimal.
+std::string keyOf(const Loader& loader) {
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(loader.output, buffer, sizeof buffer)) > 0;) output.append(buffer, std::size_t(n));
+    close(loader.output);
+    int status = 0;
+    waitpid(loader.pid, &status, 0);
+    const auto start = output.find("\nkey=");
+    if (start == std::string::npos) return output;
+    return output.substr(start + 5, output.find('\n', start + 5) - start - 5);
+}
+
+}  // namespace
+
+// Two processes that both find no key must not each keep their own: the pictures one of
+// them seals would be lost to the other.
+TEST_F(Keyring, TwoProcessesStartingTogetherShareOneKey) {
+    for (int round = 0; round < 6; ++round) {
+        const std::string service = "test.race." + std::to_string(round);
+        int gate[2];
+        ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
+        const Loader first = startLoader(gate[0], service), second = startLoader(gate[0], service);
+        close(gate[0]);
+        ASSERT_GT(first.pid, 0);
+        ASSERT_GT(second.pid, 0);
+        close(gate[1]);  // both start loading now
+        const std::string a = keyOf(first), b = keyOf(second);
+        ASSERT_EQ(a.size(), 64u) << a;
+        EXPECT_EQ(a, b) << "round " << round;
+        EXPECT_EQ(secretsOf(service).size(), 1u) << "round " << round;
+    }
 }

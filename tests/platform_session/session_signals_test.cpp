@@ -1,6 +1,7 @@
 #include "platform/session/session_signals.h"
 
 #include "core/capture/inactivity_monitor.h"
+#include "core/capture/sleep_delay.h"
 
 #include "support/event_loop.h"
 
@@ -9,11 +10,16 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
 #include <QThread>
 
 #include <cstdlib>
 #include <functional>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace quillory;
 using quillory::testing::ensureCoreApplication;
@@ -25,20 +31,69 @@ QDBusConnection busFrom(const char* variable, const QString& name) {
     return QDBusConnection::connectToBus(qEnvironmentVariable(variable), name);
 }
 
-// logind's manager object: it tells a process which session it belongs to.
+const QString sessionPath = "/org/freedesktop/login1/session/_32";
+const QString sessionInterface = "org.freedesktop.login1.Session";
+const QString properties = "org.freedesktop.DBus.Properties";
+
+// logind: the manager object, which tells a process which session it belongs to and hands
+// out inhibitors, and the session objects with their properties.
 class FakeLogind : public QDBusVirtualObject {
 public:
     bool answersByPid = true;
+    bool lockedHint = false;
+    bool active = true;
+    // Each inhibitor handed out, as the arguments it was asked with and logind's end of it:
+    // the inhibitor is released once that end reads end-of-file.
+    struct Inhibitor {
+        QStringList arguments;
+        int ours = -1;
+    };
+    std::vector<Inhibitor> inhibitors;
+
+    ~FakeLogind() override {
+        for (const auto& i : inhibitors) ::close(i.ours);
+    }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.member() == "GetSessionByPID" && answersByPid) {
-            connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath("/org/freedesktop/login1/session/_32"))));
+            connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(sessionPath))));
         } else if (message.member() == "GetSession") {
             const QString id = message.arguments().value(0).toString();
             connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath("/org/freedesktop/login1/session/_3" + id))));
+        } else if (message.member() == "GetAll" && message.path().startsWith("/org/freedesktop/login1/session/")) {
+            const QVariantMap values{{"LockedHint", lockedHint}, {"Active", active}, {"IdleHint", false}};
+            connection.send(message.createReply(QVariant::fromValue(values)));
+        } else if (message.member() == "Inhibit") {
+            int ends[2];
+            ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends);
+            QStringList arguments;
+            for (const QVariant& a : message.arguments()) arguments << a.toString();
+            inhibitors.push_back({arguments, ends[0]});
+            connection.send(message.createReply(QVariant::fromValue(QDBusUnixFileDescriptor(ends[1]))));
+            ::close(ends[1]);
         } else {
             connection.send(message.createErrorReply("org.freedesktop.login1.NoSessionForPID", "no session"));
         }
+        return true;
+    }
+    QString introspect(const QString&) const override { return {}; }
+
+    // Whether the inhibitor has been let go (its other end closed).
+    static bool released(const Inhibitor& inhibitor) {
+        pollfd hangUp{inhibitor.ours, POLLIN, 0};
+        if (::poll(&hangUp, 1, 0) != 1) return false;
+        char byte;
+        return ::recv(inhibitor.ours, &byte, 1, MSG_DONTWAIT) == 0;
+    }
+};
+
+// A screen saver that answers GetActive.
+class FakeSaver : public QDBusVirtualObject {
+public:
+    bool active = false;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() == "GetActive") connection.send(message.createReply(active));
+        else connection.send(message.createErrorReply("org.freedesktop.DBus.Error.UnknownMethod", "no"));
         return true;
     }
     QString introspect(const QString&) const override { return {}; }
@@ -69,10 +124,6 @@ QVariantList changed(const QString& interface, const QVariantMap& values) {
     return {interface, values, QStringList()};
 }
 
-const QString sessionPath = "/org/freedesktop/login1/session/_32";
-const QString sessionInterface = "org.freedesktop.login1.Session";
-const QString properties = "org.freedesktop.DBus.Properties";
-
 std::string sleepName() { return std::string(InactivityEvent(InactivityEvent::sleep).name()); }
 std::string lockedName() { return std::string(InactivityEvent(InactivityEvent::screenLocked).name()); }
 
@@ -83,28 +134,33 @@ protected:
         logind_ = busFrom("DBUS_SYSTEM_BUS_ADDRESS", "fake-logind");
         ASSERT_TRUE(logind_.isConnected()) << "run under scripts/with-session-bus";
         ASSERT_TRUE(logind_.registerService("org.freedesktop.login1"));
-        ASSERT_TRUE(logind_.registerVirtualObject("/org/freedesktop/login1", &fakeLogind_));
+        ASSERT_TRUE(logind_.registerVirtualObject("/org/freedesktop/login1", &fakeLogind_, QDBusConnection::SubPath));
         saver_ = busFrom("DBUS_SESSION_BUS_ADDRESS", "fake-saver");
         ASSERT_TRUE(saver_.isConnected());
         for (const char* name : {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver", "org.gnome.Mutter.DisplayConfig"}) {
             ASSERT_TRUE(saver_.registerService(name)) << name;
         }
+        ASSERT_TRUE(saver_.registerVirtualObject("/org/freedesktop/ScreenSaver", &freedesktopSaver_));
+        ASSERT_TRUE(saver_.registerVirtualObject("/org/gnome/ScreenSaver", &gnomeSaver_));
     }
 
     void TearDown() override {
+        saver_.unregisterObject("/org/freedesktop/ScreenSaver");
+        saver_.unregisterObject("/org/gnome/ScreenSaver");
         logind_.unregisterObject("/org/freedesktop/login1");
         logind_.unregisterService("org.freedesktop.login1");
         QDBusConnection::disconnectFromBus("fake-logind");
         QDBusConnection::disconnectFromBus("fake-saver");
     }
 
-    std::unique_ptr<SessionSignals> readySignals() {
-        auto source = SessionSignals::onDefaultBuses();
+    std::unique_ptr<SessionSignals> readySignals(SessionSignals::Options options = {}) {
+        auto source = SessionSignals::onDefaultBuses(options);
         EXPECT_TRUE(spinUntil([&] { return source->isReady(); }));
         return source;
     }
 
-    // Sends the message, then a sentinel from the same sender that maps to a known event,
+    // Sends the message, then a sentinel from the same sender that maps to a known event
+    // and changes no state (sleep on the system bus, displays on on the session bus),
     // and runs the main loop until the sentinel is heard: whatever the message caused has
     // arrived by then, in order. `expected` tells how often the sentinel's event comes
     // before it, so that the message's own events are not taken for the sentinel.
@@ -114,8 +170,9 @@ protected:
         const bool system = sender.name() == "fake-logind";
         sender.send(message);
         sender.send(system ? signal("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep", {true})
-                           : signal("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", {true}));
-        const std::string sentinel = system ? sleepName() : lockedName();
+                           : signal("/org/gnome/Mutter/DisplayConfig", properties, "PropertiesChanged",
+                                    changed("org.gnome.Mutter.DisplayConfig", {{"PowerSaveMode", 0}})));
+        const std::string sentinel = system ? sleepName() : std::string(ReturnEvent(ReturnEvent::screensWake).name());
         const auto before = std::count(expected.begin(), expected.end(), sentinel);
         EXPECT_TRUE(spinUntil([&] { return std::count(heard.names.begin(), heard.names.end(), sentinel) > before; }));
         std::vector<std::string> names = heard.names;
@@ -124,6 +181,7 @@ protected:
     }
 
     FakeLogind fakeLogind_;
+    FakeSaver freedesktopSaver_, gnomeSaver_;
     QDBusConnection logind_{"none"};
     QDBusConnection saver_{"none"};
 };
@@ -234,4 +292,157 @@ TEST(SessionSignals, NoBusMeansNoEvents) {
     const auto monitor = monitorFor(source, heard);
     QCoreApplication::processEvents();
     EXPECT_TRUE(heard.names.empty());
+}
+
+TEST_F(SessionSignalsTest, TheStateIsReadAtStartAndKeptFromTheSignals) {
+    struct Case {
+        const char* what;
+        bool lockedHint, active, gnomeSaverActive;
+        bool screenLocked, sessionActive;
+    };
+    const Case cases[] = {
+        {"unlocked and in front", false, true, false, false, true},
+        {"locked", true, true, false, true, true},
+        {"switched away from", false, false, false, false, false},
+        {"a screen saver on", false, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakeLogind_.lockedHint = c.lockedHint;
+        fakeLogind_.active = c.active;
+        gnomeSaver_.active = c.gnomeSaverActive;
+        const auto source = readySignals();
+        EXPECT_EQ(source->screenLocked(), c.screenLocked);
+        EXPECT_EQ(source->sessionActive(), c.sessionActive);
+    }
+    fakeLogind_.lockedHint = false;
+    fakeLogind_.active = true;
+    gnomeSaver_.active = false;
+    const auto source = readySignals();
+    Heard heard;
+    const auto monitor = monitorFor(*source, heard);
+    const std::string resigned(InactivityEvent(InactivityEvent::sessionResigned).name());
+    outcome(logind_, signal(sessionPath, properties, "PropertiesChanged", changed(sessionInterface, {{"Active", false}})),
+            heard, {resigned});
+    EXPECT_FALSE(source->sessionActive());
+    outcome(logind_, signal(sessionPath, sessionInterface, "Lock", {}), heard, {lockedName()});
+    EXPECT_TRUE(source->screenLocked());
+}
+
+// A screen saver that stops while logind still says the session is locked has not unlocked
+// it: recording must not resume behind the lock screen.
+TEST_F(SessionSignalsTest, TheScreenUnlocksOnlyWhenEverySourceAgrees) {
+    fakeLogind_.lockedHint = true;
+    const auto source = readySignals();
+    Heard heard;
+    const auto monitor = monitorFor(*source, heard);
+    const std::string locked = lockedName();
+    const std::string unlocked(ReturnEvent(ReturnEvent::screenUnlocked).name());
+    const std::string screensWake(ReturnEvent(ReturnEvent::screensWake).name());
+    const QString saverPath = "/org/freedesktop/ScreenSaver", saver = "org.freedesktop.ScreenSaver";
+
+    struct Step {
+        const char* what;
+        QDBusConnection* sender;
+        QDBusMessage message;
+        std::vector<std::string> events;
+        bool screenLocked;
+    };
+    const Step steps[] = {
+        {"screen saver on", &saver_, signal(saverPath, saver, "ActiveChanged", {true}), {locked}, true},
+        {"screen saver off, logind still locked", &saver_, signal(saverPath, saver, "ActiveChanged", {false}),
+         {screensWake}, true},
+        {"GNOME's screen saver on", &saver_, signal("/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "ActiveChanged", {true}),
+         {locked}, true},
+        {"logind unlocked, GNOME's saver still on", &logind_,
+         signal(sessionPath, properties, "PropertiesChanged", changed(sessionInterface, {{"LockedHint", false}})), {}, true},
+        {"GNOME's screen saver off", &saver_, signal("/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "ActiveChanged", {false}),
+         {unlocked, screensWake}, false},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(outcome(*step.sender, step.message, heard, step.events), step.events) << step.what;
+        EXPECT_EQ(source->screenLocked(), step.screenLocked) << step.what;
+    }
+}
+
+class SleepDelayTest : public SessionSignalsTest {
+protected:
+    void announce(const char* member, bool going) {
+        logind_.send(signal("/org/freedesktop/login1", "org.freedesktop.login1.Manager", member, {going}));
+    }
+    bool inhibitorsTaken(std::size_t count) {
+        return spinUntil([&] { return fakeLogind_.inhibitors.size() >= count && source_->held(); }) &&
+               fakeLogind_.inhibitors.size() == count;
+    }
+    bool released(std::size_t index) {
+        return spinUntil([&] { return FakeLogind::released(fakeLogind_.inhibitors.at(index)); });
+    }
+
+    std::unique_ptr<SessionSignals> source_;
+};
+
+// The application stops recording when it hears of the sleep, then lets the sleep go ahead;
+// after waking the delay is held again.
+TEST_F(SleepDelayTest, SleepWaitsUntilTheApplicationReleasesIt) {
+    source_ = readySignals({true, std::chrono::hours(1)});
+    ASSERT_TRUE(inhibitorsTaken(1));
+    EXPECT_EQ(fakeLogind_.inhibitors[0].arguments,
+              (QStringList{"sleep:shutdown", "Quillory", "Stopping screen recording", "delay"}));
+    source_->release();
+    EXPECT_TRUE(source_->held()) << "no sleep was announced: nothing to let go";
+
+    int stopped = 0;
+    InactivityMonitor monitor(source_->workspace(), source_->distributed(), [&](InactivityEvent event) {
+        if (event != InactivityEvent::sleep) return;
+        ++stopped;
+        EXPECT_TRUE(source_->held()) << "the delay holds while the application stops";
+        source_->release();
+    });
+    announce("PrepareForSleep", true);
+    EXPECT_TRUE(released(0));
+    EXPECT_EQ(stopped, 1);
+    EXPECT_FALSE(source_->held());
+
+    announce("PrepareForSleep", false);
+    EXPECT_TRUE(inhibitorsTaken(2));
+}
+
+TEST_F(SleepDelayTest, ADelayTheApplicationNeverReleasesLetsGoByItself) {
+    source_ = readySignals({true, std::chrono::milliseconds(0)});
+    ASSERT_TRUE(inhibitorsTaken(1));
+    announce("PrepareForSleep", true);
+    EXPECT_TRUE(released(0));
+    EXPECT_FALSE(source_->held());
+}
+
+// A power-off is announced on the workspace centre, so that the application can quit
+// without asking; when it is called off the delay is held again.
+TEST_F(SleepDelayTest, PowerOffIsAnnouncedAndWaitsLikeSleep) {
+    source_ = readySignals({true, std::chrono::hours(1)});
+    ASSERT_TRUE(inhibitorsTaken(1));
+    int poweringOff = 0;
+    const auto token = source_->workspace()->addObserver(std::string(willPowerOffNotification),
+                                                         [&](const std::string&) { ++poweringOff; });
+    announce("PrepareForShutdown", true);
+    ASSERT_TRUE(spinUntil([&] { return poweringOff == 1; }));
+    EXPECT_TRUE(source_->held());
+    source_->release();
+    EXPECT_TRUE(released(0));
+
+    announce("PrepareForShutdown", false);
+    EXPECT_TRUE(inhibitorsTaken(2));
+    EXPECT_EQ(poweringOff, 1) << "calling it off announces nothing";
+    source_->workspace()->removeObserver(token);
+}
+
+TEST_F(SleepDelayTest, WithoutAskingForItNoDelayIsTaken) {
+    source_ = readySignals();
+    Heard heard;
+    const auto monitor = monitorFor(*source_, heard);
+    const std::vector<std::string> sleep{sleepName()};
+    EXPECT_EQ(outcome(logind_, signal("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep", {true}),
+                      heard, sleep),
+              sleep);
+    EXPECT_TRUE(fakeLogind_.inhibitors.empty());
+    EXPECT_FALSE(source_->held());
 }

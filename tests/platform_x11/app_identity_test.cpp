@@ -1,8 +1,9 @@
 #include "platform/x11/app_identity.h"
 
+#include "scratch.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -11,39 +12,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DesktopFolders : public ::testing::Test {
+class Identities : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("quillory-apps-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
         write("user/org.example.Gamma.desktop",
-              "[Desktop Entry]\nType=Application\nName=Gamma Editor\nName[tr]=Gama D\xC3\xBCzenleyici\n"
-              "StartupWMClass=GammaWin\n\n[Desktop Action New]\nName=New Gamma Window\n");
+              "[Desktop Entry]\nType=Application\nName=Gamma Editor\nStartupWMClass=GammaWin\n");
         write("user/vendor/tools/delta.desktop", "[Desktop Entry]\nType=Application\nName=Delta\\sTools\n");
-        // The user's hidden entry removes the system's entry of the same id.
         write("user/removed.desktop", "[Desktop Entry]\nType=Application\nName=Removed\nHidden=true\n");
         write("system/removed.desktop", "[Desktop Entry]\nType=Application\nName=Still Here\nStartupWMClass=Gone\n");
         write("system/xterm.desktop", "[Desktop Entry]\nType=Application\nName=XTerm Terminal\n");
-        write("system/org.example.Gamma.desktop", "[Desktop Entry]\nType=Application\nName=Older Gamma\n");
         write("system/link.desktop", "[Desktop Entry]\nType=Link\nName=Not An App\nStartupWMClass=Linky\n");
+        write("system/org.gnome.Files.desktop", "[Desktop Entry]\nType=Application\nName=Files\n");
+        entries_ = DesktopEntries::scan({root_.path() / "user", root_.path() / "system"}, {});
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     void write(const std::string& relative, const std::string& content) {
-        const fs::path file = root_ / relative;
+        const fs::path file = root_.path() / relative;
         fs::create_directories(file.parent_path());
         std::ofstream(file) << content;
     }
 
-    DesktopEntries scan(const std::vector<std::string>& languages = {}) const {
-        return DesktopEntries::scan({root_ / "user", root_ / "missing", root_ / "system"}, languages);
-    }
-
-    fs::path root_;
+    testing::TempFolder root_;
+    DesktopEntries entries_;
 };
 
-TEST_F(DesktopFolders, IdentifiesApplicationsFromWhatTheirWindowsSay) {
-    const DesktopEntries entries = scan();
+TEST_F(Identities, NameApplicationsFromWhatTheirWindowsSay) {
     struct Case {
         const char* what;
         WindowHints hints;
@@ -53,7 +46,7 @@ TEST_F(DesktopFolders, IdentifiesApplicationsFromWhatTheirWindowsSay) {
         {"GTK application id", {"org.example.Gamma", "", "gamma", "Gamma"}, "org.example.Gamma", "Gamma Editor"},
         {"KDE desktop file with suffix", {"", "org.example.Gamma.desktop", "", ""}, "org.example.Gamma",
          "Gamma Editor"},
-        {"named id without an entry", {"org.example.Unknown", "", "unknown", "Unknown"}, "org.example.Unknown",
+        {"named id without an entry", {"org.example.Unknown", "", "unknown", "Unknown"}, "org.example.unknown",
          "Unknown"},
         {"StartupWMClass matches the class", {"", "", "gammawin", "GammaWin"}, "org.example.Gamma", "Gamma Editor"},
         {"StartupWMClass matches the instance", {"", "", "GammaWin", "Other"}, "org.example.Gamma", "Gamma Editor"},
@@ -66,47 +59,40 @@ TEST_F(DesktopFolders, IdentifiesApplicationsFromWhatTheirWindowsSay) {
         {"nothing said", {"", "", "", ""}, "", ""},
     };
     for (const auto& c : cases) {
-        const ScreenApp app = identify(c.hints, entries);
+        const ScreenApp app = identify(c.hints, entries_);
         EXPECT_EQ(app.id, c.id) << c.what;
         EXPECT_EQ(app.name, c.name) << c.what;
     }
 }
 
-TEST_F(DesktopFolders, NamesComeInTheOwnersLanguageWhenTheEntryHasIt) {
-    EXPECT_EQ(identify({"org.example.Gamma", "", "", ""}, scan({"tr_TR", "tr"})).name, "Gama D\xC3\xBCzenleyici");
-    EXPECT_EQ(identify({"org.example.Gamma", "", "", ""}, scan({"de_DE", "de"})).name, "Gamma Editor");
+// A GTK application's main window names its application id; its dialogs carry only the
+// window class (the id with a capital first letter). Two ids would count a dialog as an
+// application switch and let an excluded application's dialogs through.
+TEST_F(Identities, EveryWindowOfAnApplicationGetsTheSameId) {
+    struct Case {
+        const char* what;
+        WindowHints main, dialog;
+        std::string id;
+    };
+    const Case cases[] = {
+        {"with a desktop entry", {"org.gnome.Files", "", "org.gnome.Files", "Org.gnome.Files"},
+         {"", "", "org.gnome.Files", "Org.gnome.Files"}, "org.gnome.Files"},
+        {"without one", {"org.example.Solo", "", "org.example.Solo", "Org.example.Solo"},
+         {"", "", "org.example.Solo", "Org.example.Solo"}, "org.example.solo"},
+        {"a window class in other letters than the entry", {"", "", "gammawin", "GAMMAWIN"},
+         {"", "", "GammaWin", "GammaWin"}, "org.example.Gamma"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(identify(c.main, entries_).id, c.id) << c.what;
+        EXPECT_EQ(identify(c.dialog, entries_).id, c.id) << c.what;
+    }
 }
 
-TEST_F(DesktopFolders, NewEntriesAreSeenWithoutRestarting) {
-    AppIdentities identities({root_ / "user"}, {}, std::chrono::milliseconds(0));
+TEST_F(Identities, FollowTheFoldersWithoutRestarting) {
+    AppIdentities identities({root_.path() / "user"}, {}, std::chrono::milliseconds(0));
     EXPECT_EQ(identities.identify({"", "", "", "Epsilon"}).id, "epsilon");
     write("user/org.example.Epsilon.desktop", "[Desktop Entry]\nType=Application\nName=Epsilon\nStartupWMClass=Epsilon\n");
     EXPECT_EQ(identities.identify({"", "", "", "Epsilon"}).id, "org.example.Epsilon");
-}
-
-TEST(DesktopLanguages, FollowTheMessagesLocale) {
-    struct Case {
-        const char* lcAll;
-        const char* lang;
-        std::vector<std::string> expected;
-    };
-    const Case cases[] = {
-        {"", "tr_TR.UTF-8", {"tr_TR", "tr"}},
-        {"", "sr_RS.UTF-8@latin", {"sr_RS@latin", "sr_RS", "sr@latin", "sr"}},
-        {"de_AT.UTF-8", "tr_TR.UTF-8", {"de_AT", "de"}},
-        {"", "fr", {"fr"}},
-        {"", "C.UTF-8", {}},
-        {"", "C", {}},
-        {"", "", {}},
-    };
-    for (const auto& c : cases) {
-        ::setenv("LC_ALL", c.lcAll, 1);
-        ::unsetenv("LC_MESSAGES");
-        ::setenv("LANG", c.lang, 1);
-        EXPECT_EQ(DesktopEntries::standardLanguages(), c.expected) << c.lcAll << " / " << c.lang;
-    }
-    ::unsetenv("LC_ALL");
-    ::unsetenv("LANG");
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ TEST_F(Screen, ScreenshotShowsTheWindowsAtMost2048Wide) {
     ASSERT_EQ(run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)}), 0);
 
     const ScreenDisplay d = display();
-    const ScreenImage image = screen_->screenshot(d);
+    const ScreenImage image = screen_->screenshot(d).image;
     EXPECT_EQ(image.width, 2048);
     EXPECT_EQ(image.height, 1152);
     EXPECT_EQ(image.stride, std::size_t(2048 * 4));
@@ -156,7 +156,7 @@ TEST_F(Screen, ScreenshotShowsTheWindowsAtMost2048Wide) {
     X11ScreenOptions plain;
     plain.sharedMemory = false;
     plain.identities = identities_;
-    const ScreenImage again = openScreen(plain)->screenshot(d);
+    const ScreenImage again = openScreen(plain)->screenshot(d).image;
     EXPECT_EQ(again.width, image.width);
     EXPECT_TRUE(again.pixels == image.pixels);
 }
@@ -178,8 +178,8 @@ TEST_F(Screen, OurOwnWindowsArePaintedOverWhereVisible) {
     ASSERT_GT(xtermFrame.y + xtermFrame.height, ours->frame.y + 50);
 
     const ScreenDisplay d = display();
-    const ScreenImage image = screen_->screenshot(d);
-    const std::vector<int> cover{coverRed, coverGreen, coverBlue};
+    const ScreenImage image = screen_->screenshot(d).image;
+    const std::vector<int> cover{ScreenSource::coverRed, ScreenSource::coverGreen, ScreenSource::coverBlue};
     const ScreenRect& f = ours->frame;
     EXPECT_EQ(colourAt(image, d, f.x + f.width - 20, f.y + f.height - 20), cover) << "our window's body";
     EXPECT_EQ(colourAt(image, d, f.x + f.width - 20, f.y + 3), cover) << "our window's title bar";
@@ -202,6 +202,34 @@ TEST_F(Screen, SecureInputIsSeenWhileAnotherClientHoldsTheKeyboard) {
     std::free(xcb_get_input_focus_reply(prompt, xcb_get_input_focus(prompt), nullptr));
     EXPECT_FALSE(screen_->secureInputActive());
     xcb_disconnect(prompt);
+}
+
+// A probe that took the keyboard for a moment would make the focused window lose and regain
+// focus at every capture (a text field's caret and highlight flicker).
+TEST_F(Screen, TheFocusedWindowDoesNotNoticeTheProbe) {
+    TestWindow field({{300, 300, 400, 200}, 0x204080, true, "editor", "Editor", "notes", false});
+    activate(field.id());
+    xcb_connection_t* watch = xcb_connect(nullptr, nullptr);
+    auto* focus = xcb_get_input_focus_reply(watch, xcb_get_input_focus(watch), nullptr);
+    ASSERT_TRUE(focus);
+    const xcb_window_t focused = focus->focus;
+    std::free(focus);
+    ASSERT_EQ(focused, field.id());
+    const std::uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(watch, focused, XCB_CW_EVENT_MASK, &mask);
+    std::free(xcb_get_input_focus_reply(watch, xcb_get_input_focus(watch), nullptr));
+
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(screen_->secureInputActive());
+    // A round trip: any focus event the probes caused is queued by now.
+    std::free(xcb_get_input_focus_reply(watch, xcb_get_input_focus(watch), nullptr));
+    int focusEvents = 0;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(watch)) {
+        const auto type = event->response_type & 0x7f;
+        focusEvents += type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT;
+        std::free(event);
+    }
+    EXPECT_EQ(focusEvents, 0);
+    xcb_disconnect(watch);
 }
 
 TEST_F(Screen, KeysTypedWhileTheProbeRunsAllArrive) {
@@ -264,7 +292,7 @@ TEST_F(Screen, WatcherReportsApplicationSwitchesNotWindowChanges) {
     auto watcher = openAppSwitchWatcher(options);
     std::mutex mutex;
     std::vector<ScreenApp> reports;
-    watcher->start([&](const ScreenApp& app) {
+    const auto token = watcher->addObserver([&](const ScreenApp& app) {
         std::lock_guard lock(mutex);
         reports.push_back(app);
     });
@@ -283,7 +311,7 @@ TEST_F(Screen, WatcherReportsApplicationSwitchesNotWindowChanges) {
     OwnWindow own({100, 100, 200, 200}, 0x00ff00, /*managed=*/true);
     activate(own.id());
     ASSERT_TRUE(reported(3));
-    watcher->stop();
+    watcher->removeObserver(token);
 
     std::lock_guard lock(mutex);
     ASSERT_EQ(reports.size(), 3u);
@@ -297,21 +325,9 @@ TEST_F(Screen, WatcherReportsApplicationSwitchesNotWindowChanges) {
 
 // A server of another kind: 10 bits per colour (depth 30) and no window manager.
 TEST(ScreenOfAnotherKind, DeepColourIsReadAndWindowsAreFoundWithoutAWindowManager) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    ChildProcess xvfb({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "320x200x30", "-nolisten", "tcp"});
-    close(fds[1]);
-    std::string number;
-    pollfd ready{fds[0], POLLIN, 0};
-    char buffer[16] = {};
-    if (poll(&ready, 1, 10000) == 1) {
-        const auto n = read(fds[0], buffer, sizeof buffer - 1);
-        if (n > 0) number.assign(buffer, std::size_t(n));
-    }
-    close(fds[0]);
-    while (!number.empty() && number.back() == '\n') number.pop_back();
-    ASSERT_FALSE(number.empty()) << "Xvfb at depth 30 did not start";
-    const std::string name = ":" + number;
+    PrivateXvfb xvfb("320x200x30");
+    ASSERT_FALSE(xvfb.name().empty()) << "Xvfb at depth 30 did not start";
+    const std::string& name = xvfb.name();
 
     xcb_connection_t* c = xcb_connect(name.c_str(), nullptr);
     const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -332,7 +348,7 @@ TEST(ScreenOfAnotherKind, DeepColourIsReadAndWindowsAreFoundWithoutAWindowManage
     options.identities = std::make_shared<AppIdentities>(std::vector<std::filesystem::path>{}, std::vector<std::string>{});
     auto screen = openScreen(options);
     ASSERT_FALSE(screen->unavailableReason());
-    const ScreenImage image = screen->screenshot(screen->displays().at(0));
+    const ScreenImage image = screen->screenshot(screen->displays().at(0)).image;
     ASSERT_EQ(image.width, 320);
     const auto* p = pixelAt(image, 90, 70);
     EXPECT_EQ((std::vector<int>{p[2], p[1], p[0]}), (std::vector<int>{200, 50, 20}));
@@ -386,8 +402,7 @@ TEST(ScreenWithoutDisplay, SaysWhyRecordingIsNotPossible) {
             EXPECT_EQ(error.what(), *reason);
         }
         auto watcher = openAppSwitchWatcher(options);
-        watcher->start([](const ScreenApp&) {});
-        watcher->stop();
+        watcher->removeObserver(watcher->addObserver([](const ScreenApp&) {}));
     }
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("XDG_SESSION_TYPE");

@@ -3,6 +3,7 @@
 #include "core/text/unicode.h"
 
 #include <csignal>
+#include <poll.h>
 #include <cstring>
 #include <spawn.h>
 #include <stdexcept>
@@ -91,25 +92,32 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
 
 }  // namespace
 
-OwnWindow::OwnWindow(const ScreenRect& rect, std::uint32_t rgb, bool managed) {
-    connection_ = xcb_connect(nullptr, nullptr);
+TestWindow::TestWindow(const WindowSpec& spec, const char* display) {
+    connection_ = xcb_connect(display, nullptr);
     if (xcb_connection_has_error(connection_)) throw std::runtime_error("no X display");
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
     window_ = xcb_generate_id(connection_);
-    const std::uint32_t values[] = {rgb, managed ? 0u : 1u};
+    const ScreenRect& rect = spec.rect;
+    const std::uint32_t values[] = {spec.rgb, spec.managed ? 0u : 1u};
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, std::int16_t(rect.x),
                       std::int16_t(rect.y), std::uint16_t(rect.width), std::uint16_t(rect.height), 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-    const std::uint32_t pid = std::uint32_t(getpid());
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atom(connection_, "_NET_WM_PID"),
-                        XCB_ATOM_CARDINAL, 32, 1, &pid);
-    const char wmClass[] = "quillory\0Quillory";
+    if (spec.ours) {
+        const std::uint32_t pid = std::uint32_t(getpid());
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atom(connection_, "_NET_WM_PID"),
+                            XCB_ATOM_CARDINAL, 32, 1, &pid);
+    }
+    const std::string wmClass = spec.instance + '\0' + spec.windowClass + '\0';
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                        sizeof wmClass, wmClass);
-    const char title[] = "Quillory";
+                        std::uint32_t(wmClass.size()), wmClass.data());
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        sizeof title - 1, title);
+                        std::uint32_t(spec.title.size()), spec.title.data());
+    if (spec.type) {
+        const xcb_atom_t type = atom(connection_, spec.type);
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atom(connection_, "_NET_WM_WINDOW_TYPE"),
+                            XCB_ATOM_ATOM, 32, 1, &type);
+    }
     // Ask the window manager for the position given (user-specified position and size).
     std::uint32_t hints[18] = {1 | 2, std::uint32_t(rect.x), std::uint32_t(rect.y), std::uint32_t(rect.width),
                                std::uint32_t(rect.height)};
@@ -123,13 +131,31 @@ OwnWindow::OwnWindow(const ScreenRect& rect, std::uint32_t rgb, bool managed) {
         std::free(a);
         return viewable;
     });
-    if (!shown) throw std::runtime_error("our own window did not appear");
+    if (!shown) throw std::runtime_error("a test window did not appear");
 }
 
-OwnWindow::~OwnWindow() {
+TestWindow::~TestWindow() {
     xcb_destroy_window(connection_, window_);
     xcb_flush(connection_);
     xcb_disconnect(connection_);
+}
+
+PrivateXvfb::PrivateXvfb(const std::string& screen) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    process_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"});
+    close(fds[1]);
+    std::string number;
+    pollfd ready{fds[0], POLLIN, 0};
+    char buffer[16] = {};
+    if (poll(&ready, 1, 10000) == 1) {
+        const auto n = read(fds[0], buffer, sizeof buffer - 1);
+        if (n > 0) number.assign(buffer, std::size_t(n));
+    }
+    close(fds[0]);
+    while (!number.empty() && number.back() == '\n') number.pop_back();
+    if (!number.empty()) name_ = ":" + number;
 }
 
 std::optional<ScreenWindow> findWindow(const std::vector<ScreenWindow>& windows, std::uint32_t id) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -59,20 +60,48 @@ private:
 void activate(std::uint32_t window);
 void moveWindow(std::uint32_t window, int x, int y);
 
-// A window of the test process itself, filled with one colour, carrying our pid.
-class OwnWindow {
+// A window made by the test process on a connection of its own, filled with one colour.
+struct WindowSpec {
+    ScreenRect rect;
+    std::uint32_t rgb = 0x808080;
+    // Placed and decorated by the window manager; else unmanaged (override-redirect, as
+    // menus and pop-ups are) exactly at `rect`.
+    bool managed = true;
+    std::string instance = "quillory", windowClass = "Quillory", title = "Quillory";
+    bool ours = true;  // carries the test process's pid
+    const char* type = nullptr;  // a _NET_WM_WINDOW_TYPE_* atom name, or none
+};
+
+class TestWindow {
 public:
-    // `managed`: placed and decorated by the window manager; else an unmanaged window
-    // (override-redirect, as popups are) exactly at `rect`.
-    OwnWindow(const ScreenRect& rect, std::uint32_t rgb, bool managed);
-    ~OwnWindow();
-    OwnWindow(const OwnWindow&) = delete;
-    OwnWindow& operator=(const OwnWindow&) = delete;
+    explicit TestWindow(const WindowSpec& spec, const char* display = nullptr);
+    ~TestWindow();
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
     std::uint32_t id() const { return window_; }
 
 private:
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t window_ = 0;
+};
+
+// A window of the test process itself (the class of this application).
+class OwnWindow : public TestWindow {
+public:
+    OwnWindow(const ScreenRect& rect, std::uint32_t rgb, bool managed) : TestWindow(WindowSpec{rect, rgb, managed}) {}
+};
+
+// An Xvfb of its own (no window manager), stopped when the object goes.
+class PrivateXvfb {
+public:
+    // `screen` as Xvfb takes it, e.g. "1920x1080x24".
+    explicit PrivateXvfb(const std::string& screen);
+    // ":N", or empty when the server did not start.
+    const std::string& name() const { return name_; }
+
+private:
+    std::unique_ptr<ChildProcess> process_;
+    std::string name_;
 };
 
 // The entry of `windows` with this client id.

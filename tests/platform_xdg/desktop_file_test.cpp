@@ -102,6 +102,11 @@ TEST(DesktopFile, ApplicationIdsAreNamedAsTheScreenLayerNamesThem) {
     put(folder.path() / "Downloads/Thing.desktop", "Application");
     put(data / "site.desktop", "Link");
     put(data / "notes.txt", "Application");
+    // Exported as a link from another tree, as Flatpak does, inside a vendor subfolder.
+    put(folder.path() / "exports/org.example.Viewer.desktop", "Application");
+    std::filesystem::create_directories(system / "vendor");
+    std::filesystem::create_symlink(folder.path() / "exports/org.example.Viewer.desktop",
+                                    system / "vendor/viewer.desktop");
     const std::vector<std::filesystem::path> folders{data, system};
 
     struct Case {
@@ -112,6 +117,7 @@ TEST(DesktopFile, ApplicationIdsAreNamedAsTheScreenLayerNamesThem) {
         {data / "org.example.Editor.desktop", "org.example.Editor"},
         {system / "kde/okular.desktop", "kde-okular"},
         {system / "kde/../org.example.Editor.desktop", "org.example.Editor"},
+        {system / "vendor/viewer.desktop", "vendor-viewer"},
         {folder.path() / "Downloads/Thing.desktop", "Thing"},
         {data / "site.desktop", std::nullopt},
         {data / "notes.txt", std::nullopt},

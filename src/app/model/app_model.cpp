@@ -63,7 +63,7 @@ AppModel::~AppModel() {
     seeding_.request_stop();
     // Both report from threads or centres of their own: stop them before anything goes.
     inactivity_.reset();
-    services_.appSwitches->stop();
+    services_.appSwitches->removeObserver(appSwitchObserver_);
 }
 
 AppModel& AppModel::shared() {
@@ -137,7 +137,7 @@ void AppModel::registerObservers() {
         if (!lastActiveApp_ && front) appSwitched(*front);
     });
 
-    services_.appSwitches->start([this, owner](const ScreenApp& app) {
+    appSwitchObserver_ = services_.appSwitches->addObserver([this, owner](const ScreenApp& app) {
         GuiThread::post(owner, [this, app] { appSwitched(app); });
     });
 

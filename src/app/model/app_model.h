@@ -516,6 +516,7 @@ private:
     std::int64_t generation_ = 0;
     std::int64_t refreshGeneration_ = 0;
     std::unique_ptr<InactivityMonitor> inactivity_;
+    AppSwitchWatcher::Token appSwitchObserver_ = 0;
     std::unique_ptr<Meaning> meaning_;
     std::unique_ptr<Asker> asker_;
     BrowserAddress addresses_;

@@ -1,7 +1,7 @@
 #include "app/views/exclude_application.h"
 
 #include "app/model/app_model.h"
-#include "platform/x11/app_identity.h"
+#include "platform/desktop/desktop_entries.h"
 #include "platform/xdg/desktop_file.h"
 
 #include <QCoreApplication>
@@ -21,7 +21,7 @@ std::unique_ptr<QFileDialog> dialog(QWidget* parent) {
 
 std::optional<QString> idOf(const QString& file) {
     const auto id = DesktopFile::applicationId(QFile::encodeName(file).toStdString(),
-                                               x11::DesktopEntries::standardFolders());
+                                               DesktopEntries::standardFolders());
     if (!id) return std::nullopt;
     return QString::fromStdString(*id);
 }

@@ -1,14 +1,16 @@
 // What the recorder asks of the screen: displays, windows on screen, the application in
 // front and its switches, one screenshot, secure text entry and display sleep. The Linux
-// implementation lives in src/platform/x11; tests of the recorder fake these interfaces.
+// implementation lives in src/platform/x11; tests use the scripted fakes of tests/support.
 #pragma once
 
 #include "core/capture/display_chooser.h"
+#include "core/capture/notification_centre.h"
 #include "core/capture/screen_image.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,8 +30,9 @@ struct ScreenDisplay {
 };
 
 // An application as the recorder names it: `id` plays the part of a bundle identifier
-// (the desktop-file id, else the window class lower-cased), `name` is what the owner
-// reads. Either may be empty when the window says nothing about its owner.
+// (the desktop-file id, else the window class lower-cased; every window of one application
+// gets the same id), `name` is what the owner reads. Either may be empty when the window
+// says nothing about its owner.
 struct ScreenApp {
     std::string id;
     std::string name;
@@ -39,12 +42,51 @@ struct ScreenApp {
     bool operator==(const ScreenApp&) const = default;
 };
 
-// A top-level window that is on screen (mapped, not minimised; normal, dialog or utility).
+// What a window is for, as it tells the window manager.
+enum class WindowKind {
+    normal,        // a main window
+    dialog,
+    utility,       // palettes and tool windows
+    menu,          // drop-down, pop-up and torn-off menus, combo box lists
+    tooltip,
+    splash,
+    notification,
+    dock,          // panels and task bars
+    desktop,       // the desktop's own background window
+    other,         // toolbars, drag icons, and unmanaged windows that name no kind
+};
+
+// A window on screen: mapped and not minimised, of any kind, managed by the window manager
+// or not (menus and pop-ups usually are not).
 struct ScreenWindow {
-    std::uint32_t id = 0;  // the client window
+    std::uint32_t id = 0;  // the client window (the window itself when unmanaged)
     ScreenApp app;
     ScreenRect frame;      // including the window manager's decorations
     std::string title;
+    WindowKind kind = WindowKind::normal;
+    bool managed = true;   // false: placed by the application itself (override-redirect)
+
+    // A main, dialog or utility window that the window manager manages: the windows the
+    // front window is chosen from. Every other kind still counts when an excluded
+    // application must not be on screen.
+    bool isApplicationWindow() const {
+        return managed && (kind == WindowKind::normal || kind == WindowKind::dialog || kind == WindowKind::utility);
+    }
+
+    bool operator==(const ScreenWindow&) const = default;
+};
+
+// One picture of a display with the windows that were on screen just before and just after
+// it was taken, front to back: a window that appeared or went away during the grab is in
+// one of the two lists.
+struct Screenshot {
+    ScreenImage image;
+    std::vector<ScreenWindow> windowsBefore;
+    std::vector<ScreenWindow> windowsAfter;
+
+    // Whether a window of an application with one of these ids was on screen before or
+    // after the grab (ids compare exactly; windows of any kind count).
+    bool showedAnyOf(const std::vector<std::string>& appIds) const;
 };
 
 // A failure of the screen layer; what() is a sentence for the owner.
@@ -53,10 +95,16 @@ public:
     explicit ScreenError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// Threads: every operation may be called from any thread; calls are served one at a time.
+// Each answers on the calling thread. Operations other than unavailableReason() block for
+// a few round trips to the display server (a screenshot of a large display for tens of
+// milliseconds); the application calls them where a short block is acceptable.
 class ScreenSource {
 public:
     // Screenshots are never wider than this; narrower displays are not enlarged.
     static constexpr int maxImageWidth = 2048;
+    // The colour this process's own windows are painted with in screenshots.
+    static constexpr std::uint8_t coverBlue = 0x30, coverGreen = 0x30, coverRed = 0x30;
 
     virtual ~ScreenSource() = default;
 
@@ -65,43 +113,73 @@ public:
     // then return nothing or throw ScreenError with the same sentence.
     virtual std::optional<std::string> unavailableReason() = 0;
 
-    // The monitors, the primary one first.
+    // The monitors, the primary one first, as they are now.
     virtual std::vector<ScreenDisplay> displays() = 0;
 
-    // Windows on screen, front to back.
+    // Every window on screen, front to back, of every kind (see ScreenWindow).
     virtual std::vector<ScreenWindow> windows() = 0;
 
-    // The application of the active window with that window, or none when no window is active.
+    // The active window with its application, or none when no window is active.
     virtual std::optional<ScreenWindow> frontWindow() = 0;
 
-    // One picture of `display`, at most `maxImageWidth` wide (same aspect, area-averaged),
-    // without the cursor, with this process's own windows painted over in a flat colour.
-    // A root grab cannot leave other windows out: read windows() again afterwards when an
-    // application must not be in the picture. Throws ScreenError.
-    virtual ScreenImage screenshot(const ScreenDisplay& display) = 0;
+    // One picture of `display` (clipped to the screen as it is now), at most
+    // `maxImageWidth` wide (same aspect, area-averaged), without the cursor, with this
+    // process's own windows painted over in a flat colour. A root grab cannot leave other
+    // windows out: the caller drops the picture when `showedAnyOf` finds an application
+    // that must not be recorded. Throws ScreenError.
+    virtual Screenshot screenshot(const ScreenDisplay& display) = 0;
 
-    // Whether another client holds the keyboard, as a password prompt does.
+    // Whether another client holds the keyboard, as a password prompt does. Asking is not
+    // noticed by the focused window.
     virtual bool secureInputActive() = 0;
 
     // Whether the monitors are asleep (powered down by display power management).
     virtual bool displayAsleep() = 0;
 };
 
-// Reports each time another application comes to the front: a change of application id,
-// not of window, and any activation of this process's own windows after another's.
+// Reports each time another application comes to the front.
+//
+// Threads: addObserver and removeObserver may be called from any thread. Handlers run on a
+// thread of the watcher's own (the fake's: the thread that scripts the switch), one at a
+// time, in the order they were added; a handler that must touch GUI state posts its work
+// to the GUI thread.
 class AppSwitchWatcher {
 public:
     using Handler = std::function<void(const ScreenApp&)>;
+    using Token = std::uint64_t;
 
     virtual ~AppSwitchWatcher() = default;
 
-    // Starts reporting to `handler` (replacing an earlier one). The handler may run on a
-    // thread of the watcher's own.
-    virtual void start(Handler handler) = 0;
+    // Starts reporting to `handler` until removeObserver(token). Watching starts with the
+    // first observer: the application in front then is the starting point, not a switch.
+    virtual Token addObserver(Handler handler) = 0;
 
-    // Stops reporting; once it returns, the handler is not running and will not run again.
-    // Must not be called from inside the handler.
-    virtual void stop() = 0;
+    // Stops reporting to that observer; once it returns, its handler is not running and will
+    // not run again. A handler may remove itself (or another) from inside its call.
+    virtual void removeObserver(Token token) = 0;
+
+    // Whether the application in front now, after `last`, is a switch: another application
+    // id, or this process's own windows coming to the front after another's. Focus moving
+    // between windows of one application is none, and neither is a window that names no
+    // application.
+    static bool isSwitch(const std::optional<ScreenApp>& last, const ScreenApp& now);
+};
+
+// The observers of a watcher: what both the Linux watcher and the fake keep.
+class AppSwitchObservers {
+public:
+    AppSwitchWatcher::Token add(AppSwitchWatcher::Handler handler);
+    // Synchronous, as AppSwitchWatcher::removeObserver says.
+    void remove(AppSwitchWatcher::Token token);
+    // Calls every observer with `app` on the calling thread; notifications from several
+    // threads take turns.
+    void notify(const ScreenApp& app);
+    bool empty() const;
+
+private:
+    LocalNotificationCentre centre_;
+    std::mutex notifying_;
+    ScreenApp current_;  // the app being reported, under `notifying_`
 };
 
 }  // namespace quillory

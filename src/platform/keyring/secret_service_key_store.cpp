@@ -2,9 +2,14 @@
 
 #include <libsecret/secret.h>
 
-#include <memory>
+#include <cstring>
 
 namespace quillory {
+
+struct SecretServiceKeyStore::Cancellable {
+    GCancellable* cancellable = g_cancellable_new();
+    ~Cancellable() { g_object_unref(cancellable); }
+};
 
 namespace {
 
@@ -38,73 +43,141 @@ struct ItemList {
     ~ItemList() { g_list_free_full(items, g_object_unref); }
 };
 
-KeyStore::Result failure(int code) { return {KeyStore::Status::failed, {}, code}; }
+using Status = KeyStore::Status;
 
-SecretService* connect() {
-    g_autoptr(GError) error = nullptr;
-    return secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+KeyStore::Result failure(int code) {
+    const char* reason = "";
+    switch (code) {
+    case SecretServiceKeyStore::unreachable:
+        reason = "No keyring is running on this desktop (a Secret Service such as GNOME Keyring or KWallet).";
+        break;
+    case SecretServiceKeyStore::searchFailed: reason = "The keyring would not search its items."; break;
+    case SecretServiceKeyStore::noCollection: reason = "The keyring has no default collection to keep the key in."; break;
+    case SecretServiceKeyStore::collectionLocked: reason = "The keyring stayed locked."; break;
+    case SecretServiceKeyStore::notStored: reason = "The keyring refused to store the key."; break;
+    }
+    return {Status::failed, {}, code, reason};
 }
 
-// Every matching item in every collection, locked or not, without prompting.
-bool search(SecretService* service, const Attributes& attributes, ItemList& found) {
-    g_autoptr(GError) error = nullptr;
-    found.items = secret_service_search_sync(service, schema(), attributes.table, SECRET_SEARCH_ALL,
-                                             nullptr, &error);
-    return error == nullptr;
+const KeyStore::Result cancelledResult{Status::cancelled, {}, 0, {}};
+
+// Whether `a` was stored before `b`: the older first; items of one second by their path,
+// numbered paths in numeric order. Every process that sees both agrees.
+bool storedBefore(SecretItem* a, SecretItem* b) {
+    const guint64 createdA = secret_item_get_created(a), createdB = secret_item_get_created(b);
+    if (createdA != createdB) return createdA < createdB;
+    const char* pathA = g_dbus_proxy_get_object_path(G_DBUS_PROXY(a));
+    const char* pathB = g_dbus_proxy_get_object_path(G_DBUS_PROXY(b));
+    const std::size_t lengthA = std::strlen(pathA), lengthB = std::strlen(pathB);
+    if (lengthA != lengthB) return lengthA < lengthB;
+    return std::strcmp(pathA, pathB) < 0;
+}
+
+SecretItem* firstStored(GList* items, bool withSecretOnly) {
+    SecretItem* first = nullptr;
+    for (GList* at = items; at; at = at->next) {
+        SecretItem* item = SECRET_ITEM(at->data);
+        if (withSecretOnly) {
+            g_autoptr(SecretValue) value = secret_item_get_secret(item);
+            if (!value) continue;
+        }
+        if (!first || storedBefore(item, first)) first = item;
+    }
+    return first;
 }
 
 }  // namespace
 
+SecretServiceKeyStore::SecretServiceKeyStore() : cancellable_(std::make_unique<Cancellable>()) {}
+
+SecretServiceKeyStore::~SecretServiceKeyStore() = default;
+
+void SecretServiceKeyStore::cancel() { g_cancellable_cancel(cancellable_->cancellable); }
+
+namespace {
+
+class Session {
+public:
+    explicit Session(GCancellable* cancellable) : cancellable_(cancellable) {
+        g_autoptr(GError) error = nullptr;
+        service_ = secret_service_get_sync(SECRET_SERVICE_NONE, cancellable_, &error);
+    }
+    ~Session() {
+        if (service_) g_object_unref(service_);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    SecretService* service() const { return service_; }
+    GCancellable* cancellable() const { return cancellable_; }
+    bool cancelled() const { return g_cancellable_is_cancelled(cancellable_); }
+
+    // Every matching item in every collection, locked or not, without prompting.
+    bool search(const Attributes& attributes, ItemList& found) const {
+        g_autoptr(GError) error = nullptr;
+        found.items = secret_service_search_sync(service_, schema(), attributes.table, SECRET_SEARCH_ALL, cancellable_,
+                                                 &error);
+        return error == nullptr;
+    }
+
+    // May show the desktop's unlock prompt; a refusal leaves the objects locked.
+    void unlock(GList* objects) const { secret_service_unlock_sync(service_, objects, cancellable_, nullptr, nullptr); }
+
+private:
+    GCancellable* cancellable_;
+    SecretService* service_ = nullptr;
+};
+
+}  // namespace
+
 KeyStore::Result SecretServiceKeyStore::read(const std::string& service, const std::string& account) {
-    g_autoptr(SecretService) secrets = connect();
-    if (!secrets) return failure(unreachable);
+    const Session session(cancellable_->cancellable);
+    if (session.cancelled()) return cancelledResult;
+    if (!session.service()) return failure(unreachable);
     const Attributes attributes(service, account);
     ItemList found;
-    if (!search(secrets, attributes, found)) return failure(searchFailed);
-    if (!found.items) return {Status::noSuchItem, {}, 0};
+    if (!session.search(attributes, found)) return session.cancelled() ? cancelledResult : failure(searchFailed);
+    if (!found.items) return {Status::noSuchItem, {}, 0, {}};
 
     GList* locked = nullptr;
     for (GList* at = found.items; at; at = at->next) {
         if (secret_item_get_locked(SECRET_ITEM(at->data))) locked = g_list_prepend(locked, at->data);
     }
     if (locked) {
-        // May show the desktop's unlock prompt; a refusal leaves those items locked.
-        secret_service_unlock_sync(secrets, locked, nullptr, nullptr, nullptr);
+        session.unlock(locked);
         g_list_free(locked);
     }
-    secret_item_load_secrets_sync(found.items, nullptr, nullptr);
+    secret_item_load_secrets_sync(found.items, session.cancellable(), nullptr);
+    if (session.cancelled()) return cancelledResult;
 
-    SecretItem* oldest = nullptr;
-    for (GList* at = found.items; at; at = at->next) {
-        SecretItem* item = SECRET_ITEM(at->data);
-        g_autoptr(SecretValue) value = secret_item_get_secret(item);
-        if (!value) continue;
-        if (!oldest || secret_item_get_created(item) < secret_item_get_created(oldest)) oldest = item;
-    }
-    if (!oldest) return {Status::itemExists, {}, 0};
-
-    g_autoptr(SecretValue) value = secret_item_get_secret(oldest);
+    SecretItem* first = firstStored(found.items, true);
+    if (!first) return {Status::itemExists, {}, 0, {}};
+    g_autoptr(SecretValue) value = secret_item_get_secret(first);
     gsize length = 0;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(secret_value_get(value, &length));
-    return {Status::found, Bytes(bytes, bytes + length), 0};
+    return {Status::found, Bytes(bytes, bytes + length), 0, {}};
 }
 
 KeyStore::Result SecretServiceKeyStore::add(const std::string& service, const std::string& account,
                                             const Bytes& secret) {
-    g_autoptr(SecretService) secrets = connect();
-    if (!secrets) return failure(unreachable);
+    const Session session(cancellable_->cancellable);
+    if (session.cancelled()) return cancelledResult;
+    if (!session.service()) return failure(unreachable);
     const Attributes attributes(service, account);
     ItemList found;
-    if (!search(secrets, attributes, found)) return failure(searchFailed);
-    if (found.items) return {Status::itemExists, {}, 0};
+    if (!session.search(attributes, found)) return session.cancelled() ? cancelledResult : failure(searchFailed);
+    if (found.items) return {Status::itemExists, {}, 0, {}};
 
-    g_autoptr(SecretCollection) collection = secret_collection_for_alias_sync(
-        secrets, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, nullptr);
+    g_autoptr(SecretCollection) collection =
+        secret_collection_for_alias_sync(session.service(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
+                                         session.cancellable(), nullptr);
+    if (session.cancelled()) return cancelledResult;
     if (!collection) return failure(noCollection);
     if (secret_collection_get_locked(collection)) {
         GList* objects = g_list_prepend(nullptr, collection);
-        secret_service_unlock_sync(secrets, objects, nullptr, nullptr, nullptr);
+        session.unlock(objects);
         g_list_free(objects);
+        if (session.cancelled()) return cancelledResult;
         if (secret_collection_get_locked(collection)) return failure(collectionLocked);
     }
 
@@ -112,11 +185,22 @@ KeyStore::Result SecretServiceKeyStore::add(const std::string& service, const st
                                                     static_cast<gssize>(secret.size()),
                                                     "application/octet-stream");
     g_autoptr(GError) error = nullptr;
-    g_autoptr(SecretItem) item = secret_item_create_sync(collection, schema(), attributes.table,
-                                                         service.c_str(), value, SECRET_ITEM_CREATE_NONE,
-                                                         nullptr, &error);
-    if (!item) return failure(notStored);
-    return {Status::added, {}, 0};
+    g_autoptr(SecretItem) item = secret_item_create_sync(collection, schema(), attributes.table, service.c_str(), value,
+                                                         SECRET_ITEM_CREATE_NONE, session.cancellable(), &error);
+    if (!item) return session.cancelled() ? cancelledResult : failure(notStored);
+
+    // Another process may have searched before our item existed and stored its own: the
+    // item stored first is the key, and ours goes again.
+    ItemList after;
+    if (session.search(attributes, after)) {
+        SecretItem* first = firstStored(after.items, false);
+        if (first && std::strcmp(g_dbus_proxy_get_object_path(G_DBUS_PROXY(first)),
+                                 g_dbus_proxy_get_object_path(G_DBUS_PROXY(item))) != 0) {
+            secret_item_delete_sync(item, nullptr, nullptr);
+            return {Status::itemExists, {}, 0, {}};
+        }
+    }
+    return {Status::added, {}, 0, {}};
 }
 
 }  // namespace quillory

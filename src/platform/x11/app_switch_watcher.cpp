@@ -15,39 +15,53 @@ namespace {
 
 class NoSwitches final : public AppSwitchWatcher {
 public:
-    void start(Handler) override {}
-    void stop() override {}
+    Token addObserver(Handler handler) override { return observers_.add(std::move(handler)); }
+    void removeObserver(Token token) override { observers_.remove(token); }
+
+private:
+    AppSwitchObservers observers_;
 };
 
-// Watches _NET_ACTIVE_WINDOW on the root from a connection and a thread of its own.
+// Watches _NET_ACTIVE_WINDOW on the root from a connection and a thread of its own, while
+// anyone observes.
 class X11AppSwitchWatcher final : public AppSwitchWatcher {
 public:
     explicit X11AppSwitchWatcher(X11ScreenOptions options)
         : connection_(options.display),
           identities_(options.identities ? options.identities : std::make_shared<AppIdentities>()) {}
 
-    ~X11AppSwitchWatcher() override { stop(); }
-
-    void start(Handler handler) override {
+    ~X11AppSwitchWatcher() override {
         std::lock_guard lock(control_);
         stopThread();
-        wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (wake_ < 0) return;
-        xcb_connection_t* c = connection_.get();
-        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(c, connection_.root(), XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(c);
-        // The application in front now is the starting point, not a switch.
-        last_ = currentApp();
-        thread_ = std::thread([this, handler = std::move(handler)] { run(handler); });
     }
 
-    void stop() override {
+    Token addObserver(Handler handler) override {
         std::lock_guard lock(control_);
-        stopThread();
+        const Token token = observers_.add(std::move(handler));
+        if (!thread_.joinable()) startThread();
+        return token;
+    }
+
+    void removeObserver(Token token) override {
+        observers_.remove(token);
+        // The thread stays while the watcher lives: a handler may remove the last observer
+        // from the thread itself, which cannot join itself. Without observers it reports to
+        // nobody.
     }
 
 private:
+    void startThread() {
+        wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wake_ < 0) return;
+        // Events are asked for only now: nobody would read them before.
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(connection_.get(), connection_.root(), XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection_.get());
+        // The application in front now is the starting point, not a switch.
+        last_ = currentApp();
+        thread_ = std::thread([this] { run(); });
+    }
+
     void stopThread() {
         if (thread_.joinable()) {
             const std::uint64_t one = 1;
@@ -66,7 +80,7 @@ private:
         return screenWindow(facts[0], *identities_).app;
     }
 
-    void run(const Handler& handler) {
+    void run() {
         xcb_connection_t* c = connection_.get();
         const xcb_atom_t activeAtom = connection_.atoms().netActiveWindow;
         for (;;) {
@@ -80,7 +94,7 @@ private:
             if (connection_.broken()) return;
             if (activeChanged) {
                 // Reading the new window may have queued further events: look again first.
-                report(handler);
+                report();
                 continue;
             }
             pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {wake_, POLLIN, 0}};
@@ -89,23 +103,20 @@ private:
         }
     }
 
-    // A switch is another application id, or our own process coming to the front after
-    // another's; focus moving between windows of one application is none.
-    void report(const Handler& handler) {
-        // Window managers pass through "no active window" while focus moves: not a switch.
+    void report() {
         auto now = currentApp();
-        if (!now || (now->id.empty() && !now->ours)) return;
-        if (last_ && last_->id == now->id && last_->ours == now->ours) return;
+        if (!now || !isSwitch(last_, *now)) return;
         last_ = now;
-        handler(*now);
+        observers_.notify(*now);
     }
 
     std::mutex control_;
     Connection connection_;
     std::shared_ptr<AppIdentities> identities_;
+    AppSwitchObservers observers_;
     std::thread thread_;
     int wake_ = -1;
-    std::optional<ScreenApp> last_;
+    std::optional<ScreenApp> last_;  // the watcher thread's, once it runs
 };
 
 }  // namespace

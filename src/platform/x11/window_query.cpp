@@ -12,7 +12,7 @@ struct Cookies {
     xcb_get_window_attributes_cookie_t attributes;
     xcb_get_geometry_cookie_t geometry;
     xcb_translate_coordinates_cookie_t origin;
-    xcb_get_property_cookie_t state, type, pid, wmClass, gtkId, kdeFile, extents, netName, wmName,
+    xcb_get_property_cookie_t state, type, transientFor, pid, wmClass, gtkId, kdeFile, extents, netName, wmName,
         machine;
 };
 
@@ -23,6 +23,36 @@ const std::string& hostName() {
         return std::string(buffer);
     }();
     return name;
+}
+
+Reply<xcb_get_property_reply_t> propertyReply(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+    return Reply<xcb_get_property_reply_t>(xcb_get_property_reply(c, cookie, nullptr));
+}
+
+// The kind a window names first that this layer knows; none when it names none it knows.
+std::optional<WindowKind> kindOf(const std::vector<std::uint32_t>& types, const Atoms& atoms) {
+    const std::pair<xcb_atom_t, WindowKind> known[] = {
+        {atoms.netWmWindowTypeNormal, WindowKind::normal},
+        {atoms.netWmWindowTypeDialog, WindowKind::dialog},
+        {atoms.netWmWindowTypeUtility, WindowKind::utility},
+        {atoms.netWmWindowTypeMenu, WindowKind::menu},
+        {atoms.netWmWindowTypeDropdownMenu, WindowKind::menu},
+        {atoms.netWmWindowTypePopupMenu, WindowKind::menu},
+        {atoms.netWmWindowTypeCombo, WindowKind::menu},
+        {atoms.netWmWindowTypeTooltip, WindowKind::tooltip},
+        {atoms.netWmWindowTypeSplash, WindowKind::splash},
+        {atoms.netWmWindowTypeNotification, WindowKind::notification},
+        {atoms.netWmWindowTypeDock, WindowKind::dock},
+        {atoms.netWmWindowTypeDesktop, WindowKind::desktop},
+        {atoms.netWmWindowTypeToolbar, WindowKind::other},
+        {atoms.netWmWindowTypeDnd, WindowKind::other},
+    };
+    // The list is in order of preference: the first type this layer knows decides.
+    for (std::uint32_t type : types) {
+        for (const auto& [atom, kind] : known)
+            if (atom != XCB_ATOM_NONE && atom == type) return kind;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -43,6 +73,7 @@ std::vector<WindowFacts> describeWindows(const Connection& connection, const std
             xcb_translate_coordinates(c, w, connection.root(), 0, 0),
             requestProperty(c, w, atoms.netWmState, 64),
             requestProperty(c, w, atoms.netWmWindowType, 64),
+            requestProperty(c, w, XCB_ATOM_WM_TRANSIENT_FOR, 1),
             requestProperty(c, w, atoms.netWmPid, 1),
             requestProperty(c, w, XCB_ATOM_WM_CLASS, 256),
             requestProperty(c, w, atoms.gtkApplicationId, 256),
@@ -64,13 +95,12 @@ std::vector<WindowFacts> describeWindows(const Connection& connection, const std
         Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, k.attributes, nullptr));
         Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, k.geometry, nullptr));
         Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, k.origin, nullptr));
-        auto property = [c](xcb_get_property_cookie_t cookie) {
-            return Reply<xcb_get_property_reply_t>(xcb_get_property_reply(c, cookie, nullptr));
-        };
-        auto state = property(k.state), type = property(k.type),
-             pid = property(k.pid), wmClass = property(k.wmClass), gtkId = property(k.gtkId),
-             kdeFile = property(k.kdeFile), extents = property(k.extents), netName = property(k.netName),
-             wmName = property(k.wmName), machine = property(k.machine);
+        auto state = propertyReply(c, k.state), type = propertyReply(c, k.type),
+             transientFor = propertyReply(c, k.transientFor), pid = propertyReply(c, k.pid),
+             wmClass = propertyReply(c, k.wmClass), gtkId = propertyReply(c, k.gtkId),
+             kdeFile = propertyReply(c, k.kdeFile), extents = propertyReply(c, k.extents),
+             netName = propertyReply(c, k.netName), wmName = propertyReply(c, k.wmName),
+             machine = propertyReply(c, k.machine);
 
         facts.exists = attributes && geometry && origin;
         if (!facts.exists) {
@@ -78,22 +108,18 @@ std::vector<WindowFacts> describeWindows(const Connection& connection, const std
             continue;
         }
         facts.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        facts.overrideRedirect = attributes->override_redirect != 0;
         const auto states = cardinalsProperty(state.get());
         facts.hidden = std::find(states.begin(), states.end(), atoms.netWmStateHidden) != states.end();
 
-        // Without a type a window is normal (or, when transient, a dialog): both are listed.
-        const auto types = cardinalsProperty(type.get());
-        facts.applicationType = types.empty();
-        for (std::uint32_t t : types) {
-            if (t == atoms.netWmWindowTypeNormal || t == atoms.netWmWindowTypeDialog ||
-                t == atoms.netWmWindowTypeUtility) {
-                facts.applicationType = true;
-                break;
-            }
-        }
-        if (attributes->override_redirect) facts.applicationType = false;
+        // Without a known type a managed window is normal, or a dialog when it is transient
+        // for another; an unmanaged one is some pop-up of its application.
+        const bool transient = !cardinalsProperty(transientFor.get()).empty();
+        facts.kind = kindOf(cardinalsProperty(type.get()), atoms)
+                         .value_or(facts.overrideRedirect ? WindowKind::other
+                                                          : transient ? WindowKind::dialog : WindowKind::normal);
 
-        const auto extent = cardinalsProperty(extents.get());  // left, right, top, bottom
+        const auto extent = facts.overrideRedirect ? std::vector<std::uint32_t>{} : cardinalsProperty(extents.get());
         const std::int32_t left = extent.size() == 4 ? std::int32_t(extent[0]) : 0;
         const std::int32_t right = extent.size() == 4 ? std::int32_t(extent[1]) : 0;
         const std::int32_t top = extent.size() == 4 ? std::int32_t(extent[2]) : 0;
@@ -114,18 +140,77 @@ std::vector<WindowFacts> describeWindows(const Connection& connection, const std
     return result;
 }
 
-std::vector<xcb_window_t> clientStacking(const Connection& connection) {
+std::vector<TopLevel> viewableTopLevels(const Connection& connection, PixelRect& root) {
     xcb_connection_t* c = connection.get();
-    Reply<xcb_get_property_reply_t> stacking(xcb_get_property_reply(
-        c, requestProperty(c, connection.root(), connection.atoms().netClientListStacking, 65536), nullptr));
-    if (stacking && stacking->type == XCB_ATOM_WINDOW) {
-        auto values = cardinalsProperty(stacking.get());
-        return {values.begin(), values.end()};
-    }
+    const xcb_atom_t wmState = connection.atoms().wmState;
+    const auto rootGeometry = xcb_get_geometry(c, connection.root());
     Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, connection.root()), nullptr));
+    Reply<xcb_get_geometry_reply_t> rootReply(xcb_get_geometry_reply(c, rootGeometry, nullptr));
+    root = rootReply ? PixelRect{0, 0, rootReply->width, rootReply->height} : PixelRect{};
     if (!tree) return {};
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    return {children, children + xcb_query_tree_children_length(tree.get())};
+    const std::size_t count = std::size_t(xcb_query_tree_children_length(tree.get()));
+
+    struct Asked {
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_get_property_cookie_t state;
+    };
+    std::vector<Asked> asked;
+    asked.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        asked.push_back({xcb_get_window_attributes(c, children[i]), xcb_get_geometry(c, children[i]),
+                         requestProperty(c, children[i], wmState, 2)});
+    std::vector<TopLevel> tops;
+    // Frames whose client is still to be found, by their place in `tops`.
+    std::vector<std::pair<std::size_t, xcb_window_t>> searching;
+    for (std::size_t i = 0; i < count; ++i) {
+        Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, asked[i].attributes, nullptr));
+        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, asked[i].geometry, nullptr));
+        auto state = propertyReply(c, asked[i].state);
+        if (!a || !g || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        TopLevel top{children[i], XCB_WINDOW_NONE,
+                     {g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width}};
+        if (a->override_redirect || (state && state->type == wmState)) top.client = children[i];
+        else searching.emplace_back(tops.size(), children[i]);
+        tops.push_back(top);
+    }
+
+    // The client inside a frame is the window that carries WM_STATE, a level or two down
+    // (the window manager may wrap it in more than one window). One batch per level.
+    for (int level = 0; level < 4 && !searching.empty(); ++level) {
+        std::vector<xcb_query_tree_cookie_t> trees;
+        for (const auto& [at, window] : searching) trees.push_back(xcb_query_tree(c, window));
+        std::vector<std::pair<std::size_t, std::vector<xcb_window_t>>> levelChildren;
+        for (std::size_t i = 0; i < searching.size(); ++i) {
+            Reply<xcb_query_tree_reply_t> inner(xcb_query_tree_reply(c, trees[i], nullptr));
+            if (!inner) continue;
+            const xcb_window_t* first = xcb_query_tree_children(inner.get());
+            levelChildren.emplace_back(searching[i].first,
+                                       std::vector<xcb_window_t>(first, first + xcb_query_tree_children_length(inner.get())));
+        }
+        std::vector<std::vector<xcb_get_property_cookie_t>> states;
+        for (const auto& [at, windows] : levelChildren) {
+            states.emplace_back();
+            for (xcb_window_t w : windows) states.back().push_back(requestProperty(c, w, wmState, 2));
+        }
+        searching.clear();
+        for (std::size_t i = 0; i < levelChildren.size(); ++i) {
+            const auto& [at, windows] = levelChildren[i];
+            for (std::size_t j = 0; j < windows.size(); ++j) {
+                auto state = propertyReply(c, states[i][j]);
+                // The topmost such child, should a frame hold more than one.
+                if (state && state->type == wmState) tops[at].client = windows[j];
+            }
+            if (tops[at].client == XCB_WINDOW_NONE)
+                for (xcb_window_t w : windows) searching.emplace_back(at, w);
+        }
+    }
+    // Nothing inside carries WM_STATE: no window manager runs, and the window is its own
+    // client.
+    for (TopLevel& top : tops)
+        if (top.client == XCB_WINDOW_NONE) top.client = top.id;
+    return tops;
 }
 
 std::optional<xcb_window_t> activeWindow(const Connection& connection) {
@@ -145,7 +230,25 @@ ScreenWindow screenWindow(const WindowFacts& facts, AppIdentities& identities) {
     window.app.ours = isOurs(facts.pid, facts.clientMachine);
     window.frame = facts.frame.screenRect();
     window.title = facts.title;
+    window.kind = facts.kind;
+    window.managed = !facts.overrideRedirect;
     return window;
+}
+
+OnScreen readOnScreen(const Connection& connection) {
+    OnScreen state;
+    state.tops = viewableTopLevels(connection, state.root);
+    std::vector<xcb_window_t> clients;
+    for (const TopLevel& top : state.tops) clients.push_back(top.client);
+    state.clients = describeWindows(connection, clients);
+    return state;
+}
+
+std::vector<ScreenWindow> frontToBack(const OnScreen& state, AppIdentities& identities) {
+    std::vector<ScreenWindow> result;
+    for (auto it = state.clients.rbegin(); it != state.clients.rend(); ++it)
+        if (it->onScreen() && intersection(it->frame, state.root)) result.push_back(screenWindow(*it, identities));
+    return result;
 }
 
 }  // namespace quillory::x11

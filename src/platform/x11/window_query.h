@@ -1,5 +1,6 @@
-// Reading top-level windows: which are on screen, their owners, frames and titles. All
-// requests for a batch of windows are sent before any reply is awaited (one round trip).
+// Reading the windows on screen: the root's children in stacking order, the application
+// window inside each frame, and their owners, kinds, frames and titles. All requests for a
+// batch of windows are sent before any reply is awaited (one round trip per batch).
 #pragma once
 
 #include "core/capture/screen_source.h"
@@ -16,22 +17,33 @@ struct WindowFacts {
     xcb_window_t id = XCB_WINDOW_NONE;
     bool exists = false;
     bool viewable = false;
-    bool hidden = false;         // minimised (_NET_WM_STATE_HIDDEN)
-    bool applicationType = false;  // normal, dialog or utility
-    PixelRect frame;
+    bool hidden = false;  // minimised (_NET_WM_STATE_HIDDEN)
+    bool overrideRedirect = false;
+    WindowKind kind = WindowKind::normal;
+    PixelRect frame;      // with the window manager's decorations (_NET_FRAME_EXTENTS)
     std::string title;
     WindowHints hints;
     std::int32_t pid = 0;
     std::string clientMachine;
 
-    bool onScreen() const { return exists && viewable && !hidden && applicationType; }
+    bool onScreen() const { return exists && viewable && !hidden; }
 };
 
 std::vector<WindowFacts> describeWindows(const Connection& connection, const std::vector<xcb_window_t>& windows);
 
-// Managed client windows, bottom to top. Without a window manager that keeps the stacking
-// list, the root's mapped children stand in.
-std::vector<xcb_window_t> clientStacking(const Connection& connection);
+// A viewable child of the root: a window manager's frame, or a window placed there directly
+// (an unmanaged pop-up, or any window without a reparenting window manager).
+struct TopLevel {
+    xcb_window_t id = XCB_WINDOW_NONE;
+    // The application's window: the top-level itself when it carries WM_STATE or is
+    // unmanaged, else the one inside the frame that carries WM_STATE, else (no window
+    // manager) the top-level itself.
+    xcb_window_t client = XCB_WINDOW_NONE;
+    PixelRect rect;  // border included, root coordinates
+};
+
+// The root's viewable children, bottom to top, each with its client, and the root's area.
+std::vector<TopLevel> viewableTopLevels(const Connection& connection, PixelRect& root);
 
 // _NET_ACTIVE_WINDOW, or none.
 std::optional<xcb_window_t> activeWindow(const Connection& connection);
@@ -40,5 +52,16 @@ std::optional<xcb_window_t> activeWindow(const Connection& connection);
 bool isOurs(std::int32_t pid, const std::string& clientMachine);
 
 ScreenWindow screenWindow(const WindowFacts& facts, AppIdentities& identities);
+
+// The windows on screen at one moment.
+struct OnScreen {
+    PixelRect root;              // the whole screen, as it is now
+    std::vector<TopLevel> tops;  // bottom to top, as viewableTopLevels gives them
+    std::vector<WindowFacts> clients;  // one per top
+};
+OnScreen readOnScreen(const Connection& connection);
+// The clients that are on screen (mapped, not minimised, not wholly outside the screen, as
+// a window manager's hidden helper windows are), front to back.
+std::vector<ScreenWindow> frontToBack(const OnScreen& state, AppIdentities& identities);
 
 }  // namespace quillory::x11

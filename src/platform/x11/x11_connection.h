@@ -20,8 +20,6 @@ using Reply = std::unique_ptr<T, FreeReply>;
 
 struct Atoms {
     xcb_atom_t utf8String = XCB_ATOM_NONE;
-    xcb_atom_t netClientList = XCB_ATOM_NONE;
-    xcb_atom_t netClientListStacking = XCB_ATOM_NONE;
     xcb_atom_t netActiveWindow = XCB_ATOM_NONE;
     xcb_atom_t netWmPid = XCB_ATOM_NONE;
     xcb_atom_t netWmName = XCB_ATOM_NONE;
@@ -31,6 +29,18 @@ struct Atoms {
     xcb_atom_t netWmWindowTypeNormal = XCB_ATOM_NONE;
     xcb_atom_t netWmWindowTypeDialog = XCB_ATOM_NONE;
     xcb_atom_t netWmWindowTypeUtility = XCB_ATOM_NONE;
+    xcb_atom_t netWmWindowTypeToolbar = XCB_ATOM_NONE;
+    xcb_atom_t netWmWindowTypeMenu = XCB_ATOM_NONE;
+    xcb_atom_t netWmWindowTypeDropdownMenu = XCB_ATOM_NONE;
+    xcb_atom_t netWmWindowTypePopupMenu = XCB_ATOM_NONE;
+    xcb_atom_t netWmWindowTypeCombo = XCB_ATOM_NONE;
+    xcb_atom_t netWmWindowTypeTooltip = XCB_ATOM_NONE;
+    xcb_atom_t netWmWindowTypeNotification = XCB_ATOM_NONE;
+    xcb_atom_t netWmWindowTypeSplash = XCB_ATOM_NONE;
+    xcb_atom_t netWmWindowTypeDock = XCB_ATOM_NONE;
+    xcb_atom_t netWmWindowTypeDesktop = XCB_ATOM_NONE;
+    xcb_atom_t netWmWindowTypeDnd = XCB_ATOM_NONE;
+    xcb_atom_t wmState = XCB_ATOM_NONE;
     xcb_atom_t netFrameExtents = XCB_ATOM_NONE;
     xcb_atom_t gtkApplicationId = XCB_ATOM_NONE;
     xcb_atom_t kdeNetWmDesktopFile = XCB_ATOM_NONE;

@@ -2,14 +2,12 @@
 
 #include "platform/x11/area_average.h"
 #include "platform/x11/rect_region.h"
+#include "platform/x11/shared_memory_grab.h"
 #include "platform/x11/window_query.h"
 #include "platform/x11/x11_connection.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
 #include <xcb/dpms.h>
 #include <xcb/randr.h>
-#include <xcb/shm.h>
 
 #include <algorithm>
 #include <cstring>
@@ -27,66 +25,12 @@ public:
     std::vector<ScreenDisplay> displays() override { return {}; }
     std::vector<ScreenWindow> windows() override { return {}; }
     std::optional<ScreenWindow> frontWindow() override { return std::nullopt; }
-    ScreenImage screenshot(const ScreenDisplay&) override { throw ScreenError(reason_); }
+    Screenshot screenshot(const ScreenDisplay&) override { throw ScreenError(reason_); }
     bool secureInputActive() override { return false; }
     bool displayAsleep() override { return false; }
 
 private:
     std::string reason_;
-};
-
-// One shared-memory segment the server writes screenshots into, reused while big enough.
-class SharedSegment {
-public:
-    SharedSegment(const Connection& connection) : connection_(connection) {}
-    ~SharedSegment() { release(); }
-
-    // Memory of at least `bytes`, attached to the server; null when that cannot be had.
-    std::uint8_t* reserve(std::size_t bytes, xcb_shm_seg_t& segment) {
-        if (memory_ && size_ >= bytes) {
-            segment = segment_;
-            return memory_;
-        }
-        release();
-        const int fd = memfd_create("quillory-screen", MFD_CLOEXEC);
-        if (fd < 0) return nullptr;
-        if (ftruncate(fd, off_t(bytes)) != 0) {
-            close(fd);
-            return nullptr;
-        }
-        void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (memory == MAP_FAILED) {
-            close(fd);
-            return nullptr;
-        }
-        xcb_connection_t* c = connection_.get();
-        const xcb_shm_seg_t id = xcb_generate_id(c);
-        // The request carries the descriptor away and closes it.
-        Reply<xcb_generic_error_t> error(xcb_request_check(c, xcb_shm_attach_fd_checked(c, id, fd, 0)));
-        if (error) {
-            munmap(memory, bytes);
-            return nullptr;
-        }
-        memory_ = static_cast<std::uint8_t*>(memory);
-        size_ = bytes;
-        segment_ = segment = id;
-        return memory_;
-    }
-
-private:
-    void release() {
-        if (!memory_) return;
-        xcb_shm_detach(connection_.get(), segment_);
-        xcb_flush(connection_.get());
-        munmap(memory_, size_);
-        memory_ = nullptr;
-        size_ = 0;
-    }
-
-    const Connection& connection_;
-    std::uint8_t* memory_ = nullptr;
-    std::size_t size_ = 0;
-    xcb_shm_seg_t segment_ = 0;
 };
 
 // How the server lays out pixels of one depth: 32-bit little-endian words, with red, green
@@ -139,26 +83,54 @@ void fill(std::uint8_t* pixels, std::size_t stride, const PixelRect& rect) {
     for (std::int32_t y = rect.y; y < rect.y + rect.height; ++y) {
         std::uint8_t* p = pixels + std::size_t(y) * stride + std::size_t(rect.x) * 4;
         for (std::int32_t x = 0; x < rect.width; ++x, p += 4) {
-            p[0] = coverBlue;
-            p[1] = coverGreen;
-            p[2] = coverRed;
+            p[0] = ScreenSource::coverBlue;
+            p[1] = ScreenSource::coverGreen;
+            p[2] = ScreenSource::coverRed;
         }
     }
 }
+
+// The server's clock, read from the time stamp of a property change on a window of our own.
+class ServerClock {
+public:
+    explicit ServerClock(const Connection& connection) : connection_(connection) {
+        xcb_connection_t* c = connection_.get();
+        window_ = xcb_generate_id(c);
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(c, 0, window_, connection_.root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    }
+
+    // The server's time now; none when the connection broke.
+    std::optional<xcb_timestamp_t> now() {
+        xcb_connection_t* c = connection_.get();
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_flush(c);
+        // This connection selects no other events; errors of requests nobody waited for
+        // arrive here too and are dropped.
+        while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+            const bool ours = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+                              reinterpret_cast<xcb_property_notify_event_t*>(event)->window == window_;
+            const xcb_timestamp_t time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
+            std::free(event);
+            if (ours) return time;
+        }
+        return std::nullopt;
+    }
+
+private:
+    const Connection& connection_;
+    xcb_window_t window_ = XCB_WINDOW_NONE;
+};
 
 class X11Screen final : public ScreenSource {
 public:
     explicit X11Screen(X11ScreenOptions options)
         : connection_(options.display),
           identities_(options.identities ? options.identities : std::make_shared<AppIdentities>()),
-          segment_(connection_) {
+          clock_(connection_) {
         xcb_connection_t* c = connection_.get();
-        if (options.sharedMemory && xcb_get_extension_data(c, &xcb_shm_id)->present) {
-            Reply<xcb_shm_query_version_reply_t> version(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
-            // Segments are passed as file descriptors, which needs version 1.2.
-            sharedMemory_ = version && (version->major_version > 1 ||
-                                        (version->major_version == 1 && version->minor_version >= 2));
-        }
+        if (options.sharedMemory) sharedMemory_.emplace(connection_);
         if (xcb_get_extension_data(c, &xcb_randr_id)->present) {
             Reply<xcb_randr_query_version_reply_t> version(
                 xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
@@ -197,10 +169,7 @@ public:
                 }
             }
         }
-        if (result.empty()) {
-            const auto& s = connection_.screen();
-            result.push_back({0, "screen", PixelRect{0, 0, s.width_in_pixels, s.height_in_pixels}.screenRect(), true});
-        }
+        if (result.empty()) result.push_back({0, "screen", rootArea().screenRect(), true});
         // The primary monitor first; the server's order otherwise. Without a primary one the
         // server treats its first monitor as the main one, and so does this list.
         std::stable_partition(result.begin(), result.end(), [](const ScreenDisplay& d) { return d.primary; });
@@ -212,11 +181,7 @@ public:
     std::vector<ScreenWindow> windows() override {
         std::lock_guard lock(mutex_);
         connection_.check();
-        const auto stacking = clientStacking(connection_);
-        const auto facts = describeWindows(connection_, stacking);
-        std::vector<ScreenWindow> result;
-        for (auto it = facts.rbegin(); it != facts.rend(); ++it)
-            if (it->onScreen()) result.push_back(screenWindow(*it, *identities_));
+        auto result = frontToBack(readOnScreen(connection_), *identities_);
         connection_.check();
         return result;
     }
@@ -232,11 +197,13 @@ public:
         return screenWindow(facts[0], *identities_);
     }
 
-    ScreenImage screenshot(const ScreenDisplay& display) override {
+    Screenshot screenshot(const ScreenDisplay& display) override {
         std::lock_guard lock(mutex_);
         connection_.check();
-        const auto& s = connection_.screen();
-        const auto area = intersection(pixelRect(display.frame), {0, 0, s.width_in_pixels, s.height_in_pixels});
+        const OnScreen before = readOnScreen(connection_);
+        // The screen's size now: monitors come and go, and resolutions change.
+        const auto area = intersection(pixelRect(display.frame), before.root);
+        connection_.check();
         if (!area) throw ScreenError("The display \"" + display.name + "\" is not on the screen any more.");
 
         const std::uint8_t* pixels = nullptr;
@@ -245,24 +212,11 @@ public:
         Reply<xcb_get_image_reply_t> plain;
         const std::size_t bytes = std::size_t(area->width) * std::size_t(area->height) * 4;
         if (sharedMemory_) {
-            xcb_shm_seg_t segment = 0;
-            std::uint8_t* memory = segment_.reserve(bytes, segment);
-            if (memory) {
-                xcb_connection_t* c = connection_.get();
-                Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
-                    c,
-                    xcb_shm_get_image(c, connection_.root(), std::int16_t(area->x), std::int16_t(area->y),
-                                      std::uint16_t(area->width), std::uint16_t(area->height), ~0u,
-                                      XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
-                    nullptr));
-                if (reply && reply->size >= bytes) {
-                    pixels = memory;
-                    depth = reply->depth;
-                    visual = reply->visual;
-                }
+            if (auto grabbed = sharedMemory_->grab(*area)) {
+                pixels = grabbed->data;
+                depth = grabbed->depth;
+                visual = grabbed->visual;
             }
-            // A server that refuses (a remote display, say) is asked the plain way from now on.
-            if (!pixels) sharedMemory_ = false;
         }
         if (!pixels) {
             xcb_connection_t* c = connection_.get();
@@ -278,37 +232,51 @@ public:
             depth = plain->depth;
             visual = plain->visual;
         }
+        const OnScreen after = readOnScreen(connection_);
         const PixelLayout layout = layoutFor(connection_, depth, visual);
         if (!layout.supported)
             throw ScreenError("The screen could not be captured: its pixel format (depth " + std::to_string(depth) +
                               ") is not supported.");
 
-        // The picture is ours to change: cover this process's windows before shrinking it.
+        // The picture is ours to change: cover this process's windows, where they were
+        // before or after the grab, before shrinking it.
         auto* writable = const_cast<std::uint8_t*>(pixels);
         if (!layout.usual()) toUsualLayout(writable, bytes, layout);
         const std::size_t stride = std::size_t(area->width) * 4;
-        for (const PixelRect& rect : ownVisibleRegion()) {
-            if (auto part = intersection(rect, *area))
-                fill(writable, stride, {part->x - area->x, part->y - area->y, part->width, part->height});
+        for (const OnScreen* state : {&before, &after}) {
+            for (const PixelRect& rect : ownVisibleRegion(*state)) {
+                if (auto part = intersection(rect, *area))
+                    fill(writable, stride, {part->x - area->x, part->y - area->y, part->width, part->height});
+            }
         }
-        ScreenImage image = areaAverage(pixels, area->width, area->height, stride,
-                                        cappedSize(area->width, area->height, maxImageWidth));
+        Screenshot shot;
+        shot.image = areaAverage(pixels, area->width, area->height, stride,
+                                 cappedSize(area->width, area->height, maxImageWidth));
+        shot.windowsBefore = frontToBack(before, *identities_);
+        shot.windowsAfter = frontToBack(after, *identities_);
         connection_.check();
-        return image;
+        return shot;
     }
 
     bool secureInputActive() override {
         std::lock_guard lock(mutex_);
         connection_.check();
         xcb_connection_t* c = connection_.get();
-        // Synchronous keyboard mode freezes key events in the server while the grab is held,
-        // and the release follows in the same write: keys typed meanwhile are delivered
-        // afterwards to the focused window, in order. An asynchronous grab would swallow them.
-        auto grab = xcb_grab_keyboard(c, 0, connection_.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
-                                      XCB_GRAB_MODE_SYNC);
-        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-        xcb_flush(c);
+        const auto now = clock_.now();
+        connection_.check();
+        // A grab stamped later than the server's clock is refused without being taken: "already
+        // grabbed" when another client holds the keyboard, "invalid time" otherwise. The
+        // server checks in that order, and the focused window sees nothing of it.
+        const xcb_timestamp_t later = now ? *now + 3'600'000u : XCB_CURRENT_TIME;
+        // Should the grab be granted after all, synchronous keyboard mode freezes key events
+        // until the release in the same write: keys typed meanwhile arrive afterwards, in
+        // order. An asynchronous grab would swallow them.
+        auto grab = xcb_grab_keyboard(c, 0, connection_.root(), later, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
         Reply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(c, grab, nullptr));
+        if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) {
+            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+            xcb_flush(c);
+        }
         connection_.check();
         return reply && (reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED || reply->status == XCB_GRAB_STATUS_FROZEN);
     }
@@ -324,92 +292,44 @@ public:
     }
 
 private:
-    struct TopLevel {
-        xcb_window_t id = XCB_WINDOW_NONE;
-        bool viewable = false;
-        bool ours = false;
-        PixelRect rect;  // border included
-    };
-
-    // Pid and client machine of each window, all asked at once.
-    std::vector<bool> ownedByUs(const std::vector<xcb_window_t>& windows) {
+    // The root window's area now (the connection's first answer grows stale).
+    PixelRect rootArea() {
         xcb_connection_t* c = connection_.get();
-        const Atoms& atoms = connection_.atoms();
-        std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> cookies;
-        for (xcb_window_t w : windows)
-            cookies.emplace_back(requestProperty(c, w, atoms.netWmPid, 1), requestProperty(c, w, atoms.wmClientMachine, 64));
-        std::vector<bool> result;
-        for (const auto& [pidCookie, machineCookie] : cookies) {
-            Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(c, pidCookie, nullptr));
-            Reply<xcb_get_property_reply_t> machine(xcb_get_property_reply(c, machineCookie, nullptr));
-            const auto pids = cardinalsProperty(pid.get());
-            result.push_back(!pids.empty() && isOurs(std::int32_t(pids[0]), stringProperty(machine.get(), atoms)));
+        Reply<xcb_get_geometry_reply_t> root(xcb_get_geometry_reply(c, xcb_get_geometry(c, connection_.root()), nullptr));
+        if (!root) {
+            connection_.check();
+            throw ScreenError("The screen could not be captured: the X server did not tell its size.");
         }
-        return result;
+        return {0, 0, root->width, root->height};
     }
 
     // The parts of this process's top-level windows (decorations included) that no other
     // window covers, in root coordinates.
-    std::vector<PixelRect> ownVisibleRegion() {
-        xcb_connection_t* c = connection_.get();
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, connection_.root()), nullptr));
-        if (!tree) return {};
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        std::vector<TopLevel> tops(std::size_t(xcb_query_tree_children_length(tree.get())));
-        std::vector<xcb_window_t> ids;
-        for (std::size_t i = 0; i < tops.size(); ++i) ids.push_back(tops[i].id = children[i]);
-
-        // Ours: top-level windows that carry our pid themselves (unmanaged ones, popups) and
-        // the frames around our managed clients.
-        const auto topOwned = ownedByUs(ids);
+    static std::vector<PixelRect> ownVisibleRegion(const OnScreen& state) {
+        const auto& tops = state.tops;
+        std::vector<bool> ours(tops.size());
         bool any = false;
-        for (std::size_t i = 0; i < tops.size(); ++i) any |= tops[i].ours = topOwned[i];
-        const auto clients = clientStacking(connection_);
-        const auto clientOwned = ownedByUs(clients);
-        for (std::size_t i = 0; i < clients.size(); ++i) {
-            if (!clientOwned[i]) continue;
-            auto at = std::find(ids.begin(), ids.end(), topLevelOf(clients[i]));
-            if (at != ids.end()) any = tops[std::size_t(at - ids.begin())].ours = true;
+        for (std::size_t i = 0; i < tops.size(); ++i) {
+            const WindowFacts& client = state.clients[i];
+            any |= ours[i] = client.exists && isOurs(client.pid, client.clientMachine);
         }
         if (!any) return {};
-
-        std::vector<std::pair<xcb_get_window_attributes_cookie_t, xcb_get_geometry_cookie_t>> cookies;
-        for (xcb_window_t w : ids) cookies.emplace_back(xcb_get_window_attributes(c, w), xcb_get_geometry(c, w));
-        for (std::size_t i = 0; i < tops.size(); ++i) {
-            Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, cookies[i].first, nullptr));
-            Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, cookies[i].second, nullptr));
-            if (!a || !g) continue;
-            tops[i].viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
-            tops[i].rect = {g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width};
-        }
-
         std::vector<PixelRect> region;
         for (std::size_t i = 0; i < tops.size(); ++i) {
-            if (!tops[i].ours || !tops[i].viewable) continue;
+            if (!ours[i]) continue;
             std::vector<PixelRect> visible{tops[i].rect};
             for (std::size_t j = i + 1; j < tops.size() && !visible.empty(); ++j)
-                if (!tops[j].ours && tops[j].viewable) visible = subtract(visible, tops[j].rect);
+                if (!ours[j]) visible = subtract(visible, tops[j].rect);
             region.insert(region.end(), visible.begin(), visible.end());
         }
         return region;
     }
 
-    xcb_window_t topLevelOf(xcb_window_t window) {
-        xcb_connection_t* c = connection_.get();
-        for (int depth = 0; depth < 16; ++depth) {
-            Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
-            if (!tree) return XCB_WINDOW_NONE;
-            if (tree->parent == connection_.root() || tree->parent == XCB_WINDOW_NONE) return window;
-            window = tree->parent;
-        }
-        return XCB_WINDOW_NONE;
-    }
-
     std::mutex mutex_;
     Connection connection_;
     std::shared_ptr<AppIdentities> identities_;
-    SharedSegment segment_;
-    bool sharedMemory_ = false;
+    ServerClock clock_;
+    std::optional<SharedMemoryGrab> sharedMemory_;
     bool monitors_ = false;
     bool dpms_ = false;
 };

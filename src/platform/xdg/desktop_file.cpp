@@ -136,6 +136,18 @@ std::optional<std::vector<std::string>> execArguments(std::string_view value) {
     return arguments;
 }
 
+std::optional<std::string> idUnder(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    constexpr std::string_view suffix = ".desktop";
+    // Lexically: resolving links would name an exported entry after the file it leads to.
+    const std::filesystem::path relative = file.lexically_normal().lexically_relative(folder.lexically_normal());
+    if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".") return std::nullopt;
+    std::string id = relative.generic_string();
+    if (!id.ends_with(suffix)) return std::nullopt;
+    id.resize(id.size() - suffix.size());
+    std::replace(id.begin(), id.end(), '/', '-');
+    return id;
+}
+
 std::optional<std::string> applicationId(const std::filesystem::path& file,
                                          const std::vector<std::filesystem::path>& folders) {
     constexpr std::string_view suffix = ".desktop";
@@ -143,15 +155,9 @@ std::optional<std::string> applicationId(const std::filesystem::path& file,
     if (!entry.filename().string().ends_with(suffix)) return std::nullopt;
     const auto keys = readMainGroup(entry);
     if (!keys || !keys->contains("Type") || keys->at("Type") != "Application") return std::nullopt;
+    for (const auto& folder : folders)
+        if (auto id = idUnder(entry, folder)) return id;
     std::string id = entry.filename().string();
-    for (const auto& folder : folders) {
-        std::error_code error;
-        const std::filesystem::path relative = std::filesystem::relative(entry, folder, error);
-        if (error || relative.empty() || *relative.begin() == "..") continue;
-        id = relative.generic_string();
-        std::replace(id.begin(), id.end(), '/', '-');
-        break;
-    }
     id.resize(id.size() - suffix.size());
     return id;
 }

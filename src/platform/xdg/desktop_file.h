@@ -30,6 +30,12 @@ std::string execValue(const std::vector<std::string>& arguments);
 // is not closed.
 std::optional<std::vector<std::string>> execArguments(std::string_view value);
 
+// The desktop-file id of the entry `file` in the applications folder `folder`: its path
+// below the folder as written (a link keeps its own name, wherever it leads), '/' as '-',
+// without ".desktop". None when the file does not lie below the folder or does not end in
+// ".desktop".
+std::optional<std::string> idUnder(const std::filesystem::path& file, const std::filesystem::path& folder);
+
 // The desktop-file id of an application entry: its path below the first of `folders` that
 // holds it, with '/' as '-' and without ".desktop" ("org.gnome.Calculator",
 // "kde-okular"), else its file name without ".desktop". None when the file is not a

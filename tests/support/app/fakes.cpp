@@ -55,44 +55,6 @@ KeyStore::Result FakeKeyStore::add(const std::string& service, const std::string
     return {Status::added, {}, 0};
 }
 
-std::optional<std::string> FakeScreenSource::unavailableReason() {
-    std::lock_guard lock(mutex_);
-    return unavailable_;
-}
-
-std::vector<ScreenDisplay> FakeScreenSource::displays() { return {}; }
-
-std::vector<ScreenWindow> FakeScreenSource::windows() { return {}; }
-
-std::optional<ScreenWindow> FakeScreenSource::frontWindow() {
-    std::lock_guard lock(mutex_);
-    return front_;
-}
-
-ScreenImage FakeScreenSource::screenshot(const ScreenDisplay&) { throw ScreenError("No display to capture."); }
-
-bool FakeScreenSource::secureInputActive() { return false; }
-
-bool FakeScreenSource::displayAsleep() { return false; }
-
-void FakeScreenSource::setFront(std::optional<ScreenWindow> window) {
-    std::lock_guard lock(mutex_);
-    front_ = std::move(window);
-}
-
-void FakeScreenSource::setUnavailable(std::optional<std::string> reason) {
-    std::lock_guard lock(mutex_);
-    unavailable_ = std::move(reason);
-}
-
-void FakeAppSwitchWatcher::start(Handler handler) { handler_ = std::move(handler); }
-
-void FakeAppSwitchWatcher::stop() { handler_ = nullptr; }
-
-void FakeAppSwitchWatcher::report(const ScreenApp& app) {
-    if (handler_) handler_(app);
-}
-
 bool FakeRelauncher::startInstance(const std::filesystem::path& program, const QStringList& arguments) {
     started.emplace_back(program, arguments);
     return !fails;

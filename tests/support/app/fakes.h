@@ -1,12 +1,11 @@
-// Fakes of the model's outside services: settings in memory, a key store, a screen, the
-// switches of the front application, the login item, a text recognizer and page addresses.
+// Fakes of the model's outside services: settings in memory, a key store, the login item, a
+// text recognizer and page addresses. The screen and its switches: support/fake_screen.h.
 #pragma once
 
 #include "app/model/login_item.h"
 #include "app/model/relauncher.h"
 #include "app/model/settings_file.h"
 #include "core/capture/page_address_source.h"
-#include "core/capture/screen_source.h"
 #include "core/imaging/text_recognizer.h"
 #include "core/store/vault_key.h"
 #include "platform/appearance/color_scheme_source.h"
@@ -57,40 +56,6 @@ private:
     std::mutex mutex_;
     std::condition_variable released_;
     bool held_ = false;
-};
-
-// A screen with no displays and no windows unless a test sets them; `unavailable` plays a
-// session that cannot be recorded.
-class FakeScreenSource final : public ScreenSource {
-public:
-    std::optional<std::string> unavailableReason() override;
-    std::vector<ScreenDisplay> displays() override;
-    std::vector<ScreenWindow> windows() override;
-    std::optional<ScreenWindow> frontWindow() override;
-    ScreenImage screenshot(const ScreenDisplay& display) override;
-    bool secureInputActive() override;
-    bool displayAsleep() override;
-
-    void setFront(std::optional<ScreenWindow> window);
-    void setUnavailable(std::optional<std::string> reason);
-
-private:
-    std::mutex mutex_;
-    std::optional<std::string> unavailable_;
-    std::optional<ScreenWindow> front_;
-};
-
-// Reports the switches a test asks for, on the calling thread.
-class FakeAppSwitchWatcher final : public AppSwitchWatcher {
-public:
-    void start(Handler handler) override;
-    void stop() override;
-    // Calls the handler, when started.
-    void report(const ScreenApp& app);
-    bool isStarted() const { return static_cast<bool>(handler_); }
-
-private:
-    Handler handler_;
 };
 
 // A login item whose status a test sets; registering enables it (or asks for approval when

@@ -17,6 +17,7 @@
 #include "core/capture/notification_centre.h"
 #include "support/app/fake_clock.h"
 #include "support/app/fakes.h"
+#include "support/fake_screen.h"
 #include "support/scratch.h"
 
 #include <QStringList>
@@ -58,8 +59,9 @@ public:
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<MemorySettingsFile> settings = std::make_shared<MemorySettingsFile>();
     std::shared_ptr<FakeKeyStore> keys = std::make_shared<FakeKeyStore>();
-    std::shared_ptr<FakeScreenSource> screen = std::make_shared<FakeScreenSource>();
-    std::shared_ptr<FakeAppSwitchWatcher> appSwitches = std::make_shared<FakeAppSwitchWatcher>();
+    // The screen and its watcher; switches come from screen->setFront() and activate().
+    std::shared_ptr<FakeScreen> screen = std::make_shared<FakeScreen>();
+    std::shared_ptr<AppSwitchWatcher> appSwitches = screen->watcher();
     std::shared_ptr<LocalNotificationCentre> workspace = std::make_shared<LocalNotificationCentre>();
     std::shared_ptr<LocalNotificationCentre> distributed = std::make_shared<LocalNotificationCentre>();
     std::shared_ptr<FakeLoginItems> loginItems = std::make_shared<FakeLoginItems>();

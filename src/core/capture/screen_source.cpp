@@ -1,0 +1,39 @@
+#include "core/capture/screen_source.h"
+
+#include <algorithm>
+
+namespace quillory {
+
+namespace {
+constexpr const char* switchName = "AppSwitch";
+}
+
+bool Screenshot::showedAnyOf(const std::vector<std::string>& appIds) const {
+    auto listed = [&](const ScreenWindow& window) {
+        return !window.app.id.empty() && std::find(appIds.begin(), appIds.end(), window.app.id) != appIds.end();
+    };
+    return std::any_of(windowsBefore.begin(), windowsBefore.end(), listed) ||
+           std::any_of(windowsAfter.begin(), windowsAfter.end(), listed);
+}
+
+bool AppSwitchWatcher::isSwitch(const std::optional<ScreenApp>& last, const ScreenApp& now) {
+    // Window managers pass through windows that name nobody while focus moves: not a switch.
+    if (now.id.empty() && !now.ours) return false;
+    return !last || last->id != now.id || last->ours != now.ours;
+}
+
+AppSwitchWatcher::Token AppSwitchObservers::add(AppSwitchWatcher::Handler handler) {
+    return centre_.addObserver(switchName, [this, handler = std::move(handler)](const std::string&) { handler(current_); });
+}
+
+void AppSwitchObservers::remove(AppSwitchWatcher::Token token) { centre_.removeObserver(token); }
+
+void AppSwitchObservers::notify(const ScreenApp& app) {
+    std::lock_guard lock(notifying_);
+    current_ = app;
+    centre_.post(switchName);
+}
+
+bool AppSwitchObservers::empty() const { return centre_.observers(switchName) == 0; }
+
+}  // namespace quillory

@@ -1,0 +1,81 @@
+// The screen contract against the launcher's Xvfb with openbox.
+#include "platform/x11/x11_screen.h"
+#include "screen_contract.h"
+#include "x11_session.h"
+
+#include "core/text/unicode.h"
+
+#include <cstdlib>
+
+namespace quillory::testing {
+namespace {
+
+class X11World final : public ScreenWorld {
+public:
+    X11World() {
+        x11::X11ScreenOptions options;
+        options.identities = std::make_shared<x11::AppIdentities>(std::vector<std::filesystem::path>{},
+                                                                  std::vector<std::string>{});
+        screen_ = x11::openScreen(options);
+        watcher_ = x11::openAppSwitchWatcher(options);
+    }
+    ~X11World() override { holdKeyboard(false); }
+
+    ScreenSource& screen() override { return *screen_; }
+    AppSwitchWatcher& watcher() override { return *watcher_; }
+
+    ScreenWindow openWindow(const std::string& windowClass, const std::string& title, const ScreenRect& frame,
+                            std::uint32_t rgb) override {
+        return open({frame, rgb, true, text::lowercased(windowClass), windowClass, title, false});
+    }
+    ScreenWindow openMenu(const std::string& windowClass, const ScreenRect& frame) override {
+        return open({frame, 0x404040, false, text::lowercased(windowClass), windowClass, "", false,
+                     "_NET_WM_WINDOW_TYPE_POPUP_MENU"});
+    }
+    ScreenWindow openOwnWindow(const ScreenRect& frame) override { return open({frame, 0x00ff00, true}); }
+
+    void activate(std::uint32_t window) override { testing::activate(window); }
+
+    void holdKeyboard(bool held) override {
+        if (held && !keyboard_) {
+            keyboard_ = xcb_connect(nullptr, nullptr);
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(keyboard_)).data->root;
+            std::free(xcb_grab_keyboard_reply(
+                keyboard_,
+                xcb_grab_keyboard(keyboard_, 1, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                nullptr));
+        } else if (!held && keyboard_) {
+            xcb_ungrab_keyboard(keyboard_, XCB_CURRENT_TIME);
+            std::free(xcb_get_input_focus_reply(keyboard_, xcb_get_input_focus(keyboard_), nullptr));
+            xcb_disconnect(keyboard_);
+            keyboard_ = nullptr;
+        }
+    }
+
+    bool eventually(const std::function<bool()>& condition) override { return waitUntil(condition); }
+
+private:
+    ScreenWindow open(const WindowSpec& spec) {
+        windows_.push_back(std::make_unique<TestWindow>(spec));
+        const std::uint32_t id = windows_.back()->id();
+        std::optional<ScreenWindow> found;
+        waitUntil([&] { return (found = findWindow(screen_->windows(), id)).has_value(); });
+        if (!found) throw std::runtime_error("a test window is not listed");
+        return *found;
+    }
+
+    std::unique_ptr<ScreenSource> screen_;
+    std::unique_ptr<AppSwitchWatcher> watcher_;
+    std::vector<std::unique_ptr<TestWindow>> windows_;
+    xcb_connection_t* keyboard_ = nullptr;
+};
+
+std::unique_ptr<ScreenWorld> makeWorld() {
+    if (!std::getenv("DISPLAY")) return nullptr;
+    return std::make_unique<X11World>();
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, ScreenContract, ::testing::Values(WorldFactory(makeWorld)));
+
+}  // namespace
+}  // namespace quillory::testing
