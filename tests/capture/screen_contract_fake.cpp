@@ -42,7 +42,8 @@ private:
 };
 
 INSTANTIATE_TEST_SUITE_P(Fake, ScreenContract,
-                         ::testing::Values(WorldFactory([] { return std::make_unique<FakeWorld>(); })));
+                         ::testing::Values(WorldFactory{"scripted", [] { return std::make_unique<FakeWorld>(); }}),
+                         worldName);
 
 }  // namespace
 }  // namespace quillory::testing

@@ -75,7 +75,7 @@ std::unique_ptr<ScreenWorld> makeWorld() {
     return std::make_unique<X11World>();
 }
 
-INSTANTIATE_TEST_SUITE_P(X11, ScreenContract, ::testing::Values(WorldFactory(makeWorld)));
+INSTANTIATE_TEST_SUITE_P(X11, ScreenContract, ::testing::Values(WorldFactory{"xvfb", makeWorld}), worldName);
 
 }  // namespace
 }  // namespace quillory::testing

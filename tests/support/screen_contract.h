@@ -4,7 +4,8 @@
 //
 // A binary runs it by compiling screen_contract.cpp and instantiating the suite with a
 // factory of its world:
-//   INSTANTIATE_TEST_SUITE_P(Fake, ScreenContract, ::testing::Values(WorldFactory(makeWorld)));
+//   INSTANTIATE_TEST_SUITE_P(Fake, ScreenContract, ::testing::Values(WorldFactory{"scripted", makeWorld}),
+//                            worldName);
 #pragma once
 
 #include "core/capture/screen_source.h"
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace quillory::testing {
@@ -40,13 +42,20 @@ public:
     virtual bool eventually(const std::function<bool()>& condition) = 0;
 };
 
-using WorldFactory = std::function<std::unique_ptr<ScreenWorld>()>;
+struct WorldFactory {
+    std::string name;
+    std::function<std::unique_ptr<ScreenWorld>()> make;
+
+    friend void PrintTo(const WorldFactory& factory, std::ostream* out) { *out << factory.name; }
+};
+
+inline std::string worldName(const ::testing::TestParamInfo<WorldFactory>& info) { return info.param.name; }
 
 class ScreenContract : public ::testing::TestWithParam<WorldFactory> {
 protected:
     // A factory that returns nothing skips the suite (no display to test on).
     void SetUp() override {
-        world_ = GetParam()();
+        world_ = GetParam().make();
         if (!world_) GTEST_SKIP() << "no screen to test";
     }
     void TearDown() override { world_.reset(); }
