@@ -137,3 +137,30 @@ TEST(Away, AReturnWithoutScreenRecordingSaysWhyAndAsksNothing) {
 
 }  // namespace
 }  // namespace quillory
+
+namespace quillory {
+namespace {
+
+// The session layer holds the sleep until the model lets it go: once recording has stopped,
+// and at once when it was off.
+TEST(Away, ASleepIsLetGoOnceRecordingHasStopped) {
+    for (const bool recording : {true, false}) {
+        SCOPED_TRACE(recording ? "recording" : "not recording");
+        ModelFixture fixture;
+        AppModel& model = fixture.start();
+        RecordingProbe probe(model);
+        if (recording) model.toggleRecording();
+        fixture.session->sleep();
+        EXPECT_TRUE(fixture.session->pending()) << "the model has not handled it yet";
+        fixture.settle();
+        EXPECT_FALSE(model.isRecording());
+        EXPECT_FALSE(fixture.session->pending());
+        EXPECT_EQ(fixture.session->releases(), 1);
+        fixture.session->lock();
+        fixture.settle();
+        EXPECT_EQ(fixture.session->releases(), 1) << "only a sleep is held";
+    }
+}
+
+}  // namespace
+}  // namespace quillory

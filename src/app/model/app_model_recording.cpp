@@ -165,10 +165,13 @@ void AppModel::startWithoutAsking() {
 }
 
 void AppModel::wentAway(InactivityEvent event) {
-    if (!isRecording_) return;
-    stop();
-    publish(status_, awayStatus(event), &AppModel::statusChanged);
-    stoppedForAway_ = resumesAfterAway_;
+    if (isRecording_) {
+        stop();
+        publish(status_, awayStatus(event), &AppModel::statusChanged);
+        stoppedForAway_ = resumesAfterAway_;
+    }
+    // Recording has stopped (or was off): the computer may go to sleep now.
+    if (event == InactivityEvent::sleep) services_.sleepDelay->release();
 }
 
 void AppModel::cameBackEvent(ReturnEvent) {

@@ -12,7 +12,9 @@
 namespace quillory {
 
 ModelServices ModelServices::forThisDesktop() {
-    std::shared_ptr<SessionSignals> session = SessionSignals::onDefaultBuses();
+    SessionSignals::Options sessionOptions;
+    sessionOptions.delaySleep = true;
+    std::shared_ptr<SessionSignals> session = SessionSignals::onDefaultBuses(sessionOptions);
     ModelServices services;
     services.clock = std::make_shared<SystemClock>();
     services.settings = std::make_shared<IniSettingsFile>();
@@ -20,6 +22,8 @@ ModelServices ModelServices::forThisDesktop() {
     services.appSwitches = x11::openAppSwitchWatcher();
     services.workspace = session->workspace();
     services.distributed = session->distributed();
+    services.session = session;
+    services.sleepDelay = session;
     services.keys = std::make_shared<SecretServiceKeyStore>();
     services.recognizer = std::make_shared<TesseractRecognizer>();
     services.executable = XdgAutostart::thisExecutable();

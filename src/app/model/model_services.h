@@ -11,6 +11,8 @@
 #include "core/capture/page_address_source.h"
 #include "platform/appearance/color_scheme_source.h"
 #include "core/capture/screen_source.h"
+#include "core/capture/session_state.h"
+#include "core/capture/sleep_delay.h"
 #include "core/imaging/text_recognizer.h"
 #include "core/ollama/ollama.h"
 #include "core/store/vault_key.h"
@@ -33,6 +35,11 @@ struct ModelServices {
     // inactivity monitor.
     std::shared_ptr<NotificationCentre> workspace;
     std::shared_ptr<NotificationCentre> distributed;
+    // Whether the screen is locked and the session in front, now.
+    std::shared_ptr<SessionState> session;
+    // Holds off sleep and power-off until recording has stopped: released once the model has
+    // handled the sleep (or the power-off).
+    std::shared_ptr<SleepDelay> sleepDelay;
     // Where the picture key lives.
     std::shared_ptr<KeyStore> keys;
     std::shared_ptr<TextRecognizer> recognizer;

@@ -23,6 +23,8 @@ ModelServices ModelFixture::services(const QStringList& arguments) const {
     services.appSwitches = appSwitches;
     services.workspace = workspace;
     services.distributed = distributed;
+    services.session = session;
+    services.sleepDelay = session;
     services.keys = keys;
     services.recognizer = recognizer;
     services.loginItems = loginItems;

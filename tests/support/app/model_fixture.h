@@ -18,6 +18,7 @@
 #include "support/app/fake_clock.h"
 #include "support/app/fakes.h"
 #include "support/fake_screen.h"
+#include "support/fake_session.h"
 #include "support/scratch.h"
 
 #include <QStringList>
@@ -62,8 +63,11 @@ public:
     // The screen and its watcher; switches come from screen->setFront() and activate().
     std::shared_ptr<FakeScreen> screen = std::make_shared<FakeScreen>();
     std::shared_ptr<AppSwitchWatcher> appSwitches = screen->watcher();
-    std::shared_ptr<LocalNotificationCentre> workspace = std::make_shared<LocalNotificationCentre>();
-    std::shared_ptr<LocalNotificationCentre> distributed = std::make_shared<LocalNotificationCentre>();
+    // The session: lock and session state, the sleep delay and the centres the inactivity
+    // monitor observes (session->lock() changes the state and posts, as the session layer does).
+    std::shared_ptr<FakeSession> session = std::make_shared<FakeSession>();
+    std::shared_ptr<LocalNotificationCentre> workspace = session->workspace();
+    std::shared_ptr<LocalNotificationCentre> distributed = session->distributed();
     std::shared_ptr<FakeLoginItems> loginItems = std::make_shared<FakeLoginItems>();
     std::shared_ptr<FakeColorScheme> colorScheme = std::make_shared<FakeColorScheme>();
     std::shared_ptr<FixedTextRecognizer> recognizer = std::make_shared<FixedTextRecognizer>();
