@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <cmath>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -21,8 +23,8 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 namespace quillory::testing {
 
-// 2026-03-05 09:40 Berlin, shortly after the fixture's clock starts.
-inline constexpr double thursday = 1772700000;
+// 2026-03-05 08:00 Berlin, an hour before the fixture's clock starts on the same day.
+inline constexpr double thursday = 1772694000;
 
 inline Memory memory(const std::string& id, double timestamp, std::string text, std::string title = "",
                      std::string app = "Firefox") {
@@ -38,6 +40,35 @@ inline std::vector<Memory> library(int count) {
     return memories;
 }
 
+// A unit vector `similarity` similar to the question vector {1, 0, 0, 0}.
+inline std::vector<float> similar(float similarity) {
+    return {similarity, std::sqrt(1 - similarity * similarity), 0, 0};
+}
+inline const std::vector<float> question = {1, 0, 0, 0};
+// A vector no question is near.
+inline const std::vector<float> unrelated = {0, 0, 0, 1};
+
+// A stored vector for every memory: those `near` name their own, the others are unrelated.
+inline std::map<std::string, std::vector<float>> vectorsFor(const std::vector<Memory>& memories,
+                                                            std::map<std::string, std::vector<float>> near = {}) {
+    for (const auto& m : memories) near.try_emplace(m.id, unrelated);
+    return near;
+}
+
+// The memory ids of a list or of evidence, in order.
+template <typename Item>
+std::vector<std::string> idsOf(const std::vector<Item>& items) {
+    std::vector<std::string> ids;
+    for (const auto& item : items) {
+        if constexpr (std::is_same_v<Item, Memory>) {
+            ids.push_back(item.id);
+        } else {
+            ids.push_back(item.id());
+        }
+    }
+    return ids;
+}
+
 inline void exec(HistoryStore& store, const std::string& sql) {
     char* error = nullptr;
     ASSERT_EQ(sqlite3_exec(HistoryStoreTesting::connection(store), sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
@@ -50,15 +81,14 @@ class MeaningModel {
 public:
     MeaningModel() { fixture.ollama = ollama.endpoint(); }
 
-    // Puts memories (with vectors of `model` for those in `embedded`) in the library before
-    // the model opens it.
-    void fill(const std::vector<Memory>& memories, const std::vector<Memory>& embedded = {},
-              const std::string& model = "nomic", std::vector<float> values = {0, 0, 0, 1}) {
+    // Puts memories in the library before the model opens it, with the vectors of "nomic" in
+    // `stored` (the indexer embeds the others when it reads the library).
+    void fill(const std::vector<Memory>& memories, const std::map<std::string, std::vector<float>>& stored = {}) {
         HistoryStore store(fixture.library());
         HistoryStoreTesting::insert(store, memories);
         std::vector<HistoryStore::StoredVector> pairs;
-        for (const auto& m : embedded) pairs.push_back({m.id, Vector(values)});
-        store.saveEmbeddings(pairs, model);
+        for (const auto& [id, values] : stored) pairs.push_back({id, Vector(values)});
+        store.saveEmbeddings(pairs, "nomic");
     }
 
     // Starts the model with search by meaning switched on or off and the embedding model named.

@@ -112,7 +112,7 @@ TEST(SyncMeaning, OnlyTheNewestOfTwoChangesInOneTurnActs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MeaningModel rig;
-        rig.fill(library(3), library(3));
+        rig.fill(library(3), testing::vectorsFor(library(3)));
         AppModel& model = rig.start();
         ASSERT_EQ(model.meaning().embedded(), 3);
 
@@ -155,6 +155,33 @@ TEST(SyncMeaning, WithoutALibraryNothingStarts) {
     rig.fixture.settle();
     EXPECT_FALSE(model.meaning().isReading());
     EXPECT_EQ(rig.ollama.requestCount(), 0u);
+}
+
+TEST(AnswerSource, FollowsTheExactEngineName) {
+    using Engine = Asker::Source::Engine;
+    struct Case {
+        const char* engine;
+        const char* ollamaModel;
+        Engine expected;
+        const char* model;
+    };
+    const Case cases[] = {
+        {"ollama", "llama3", Engine::ollama, "llama3"},
+        {"ollama", "", Engine::ollama, ""},
+        {"Ollama", "llama3", Engine::appleOnDevice, ""},
+        {"off", "llama3", Engine::off, ""},
+        {"apple", "llama3", Engine::appleOnDevice, ""},
+        {"", "llama3", Engine::appleOnDevice, ""},
+    };
+    MeaningModel rig;
+    AppModel& model = rig.start(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        model.setAnswerEngine(QString::fromUtf8(c.engine));
+        model.setOllamaModel(QString::fromUtf8(c.ollamaModel));
+        EXPECT_EQ(model.answerSource().engine(), c.expected);
+        EXPECT_EQ(model.answerSource().model(), QString::fromUtf8(c.model));
+    }
 }
 
 }  // namespace

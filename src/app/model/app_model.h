@@ -468,6 +468,9 @@ private:
 
     // app_model_meaning.cpp
     QCoro::Task<std::vector<Memory>> resolve(std::vector<std::string> ids, std::shared_ptr<HistoryStore> store);
+    // The ids nearest in meaning to `text` by `model`, most similar first; none without a model
+    // name, with an empty index, or when Ollama does not embed the text.
+    QCoro::Task<std::optional<std::vector<std::string>>> neighbours(std::string text, QString model, int limit, float margin);
     // The task of syncMeaning(): empties the indexer when asked, then starts or stops it.
     QCoro::Task<> applyMeaningSettings(bool reset, bool wanted, QString model, std::int64_t generation);
     // Raised by every syncMeaning(): an older task that resumes after a newer call does nothing.
