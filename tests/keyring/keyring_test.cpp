@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <iostream>
+#include <thread>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -94,6 +98,18 @@ bool unlockLogin() {
     return unlocked != nullptr;
 }
 
+// Locks the login collection, as the desktop does when the screen locks or at log-in.
+bool lockLogin() {
+    g_autoptr(SecretService) secrets = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
+    g_autoptr(SecretCollection) login =
+        secret_collection_for_alias_sync(secrets, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, nullptr);
+    if (!login) return false;
+    GList* objects = g_list_prepend(nullptr, login);
+    const bool locked = secret_service_lock_sync(secrets, objects, nullptr, nullptr, nullptr) == 1;
+    g_list_free(objects);
+    return locked;
+}
+
 // These tests add items to the keyring they find: only the private one of the launcher.
 class Keyring : public ::testing::Test {
 protected:
@@ -169,13 +185,7 @@ TEST_F(Keyring, FailsWithAMessageWithoutASecretService) {
 TEST_F(Keyring, NeverReplacesALockedItem) {
     const Bytes key(32, 0x44);
     storeItem(SECRET_COLLECTION_DEFAULT, "test.locked", key);
-    g_autoptr(SecretService) secrets = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
-    g_autoptr(SecretCollection) login =
-        secret_collection_for_alias_sync(secrets, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, nullptr);
-    ASSERT_NE(login, nullptr);
-    GList* objects = g_list_prepend(nullptr, login);
-    ASSERT_EQ(secret_service_lock_sync(secrets, objects, nullptr, nullptr, nullptr), 1);
-    g_list_free(objects);
+    ASSERT_TRUE(lockLogin());
 
     EXPECT_EQ(loadError("test.locked"), "The keyring holds an encryption key it will not return.");
 
@@ -265,4 +275,110 @@ TEST_F(Keyring, TwoProcessesStartingTogetherShareOneKey) {
         EXPECT_EQ(a, b) << "round " << round;
         EXPECT_EQ(secretsOf(service).size(), 1u) << "round " << round;
     }
+}
+
+namespace {
+
+// The desktop's password prompt for the keyring, as a program that shows it and waits for
+// an owner who never answers. It runs on a thread and a main loop of its own.
+class SilentPrompter {
+public:
+    SilentPrompter() {
+        thread_ = std::thread([this] { run(); });
+        while (!running_) std::this_thread::yield();
+    }
+    ~SilentPrompter() {
+        g_main_loop_quit(loop_);
+        thread_.join();
+    }
+    // Whether the keyring has asked for a prompt.
+    bool asked() const { return asked_; }
+
+private:
+    void run() {
+        GMainContext* context = g_main_context_new();
+        g_main_context_push_thread_default(context);
+        loop_ = g_main_loop_new(context, FALSE);
+        g_autoptr(GDBusConnection) bus = g_dbus_connection_new_for_address_sync(
+            std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+        static const char xml[] =
+            "<node><interface name='org.gnome.keyring.internal.Prompter'>"
+            "<method name='BeginPrompting'><arg type='o' direction='in'/></method>"
+            "<method name='PerformPrompt'><arg type='o' direction='in'/><arg type='s' direction='in'/>"
+            "<arg type='a{sv}' direction='in'/><arg type='s' direction='in'/></method>"
+            "<method name='StopPrompting'><arg type='o' direction='in'/></method>"
+            "</interface></node>";
+        g_autoptr(GDBusNodeInfo) info = g_dbus_node_info_new_for_xml(xml, nullptr);
+        static const GDBusInterfaceVTable answers = {
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*,
+               GDBusMethodInvocation* invocation, gpointer self) {
+                if (std::string_view(method) == "BeginPrompting") static_cast<SilentPrompter*>(self)->asked_ = true;
+                g_dbus_method_invocation_return_value(invocation, nullptr);
+            },
+            nullptr, nullptr, {}};
+        const guint object = g_dbus_connection_register_object(bus, "/org/gnome/keyring/Prompter", info->interfaces[0],
+                                                               &answers, this, nullptr, nullptr);
+        const guint name = g_bus_own_name_on_connection(bus, "org.gnome.keyring.SystemPrompter",
+                                                        G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr, nullptr, nullptr);
+        running_ = true;
+        g_main_loop_run(loop_);
+        g_bus_unown_name(name);
+        g_dbus_connection_unregister_object(bus, object);
+        g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+        g_main_loop_unref(loop_);
+        g_main_context_pop_thread_default(context);
+        g_main_context_unref(context);
+    }
+
+    std::thread thread_;
+    GMainLoop* loop_ = nullptr;
+    std::atomic<bool> running_ = false;
+    std::atomic<bool> asked_ = false;
+};
+
+}  // namespace
+
+// At quit, a load waiting on the keyring's password prompt (the owner is away) must end when
+// the application cancels it, not hold the quitting application open.
+TEST_F(Keyring, ALoadWaitingAtTheUnlockPromptEndsWhenCancelled) {
+    storeItem(SECRET_COLLECTION_DEFAULT, "test.prompt", Bytes(32, 0x55));
+    ASSERT_TRUE(lockLogin());
+
+    {
+        SilentPrompter prompter;
+        SecretServiceKeyStore store;
+        // However the test ends, the load does not outlive it.
+        struct CancelAtEnd {
+            SecretServiceKeyStore& store;
+            ~CancelAtEnd() { store.cancel(); }
+        };
+        std::future<std::string> loading;
+        const CancelAtEnd cancelAtEnd{store};
+        loading = std::async(std::launch::async, [&] {
+            try {
+                VaultKey::load("test.prompt", "library", store);
+                return std::string("loaded");
+            } catch (const quillory::KeyLoadCancelled&) {
+                return std::string("cancelled");
+            } catch (const StoreError& error) {
+                return error.message();
+            }
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!prompter.asked() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(prompter.asked()) << "the keyring showed no prompt";
+        store.cancel();
+        ASSERT_EQ(loading.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(loading.get(), "cancelled");
+    }
+    // The keyring lets go of the dismissed prompt in its own time; then it unlocks again.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool unlocked = false;
+    while (!(unlocked = unlockLogin()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(unlocked);
 }

@@ -2,7 +2,9 @@
 
 #include <libsecret/secret.h>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 
 namespace quillory {
 
@@ -120,8 +122,36 @@ public:
         return error == nullptr;
     }
 
-    // May show the desktop's unlock prompt; a refusal leaves the objects locked.
-    void unlock(GList* objects) const { secret_service_unlock_sync(service_, objects, cancellable_, nullptr, nullptr); }
+    // May show the desktop's unlock prompt; a refusal leaves the objects locked. Waits on a
+    // loop of its own that cancel() ends at once: libsecret's synchronous unlock can miss a
+    // cancel that comes while its prompt is being set up, and wait for the owner after all.
+    void unlock(GList* objects) const {
+        struct Outcome {
+            std::atomic<bool> done = false;
+        };
+        // Shared with the callback, which a cancelled wait leaves behind.
+        auto* outcome = new std::shared_ptr<Outcome>(std::make_shared<Outcome>());
+        const std::shared_ptr<Outcome> watched = *outcome;
+        GMainContext* context = g_main_context_new();
+        g_main_context_push_thread_default(context);
+        GSource* cancelled = g_cancellable_source_new(cancellable_);
+        g_source_set_callback(cancelled, G_SOURCE_FUNC(+[](gpointer) { return G_SOURCE_REMOVE; }), nullptr, nullptr);
+        g_source_attach(cancelled, context);
+        secret_service_unlock(
+            service_, objects, cancellable_,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* outcome = static_cast<std::shared_ptr<Outcome>*>(data);
+                secret_service_unlock_finish(SECRET_SERVICE(source), result, nullptr, nullptr);
+                (*outcome)->done = true;
+                delete outcome;
+            },
+            outcome);
+        while (!watched->done && !g_cancellable_is_cancelled(cancellable_)) g_main_context_iteration(context, TRUE);
+        g_source_destroy(cancelled);
+        g_source_unref(cancelled);
+        g_main_context_pop_thread_default(context);
+        g_main_context_unref(context);
+    }
 
 private:
     GCancellable* cancellable_;
