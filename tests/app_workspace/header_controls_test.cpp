@@ -64,8 +64,9 @@ TEST_F(LensPickerTest, ASegmentClickSetsTheLensAndOnlyUnchosenSegmentsTakeTheHov
         const QImage painted = Snapshot::render(segment, 1);
         testing::unhover(segment);
         const QImage resting = Snapshot::render(segment, 1);
-        // The corner pixel lies outside the label: only the hover fill can change it.
-        EXPECT_EQ(painted.pixelColor(2, 2) != resting.pixelColor(2, 2), lens != Lens::timeline) << int(lens);
+        // Above the label: only the hover fill can change it.
+        const QPoint above(segment->width() / 2, 2);
+        EXPECT_EQ(painted.pixelColor(above) != resting.pixelColor(above), lens != Lens::timeline) << int(lens);
     }
     EXPECT_EQ(picker->segment(Lens::ask)->toolTip(), Lens(Lens::ask).help());
     EXPECT_EQ(picker->accessibleName(), QStringLiteral("How history is shown"));

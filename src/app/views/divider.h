@@ -12,14 +12,10 @@ class Divider : public QWidget {
 public:
     explicit Divider(Qt::Orientation orientation, QWidget* parent = nullptr);
 
-    Qt::Orientation orientation() const { return orientation_; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    Qt::Orientation orientation_;
 };
 
 }  // namespace quillory

@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace quillory {
 namespace {
@@ -299,16 +300,19 @@ void WorkspaceView::leftScreen() {
     model_.workspaceDisappeared();
 }
 
+// Closing a dialog clears its flag, which asks to close it again while its first close is
+// still under way: each dialog is let go exactly once, whichever way it closes.
 void WorkspaceView::presentSheet(bool shown) {
     if (shown && !sheet_) {
         sheet_ = new EnlargedSheet(model_, this);
-        connect(sheet_, &QDialog::finished, this, [this] {
-            sheet_->deleteLater();
-            sheet_ = nullptr;
+        connect(sheet_, &QDialog::finished, this, [this, sheet = sheet_] {
+            if (sheet_ == sheet) sheet_ = nullptr;
+            sheet->deleteLater();
         });
         sheet_->open();
     } else if (!shown && sheet_) {
-        sheet_->reject();
+        EnlargedSheet* sheet = std::exchange(sheet_, nullptr);
+        if (sheet->isVisible()) sheet->reject();
     }
 }
 
@@ -317,14 +321,15 @@ void WorkspaceView::presentConfirmation(bool shown) {
         confirmation_ = new DeleteConfirmation(this);
         connect(confirmation_, &QDialog::accepted, this,
                 [this] { ModelTask::start([model = &model_](CancelToken) { return model->deleteSelected(); }); });
-        connect(confirmation_, &QDialog::finished, this, [this] {
-            confirmation_->deleteLater();
-            confirmation_ = nullptr;
+        connect(confirmation_, &QDialog::finished, this, [this, confirmation = confirmation_] {
+            if (confirmation_ == confirmation) confirmation_ = nullptr;
+            confirmation->deleteLater();
             state_->setConfirmDelete(false);
         });
         confirmation_->open();
     } else if (!shown && confirmation_) {
-        confirmation_->reject();
+        DeleteConfirmation* confirmation = std::exchange(confirmation_, nullptr);
+        if (confirmation->isVisible()) confirmation->reject();
     }
 }
 
