@@ -40,6 +40,10 @@ TEST_F(SnapshotPreparationTest, MovesTheDayAndAsksAQuestion) {
     EXPECT_EQ(model.lens(), Lens::ask);
     EXPECT_EQ(model.question(), QStringLiteral("What was I writing?"));
     EXPECT_FALSE(model.showsEnlarged());
+    // The question is asked, and the preparation did not wait for it.
+    EXPECT_EQ(model.askCount(), 0);
+    demo.settle();
+    EXPECT_EQ(model.askCount(), 1);
 }
 
 TEST_F(SnapshotPreparationTest, NothingOutsideDemoMode) {

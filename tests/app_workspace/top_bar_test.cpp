@@ -67,6 +67,22 @@ TEST_F(ShownTopBarTest, ReturnInTheSearchLensesLeavesEverythingAsItWas) {
     }
 }
 
+TEST_F(ShownTopBarTest, ReturnInTheAskLensAsksTheQuestion) {
+    AppModel& model = this->model();
+    QApplication::setActiveWindow(&view());
+    model.setLens(Lens::ask);
+    view().focusSearch();
+    QLineEdit* field = view().topBar()->searchWell()->field();
+    QTest::keyClicks(field, QStringLiteral("sample"));
+    QTest::keyClick(field, Qt::Key_Return);
+    demo_.settle();
+    EXPECT_EQ(model.askCount(), 1);
+    EXPECT_EQ(model.askedQuestion(), QStringLiteral("sample"));
+    EXPECT_FALSE(model.evidence().empty());
+    // The field shows the question, never the search, and the search was left alone.
+    EXPECT_EQ(model.query(), QString());
+}
+
 TEST_F(TopBarTest, TheAccessoryFollowsTheLensTheTextAndTheList) {
     struct Case {
         const char* name;
