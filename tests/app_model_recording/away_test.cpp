@@ -1,6 +1,6 @@
 // Away and back: sleep, an inactive session and a locked screen stop recording with their
-// status; the return starts it again 1.5 seconds later when resuming after absence is on.
-#include "core/capture/inactivity_monitor.h"
+// status; the return starts it again 1.5 seconds later when resuming after absence is on and
+// the owner is really back. Sleep and power-off wait until recording has stopped.
 #include "recording_probe.h"
 #include "support/app/model_fixture.h"
 
@@ -12,30 +12,26 @@
 namespace quillory {
 namespace {
 
+using testing::FakeSession;
 using testing::ModelFixture;
 using testing::RecordingProbe;
 
-// Posts what the session layer posts, and lets the model's handler run.
-void post(ModelFixture& fixture, InactivityEvent event) {
-    (event.isDistributed() ? fixture.distributed : fixture.workspace)->post(std::string(event.name()));
-    fixture.settle();
-}
-
-void post(ModelFixture& fixture, ReturnEvent event) {
-    (event.isDistributed() ? fixture.distributed : fixture.workspace)->post(std::string(event.name()));
+// Scripts the session as the session layer changes it, and lets the model's handlers run.
+void script(ModelFixture& fixture, void (FakeSession::*change)()) {
+    ((*fixture.session).*change)();
     fixture.settle();
 }
 
 TEST(Away, EachAbsenceStopsRecordingWithItsStatusAndTheReturnResumesItWhenAsked) {
     struct Case {
-        InactivityEvent away;
-        ReturnEvent back;
+        void (FakeSession::*away)();
+        void (FakeSession::*back)();
         const char* status;
     };
     const std::vector<Case> cases = {
-        {InactivityEvent::sleep, ReturnEvent::wake, "Paused when your computer went to sleep"},
-        {InactivityEvent::sessionResigned, ReturnEvent::sessionActive, "Paused when your session became inactive"},
-        {InactivityEvent::screenLocked, ReturnEvent::screenUnlocked, "Paused when the screen locked"},
+        {&FakeSession::sleep, &FakeSession::wake, "Paused when your computer went to sleep"},
+        {&FakeSession::resign, &FakeSession::becomeActive, "Paused when your session became inactive"},
+        {&FakeSession::lock, &FakeSession::unlock, "Paused when the screen locked"},
     };
     for (const Case& c : cases) {
         for (const bool resumes : {true, false}) {
@@ -47,14 +43,14 @@ TEST(Away, EachAbsenceStopsRecordingWithItsStatusAndTheReturnResumesItWhenAsked)
             model.toggleRecording();
             const auto generation = model.generation();
 
-            post(fixture, c.away);
+            script(fixture, c.away);
             EXPECT_FALSE(model.isRecording());
             EXPECT_EQ(model.status(), c.status);
             EXPECT_EQ(model.stoppedForAway(), resumes);
             EXPECT_GT(model.generation(), generation) << "a capture in flight is dropped";
 
             fixture.advance(600);
-            post(fixture, c.back);
+            script(fixture, c.back);
             fixture.advance(1.4);
             EXPECT_FALSE(model.isRecording()) << "the return settles first";
             fixture.advance(0.1);
@@ -65,15 +61,54 @@ TEST(Away, EachAbsenceStopsRecordingWithItsStatusAndTheReturnResumesItWhenAsked)
     }
 }
 
+TEST(Away, AReturnWhileTheOwnerIsStillAwayKeepsTheMarkForTheNextOne) {
+    struct Case {
+        const char* name;
+        void (*stillAway)(ModelFixture&);
+        void (*reallyBack)(ModelFixture&);
+    };
+    const std::vector<Case> cases = {
+        {"the screen is still locked", [](ModelFixture& f) { script(f, &FakeSession::lock); },
+         [](ModelFixture& f) { script(f, &FakeSession::unlock); }},
+        {"another session has the seat", [](ModelFixture& f) { script(f, &FakeSession::resign); },
+         [](ModelFixture& f) { script(f, &FakeSession::becomeActive); }},
+        {"the displays still sleep", [](ModelFixture& f) { f.screen->setDisplayAsleep(true); },
+         [](ModelFixture& f) {
+             f.screen->setDisplayAsleep(false);
+             script(f, &FakeSession::screensWake);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelFixture fixture;
+        AppModel& model = fixture.start();
+        model.toggleRecording();
+        script(fixture, &FakeSession::sleep);
+        c.stillAway(fixture);  // recording is off already: no second absence
+        EXPECT_EQ(model.status(), "Paused when your computer went to sleep");
+
+        script(fixture, &FakeSession::wake);
+        fixture.advance(5);
+        EXPECT_FALSE(model.isRecording());
+        EXPECT_TRUE(model.stoppedForAway());
+
+        c.reallyBack(fixture);
+        fixture.advance(1.4);
+        EXPECT_FALSE(model.isRecording());
+        fixture.advance(0.1);
+        EXPECT_TRUE(model.isRecording());
+    }
+}
+
 TEST(Away, AnAbsenceWhileNotRecordingChangesNothing) {
     ModelFixture fixture;
     AppModel& model = fixture.start();
     RecordingProbe probe(model);
     probe.setStatus(QStringLiteral("Saved at 8:59 AM"));
-    post(fixture, InactivityEvent::sleep);
+    script(fixture, &FakeSession::sleep);
     EXPECT_EQ(model.status(), "Saved at 8:59 AM");
     EXPECT_FALSE(model.stoppedForAway());
-    post(fixture, ReturnEvent::wake);
+    script(fixture, &FakeSession::wake);
     fixture.advance(2);
     EXPECT_FALSE(model.isRecording());
 }
@@ -96,10 +131,10 @@ TEST(Away, AStopOrAToggleAfterTheAbsenceSpendsTheMark) {
         ModelFixture fixture;
         AppModel& model = fixture.start();
         model.toggleRecording();
-        post(fixture, InactivityEvent::screenLocked);
+        script(fixture, &FakeSession::lock);
         c.meanwhile(model);
         EXPECT_FALSE(model.stoppedForAway());
-        post(fixture, ReturnEvent::screenUnlocked);
+        script(fixture, &FakeSession::unlock);
         fixture.advance(2);
         EXPECT_FALSE(model.isRecording());
     }
@@ -110,12 +145,11 @@ TEST(Away, SeveralReturnEventsStartRecordingOnce) {
     AppModel& model = fixture.start();
     RecordingProbe probe(model);
     model.toggleRecording();
-    post(fixture, InactivityEvent::sleep);
+    script(fixture, &FakeSession::sleep);
     const auto generation = model.generation();
-    post(fixture, ReturnEvent::wake);
+    script(fixture, &FakeSession::wake);
     fixture.advance(0.5);
-    post(fixture, ReturnEvent::screensWake);
-    post(fixture, ReturnEvent::screenUnlocked);
+    script(fixture, &FakeSession::screensWake);
     fixture.advance(2);
     EXPECT_TRUE(model.isRecording());
     EXPECT_EQ(model.generation(), generation + 1) << "one start";
@@ -126,40 +160,59 @@ TEST(Away, AReturnWithoutScreenRecordingSaysWhyAndAsksNothing) {
     ModelFixture fixture;
     AppModel& model = fixture.start();
     model.toggleRecording();
-    post(fixture, InactivityEvent::sessionResigned);
+    script(fixture, &FakeSession::resign);
     fixture.screen->setUnavailable("Quillory cannot record a Wayland session.");
-    post(fixture, ReturnEvent::sessionActive);
+    script(fixture, &FakeSession::becomeActive);
     fixture.advance(1.5);
     EXPECT_FALSE(model.isRecording());
     EXPECT_FALSE(model.askedForPermission());
     EXPECT_EQ(model.status(), "Recording did not start: screen recording is not allowed");
 }
 
-}  // namespace
-}  // namespace quillory
-
-namespace quillory {
-namespace {
-
-// The session layer holds the sleep until the model lets it go: once recording has stopped,
-// and at once when it was off.
-TEST(Away, ASleepIsLetGoOnceRecordingHasStopped) {
-    for (const bool recording : {true, false}) {
-        SCOPED_TRACE(recording ? "recording" : "not recording");
+// The session layer holds a sleep or a power-off until the model lets it go: once recording
+// has stopped, and at once when it was off.
+TEST(Away, SleepAndPowerOffAreLetGoOnceRecordingHasStopped) {
+    struct Case {
+        void (FakeSession::*announce)();
+        bool recording;
+        const char* status;
+    };
+    const std::vector<Case> cases = {
+        {&FakeSession::sleep, true, "Paused when your computer went to sleep"},
+        {&FakeSession::sleep, false, "Recording is off"},
+        {&FakeSession::powerOff, true, "Recording is off"},
+        {&FakeSession::powerOff, false, "Recording is off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.announce == &FakeSession::sleep ? "sleep" : "power-off") +
+                     (c.recording ? ", recording" : ", not recording"));
         ModelFixture fixture;
         AppModel& model = fixture.start();
         RecordingProbe probe(model);
-        if (recording) model.toggleRecording();
-        fixture.session->sleep();
+        if (c.recording) model.toggleRecording();
+        ((*fixture.session).*c.announce)();
         EXPECT_TRUE(fixture.session->pending()) << "the model has not handled it yet";
         fixture.settle();
         EXPECT_FALSE(model.isRecording());
+        EXPECT_EQ(model.status(), c.status);
         EXPECT_FALSE(fixture.session->pending());
         EXPECT_EQ(fixture.session->releases(), 1);
-        fixture.session->lock();
-        fixture.settle();
-        EXPECT_EQ(fixture.session->releases(), 1) << "only a sleep is held";
+        script(fixture, &FakeSession::lock);
+        EXPECT_EQ(fixture.session->releases(), 1) << "only a sleep or a power-off is held";
     }
+}
+
+TEST(Away, ATimedPauseOutlivesAPowerOff) {
+    ModelFixture fixture;
+    AppModel& model = fixture.start();
+    const double end = fixture.clock->now() + 3600;
+    model.stop();
+    fixture.settings->values["pausedUntil"] = end;
+    model.resumePause(end);
+    script(fixture, &FakeSession::powerOff);
+    EXPECT_EQ(fixture.session->releases(), 1);
+    EXPECT_EQ(model.pausedUntil(), end);
+    EXPECT_EQ(fixture.settings->values["pausedUntil"].toDouble(), end);
 }
 
 }  // namespace

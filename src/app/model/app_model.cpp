@@ -61,8 +61,9 @@ AppModel::AppModel(ModelServices services, QObject* parent)
 
 AppModel::~AppModel() {
     seeding_.request_stop();
-    // Both report from threads or centres of their own: stop them before anything goes.
+    // These report from threads or centres of their own: stop them before anything goes.
     inactivity_.reset();
+    services_.workspace->removeObserver(powerOffObserver_);
     services_.appSwitches->removeObserver(appSwitchObserver_);
 }
 
@@ -145,6 +146,10 @@ void AppModel::registerObservers() {
         services_.workspace, services_.distributed,
         [this, owner](InactivityEvent event) { GuiThread::post(owner, [this, event] { wentAway(event); }); },
         [this, owner](ReturnEvent event) { GuiThread::post(owner, [this, event] { cameBackEvent(event); }); });
+    powerOffObserver_ = services_.workspace->addObserver(
+        std::string(willPowerOffNotification), [this, owner](const std::string&) {
+            GuiThread::post(owner, [this] { poweringOff(); });
+        });
 }
 
 void AppModel::readFrontApp(std::function<void(const std::optional<ScreenApp>&)> done) {

@@ -438,6 +438,8 @@ private:
     void cameBack();
     void wentAway(InactivityEvent event);
     void cameBackEvent(ReturnEvent event);
+    // The computer is about to power off: recording stops, then the power-off may go ahead.
+    void poweringOff();
     // After a launch at login: the main windows close, the application stays in the tray.
     void closeWorkspaceWindows();
     QCoro::Task<> recordingLoop(CancelToken token);
@@ -519,6 +521,7 @@ private:
     std::int64_t generation_ = 0;
     std::int64_t refreshGeneration_ = 0;
     std::unique_ptr<InactivityMonitor> inactivity_;
+    NotificationCentre::Token powerOffObserver_ = 0;
     AppSwitchWatcher::Token appSwitchObserver_ = 0;
     std::unique_ptr<Meaning> meaning_;
     std::unique_ptr<Asker> asker_;

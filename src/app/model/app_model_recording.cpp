@@ -178,9 +178,18 @@ void AppModel::cameBackEvent(ReturnEvent) {
     timers_.after(returnSettling, [this] { cameBack(); });
 }
 
+// Sleep and power-off wait for the model (the session layer's delay): recording stops
+// before the computer does, so no capture runs across it.
+void AppModel::poweringOff() {
+    // A timed pause is left alone: it outlives the power-off through "pausedUntil".
+    if (isRecording_) stop();
+    services_.sleepDelay->release();
+}
+
 void AppModel::cameBack() {
     if (!stoppedForAway_) return;
     // Still away: the mark stays, so a later return (the unlock after the wake) tries again.
+    if (!services_.session->sessionActive() || services_.session->screenLocked()) return;
     bool displayAsleep = false;
     try {
         displayAsleep = services_.screen->displayAsleep();
