@@ -1,8 +1,11 @@
 #include "app/look/tabular_digits.h"
 
+#include <QCache>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
@@ -13,32 +16,57 @@ namespace {
 
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
-qreal digitCell(const QFontMetricsF& metrics) {
+// A piece drawn as one: a single digit, or a stretch without digits.
+struct Piece {
+    QStaticText text;
+    qreal advance = 0;
+};
+
+// Pieces are laid out once per font: the ten digits and the few stretches between them
+// (":", " PM", "%", ",") recur in every time and count that a long list paints, and shaping
+// them again for each row would cost more than the rest of the row together.
+Piece piece(const QFont& font, const QString& fontKey, const QString& text) {
+    static QCache<QString, Piece> pieces(1024);
+    const QString key = fontKey + QChar(0x1F) + text;
+    if (const Piece* known = pieces.object(key)) return *known;
+    auto* made = new Piece{QStaticText(text), QFontMetricsF(font).horizontalAdvance(text)};
+    made->text.setTextFormat(Qt::PlainText);
+    made->text.prepare(QTransform(), font);
+    const Piece result = *made;
+    pieces.insert(key, made);
+    return result;
+}
+
+qreal digitCell(const QFont& font, const QString& fontKey) {
+    static QHash<QString, qreal> cells;
+    if (const auto known = cells.constFind(fontKey); known != cells.constEnd()) return *known;
     qreal widest = 0;
-    for (char c = '0'; c <= '9'; ++c) widest = std::max(widest, metrics.horizontalAdvance(QLatin1Char(c)));
+    for (char c = '0'; c <= '9'; ++c) widest = std::max(widest, piece(font, fontKey, QString(QLatin1Char(c))).advance);
+    cells.insert(fontKey, widest);
     return widest;
 }
 
-// Calls `run(text, x)` for each stretch that is drawn as one piece: a single digit centred
-// in its cell, or a stretch without digits at the font's own spacing. Returns the advance.
+// Calls `run(piece, x)` for each piece: a single digit centred in its cell, or a stretch
+// without digits at the font's own spacing. Returns the advance.
 template <typename Run>
-qreal layOut(const QFontMetricsF& metrics, const QString& text, Run run) {
-    const qreal cell = digitCell(metrics);
+qreal layOut(const QFont& font, const QString& text, Run run) {
+    const QString fontKey = font.key();
+    const qreal cell = digitCell(font, fontKey);
     qreal x = 0;
     qsizetype start = 0;
     while (start < text.size()) {
         if (isDigit(text[start])) {
-            const QString digit = text.mid(start, 1);
-            run(digit, x + (cell - metrics.horizontalAdvance(digit)) / 2);
+            const Piece digit = piece(font, fontKey, text.mid(start, 1));
+            run(digit, x + (cell - digit.advance) / 2);
             x += cell;
             ++start;
             continue;
         }
         qsizetype end = start;
         while (end < text.size() && !isDigit(text[end])) ++end;
-        const QString stretch = text.mid(start, end - start);
+        const Piece stretch = piece(font, fontKey, text.mid(start, end - start));
         run(stretch, x);
-        x += metrics.horizontalAdvance(stretch);
+        x += stretch.advance;
         start = end;
     }
     return x;
@@ -47,12 +75,14 @@ qreal layOut(const QFontMetricsF& metrics, const QString& text, Run run) {
 }  // namespace
 
 qreal width(const QFont& font, const QString& text) {
-    return layOut(QFontMetricsF(font), text, [](const QString&, qreal) {});
+    return layOut(font, text, [](const Piece&, qreal) {});
 }
 
 void draw(QPainter& painter, const QPointF& origin, const QString& text) {
-    layOut(QFontMetricsF(painter.font()), text,
-           [&](const QString& piece, qreal x) { painter.drawText(QPointF(origin.x() + x, origin.y()), piece); });
+    const QFont font = painter.font();
+    // Static text is placed by the top of its line, not by its baseline.
+    const qreal top = origin.y() - QFontMetricsF(font).ascent();
+    layOut(font, text, [&](const Piece& piece, qreal x) { painter.drawStaticText(QPointF(origin.x() + x, top), piece.text); });
 }
 
 void draw(QPainter& painter, const QRectF& rect, Qt::Alignment alignment, const QString& text) {
