@@ -4,6 +4,7 @@
 #include "app/views/filmstrip_tile.h"
 #include "app/views/thumbnail_cache.h"
 #include "picture_files.h"
+#include "app/look/look.h"
 #include "support/view_harness.h"
 
 #include <QListView>
@@ -117,6 +118,46 @@ TEST_F(FilmstripTest, FetchesThumbnailsOnlyForTheTilesOnScreen) {
     EXPECT_LE(ThumbnailCache::shared().count(), onScreen + 1);
     EXPECT_TRUE(ThumbnailCache::shared().image(QStringLiteral("m0.jpg")));
     EXPECT_FALSE(ThumbnailCache::shared().image(QStringLiteral("m30.jpg")));
+}
+
+// Tiles keep what they drew for the next frame; another appearance draws them anew: the
+// placeholder fill is the primary colour faintly over the paper, darker in light, lighter in
+// dark.
+TEST_F(FilmstripTest, TilesFollowTheAppearance) {
+    fill(3);
+    list.show();
+    const QRect tile = list.visualRect(model.index(0));
+    const QPoint inside = tile.topLeft() + QPoint(30, 30);
+    const QPoint paper = QPoint(tile.right() - 1, tile.top() + 1);
+    QImage drawn = Snapshot::render(&list, 1);
+    EXPECT_LT(drawn.pixelColor(inside).lightness(), drawn.pixelColor(paper).lightness());
+    Look::setAppearance(Appearance::dark);
+    drawn = Snapshot::render(&list, 1);
+    EXPECT_GT(drawn.pixelColor(inside).lightness(), drawn.pixelColor(paper).lightness());
+}
+
+// The time is kept per memory for the next frame; showing seconds writes it anew, wider.
+TEST_F(FilmstripTest, TheTimeFollowsTheSecondsSetting) {
+    fill(1);
+    list.show();
+    const QRect tile = list.visualRect(model.index(0));
+    const int timeTop = tile.top() + FilmstripTile::inset + FilmstripTile::thumbnailHeight + FilmstripTile::spacing;
+    // The right end of the ink in the time's row.
+    auto inkEnd = [&] {
+        const QImage drawn = Snapshot::render(&list, 1);
+        const QColor paper = drawn.pixelColor(tile.right() - 1, timeTop + 1);
+        int end = 0;
+        for (int y = timeTop; y < std::min(drawn.height(), timeTop + 12); ++y)
+            for (int x = tile.left(); x < tile.right(); ++x)
+                if (drawn.pixelColor(x, y) != paper) end = std::max(end, x);
+        return end;
+    };
+    const int withoutSeconds = inkEnd();
+    tiles->setShowsSeconds(true);
+    const int withSeconds = inkEnd();
+    tiles->setShowsSeconds(false);
+    EXPECT_GT(withSeconds, withoutSeconds + 10);
+    EXPECT_EQ(inkEnd(), withoutSeconds);
 }
 
 TEST_F(FilmstripTest, AFileNameThatIsNoPlainNameIsNeverRead) {

@@ -7,6 +7,7 @@
 #include "app/look/tabular_digits.h"
 #include "app/views/memory_metatype.h"
 #include "app/views/thumbnail.h"
+#include "app/views/device_pixels.h"
 #include "app/views/thumbnail_cache.h"
 #include "core/store/history_store.h"
 
@@ -26,6 +27,10 @@ QFont timeFont() { return Fonts::system(10); }
 
 int timeHeight() { return static_cast<int>(std::ceil(QFontMetricsF(timeFont()).height())); }
 
+// More than a wide window shows at once.
+constexpr int drawnKept = 64;
+constexpr int timesKept = 512;
+
 QRectF thumbnailRect(const QRect& tile) {
     return QRectF(tile.left() + FilmstripTile::inset, tile.top() + FilmstripTile::inset, FilmstripTile::thumbnailWidth,
                   FilmstripTile::thumbnailHeight);
@@ -33,7 +38,8 @@ QRectF thumbnailRect(const QRect& tile) {
 
 }  // namespace
 
-FilmstripTile::FilmstripTile(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view) {
+FilmstripTile::FilmstripTile(QAbstractItemView* view)
+    : QStyledItemDelegate(view), view_(view), drawn_(drawnKept), times_(timesKept) {
     view->viewport()->setAttribute(Qt::WA_Hover);
     view->setMouseTracking(true);
     connect(&ThumbnailCache::shared(), &ThumbnailCache::kept, this, [this] { view_->viewport()->update(); });
@@ -77,33 +83,55 @@ void FilmstripTile::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const bool hovering = option.state & QStyle::State_MouseOver;
 
     std::optional<QImage> image;
+    const QString name = QString::fromStdString(memory.filename);
     if (imagesFolder_ && HistoryStore::isPlainFileName(memory.filename)) {
-        const std::filesystem::path url = *imagesFolder_ / memory.filename;
         ThumbnailCache& cache = ThumbnailCache::shared();
-        const QString key = ThumbnailCache::key(url);
-        image = cache.image(key);
-        if (!image && !cache.isFetching(key)) cache.fetch(url, vault_);
+        image = cache.image(name);
+        if (!image && !cache.isFetching(name)) cache.fetch(*imagesFolder_ / memory.filename, vault_);
     }
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF box = thumbnailRect(option.rect);
-    const QPainterPath shape = continuousRoundedRect(box, 4);
-    painter->save();
-    painter->setClipPath(shape);
-    Thumbnail::paint(*painter, box, image);
-    painter->restore();
+    painter->drawPixmap(box.topLeft(), drawnThumbnail(image ? name : QString(), image, devicePixels(*painter)));
     if (selected || hovering) {
         painter->setPen(QPen(selected ? Palette::accent() : Palette::edge(), selected ? 2 : 1));
         painter->setBrush(Qt::NoBrush);
-        painter->drawPath(shape);
+        painter->drawPath(continuousRoundedRect(box, 4));
     }
 
     painter->setFont(timeFont());
     painter->setPen(selected ? Palette::accent() : hovering ? Palette::primary() : Palette::secondary());
     const QRectF timeBox(box.left(), box.bottom() + spacing, box.width(), timeHeight());
-    TabularDigits::draw(*painter, timeBox, Qt::AlignLeft | Qt::AlignVCenter, timeText(memory, showsSeconds_));
+    TabularDigits::draw(*painter, timeBox, Qt::AlignLeft | Qt::AlignVCenter, drawnTime(memory));
     painter->restore();
+}
+
+QString FilmstripTile::drawnTime(const Memory& memory) const {
+    // Milliseconds, with the last bit for the form with seconds.
+    const qint64 key = (static_cast<qint64>(std::llround(memory.timestamp * 1000)) << 1) | (showsSeconds_ ? 1 : 0);
+    if (const QString* known = times_.object(key)) return *known;
+    const QString text = timeText(memory, showsSeconds_);
+    times_.insert(key, new QString(text));
+    return text;
+}
+
+QPixmap FilmstripTile::drawnThumbnail(const QString& name, const std::optional<QImage>& image, qreal ratio) const {
+    const QColor fill = Palette::raised();
+    const QString key = QStringLiteral("%1|%2|%3").arg(name).arg(std::lround(ratio * 100)).arg(fill.rgba(), 0, 16);
+    if (const QPixmap* kept = drawn_.object(key)) return *kept;
+    const QRectF box(0, 0, thumbnailWidth, thumbnailHeight);
+    QImage drawn((box.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    drawn.setDevicePixelRatio(ratio);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipPath(continuousRoundedRect(box, 4));
+    Thumbnail::paint(painter, box, image);
+    painter.end();
+    auto* pixmap = new QPixmap(QPixmap::fromImage(std::move(drawn)));
+    drawn_.insert(key, pixmap);
+    return *pixmap;
 }
 
 bool FilmstripTile::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

@@ -12,6 +12,8 @@
 #include "core/store/image_vault.h"
 #include "core/store/memory.h"
 
+#include <QCache>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 
 #include <filesystem>
@@ -61,7 +63,19 @@ Q_SIGNALS:
     void chosen(const std::string& id);
 
 private:
+    // The thumbnail of the file `name` as a tile draws it (fill, fitted picture, rounded
+    // corners) at the pixels of `ratio`, made once for the tiles on screen: a frame then copies
+    // pixels instead of scaling and clipping again. Without a picture (and an empty name), the
+    // fill alone, which every such tile shares.
+    QPixmap drawnThumbnail(const QString& name, const std::optional<QImage>& image, qreal ratio) const;
+
+    // The time under a tile, written once per memory shown: the locale's time format is
+    // costly to apply, and the same tiles are painted again and again while the strip moves.
+    QString drawnTime(const Memory& memory) const;
+
     QAbstractItemView* view_;
+    mutable QCache<QString, QPixmap> drawn_;
+    mutable QCache<qint64, QString> times_;
     std::optional<std::filesystem::path> imagesFolder_;
     std::optional<ImageVault> vault_;
     bool showsSeconds_ = false;
