@@ -44,6 +44,26 @@ TEST(Navigation, StepsMoveTowardNewerOrOlderAndStopAtTheEnds) {
     EXPECT_EQ(model.selectedID(), "m-2") << "an empty list leaves the selection alone";
 }
 
+// The selected screenshot's picture lies in the library's Images folder; a file name from
+// the database that would lead out of it gives no picture at all.
+TEST(Navigation, TheSelectedPictureIsAPlainFileInTheImagesFolder) {
+    ModelFixture fixture;
+    std::vector<Memory> memories = series("m", 3, at(march5, 8));
+    memories[1].filename = "../../outside.jpg";
+    memories[2].filename = "/etc/passwd";
+    fill(fixture.library(), memories);
+    AppModel& model = startShowing(fixture);
+    model.setSelectedID("m-0");
+    EXPECT_EQ(model.imageURL(), model.store()->images() / "m-0.jpg");
+    for (const char* id : {"m-1", "m-2"}) {
+        model.setSelectedID(std::string(id));
+        ASSERT_TRUE(model.selected()) << id;
+        EXPECT_FALSE(model.imageURL()) << id;
+    }
+    model.setSelectedID(std::nullopt);
+    EXPECT_FALSE(model.imageURL());
+}
+
 struct ShiftCase {
     const char* name;
     std::optional<double> day;

@@ -100,6 +100,25 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ScaledDecoding,
                                  .arg(row.full.width()).arg(row.full.height()).toStdString();
                          });
 
+TEST(StoredPictureUrl, IsTheImagesFolderAndAPlainFileName) {
+    const std::filesystem::path images = "/library/Images";
+    struct Case {
+        std::optional<std::filesystem::path> folder;
+        std::string filename;
+        std::optional<std::filesystem::path> url;
+    };
+    const Case cases[] = {
+        {images, "1F6A.jpg", images / "1F6A.jpg"},
+        {std::nullopt, "1F6A.jpg", std::nullopt},
+        {images, "", std::nullopt},
+        {images, "..", std::nullopt},
+        {images, "../outside.jpg", std::nullopt},
+        {images, "/etc/passwd", std::nullopt},
+        {images, std::string("a\0b.jpg", 7), std::nullopt},
+    };
+    for (const Case& row : cases) EXPECT_EQ(StoredPicture::url(row.folder, row.filename), row.url) << row.filename;
+}
+
 TEST(StoredPictureLoad, AnswersOnTheGuiThread) {
     PictureFiles files;
     const auto path = files.jpeg("a.jpg", 64, 40, testVault());

@@ -246,7 +246,8 @@ std::optional<Memory> AppModel::selected() const {
 
 std::optional<std::filesystem::path> AppModel::imageURL() const {
     const auto memory = selected();
-    if (!memory || !store_) return std::nullopt;
+    // A name read from the database becomes a path only when it stays inside Images.
+    if (!memory || !store_ || !HistoryStore::isPlainFileName(memory->filename)) return std::nullopt;
     return store_->images() / memory->filename;
 }
 

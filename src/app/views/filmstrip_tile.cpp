@@ -6,10 +6,10 @@
 #include "app/look/shapes.h"
 #include "app/look/tabular_digits.h"
 #include "app/views/memory_metatype.h"
+#include "app/views/stored_picture.h"
 #include "app/views/thumbnail.h"
 #include "app/views/device_pixels.h"
 #include "app/views/thumbnail_cache.h"
-#include "core/store/history_store.h"
 
 #include <QAbstractItemView>
 #include <QFontMetricsF>
@@ -84,10 +84,10 @@ void FilmstripTile::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
     std::optional<QImage> image;
     const QString name = QString::fromStdString(memory.filename);
-    if (imagesFolder_ && HistoryStore::isPlainFileName(memory.filename)) {
+    if (const auto url = StoredPicture::url(imagesFolder_, memory.filename)) {
         ThumbnailCache& cache = ThumbnailCache::shared();
         image = cache.image(name);
-        if (!image && !cache.isFetching(name)) cache.fetch(*imagesFolder_ / memory.filename, vault_);
+        if (!image && !cache.isFetching(name)) cache.fetch(*url, vault_);
     }
 
     painter->save();

@@ -1,6 +1,7 @@
 #include "app/views/stored_picture.h"
 
 #include "app/views/picture_work.h"
+#include "core/store/history_store.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -59,6 +60,12 @@ std::optional<QImage> decodeWith(const Bytes& bytes, const std::optional<int>& l
 }
 
 }  // namespace
+
+std::optional<std::filesystem::path> url(const std::optional<std::filesystem::path>& imagesFolder,
+                                         const std::string& filename) {
+    if (!imagesFolder || !HistoryStore::isPlainFileName(filename)) return std::nullopt;
+    return *imagesFolder / filename;
+}
 
 std::optional<QImage> decode(const Bytes& bytes) { return decodeWith(bytes, std::nullopt); }
 

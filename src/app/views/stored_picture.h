@@ -14,10 +14,17 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 class QObject;
 
 namespace quillory::StoredPicture {
+
+// The file of a memory's picture: the store's images folder followed by the memory's file
+// name. None without a folder (no store) or when the name, read from the database, is not a
+// plain file name that stays in the folder.
+std::optional<std::filesystem::path> url(const std::optional<std::filesystem::path>& imagesFolder,
+                                         const std::string& filename);
 
 // The picture at full size. Blocks on the disk and the decoder: any thread but the GUI one.
 std::optional<QImage> read(const std::filesystem::path& at, const std::optional<ImageVault>& vault);
