@@ -5,6 +5,7 @@
 #include "app/views/filmstrip_model.h"
 #include "app/views/filmstrip_tile.h"
 #include "app/views/screenshot_zoom_view.h"
+#include "app/views/thumbnail.h"
 #include "app/views/viewer_image.h"
 #include "picture_files.h"
 #include "support/app/demo_model.h"
@@ -13,6 +14,7 @@
 #include <QHoverEvent>
 #include <QListView>
 #include <QSlider>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace quillory {
@@ -108,6 +110,33 @@ TEST_F(PicturesSnapshot, Filmstrip) {
     testing::snapshot(&frame, QStringLiteral("filmstrip"));
     tiles->setShowsSeconds(false);
     testing::snapshot(&frame, QStringLiteral("filmstrip_without_seconds"));
+}
+
+// Thumbnails in the frames their builders give them: an evidence card's, a session row's and a
+// tile's; a missing picture shows the fill; a tall picture in a wide frame shows bands.
+TEST_F(PicturesSnapshot, Thumbnails) {
+    testing::PictureFiles files;
+    QWidget row;
+    row.setAutoFillBackground(true);
+    auto* line = new QHBoxLayout(&row);
+    line->setContentsMargins(20, 20, 20, 20);
+    line->setSpacing(16);
+    const std::vector<std::pair<std::optional<std::filesystem::path>, QSize>> thumbnails = {
+        {urlOf(memories[0]), {128, 80}},
+        {urlOf(memories[2]), {116, 72}},
+        {urlOf(memories[3]), {104, 62}},
+        {files.jpeg("tall.jpg", 900, 1600), {128, 80}},
+        {images / "gone.jpg", {116, 72}},
+        {std::nullopt, {104, 62}},
+    };
+    for (const auto& [url, size] : thumbnails) {
+        auto* thumbnail = new Thumbnail(url, std::nullopt);
+        thumbnail->setFixedSize(size);
+        line->addWidget(thumbnail, 0, Qt::AlignTop);
+    }
+    row.show();
+    testing::settlePictures();
+    testing::snapshot(&row, QStringLiteral("thumbnails"));
 }
 
 TEST_F(PicturesSnapshot, EnlargedSheet) {

@@ -1,9 +1,12 @@
 // The enlarged sheet: fitting, the zoom controls and their keys, a slider that shows what it
 // can without changing the zoom, following the area only while fitted, and a failed load.
 #include "app/look/label.h"
+#include "app/model/app_model.h"
+#include "app/views/enlarged_sheet.h"
 #include "app/views/screenshot_zoom_view.h"
 #include "app/views/spinner.h"
 #include "picture_files.h"
+#include "support/app/demo_model.h"
 #include "support/view_harness.h"
 
 #include <QDialog>
@@ -219,6 +222,25 @@ TEST_F(ZoomTest, FittedFollowsTheAreaAndAZoomDoesNot) {
     EXPECT_DOUBLE_EQ(sheet->scale(), chosen);
     EXPECT_EQ(area->widget()->size(), QSize(static_cast<int>(std::lround(2048 * chosen)),
                                             static_cast<int>(std::lround(1280 * chosen))));
+}
+
+// As the workspace window shows it: the sheet takes the view's size, shows the selected
+// screenshot, and "Done" closes it and clears the model's flag.
+TEST_F(ZoomTest, TheWorkspacesSheetHostsTheViewOfTheSelection) {
+    testing::DemoModel demo;
+    AppModel& model = demo.model();
+    ASSERT_TRUE(model.selected());
+    model.setShowsEnlarged(true);
+    EnlargedSheet sheet(model, nullptr);
+    sheet.show();
+    auto* view = qobject_cast<ScreenshotZoomView*>(sheet.content());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(sheet.size(), QSize(960, 630));
+    testing::settlePictures();
+    EXPECT_TRUE(view->hasImage());
+    button(*view, QStringLiteral("Done"))->click();
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_FALSE(model.showsEnlarged());
 }
 
 }  // namespace
