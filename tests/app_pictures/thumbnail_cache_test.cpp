@@ -146,5 +146,16 @@ TEST(ThumbnailCache, ARequesterThatHasGoneStillFillsTheCache) {
     EXPECT_TRUE(cache.image(QStringLiteral("orphan.jpg")));
 }
 
+// Quitting while pictures are being decoded: the process ends cleanly after this test, with
+// jobs queued and running when the application object goes.
+TEST(ThumbnailCache, TheApplicationCanEndWhileDecoding) {
+    static PictureFiles files;
+    for (int i = 0; i < 40; ++i) {
+        const auto path = files.jpeg("busy-" + std::to_string(i) + ".jpg", 2048, 1280);
+        ThumbnailCache::shared().fetch(path, std::nullopt);
+    }
+    EXPECT_GT(PictureWork::pending(), 0);
+}
+
 }  // namespace
 }  // namespace quillory

@@ -20,6 +20,12 @@ QThreadPool& pool() {
         // taking every core from the recorder.
         made->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 2, 4));
         made->setExpiryTimeout(30'000);
+        // While the application object is being destroyed it still takes posted answers:
+        // drop the jobs not started and let the running ones end, so that none posts later.
+        qAddPostRoutine([] {
+            threads->clear();
+            threads->waitForDone();
+        });
         return made;
     }();
     return *threads;
