@@ -134,8 +134,9 @@ private:
     // unloading.
     std::string model_;
     std::shared_ptr<Vectors> vectors_ = std::make_shared<Vectors>();
-    // Last: destroyed first, so its queued jobs end while the rest is still here.
-    Worker vectorsWorker_{1};
+    // Last: destroyed first, so its queued jobs end while the rest is still here. Searches
+    // are what the owner waits for: they run at the interface's priority.
+    Worker vectorsWorker_{1, WorkerPool::Priority::interactive};
 };
 
 }  // namespace quillory

@@ -4,7 +4,7 @@
 
 namespace quillory {
 
-Worker::Worker(int threads) : pool_(std::max(threads, 1)) {}
+Worker::Worker(int threads, WorkerPool::Priority priority) : pool_(std::max(threads, 1), priority) {}
 
 Worker::~Worker() = default;
 

@@ -25,8 +25,8 @@ class WorkerCall;
 class Worker {
 public:
     // `threads` threads take jobs from one queue in order; with one, jobs also end in order.
-    // They run below the priority of the user interface.
-    explicit Worker(int threads = 1);
+    // They run below the priority of the user interface unless made interactive.
+    explicit Worker(int threads = 1, WorkerPool::Priority priority = WorkerPool::Priority::background);
     // Runs the jobs still queued, then joins the threads. Results are no longer delivered.
     ~Worker();
     Worker(const Worker&) = delete;

@@ -11,7 +11,7 @@ constexpr int backgroundNice = 10;
 
 }  // namespace
 
-WorkerPool::WorkerPool(int threads) {
+WorkerPool::WorkerPool(int threads, Priority priority) : priority_(priority) {
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
 }
 
@@ -34,7 +34,7 @@ void WorkerPool::submit(std::function<void()> job) {
 
 void WorkerPool::run() {
     // Best effort: a thread that may not lower its priority still does the work.
-    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), backgroundNice);
+    if (priority_ == Priority::background) (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), backgroundNice);
     for (;;) {
         std::function<void()> job;
         {

@@ -14,7 +14,11 @@ namespace quillory {
 
 class WorkerPool {
 public:
-    explicit WorkerPool(int threads);
+    // Background threads yield to the interface; interactive ones do work someone waits
+    // for (a search) at the interface's own priority.
+    enum class Priority { background, interactive };
+
+    explicit WorkerPool(int threads, Priority priority = Priority::background);
     // Runs the jobs still queued, then joins the threads.
     ~WorkerPool();
 
@@ -31,6 +35,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;
+    Priority priority_;
     std::vector<std::thread> threads_;
 };
 
