@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace quillory {
 namespace {
 
@@ -174,6 +176,37 @@ TEST(SearchByMeaning, TheDayFilterSetWhileItWaitsAppliesToItsResult) {
     library.rig.fixture.settle();
     EXPECT_EQ(idsOf(model.memories()), std::vector<std::string>{"yesterday"});
     EXPECT_TRUE(model.listedByMeaning());
+}
+
+// Snapshot runs keep a log beside the picture; a search by meaning adds one line about itself.
+TEST(SearchByMeaning, NotesWhatItFoundInTheSnapshotLog) {
+    struct Case {
+        const char* name;
+        testing::FakeEmbedder::Mode server;
+        const char* ending;
+    };
+    const Case cases[] = {
+        {"answered", testing::FakeEmbedder::Mode::answer, "16 close"},
+        {"refused", testing::FakeEmbedder::Mode::refuse, "could not ask"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeaningModel rig;
+        const auto picture = rig.fixture.folder.path() / "shot.png";
+        AppModel& model = rig.fixture.start(
+            {"--demo", "--snapshot-meaning", "nomic", "--snapshot", QString::fromStdString(picture.string())});
+        ASSERT_EQ(model.meaning().embedded(), 16);
+        rig.ollama.setMode(c.server);
+        model.setQuery(QStringLiteral("anything"));
+        model.searchByMeaning();
+        rig.fixture.settle();
+
+        std::ifstream log(picture.string() + ".log");
+        std::string line;
+        std::string last;
+        while (std::getline(log, line)) last = line;
+        EXPECT_EQ(last, std::string("meaning: model nomic, 16 read, ready true, ") + c.ending);
+    }
 }
 
 }  // namespace
