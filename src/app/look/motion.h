@@ -3,6 +3,8 @@
 // changes); tests and snapshots turn it on.
 #pragma once
 
+#include <QEasingCurve>
+
 namespace quillory::Motion {
 
 bool reduced();
@@ -10,5 +12,8 @@ void setReduced(bool reduced);
 
 // `milliseconds`, or 0 while motion is reduced: the length to give an animation.
 int duration(int milliseconds);
+
+// The ease-out timing curve of the platform's animations (a cubic Bezier through 0.58, 1).
+QEasingCurve easeOut();
 
 }  // namespace quillory::Motion

@@ -1,7 +1,5 @@
-// The pane while a refresh runs and nothing is selected; it fills the pane and centres its
-// rows (14 apart).
-//
-// Placeholder: it shows nothing yet.
+// The pane while a refresh runs and nothing is selected: a spinner and, under it, "Searching…"
+// while a search is typed, else "Looking through your history…", centred in the pane 14 apart.
 #pragma once
 
 #include <QWidget>
@@ -9,6 +7,8 @@
 namespace quillory {
 
 class AppModel;
+class Label;
+class Spinner;
 class WorkspaceState;
 
 class LoadingState : public QWidget {
@@ -16,6 +16,15 @@ class LoadingState : public QWidget {
 
 public:
     LoadingState(AppModel& model, WorkspaceState& state, QWidget* parent = nullptr);
+
+    QString text() const;
+
+private:
+    void follow();
+
+    AppModel& model_;
+    Spinner* spinner_;
+    Label* text_;
 };
 
 }  // namespace quillory

@@ -1,20 +1,15 @@
 #include "app/views/top_bar.h"
 
-#include "app/look/fonts.h"
 #include "app/look/label.h"
-#include "app/look/palette.h"
-#include "app/look/shapes.h"
-#include "app/look/symbols.h"
 #include "app/model/app_model.h"
 #include "app/views/appearance_picker.h"
+#include "app/views/brand_icon.h"
 #include "app/views/header_icon_button.h"
 #include "app/views/lens_picker.h"
 #include "app/views/record_button.h"
 #include "app/views/search_well.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
-#include <QPainter>
 
 #include <algorithm>
 
@@ -22,29 +17,6 @@ namespace quillory {
 namespace {
 
 constexpr int iconSide = 26;
-
-// The application's icon: the one the application was given, else the brand's own mark.
-class BrandIcon : public QWidget {
-public:
-    explicit BrandIcon(QWidget* parent) : QWidget(parent) { setFixedSize(iconSide, iconSide); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        const QIcon icon = QApplication::windowIcon();
-        if (!icon.isNull()) {
-            icon.paint(&painter, rect());
-            return;
-        }
-        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-        QLinearGradient fill(box.topLeft(), box.bottomLeft());
-        fill.setColorAt(0, Palette::accent().lighter(118));
-        fill.setColorAt(1, Palette::accent());
-        painter.fillPath(continuousRoundedRect(box, 6), fill);
-        Symbols::paint(painter, box, QStringLiteral("rectangle.stack"), 15, Palette::onAccent());
-    }
-};
 
 }  // namespace
 
@@ -72,7 +44,7 @@ TopBar::TopBar(AppModel& model, WorkspaceState& state, QWidget* parent)
     auto* brandRow = new QHBoxLayout(brand_);
     brandRow->setContentsMargins(0, 0, 4, 0);
     brandRow->setSpacing(7);
-    brandRow->addWidget(new BrandIcon(brand_));
+    brandRow->addWidget(new BrandIcon(iconSide, brand_));
     brandRow->addWidget(new Label(QStringLiteral("Quillory"), 14, QFont::DemiBold));
     brand_->setAccessibleName(QStringLiteral("Quillory"));
     brand_->setFixedSize(brand_->sizeHint());

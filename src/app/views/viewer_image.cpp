@@ -21,20 +21,13 @@ constexpr qreal dimmed = 0.45;
 constexpr int fadeMilliseconds = 160;
 constexpr qreal cornerRadius = 8;
 
-// The ease-out timing curve of the platform's animations.
-QEasingCurve easeOut() {
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-    return curve;
-}
-
 }  // namespace
 
 ViewerImage::ViewerImage(QWidget* parent) : QWidget(parent), fade_(new QVariantAnimation(this)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     fade_->setStartValue(0.0);
     fade_->setEndValue(1.0);
-    fade_->setEasingCurve(easeOut());
+    fade_->setEasingCurve(Motion::easeOut());
     connect(fade_, &QVariantAnimation::valueChanged, this, [this] { update(); });
     connect(fade_, &QVariantAnimation::finished, this, [this] {
         leaving_.reset();

@@ -1,0 +1,63 @@
+// What the empty state says and offers when the library holds screenshots but nothing is
+// listed: why (a search without hits, a day or an application without screenshots, a search
+// by meaning that found nothing, recording switched off) and the one action most likely to
+// bring screenshots back. Worked out from the model's filters and counts alone.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace quillory {
+
+struct EmptyContent {
+    // The day filter, for the wording.
+    struct ChosenDay {
+        enum Kind { allHistory, today, yesterday, otherDay };
+        Kind kind = allHistory;
+        // The day's month and day ("March 5") for otherDay.
+        QString label;
+        bool operator==(const ChosenDay&) const = default;
+    };
+
+    // What the model holds that the wording reads. Day keys are local day starts.
+    struct Inputs {
+        QString query;
+        std::optional<double> day;
+        std::optional<std::string> appFilter;
+        std::map<double, std::int64_t> days;
+        std::optional<std::map<double, std::int64_t>> dayMatches;
+        bool listedByMeaning = false;
+        bool meaningIsReady = false;
+        bool isRecording = false;
+        // Now, for today and yesterday.
+        double now = 0;
+    };
+
+    // The buttons under the text; searchByMeaning also offers "Show all history" as a plain
+    // second button.
+    enum class Action { searchAllHistory, showAllApplications, goToDay, searchByMeaning, showAllHistory };
+
+    // "magnifyingglass" while a search is typed, else "calendar".
+    QString symbol;
+    QString title;
+    QString detail;
+    Action action = Action::showAllHistory;
+    // The day "Go to" lists (a key of the day counts), with its short label ("Mar 5").
+    std::optional<double> goTo;
+    QString goToLabel;
+
+    static EmptyContent of(const Inputs& inputs);
+
+    static ChosenDay chosenDay(std::optional<double> day, double now);
+    // Matches of the search on days other than the chosen one: 0 without a search, without a
+    // chosen day or without counts by day.
+    static std::int64_t matchesElsewhere(const Inputs& inputs);
+    // The latest day other than the chosen one with a screenshot.
+    static std::optional<double> latestDayWithHistory(const Inputs& inputs);
+};
+
+}  // namespace quillory

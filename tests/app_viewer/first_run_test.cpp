@@ -1,0 +1,265 @@
+// The first-run steps and the wait for the first screenshot: which step shows (from the model,
+// or forced in demo mode), the introduction's wording, the countdown, the buttons, and pictures
+// of each step.
+#include "app/look/label.h"
+#include "app/views/empty_state.h"
+#include "app/views/first_run_view.h"
+#include "app/views/waiting_step.h"
+#include "app/views/workspace_view.h"
+#include "support/app/model_fixture.h"
+#include "viewer_fixture.h"
+
+#include <QPushButton>
+#include <QtTest/QTest>
+
+#include <fstream>
+
+namespace quillory {
+namespace {
+
+using Choice = FirstRunView::Choice;
+
+Choice chose(bool demoLine, FirstRun step, bool switchingApps = false, std::optional<double> due = std::nullopt) {
+    Choice choice;
+    choice.demoLine = demoLine;
+    choice.step = step;
+    choice.switchingApps = switchingApps;
+    choice.due = due;
+    return choice;
+}
+
+struct Chosen {
+    const char* name;
+    bool isDemo;
+    std::optional<QString> forced;
+    FirstRun modelStep;
+    bool waitingForAnotherApp;
+    std::optional<double> nextCaptureAt;
+    Choice expected;
+};
+
+TEST(FirstRunChoice, TheForcedStepTheDemoLineOrTheModelsStep) {
+    constexpr double now = 1000;
+    const Chosen cases[] = {
+        {"demo without a forced step", true, std::nullopt, FirstRun::ready, false, std::nullopt, chose(true, FirstRun::done)},
+        {"demo forced to a step", true, QStringLiteral("reopen"), FirstRun::ready, false, std::nullopt,
+         chose(false, FirstRun::reopen)},
+        {"a name that names no step keeps the demo line away", true, QStringLiteral("Waiting"), FirstRun::ready, false,
+         std::nullopt, chose(false, FirstRun::ready)},
+        {"forced waiting counts 27 seconds down", true, QStringLiteral("waiting"), FirstRun::ready, false, 5000.0,
+         chose(false, FirstRun::waiting, false, now + 27)},
+        {"forced self asks to switch", true, QStringLiteral("self"), FirstRun::ready, false, std::nullopt,
+         chose(false, FirstRun::waiting, true, std::nullopt)},
+        {"the model's waiting step with its next capture", false, std::nullopt, FirstRun::waiting, false, 1030.0,
+         chose(false, FirstRun::waiting, false, 1030.0)},
+        {"the model's waiting step in front of itself", false, std::nullopt, FirstRun::waiting, true, 1030.0,
+         chose(false, FirstRun::waiting, true, 1030.0)},
+        {"the model's permission step", false, std::nullopt, FirstRun::permission, false, std::nullopt,
+         chose(false, FirstRun::permission)},
+        {"a library with screenshots", false, std::nullopt, FirstRun::done, false, std::nullopt, chose(false, FirstRun::done)},
+    };
+    for (const Chosen& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(FirstRunView::choose(test.isDemo, test.forced, test.modelStep, test.waitingForAnotherApp,
+                                       test.nextCaptureAt, now),
+                  test.expected);
+    }
+}
+
+struct Said {
+    const char* name;
+    bool switchingApps;
+    std::optional<double> due;
+    double interval;
+    const char* headline;
+    const char* note;
+    bool countsDown;
+};
+
+TEST(WaitingMessage, CountsDownOnlyToACaptureStrictlyAfterNow) {
+    constexpr double now = 1000;
+    const char* leave = "Leave Quillory running and use your computer as usual.";
+    const Said cases[] = {
+        {"no capture planned", false, std::nullopt, 30, "Taking the first screenshot…", leave, false},
+        {"due now", false, now, 30, "Taking the first screenshot…", leave, false},
+        {"due a moment ago", false, now - 0.5, 30, "Taking the first screenshot…", leave, false},
+        {"due later", false, now + 0.5, 30, "First screenshot in %1", leave, true},
+        {"in front of itself, due later", true, now + 20, 30, "Quillory never captures itself.",
+         "Switch to another window and the first screenshot follows within 30 seconds.", false},
+        {"in front of itself, every minute", true, std::nullopt, 60, "Quillory never captures itself.",
+         "Switch to another window and the first screenshot follows within 1 minute.", false},
+        {"in front of itself, every 90 seconds", true, std::nullopt, 90, "Quillory never captures itself.",
+         "Switch to another window and the first screenshot follows within 1 minute.", false},
+        {"in front of itself, every second", true, std::nullopt, 1, "Quillory never captures itself.",
+         "Switch to another window and the first screenshot follows within 1 second.", false},
+        {"in front of itself, every 10 minutes", true, std::nullopt, 600, "Quillory never captures itself.",
+         "Switch to another window and the first screenshot follows within 10 minutes.", false},
+    };
+    for (const Said& test : cases) {
+        SCOPED_TRACE(test.name);
+        const WaitingStep::Message message = WaitingStep::message(test.switchingApps, test.due, now, test.interval);
+        EXPECT_EQ(message.headline, QString::fromUtf8(test.headline));
+        EXPECT_EQ(message.note, QString::fromUtf8(test.note));
+        EXPECT_EQ(message.countdownTo.has_value(), test.countsDown);
+    }
+}
+
+TEST(WaitingMessage, TheCountdownShowsWholeSecondsRoundedUp) {
+    const std::pair<double, const char*> cases[] = {
+        {27, "0:27"}, {26.2, "0:27"}, {0.01, "0:01"}, {0, "0:00"}, {-5, "0:00"},
+        {61, "1:01"}, {600, "10:00"}, {3600, "1:00:00"}, {3725, "1:02:05"},
+    };
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(WaitingStep::countdown(seconds), QString::fromUtf8(text)) << seconds;
+}
+
+// Which of the step's pieces show.
+enum class Shown { demoLine, unavailable, reopen, start, waiting, nothing };
+
+Shown shown(const FirstRunView& view) {
+    if (!view.demoLine()->parentWidget()->isHidden()) return Shown::demoLine;
+    if (!view.unavailableStep()->isHidden()) return Shown::unavailable;
+    if (!view.reopenButton()->parentWidget()->isHidden()) return Shown::reopen;
+    if (!view.startButton()->parentWidget()->isHidden()) return Shown::start;
+    if (!view.waitingStep()->isHidden()) return Shown::waiting;
+    return Shown::nothing;
+}
+
+class FirstRunTest : public testing::ViewTest {};
+
+TEST_F(FirstRunTest, EachForcedStepShowsInDemoMode) {
+    const std::pair<std::optional<const char*>, Shown> cases[] = {
+        {std::nullopt, Shown::demoLine}, {"permission", Shown::unavailable}, {"reopen", Shown::reopen},
+        {"ready", Shown::start},         {"waiting", Shown::waiting},       {"self", Shown::waiting},
+        {"finished", Shown::start},
+    };
+    for (const auto& [forced, expected] : cases) {
+        SCOPED_TRACE(forced.value_or("none"));
+        QStringList arguments;
+        if (forced) arguments = {QStringLiteral("--snapshot-first-run"), QString::fromUtf8(*forced)};
+        testing::DemoModel demo(arguments);
+        FirstRunView view(demo.model());
+        EXPECT_EQ(shown(view), expected);
+        EXPECT_EQ(view.introduction(),
+                  QStringLiteral("Quillory checks your screen every 30 seconds, saves a screenshot when something has "
+                                 "changed and reads\nthe words in it, all on this computer. Then you can search what "
+                                 "you saw."));
+    }
+}
+
+TEST_F(FirstRunTest, TheForcedWaitCountsDownOnTheModelsClockAndStopsAtZero) {
+    testing::DemoModel demo({QStringLiteral("--snapshot-first-run"), QStringLiteral("waiting")});
+    FirstRunView view(demo.model());
+    WaitingStep* waiting = view.waitingStep();
+    EXPECT_EQ(waiting->headline(), QStringLiteral("First screenshot in 0:27"));
+    EXPECT_EQ(waiting->note(), QStringLiteral("Leave Quillory running and use your computer as usual."));
+    demo.advance(1);
+    EXPECT_EQ(waiting->headline(), QStringLiteral("First screenshot in 0:26"));
+    demo.advance(25.5);
+    EXPECT_EQ(waiting->headline(), QStringLiteral("First screenshot in 0:01"));
+    demo.advance(10);
+    EXPECT_EQ(waiting->headline(), QStringLiteral("First screenshot in 0:00"));
+
+    testing::DemoModel self({QStringLiteral("--snapshot-first-run"), QStringLiteral("self")});
+    FirstRunView selfView(self.model());
+    EXPECT_EQ(selfView.waitingStep()->headline(), QStringLiteral("Quillory never captures itself."));
+    EXPECT_EQ(selfView.waitingStep()->note(),
+              QStringLiteral("Switch to another window and the first screenshot follows within 30 seconds."));
+}
+
+TEST_F(FirstRunTest, OutsideDemoModeTheOptionIsIgnoredAndTheModelsStepShows) {
+    testing::ModelFixture fixture;
+    AppModel& model = fixture.start({QStringLiteral("--snapshot-first-run"), QStringLiteral("waiting")});
+    FirstRunView view(model);
+    EXPECT_EQ(shown(view), Shown::start);
+    EXPECT_TRUE(view.startButton()->isEnabled());
+    EXPECT_EQ(view.startButton()->text(), QStringLiteral("Start recording"));
+}
+
+TEST_F(FirstRunTest, WithoutAnX11SessionTheStepSaysWhyInTheScreensWords) {
+    testing::ModelFixture fixture;
+    const std::string reason = "Screen recording is not possible in this Wayland session: Quillory records X11 "
+                               "displays only. Log in with an X11 (Xorg) session, then reopen Quillory.";
+    fixture.screen->setUnavailable(reason);
+    AppModel& model = fixture.start();
+    FirstRunView view(model);
+    EXPECT_EQ(shown(view), Shown::unavailable);
+    EXPECT_EQ(view.unavailableNote(), QString::fromStdString(reason));
+}
+
+TEST_F(FirstRunTest, StartIsDisabledWithoutALibrary) {
+    testing::ModelFixture fixture;
+    std::ofstream(fixture.library()) << "a file where the library folder belongs";
+    AppModel& model = fixture.start();
+    ASSERT_EQ(model.libraryState(), AppModel::LibraryState::unavailable);
+    FirstRunView view(model);
+    EXPECT_EQ(shown(view), Shown::start);
+    EXPECT_FALSE(view.startButton()->isEnabled());
+}
+
+TEST_F(FirstRunTest, StartThenStopRecording) {
+    testing::ModelFixture fixture;
+    AppModel& model = fixture.start();
+    FirstRunView view(model);
+    QTest::mouseClick(view.startButton(), Qt::LeftButton);
+    fixture.settle();
+    ASSERT_TRUE(model.isRecording());
+    EXPECT_EQ(shown(view), Shown::waiting);
+    QPushButton* stop = view.waitingStep()->stopButton();
+    EXPECT_EQ(stop->text(), QStringLiteral("Stop recording"));
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_FALSE(model.isRecording());
+    EXPECT_EQ(shown(view), Shown::start);
+}
+
+struct Wording {
+    double interval;
+    bool skipsUnchanged;
+    const char* introduction;
+};
+
+TEST_F(FirstRunTest, TheIntroductionSaysWhatTheSettingsDo) {
+    const Wording cases[] = {
+        {1, false, "Quillory saves a screenshot every second, reads the words in it, and keeps\nall of it on this "
+                   "computer. Then you can search what you saw."},
+        {45, false, "Quillory saves a screenshot every 45 seconds, reads the words in it, and keeps\nall of it on this "
+                    "computer. Then you can search what you saw."},
+        {90, true, "Quillory checks your screen every minute, saves a screenshot when something has changed and "
+                   "reads\nthe words in it, all on this computer. Then you can search what you saw."},
+        {300, true, "Quillory checks your screen every 5 minutes, saves a screenshot when something has changed and "
+                    "reads\nthe words in it, all on this computer. Then you can search what you saw."},
+    };
+    testing::ModelFixture fixture;
+    AppModel& model = fixture.start();
+    FirstRunView view(model);
+    for (const Wording& wording : cases) {
+        SCOPED_TRACE(wording.interval);
+        model.setInterval(wording.interval);
+        model.setSkipsUnchangedScreens(wording.skipsUnchanged);
+        EXPECT_EQ(view.introduction(), QString::fromUtf8(wording.introduction));
+    }
+}
+
+// Each step as the empty state shows it, and the whole window over an empty library.
+TEST_F(FirstRunTest, Looks) {
+    for (const char* step : {"permission", "reopen", "ready", "waiting", "self"}) {
+        testing::DemoModel demo({QStringLiteral("--snapshot-first-run"), QString::fromUtf8(step)});
+        WorkspaceState state;
+        EmptyState empty(demo.model(), state);
+        empty.setFlags({true, false});
+        empty.resize(776, 560);
+        testing::snapshot(&empty, QStringLiteral("first_run_%1").arg(QString::fromUtf8(step)), 1);
+        if (QString::fromUtf8(step) == QLatin1String("permission")) {
+            empty.resize(480, 560);
+            testing::snapshot(&empty, QStringLiteral("first_run_narrowest"), 1);
+        }
+    }
+    testing::DemoModel demo;
+    WorkspaceState state;
+    EmptyState empty(demo.model(), state);
+    empty.setFlags({true, false});
+    empty.resize(776, 560);
+    testing::snapshot(&empty, QStringLiteral("first_run_demo"), 1);
+}
+
+}  // namespace
+}  // namespace quillory
