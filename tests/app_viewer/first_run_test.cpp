@@ -247,6 +247,9 @@ TEST_F(FirstRunTest, Looks) {
         EmptyState empty(demo.model(), state);
         empty.setFlags({true, false});
         empty.resize(776, 560);
+        // Wrapping sentences must not hold the pane (and so the window) taller than they need.
+        EXPECT_LE(empty.minimumSizeHint().height(), empty.heightForWidth(776)) << step;
+        EXPECT_LE(empty.heightForWidth(776), 480) << step;
         testing::snapshot(&empty, QStringLiteral("first_run_%1").arg(QString::fromUtf8(step)), 1);
         if (QString::fromUtf8(step) == QLatin1String("permission")) {
             empty.resize(480, 560);

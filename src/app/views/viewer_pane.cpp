@@ -1,5 +1,6 @@
 #include "app/views/viewer_pane.h"
 
+#include "app/look/look.h"
 #include "app/look/motion.h"
 #include "app/model/app_model.h"
 #include "app/views/file_reveal.h"
@@ -90,6 +91,9 @@ ViewerPane::ViewerPane(AppModel& model, WorkspaceState& state, QWidget* parent)
     connect(image_, &ViewerImage::enlarge, this, [this] { model_.setShowsEnlarged(true); });
     connect(&model_, &AppModel::changed, this, &ViewerPane::follow);
     connect(&state_, &WorkspaceState::showTextChanged, this, &ViewerPane::showText);
+    connect(&Look::instance(), &Look::appearanceChanged, this, [this] {
+        if (slide_->state() == QAbstractAnimation::Running) pictureGhost();
+    });
     shown_ = state_.showText() ? 1 : 0;
     follow();
 }
@@ -126,15 +130,19 @@ void ViewerPane::showText(bool shown) {
         setShown(target);
         return;
     }
-    const Geometry inPlace = geometry(QSizeF(size()), toolbar_->sizeHint().height(), 1);
-    if (inPlace.text) textPane_->resize(inPlace.text->size().toSize());
-    ghost_->setPicture(textPane_->grab());
+    pictureGhost();
     textPane_->hide();
     ghost_->show();
     slide_->setDuration(duration);
     slide_->setStartValue(shown_);
     slide_->setEndValue(target);
     slide_->start();
+}
+
+void ViewerPane::pictureGhost() {
+    const Geometry inPlace = geometry(QSizeF(size()), toolbar_->sizeHint().height(), 1);
+    if (inPlace.text) textPane_->resize(inPlace.text->size().toSize());
+    ghost_->setPicture(textPane_->grab());
 }
 
 void ViewerPane::setShown(qreal shown) {

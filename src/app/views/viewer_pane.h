@@ -84,6 +84,8 @@ private:
 
     void follow();
     void showText(bool shown);
+    // The text pane's picture at its size in place, for the ghost.
+    void pictureGhost();
     void setShown(qreal shown);
     void place();
 
