@@ -1,22 +1,101 @@
-// The Ask lens: the main pane while the lens is ask. It shows the evidence for the asked
-// question and the answer the Asker writes, and starts the Asker each time the model's
-// askCount changes while it is on screen.
+// The Ask lens: the main pane while the lens is ask. Before any question it invites the owner
+// to ask and offers three examples; after one it shows the written answer in a card, its
+// citations of the evidence on screen as links, then the source line and one card per piece
+// of evidence (or, with none, what to try instead).
 //
-// Placeholder: it shows nothing yet.
+// It keeps no state of its own: everything follows the model and the answer writer. Each time
+// the model's askCount changes while the lens is on screen it starts the writer on the asked
+// question and its evidence. A citation link reveals the cited screenshot.
 #pragma once
 
+#include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <QWidget>
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+class QScrollArea;
 
 namespace quillory {
 
+class AnswerCard;
 class AppModel;
+class AskInvitation;
 class Asker;
+class EvidenceCard;
+class InfoNote;
+class Label;
+class Spinner;
 
 class AskView : public QWidget {
     Q_OBJECT
 
 public:
+    // The column's widest content, and the padding on each side of it.
+    static constexpr int columnWidth = 780;
+    static constexpr int sidePadding = 26;
+    // Above the first row, as the other lenses' heading stands: clear of the top bar, with
+    // room for the first card's shadow.
+    static constexpr int topPadding = 24;
+
     AskView(AppModel& model, Asker& asker, QWidget* parent = nullptr);
+
+    // "quillory-evidence://evidence/<number>": the link of a citation of that evidence.
+    static QString evidenceLink(std::int64_t number);
+    // The answer as rich text: its own text HTML-escaped with its line breaks kept, and each
+    // citation whose number is among `entries` a link in the accent colour, without underline,
+    // written from the number ("[02]" shows as "[2]").
+    static QString cited(const QString& answer, const std::set<std::int64_t>& entries);
+    // The numbers of all citations in the answer, whether they name evidence or not.
+    static std::set<std::int64_t> cited(const QString& answer);
+
+    // Handles a link clicked in the lens: an evidence link whose number names a piece of the
+    // evidence on screen reveals its screenshot. Any other link does nothing (false): nothing
+    // here is ever opened outside the application.
+    bool openLink(const QUrl& url);
+
+    // Parts for tests.
+    QScrollArea* scrollArea() const { return scroll_; }
+    QWidget* column() const { return column_; }
+    AskInvitation* invitation() const { return invitation_; }
+    AnswerCard* answerCard() const { return answerCard_; }
+    InfoNote* readinessNote() const { return readiness_; }
+    QWidget* nothingFound() const { return nothingFound_; }
+    Label* sourceLine() const { return sourceLine_; }
+    const std::vector<EvidenceCard*>& cards() const { return cards_; }
+    Spinner* spinner() const { return spinner_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* buildNothingFound();
+    // Shows what the model and the writer hold now.
+    void refresh();
+    // One card per piece of evidence, in order, replacing the cards of an earlier question.
+    void rebuildCards();
+    void askCountChanged();
+    void placeSpinner();
+    // The writer's answer, unless it belongs to an earlier question (see askCountChanged).
+    bool answerIsCurrent() const { return answerIsCurrent_; }
+
+    AppModel& model_;
+    Asker& asker_;
+    QScrollArea* scroll_;
+    QWidget* column_;
+    AskInvitation* invitation_;
+    InfoNote* readiness_;
+    AnswerCard* answerCard_;
+    QWidget* nothingFound_;
+    Label* sourceLine_;
+    std::vector<EvidenceCard*> cards_;
+    Spinner* spinner_;
+    // False once a question was answered with evidence while the lens was hidden: the writer
+    // then still holds the answer to an earlier question, which must not stand over this one.
+    bool answerIsCurrent_ = true;
 };
 
 }  // namespace quillory

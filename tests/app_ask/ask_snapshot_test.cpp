@@ -1,0 +1,123 @@
+// Pictures of the Ask lens over the sample history, for a person to look at: the invitation,
+// an answer being written, an answer with its citations, nothing found and no engine ready,
+// the lens at the narrowest pane, and the whole window in the ask lens.
+#include "app/model/app_model.h"
+#include "app/views/ask_view.h"
+#include "app/views/workspace_view.h"
+#include "ask_fixture.h"
+#include "support/event_loop.h"
+
+
+namespace quillory {
+namespace {
+
+using testing::AskDemo;
+using testing::Exchange;
+using testing::FakeServer;
+
+const QString timelineQuestion = QStringLiteral("What did I decide about the timeline?");
+const std::vector<std::string> timelineAnswer = {
+    "You decided to review the timeline interaction next [3]. Earlier you had noted that a timeline ",
+    "restores the order of the day [2], and that the capture loop should show its results there.\n\n",
+    "The privacy controls were the other open item [3].",
+};
+
+// The pane beside the sidebar when the window opens, and at the window's smallest.
+constexpr QSize openingPane{1015, 716};
+constexpr QSize narrowestPane{775, 600};
+
+class AskSnapshotTest : public testing::ViewTest {};
+
+// The lens shown at `size` over the demo as it stands, written light and dark.
+void picture(AskDemo& demo, const QString& name, QSize size = openingPane) {
+    AskView view(demo.model(), demo.model().asker());
+    view.resize(size);
+    view.show();
+    demo.settle();
+    EXPECT_EQ(testing::snapshot(&view, name, 1).size(), 2);
+}
+
+TEST_F(AskSnapshotTest, TheInvitationWithAndWithoutAnEngine) {
+    FakeServer server([](Exchange& exchange) { testing::streamAnswer(exchange, {"-"}); });
+    {
+        AskDemo demo(server.port());
+        picture(demo, "ask_invitation");
+    }
+    AskDemo demo;
+    picture(demo, "ask_invitation_no_engine");
+    picture(demo, "ask_invitation_narrowest", narrowestPane);
+}
+
+TEST_F(AskSnapshotTest, AnAnswerWithItsCitations) {
+    FakeServer server([](Exchange& exchange) { testing::streamAnswer(exchange, timelineAnswer); });
+    AskDemo demo(server.port());
+    AskView view(demo.model(), demo.model().asker());
+    view.resize(openingPane);
+    view.show();
+    demo.ask(timelineQuestion);
+    ASSERT_TRUE(demo.waitForAnswer());
+    demo.settle();
+    testing::snapshot(&view, "ask_answered", 1);
+    view.resize(narrowestPane);
+    QApplication::processEvents();
+    testing::snapshot(&view, "ask_answered_narrowest", 1);
+    testing::snapshot(&view, "ask_answered_2x", 2);
+}
+
+TEST_F(AskSnapshotTest, AnAnswerBeingWritten) {
+    testing::Gate rest;
+    FakeServer server([&](Exchange& exchange) {
+        exchange.begin();
+        exchange.send(R"({"message":{"role":"assistant","content":"You decided to review the timeline [3"},"done":false})"
+                      "\n");
+        rest.wait();
+    });
+    AskDemo demo(server.port());
+    AskView view(demo.model(), demo.model().asker());
+    view.resize(openingPane);
+    view.show();
+    demo.ask(timelineQuestion);
+    ASSERT_TRUE(testing::spinUntil([&] { return !demo.model().asker().answer().isEmpty(); }));
+    testing::snapshot(&view, "ask_writing", 1);
+    rest.open();
+    ASSERT_TRUE(demo.waitForAnswer());
+}
+
+TEST_F(AskSnapshotTest, NothingFoundAndNoEngineReady) {
+    FakeServer server([](Exchange& exchange) { testing::streamAnswer(exchange, {"-"}); });
+    {
+        AskDemo demo(server.port());
+        AskView view(demo.model(), demo.model().asker());
+        view.resize(openingPane);
+        view.show();
+        demo.ask(QStringLiteral("What did I decide about encryption?"));
+        demo.settle();
+        testing::snapshot(&view, "ask_nothing_found", 1);
+    }
+    AskDemo demo;
+    AskView view(demo.model(), demo.model().asker());
+    view.resize(openingPane);
+    view.show();
+    demo.ask(timelineQuestion);
+    demo.settle();
+    testing::snapshot(&view, "ask_no_engine", 1);
+}
+
+TEST_F(AskSnapshotTest, TheWindowInTheAskLens) {
+    FakeServer server([](Exchange& exchange) { testing::streamAnswer(exchange, timelineAnswer); });
+    AskDemo demo(server.port());
+    AppModel& model = demo.model();
+    WorkspaceView window(model);
+    window.show();
+    demo.settle();
+    model.setLens(Lens::ask);
+    demo.settle();
+    testing::snapshot(&window, "ask_window_invitation", 1);
+    demo.ask(timelineQuestion);
+    ASSERT_TRUE(demo.waitForAnswer());
+    demo.settle();
+    testing::snapshot(&window, "ask_window_answered", 1);
+}
+
+}  // namespace
+}  // namespace quillory
