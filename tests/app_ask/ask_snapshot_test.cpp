@@ -1,7 +1,8 @@
 // Pictures of the Ask lens over the sample history, for a person to look at: the invitation,
-// an answer being written, an answer with its citations, nothing found and no engine ready,
-// the lens at the narrowest pane, and the whole window in the ask lens.
+// an answer being written, an answer with its citations, a failed answer, nothing found and no
+// engine ready, the lens at the narrowest pane, and the whole window in the ask lens.
 #include "app/model/app_model.h"
+#include "app/views/ask_invitation.h"
 #include "app/views/ask_view.h"
 #include "app/views/workspace_view.h"
 #include "ask_fixture.h"
@@ -45,6 +46,13 @@ TEST_F(AskSnapshotTest, TheInvitationWithAndWithoutAnEngine) {
     }
     AskDemo demo;
     picture(demo, "ask_invitation_no_engine");
+    // Closer, with the pointer over the second example.
+    AskView view(demo.model(), demo.model().asker());
+    view.resize(openingPane.width(), 420);
+    view.show();
+    QApplication::processEvents();
+    testing::hover(view.invitation()->exampleButtons()[1]);
+    testing::snapshot(&view, "ask_invitation_hover_2x", 2);
     picture(demo, "ask_invitation_narrowest", narrowestPane);
 }
 
@@ -81,6 +89,18 @@ TEST_F(AskSnapshotTest, AnAnswerBeingWritten) {
     testing::snapshot(&view, "ask_writing", 1);
     rest.open();
     ASSERT_TRUE(demo.waitForAnswer());
+}
+
+TEST_F(AskSnapshotTest, TheWriterFailed) {
+    FakeServer server([](Exchange& exchange) { exchange.reply(404, R"({"error":"model 'llama3' not found"})"); });
+    AskDemo demo(server.port());
+    AskView view(demo.model(), demo.model().asker());
+    view.resize(openingPane);
+    view.show();
+    demo.ask(timelineQuestion);
+    ASSERT_TRUE(demo.waitForAnswer());
+    demo.settle();
+    testing::snapshot(&view, "ask_failed", 1);
 }
 
 TEST_F(AskSnapshotTest, NothingFoundAndNoEngineReady) {
