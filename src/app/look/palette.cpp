@@ -94,6 +94,14 @@ QColor withOpacity(QColor color, qreal opacity) {
     return color;
 }
 
+QColor mix(const QColor& from, const QColor& to, qreal t) {
+    const auto channel = [t](float a, float b) { return a + (b - a) * float(t); };
+    const QColor a = from.toRgb();
+    const QColor b = to.toRgb();
+    return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()), channel(a.blueF(), b.blueF()),
+                            channel(a.alphaF(), b.alphaF()));
+}
+
 QColor background() { return current().background; }
 QColor panel() { return withOpacity(current().primary, 0.04); }
 QColor raised() { return withOpacity(current().primary, 0.1); }

@@ -52,6 +52,8 @@ QColor pink();
 
 // `color` with its alpha multiplied by `opacity`.
 QColor withOpacity(QColor color, qreal opacity);
+// The colour a fraction `t` of the way from `from` to `to`, alpha included.
+QColor mix(const QColor& from, const QColor& to, qreal t);
 
 }  // namespace Palette
 }  // namespace quillory

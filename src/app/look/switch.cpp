@@ -16,13 +16,6 @@ constexpr int trackWidth = 38;
 constexpr int trackHeight = 22;
 constexpr int inset = 2;
 
-QColor mix(const QColor& from, const QColor& to, qreal t) {
-    return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * t),
-                            static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * t),
-                            static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * t),
-                            static_cast<float>(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
-}
-
 }  // namespace
 
 Switch::Switch(QWidget* parent) : QAbstractButton(parent), slide_(new QVariantAnimation(this)) {
@@ -76,7 +69,7 @@ void Switch::paintEvent(QPaintEvent*) {
     const QRectF track = QRectF(0, 0, trackWidth, trackHeight).translated((width() - trackWidth) / 2.0, (height() - trackHeight) / 2.0);
     const QColor off = Palette::withOpacity(Palette::primary(), Look::isDark() ? 0.22 : 0.16);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(mix(off, Palette::accent(), position_));
+    painter.setBrush(Palette::mix(off, Palette::accent(), position_));
     painter.drawRoundedRect(track, trackHeight / 2.0, trackHeight / 2.0);
     if (keyboardFocus_ && hasFocus()) {
         painter.setPen(QPen(Palette::withOpacity(Palette::accent(), 0.6), 2));

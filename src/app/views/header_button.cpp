@@ -16,14 +16,6 @@ namespace {
 
 constexpr qreal cornerRadius = 8;
 
-QColor mix(const QColor& from, const QColor& to, qreal t) {
-    const auto channel = [t](float a, float b) { return a + (b - a) * float(t); };
-    const QColor a = from.toRgb();
-    const QColor b = to.toRgb();
-    return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()), channel(a.blueF(), b.blueF()),
-                            channel(a.alphaF(), b.alphaF()));
-}
-
 }  // namespace
 
 HeaderButton::HeaderButton(QWidget* parent) : QAbstractButton(parent), fade_(new QVariantAnimation(this)) {
@@ -59,7 +51,7 @@ QColor HeaderButton::fillColor() const {
     }
     if (pressed) return Palette::raised();
     if (!isEnabled()) return Palette::panel();
-    return mix(Palette::panel(), Palette::hover(), hover_);
+    return Palette::mix(Palette::panel(), Palette::hover(), hover_);
 }
 
 QColor HeaderButton::labelColor() const {
