@@ -169,6 +169,8 @@ TEST_F(Asking, FiltersChangedWhileTheQuestionWaitsDoNotApplyToIt) {
     const auto ids = idsOf(model.evidence());
     EXPECT_NE(std::find(ids.begin(), ids.end(), "m1"), ids.end());
     EXPECT_EQ(std::find(ids.begin(), ids.end(), "yesterday"), ids.end());
+    // The list refresh the filters asked for ends before the model does.
+    rig.fixture.advance(0.18);
 }
 
 TEST(AskingLimits, TenPiecesOfAtMost420CharactersWithTheirSummaries) {

@@ -176,6 +176,9 @@ TEST(SearchByMeaning, TheDayFilterSetWhileItWaitsAppliesToItsResult) {
     library.rig.fixture.settle();
     EXPECT_EQ(idsOf(model.memories()), std::vector<std::string>{"yesterday"});
     EXPECT_TRUE(model.listedByMeaning());
+    // The refresh the day asked for reads only the totals of a list by meaning.
+    library.rig.fixture.advance(0.18);
+    EXPECT_EQ(idsOf(model.memories()), std::vector<std::string>{"yesterday"});
 }
 
 // Snapshot runs keep a log beside the picture; a search by meaning adds one line about itself.
@@ -198,6 +201,7 @@ TEST(SearchByMeaning, NotesWhatItFoundInTheSnapshotLog) {
         ASSERT_EQ(model.meaning().embedded(), 16);
         rig.ollama.setMode(c.server);
         model.setQuery(QStringLiteral("anything"));
+        rig.fixture.advance(0.18);
         model.searchByMeaning();
         rig.fixture.settle();
 
