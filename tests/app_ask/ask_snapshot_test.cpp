@@ -29,13 +29,30 @@ constexpr QSize narrowestPane{775, 600};
 
 class AskSnapshotTest : public testing::ViewTest {};
 
-// The lens shown at `size` over the demo as it stands, written light and dark.
-void picture(AskDemo& demo, const QString& name, QSize size = openingPane) {
-    AskView view(demo.model(), demo.model().asker());
-    view.resize(size);
-    view.show();
+// The lens on screen at `size`.
+struct ShownLens {
+    explicit ShownLens(AskDemo& demo, QSize size = openingPane) : view(demo.model(), demo.model().asker()) {
+        view.resize(size);
+        view.show();
+        QApplication::processEvents();
+    }
+    AskView view;
+};
+
+// The lens after `question` was asked and its answer, if any, written; written light and dark.
+void answeredPicture(AskDemo& demo, const QString& question, const QString& name) {
+    ShownLens lens(demo);
+    demo.ask(question);
+    ASSERT_TRUE(demo.waitForAnswer());
     demo.settle();
-    EXPECT_EQ(testing::snapshot(&view, name, 1).size(), 2);
+    testing::snapshot(&lens.view, name, 1);
+}
+
+// The lens over the demo as it stands, written light and dark.
+void picture(AskDemo& demo, const QString& name, QSize size = openingPane) {
+    ShownLens lens(demo, size);
+    demo.settle();
+    EXPECT_EQ(testing::snapshot(&lens.view, name, 1).size(), 2);
 }
 
 TEST_F(AskSnapshotTest, TheInvitationWithAndWithoutAnEngine) {
@@ -47,29 +64,19 @@ TEST_F(AskSnapshotTest, TheInvitationWithAndWithoutAnEngine) {
     AskDemo demo;
     picture(demo, "ask_invitation_no_engine");
     // Closer, with the pointer over the second example.
-    AskView view(demo.model(), demo.model().asker());
-    view.resize(openingPane.width(), 420);
-    view.show();
-    QApplication::processEvents();
-    testing::hover(view.invitation()->exampleButtons()[1]);
-    testing::snapshot(&view, "ask_invitation_hover_2x", 2);
+    ShownLens lens(demo, QSize(openingPane.width(), 420));
+    testing::hover(lens.view.invitation()->exampleButtons()[1]);
+    testing::snapshot(&lens.view, "ask_invitation_hover_2x", 2);
     picture(demo, "ask_invitation_narrowest", narrowestPane);
 }
 
 TEST_F(AskSnapshotTest, AnAnswerWithItsCitations) {
     FakeServer server([](Exchange& exchange) { testing::streamAnswer(exchange, timelineAnswer); });
     AskDemo demo(server.port());
-    AskView view(demo.model(), demo.model().asker());
-    view.resize(openingPane);
-    view.show();
-    demo.ask(timelineQuestion);
-    ASSERT_TRUE(demo.waitForAnswer());
-    demo.settle();
-    testing::snapshot(&view, "ask_answered", 1);
-    view.resize(narrowestPane);
-    QApplication::processEvents();
-    testing::snapshot(&view, "ask_answered_narrowest", 1);
-    testing::snapshot(&view, "ask_answered_2x", 2);
+    answeredPicture(demo, timelineQuestion, "ask_answered");
+    ShownLens narrowest(demo, narrowestPane);
+    testing::snapshot(&narrowest.view, "ask_answered_narrowest", 1);
+    testing::snapshot(&narrowest.view, "ask_answered_2x", 2);
 }
 
 TEST_F(AskSnapshotTest, AnAnswerBeingWritten) {
@@ -81,12 +88,10 @@ TEST_F(AskSnapshotTest, AnAnswerBeingWritten) {
         rest.wait();
     });
     AskDemo demo(server.port());
-    AskView view(demo.model(), demo.model().asker());
-    view.resize(openingPane);
-    view.show();
+    ShownLens lens(demo);
     demo.ask(timelineQuestion);
     ASSERT_TRUE(testing::spinUntil([&] { return !demo.model().asker().answer().isEmpty(); }));
-    testing::snapshot(&view, "ask_writing", 1);
+    testing::snapshot(&lens.view, "ask_writing", 1);
     rest.open();
     ASSERT_TRUE(demo.waitForAnswer());
 }
@@ -94,33 +99,17 @@ TEST_F(AskSnapshotTest, AnAnswerBeingWritten) {
 TEST_F(AskSnapshotTest, TheWriterFailed) {
     FakeServer server([](Exchange& exchange) { exchange.reply(404, R"({"error":"model 'llama3' not found"})"); });
     AskDemo demo(server.port());
-    AskView view(demo.model(), demo.model().asker());
-    view.resize(openingPane);
-    view.show();
-    demo.ask(timelineQuestion);
-    ASSERT_TRUE(demo.waitForAnswer());
-    demo.settle();
-    testing::snapshot(&view, "ask_failed", 1);
+    answeredPicture(demo, timelineQuestion, "ask_failed");
 }
 
 TEST_F(AskSnapshotTest, NothingFoundAndNoEngineReady) {
     FakeServer server([](Exchange& exchange) { testing::streamAnswer(exchange, {"-"}); });
     {
         AskDemo demo(server.port());
-        AskView view(demo.model(), demo.model().asker());
-        view.resize(openingPane);
-        view.show();
-        demo.ask(QStringLiteral("What did I decide about encryption?"));
-        demo.settle();
-        testing::snapshot(&view, "ask_nothing_found", 1);
+        answeredPicture(demo, QStringLiteral("What did I decide about encryption?"), "ask_nothing_found");
     }
     AskDemo demo;
-    AskView view(demo.model(), demo.model().asker());
-    view.resize(openingPane);
-    view.show();
-    demo.ask(timelineQuestion);
-    demo.settle();
-    testing::snapshot(&view, "ask_no_engine", 1);
+    answeredPicture(demo, timelineQuestion, "ask_no_engine");
 }
 
 TEST_F(AskSnapshotTest, TheWindowInTheAskLens) {
