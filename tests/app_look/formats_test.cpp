@@ -78,6 +78,11 @@ TEST_F(FormatsTest, CountsListsPercentagesAndSizes) {
     EXPECT_EQ(Formats::count(1234567), QStringLiteral("1,234,567"));
     EXPECT_EQ(Formats::percent(0.57), QStringLiteral("57%"));
     EXPECT_EQ(Formats::percent(1.0), QStringLiteral("100%"));
+    EXPECT_EQ(Formats::decimal(1234.56, 1), QStringLiteral("1,234.6"));
+    EXPECT_EQ(Formats::decimal(0.01875, 1), QStringLiteral("0.0"));
+    // Exact halves go to the even digit.
+    EXPECT_EQ(Formats::decimal(0.25, 1), QStringLiteral("0.2"));
+    EXPECT_EQ(Formats::decimal(0.75, 1), QStringLiteral("0.8"));
     EXPECT_EQ(Formats::list({}), QString());
     EXPECT_EQ(Formats::list({QStringLiteral("Mail")}), QStringLiteral("Mail"));
     EXPECT_EQ(Formats::list({QStringLiteral("Mail"), QStringLiteral("Slack")}), QStringLiteral("Mail and Slack"));

@@ -219,7 +219,31 @@ TEST(SmallTexts, LibraryFolderStorageAndDisplays) {
         EXPECT_EQ(model.storageLabel(), "0 KB");
     }
     ModelFixture fixture;
-    const QStringList names = fixture.start().displayNames();
+    AppModel& model = fixture.start();
+    const QStringList names = model.displayNames();
     ASSERT_EQ(names.size(), QGuiApplication::screens().size());
-    EXPECT_EQ(names.first(), QGuiApplication::primaryScreen()->name());
+    ASSERT_EQ(model.displayConnectors().size(), names.size());
+    EXPECT_EQ(model.displayConnectors().first(), QGuiApplication::primaryScreen()->name());
+    EXPECT_FALSE(names.first().isEmpty());
+}
+
+TEST(DisplayNames, NameTheMonitorAsTheOwnerKnowsIt) {
+    struct Case {
+        const char* model;
+        const char* connector;
+        int position;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"DELL U2720Q", "DP-2", 1, "DELL U2720Q"},
+        {"  LG HDR 4K ", "HDMI-1", 1, "LG HDR 4K"},
+        {"", "eDP-1", 0, "Built-in display"},
+        {"", "LVDS1", 0, "Built-in display"},
+        {"", "HDMI-1", 1, "HDMI-1"},
+        {"", "", 2, "Display 3"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AppModel::displayName(QString::fromLatin1(c.model), QString::fromLatin1(c.connector), c.position),
+                  QString::fromLatin1(c.name))
+            << c.connector;
 }

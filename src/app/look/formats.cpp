@@ -85,6 +85,17 @@ QString count(qint64 number) {
     return fromUnicode(text);
 }
 
+QString decimal(double number, int fractionDigits) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString text = icu::number::NumberFormatter::withLocale(numberLocale())
+                                        .precision(icu::number::Precision::fixedFraction(fractionDigits))
+                                        .roundingMode(UNUM_ROUND_HALFEVEN)
+                                        .formatDouble(number, status)
+                                        .toString(status);
+    if (U_FAILURE(status)) return QString::number(number, 'f', fractionDigits);
+    return fromUnicode(text);
+}
+
 QString percent(double fraction) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString text = icu::number::NumberFormatter::withLocale(numberLocale())

@@ -42,6 +42,9 @@ RelativeDay relativeDay(double t, double now);
 QString count(qint64 number);
 // A fraction as a whole percentage ("57%" for 0.57).
 QString percent(double fraction);
+// A number with exactly `fractionDigits` digits after the locale's decimal separator, with
+// its grouping ("1,234.5"); a value exactly halfway goes to the even digit.
+QString decimal(double number, int fractionDigits);
 // Items joined as the locale lists them, with "and" ("Mail, Slack, and Safari").
 QString list(const QStringList& items);
 // A byte count as file managers write it ("4.7 GB"; "0 KB" for nothing).

@@ -388,7 +388,9 @@ QSize Style::sizeFromContents(ContentsType type, const QStyleOption* option, con
     switch (type) {
     case CT_PushButton: return QSize(std::max(size.width() + 28, 72), std::max(size.height() + 10, controlHeight));
     case CT_LineEdit: return QSize(size.width() + 16, std::max(size.height() + 10, controlHeight));
-    case CT_ComboBox: return QSize(size.width() + 10 + 28, std::max(size.height() + 8, controlHeight));
+    // The contents width is the widest item's bounding box; the label is drawn a pixel in
+    // from each side of the edit field and by advance widths, which run a little wider.
+    case CT_ComboBox: return QSize(size.width() + 10 + 28 + 6, std::max(size.height() + 8, controlHeight));
     default: return QProxyStyle::sizeFromContents(type, option, size, widget);
     }
 }

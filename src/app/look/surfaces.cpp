@@ -24,33 +24,42 @@ int ceilOf(qreal value) { return static_cast<int>(std::ceil(value)); }
 
 Panel::Panel(const std::optional<QString>& title, const std::optional<QString>& note, const QList<QWidget*>& rows,
              QWidget* parent)
-    : QWidget(parent), card_(new QWidget(this)) {
-    auto* layout = new QVBoxLayout(this);
+    : QWidget(parent), card_(new QWidget(this)), layout_(new QVBoxLayout(this)) {
     const int room = shadowRoom();
-    // Below the card the note (or else kept room) leaves space for the shadow.
-    layout->setContentsMargins(room, 0, room, note ? 0 : ceilOf(Card::shadow().extent().bottom()));
-    layout->setSpacing(7);
+    layout_->setContentsMargins(room, 0, room, 0);
+    layout_->setSpacing(7);
     if (title) {
         title_ = new Label(*title, 12, QFont::DemiBold, Palette::secondary, this);
         title_->setWrapping(true);
         title_->setContentsMargins(2, 0, 0, 0);
-        layout->addWidget(title_);
+        layout_->addWidget(title_);
     }
     rows_ = new QVBoxLayout(card_);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(0);
-    layout->addWidget(card_);
+    layout_->addWidget(card_);
     quillory::card(card_, 10, Palette::controlBackground);
-    if (note) {
-        note_ = new Label(*note, 11, QFont::Normal, Palette::secondary, this);
-        note_->setWrapping(true);
-        note_->setContentsMargins(2, 0, 2, 0);
-        layout->addWidget(note_);
-    }
+    setNote(note);
     for (QWidget* row : rows) addRow(row);
 }
 
 void Panel::addRow(QWidget* row) { rows_->addWidget(row); }
+
+void Panel::setNote(const std::optional<QString>& note) {
+    if (note && !note_) {
+        note_ = new Label(*note, 11, QFont::Normal, Palette::secondary, this);
+        note_->setWrapping(true);
+        note_->setContentsMargins(2, 0, 2, 0);
+        layout_->addWidget(note_);
+    }
+    if (note_) {
+        note_->setText(note.value_or(QString()));
+        note_->setVisible(note.has_value());
+    }
+    // Below the card the note (or else kept room) leaves space for the shadow.
+    const QMargins margins = layout_->contentsMargins();
+    layout_->setContentsMargins(margins.left(), 0, margins.right(), note ? 0 : ceilOf(Card::shadow().extent().bottom()));
+}
 
 int Panel::shadowRoom() { return ceilOf(Card::shadow().extent().left()); }
 

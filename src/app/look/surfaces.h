@@ -40,6 +40,9 @@ public:
 
     // Appends a row (or divider, or note) to the card.
     void addRow(QWidget* row);
+    // Replaces the note under the card; none removes it (the room for the card's shadow
+    // stays).
+    void setNote(const std::optional<QString>& note);
     // The card that holds the rows.
     QWidget* card() const { return card_; }
     Label* titleLabel() const { return title_; }
@@ -52,6 +55,7 @@ public:
 
 private:
     QWidget* card_;
+    QVBoxLayout* layout_;
     QVBoxLayout* rows_;
     Label* title_ = nullptr;
     Label* note_ = nullptr;

@@ -47,6 +47,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -55,6 +56,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -356,6 +358,12 @@ public:
 
     // --- Labels, exclusions, appearance (app_model_labels.cpp) ---
 
+    // The position of the entry of `in` nearest to `of` (the earlier of two equally near
+    // ones); 0 for a list of fewer than two entries. The settings' stepped sliders show a
+    // setting with it, also one that is not in their list.
+    template <typename Number, typename List>
+    static double step(Number of, const List& in);
+
     static QString intervalLabel(double seconds);
     static QString everyIntervalLabel(double seconds);
     static QString refreshLabel(double minutes);
@@ -374,8 +382,14 @@ public:
     // Adds an application the owner picked (by its desktop-file id) to the exclusions; an empty
     // or excluded id changes nothing.
     void addExcludedApp(const QString& bundle);
-    // QScreen names, the primary screen first.
+    // The connected displays as the owner knows them, the primary one first: the monitor's
+    // model, "Built-in display" for a laptop's panel, else the connector ("HDMI-1").
     QStringList displayNames() const;
+    // Their connectors ("eDP-1", "HDMI-1"), as the screen layer names displays, in the same
+    // order.
+    QStringList displayConnectors() const;
+    // The name of one display from what the desktop says of it; `position` counts from 0.
+    static QString displayName(const QString& model, const QString& connector, int position);
     // The command that registers quillory-mcp, which lies beside this program, with an
     // assistant's command line; none when it is not there or cannot run.
     std::optional<QString> mcpCommand() const;
@@ -569,6 +583,26 @@ bool AppModel::publish(T& field, Value&& value, void (AppModel::*signal)()) {
     Q_EMIT(this->*signal)();
     Q_EMIT changed();
     return true;
+}
+
+template <typename Number, typename List>
+double AppModel::step(Number of, const List& in) {
+    static_assert(std::is_signed_v<Number>, "a stepped setting is a signed number");
+    if (std::size(in) < 2) return 0;
+    // Differences in long double: exact for every int and int64 value, so that far apart
+    // values (a forever retention counted as the largest int) cannot overflow.
+    std::size_t best = 0;
+    std::size_t position = 0;
+    long double nearest = 0;
+    for (const Number entry : in) {
+        const long double distance = std::abs(static_cast<long double>(entry) - static_cast<long double>(of));
+        if (position == 0 || distance < nearest) {
+            best = position;
+            nearest = distance;
+        }
+        ++position;
+    }
+    return static_cast<double>(best);
 }
 
 // A moment long before any screenshot (the first day of year 1).

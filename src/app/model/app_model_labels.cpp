@@ -123,13 +123,38 @@ void AppModel::addExcludedApp(const QString& bundle) {
     setExcludedBundles(excludedBundles_ + QStringList{bundle});
 }
 
+namespace {
+
+QList<QScreen*> screensInOrder() {
+    QList<QScreen*> screens;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary) screens << primary;
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != primary) screens << screen;
+    return screens;
+}
+
+}  // namespace
+
+QString AppModel::displayName(const QString& model, const QString& connector, int position) {
+    if (!model.trimmed().isEmpty()) return model.trimmed();
+    // A laptop's own panel names no model.
+    for (const char* builtIn : {"eDP", "LVDS", "DSI"})
+        if (connector.startsWith(QLatin1String(builtIn))) return tr("Built-in display");
+    if (!connector.isEmpty()) return connector;
+    return tr("Display %1").arg(position + 1);
+}
+
 QStringList AppModel::displayNames() const {
     QStringList names;
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary) names << primary->name();
-    for (QScreen* screen : QGuiApplication::screens())
-        if (screen != primary) names << screen->name();
+    for (QScreen* screen : screensInOrder()) names << displayName(screen->model(), screen->name(), static_cast<int>(names.size()));
     return names;
+}
+
+QStringList AppModel::displayConnectors() const {
+    QStringList connectors;
+    for (QScreen* screen : screensInOrder()) connectors << screen->name();
+    return connectors;
 }
 
 std::optional<QString> AppModel::mcpCommand() const {

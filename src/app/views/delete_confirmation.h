@@ -4,26 +4,17 @@
 // starts the model's deletion of the selected screenshot.
 #pragma once
 
-#include <QDialog>
-
-class QPushButton;
+#include "app/views/confirmation.h"
 
 namespace quillory {
 
-class DeleteConfirmation : public QDialog {
+class DeleteConfirmation : public Confirmation {
     Q_OBJECT
 
 public:
     explicit DeleteConfirmation(QWidget* parent);
 
-    QPushButton* cancelButton() const { return cancel_; }
-    QPushButton* deleteButton() const { return delete_; }
-
-private:
-    void colourDeleteButton();
-
-    QPushButton* cancel_;
-    QPushButton* delete_;
+    QPushButton* deleteButton() const { return actionButton(); }
 };
 
 }  // namespace quillory

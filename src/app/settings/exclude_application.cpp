@@ -1,6 +1,7 @@
-#include "app/views/exclude_application.h"
+#include "app/settings/exclude_application.h"
 
 #include "app/model/app_model.h"
+#include "app/settings/application_picker.h"
 #include "platform/desktop/desktop_entries.h"
 #include "platform/xdg/desktop_file.h"
 
@@ -26,10 +27,14 @@ std::optional<QString> idOf(const QString& file) {
     return QString::fromStdString(*id);
 }
 
-void pick(QWidget* parent, AppModel& model) {
-    const auto chooser = dialog(parent);
-    if (chooser->exec() != QDialog::Accepted || chooser->selectedFiles().isEmpty()) return;
-    if (const auto id = idOf(chooser->selectedFiles().first())) model.addExcludedApp(*id);
+ApplicationPicker* pick(QWidget* parent, AppModel& model) {
+    auto* picker = new ApplicationPicker(model, parent);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(picker, &QDialog::accepted, &model, [picker, &model] {
+        if (picker->chosen()) model.addExcludedApp(*picker->chosen());
+    });
+    picker->open();
+    return picker;
 }
 
 }  // namespace quillory::ExcludeApplication

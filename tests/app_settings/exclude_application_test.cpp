@@ -1,4 +1,4 @@
-#include "app/views/exclude_application.h"
+#include "app/settings/exclude_application.h"
 
 #include "support/scratch.h"
 

@@ -1,0 +1,95 @@
+// One excluded application in the Privacy section: its icon, its name with its desktop-file
+// id under it, and a button that stops excluding it. Until the lookup answers (and for an id
+// no installed application has) it shows the id alone, a dashed placeholder and "Not
+// installed".
+#pragma once
+
+#include "app/settings/excluded_app_lookup.h"
+
+#include <QAbstractButton>
+#include <QFutureWatcher>
+#include <QIcon>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillory {
+
+class Label;
+class SymbolView;
+
+// The round minus that removes a row: the secondary colour, red under the pointer.
+class RemoveButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit RemoveButton(QWidget* parent = nullptr);
+
+    QSize sizeHint() const override { return QSize(22, 22); }
+    bool isHovering() const { return hovering_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool hovering_ = false;
+};
+
+// The application's icon, or the dashed placeholder without one.
+class ExcludedAppIcon : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ExcludedAppIcon(QWidget* parent = nullptr);
+
+    void setIcon(const QIcon& icon);
+    bool hasIcon() const { return !icon_.isNull(); }
+    QSize sizeHint() const override { return QSize(20, 20); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QIcon icon_;
+};
+
+class ExcludedAppRow : public QWidget {
+    Q_OBJECT
+
+public:
+    ExcludedAppRow(const QString& bundle, std::shared_ptr<ExcludedAppLookup> lookup, std::function<void()> remove,
+                   QWidget* parent = nullptr);
+
+    QString bundle() const { return bundle_; }
+    const std::optional<QString>& name() const { return name_; }
+    // Whether the lookup has answered.
+    bool isAnswered() const { return answered_; }
+
+    ExcludedAppIcon* iconView() const { return icon_; }
+    Label* nameLabel() const { return nameLabel_; }
+    Label* bundleLabel() const { return bundleLabel_; }
+    Label* notInstalledLabel() const { return notInstalled_; }
+    RemoveButton* removeButton() const { return remove_; }
+
+Q_SIGNALS:
+    void answered();
+
+private:
+    void show(const std::optional<ExcludedAppLookup::Found>& found);
+
+    QString bundle_;
+    std::optional<QString> name_;
+    bool answered_ = false;
+    ExcludedAppIcon* icon_;
+    Label* nameLabel_;
+    Label* bundleLabel_;
+    Label* notInstalled_;
+    RemoveButton* remove_;
+    QFutureWatcher<std::optional<ExcludedAppLookup::Found>> lookingUp_;
+};
+
+}  // namespace quillory

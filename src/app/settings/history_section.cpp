@@ -1,0 +1,105 @@
+#include "app/settings/history_section.h"
+
+#include "app/look/formats.h"
+#include "app/look/look.h"
+#include "app/look/surfaces.h"
+#include "app/model/app_model.h"
+#include "app/settings/file_manager.h"
+#include "app/settings/preferences_view.h"
+#include "app/settings/setting_slider.h"
+#include "core/store/library_location.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+
+#include <algorithm>
+#include <limits>
+
+namespace quillory {
+namespace {
+
+// Forever lies beyond every number of days.
+int comparable(int days) { return days <= 0 ? std::numeric_limits<int>::max() : days; }
+
+}  // namespace
+
+HistorySection::HistorySection(AppModel& model, PreferencesView& preferences, QWidget* parent)
+    : SettingsSection(model, parent), retention_(new SettingSlider(tr("History length"))),
+      remove_(new QPushButton(tr("Remove\u2026"))), folder_(new Note(QString(), QStringLiteral("internaldrive"), Palette::secondary, QString())),
+      show_(new QPushButton(tr("Show"))), delete_(new QPushButton(tr("Delete\u2026"))) {
+    retention_->setSteps(static_cast<int>(AppModel::retentions.size()));
+    retentionRow_ = new RangeRow(tr("Keep screenshots for"), QString(), tr("1 day"), tr("Forever"), retention_);
+    addPanel(new Panel(tr("Keeping"), tr("Expired screenshots and their text are removed after the next capture."),
+                       {retentionRow_, new RowDivider, new Row(tr("Remove expired now"), std::nullopt, remove_)}));
+
+    show_->setToolTip(tr("Reveal Quillory\u2019s library folder in the file manager"));
+    addPanel(new Panel(tr("On this computer"), std::nullopt,
+                       {folder_, new RowDivider, new Row(tr("Show library in the file manager"), std::nullopt, show_)}));
+
+    delete_->setToolTip(tr("Permanently delete every screenshot and its text"));
+    addPanel(new Panel(std::nullopt, std::nullopt,
+                       {new Row(tr("Delete all history"),
+                                tr("Recording stops. Every screenshot and its text is removed for good."), delete_)}));
+    tintDeleteButton();
+    connect(&Look::instance(), &Look::appearanceChanged, this, &HistorySection::tintDeleteButton);
+
+    connect(retention_, &QSlider::valueChanged, this, [this](int position) {
+        this->model().setRetentionDays(AppModel::retentions.at(static_cast<std::size_t>(position)));
+    });
+    connect(remove_, &QPushButton::clicked, &preferences, [&preferences] { preferences.setApplyRetention(true); });
+    connect(delete_, &QPushButton::clicked, &preferences, [&preferences] { preferences.setDeleteAll(true); });
+    connect(show_, &QPushButton::clicked, this, [this] {
+        // Without an open library there is nothing to show.
+        if (const auto& store = this->model().store()) FileManager::showFolder(store->root());
+    });
+    follow();
+}
+
+int HistorySection::retentionPosition(int days) {
+    std::array<int, AppModel::retentions.size()> entries{};
+    std::transform(AppModel::retentions.begin(), AppModel::retentions.end(), entries.begin(), comparable);
+    return static_cast<int>(AppModel::step(comparable(days), entries));
+}
+
+QString HistorySection::contentsText(qint64 count, const QString& storage) {
+    if (count <= 0) return tr("Empty");
+    if (count == 1) return tr("1 screenshot \u00b7 %1").arg(storage);
+    return tr("%1 screenshots \u00b7 %2").arg(Formats::count(count), storage);
+}
+
+QString HistorySection::folderText(const AppModel& model) {
+    // A demo run names the owner's folder, as the sample library stands in for it.
+    const std::filesystem::path parent =
+        model.isDemo() ? LibraryLocation::library().parent_path() : model.libraryRoot().lexically_normal().parent_path();
+    QString path = QDir::cleanPath(QFile::decodeName(parent.c_str()) + QLatin1Char('/') + model.libraryFolder());
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (home != QLatin1String("/") && (path == home || path.startsWith(home + QLatin1Char('/'))))
+        path = QLatin1Char('~') + path.mid(home.size());
+    return path;
+}
+
+void HistorySection::refresh() {
+    AppModel& model = this->model();
+    const int days = model.retentionDays();
+    const QString retention = AppModel::retentionLabel(days);
+    retention_->showPosition(retentionPosition(days));
+    retention_->setValueText(retention);
+    retentionRow_->setValue(retention);
+    remove_->setEnabled(days > 0);
+    remove_->setToolTip(tr("Remove screenshots older than %1 now").arg(retention));
+
+    folder_->setText(folderText(model));
+    folder_->setTrailing(contentsText(model.stats().count, model.storageLabel()));
+    delete_->setEnabled(model.stats().count > 0);
+}
+
+void HistorySection::tintDeleteButton() {
+    // Red while it can act; a disabled button looks like any other.
+    QPalette colours = delete_->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        colours.setColor(group, QPalette::ButtonText, Palette::red());
+    delete_->setPalette(colours);
+}
+
+}  // namespace quillory

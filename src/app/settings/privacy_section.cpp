@@ -1,0 +1,104 @@
+#include "app/settings/privacy_section.h"
+
+#include "app/look/formats.h"
+#include "app/look/surfaces.h"
+#include "app/look/switch.h"
+#include "app/model/app_model.h"
+#include "app/settings/exclude_application.h"
+#include "app/settings/excluded_app_row.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quillory {
+
+PrivacySection::PrivacySection(AppModel& model, std::shared_ptr<ExcludedAppLookup> lookup, QWidget* parent)
+    : SettingsSection(model, parent), lookup_(std::move(lookup)), exclusions_(new QWidget),
+      exclusionRows_(new QVBoxLayout(exclusions_)), choose_(new QPushButton(tr("Choose\u2026"))), addresses_(new Switch),
+      refusedDivider_(new RowDivider), refused_(new Note(QString(), QStringLiteral("hand.raised"), Palette::warning)),
+      key_(new Note(QString(), QStringLiteral("lock"), Palette::live)) {
+    exclusionRows_->setContentsMargins(0, 0, 0, 0);
+    exclusionRows_->setSpacing(0);
+    choose_->setToolTip(tr("Pick an application Quillory should never capture"));
+    excluded_ = new Panel(tr("Excluded applications"),
+                          tr("A capture is skipped whenever one of these has a visible window. Quillory cannot tell one "
+                             "website or a private window from another, so exclude the whole browser when that matters."),
+                          {exclusions_, new Row(tr("Add an application"), std::nullopt, choose_)});
+    addPanel(excluded_);
+
+    addPanel(new Panel(tr("Titles and addresses"),
+                       tr("The window's title is saved with every screenshot and needs no permission. The address is "
+                          "read over the desktop's accessibility bus. Private windows of Firefox and Chromium browsers "
+                          "are told apart by their title and skipped. The screenshot itself is saved either way."),
+                       {new Row(tr("Save the address of the page in your browser"), std::nullopt, addresses_),
+                        refusedDivider_, refused_}));
+
+    addPanel(new Panel(tr("What is protected"), tr("Nothing is uploaded, and there is no account."),
+                       {key_, new RowDivider,
+                        new Note(tr("Recognized text, window titles and addresses are not encrypted \u2014 search reads "
+                                    "them \u2014 so anyone with these files can read the words from your screen."),
+                                 QStringLiteral("text.magnifyingglass"), Palette::warning)}));
+
+    connect(choose_, &QPushButton::clicked, this, [this] { ExcludeApplication::pick(this, this->model()); });
+    connect(addresses_, &Switch::toggled, this, [this](bool on) { this->model().setSavesAddresses(on); });
+    follow();
+}
+
+QString PrivacySection::refusedNote(const QStringList& browsers) {
+    return tr("%1 declined. Turn on the desktop's accessibility support, or start Chromium browsers with "
+              "--force-renderer-accessibility, then reopen Quillory.")
+        .arg(Formats::list(browsers));
+}
+
+void PrivacySection::refresh() {
+    AppModel& model = this->model();
+    showExclusions(model.excludedBundles());
+
+    showValue(addresses_, model.savesAddresses(), !model.isDemo());
+    const QStringList refused = model.refusedBrowsers();
+    refusedDivider_->setVisible(!refused.isEmpty());
+    refused_->setVisible(!refused.isEmpty());
+    refused_->setText(refusedNote(refused));
+
+    if (model.vault()) {
+        key_->setText(tr("Screenshots are encrypted with a key in this computer's keyring. A copy or a backup gives up "
+                         "no pictures."));
+        key_->setSymbol(QStringLiteral("lock"));
+        key_->setTone(Palette::live);
+    } else if (model.isDemo()) {
+        key_->setText(tr("This sample library is not encrypted. Quillory encrypts the screenshots it records."));
+        key_->setSymbol(QStringLiteral("lock.open"));
+        key_->setTone(Palette::secondary);
+    } else {
+        key_->setText(tr("Screenshots are being saved unencrypted: this computer's keyring would not hold a key."));
+        key_->setSymbol(QStringLiteral("lock.open"));
+        key_->setTone(Palette::warning);
+    }
+}
+
+void PrivacySection::showExclusions(const QStringList& bundles) {
+    if (shownBundles_ == bundles) return;
+    shownBundles_ = bundles;
+    rows_.clear();
+    // Later: the click that removes an application runs inside its row.
+    while (QLayoutItem* item = exclusionRows_->takeAt(0)) {
+        item->widget()->hide();
+        item->widget()->deleteLater();
+        delete item;
+    }
+    for (const QString& bundle : bundles) {
+        if (!rows_.empty()) exclusionRows_->addWidget(new RowDivider);
+        // Every entry of this id goes, the others keep their order.
+        auto* row = new ExcludedAppRow(bundle, lookup_, [this, bundle] {
+            QStringList kept = this->model().excludedBundles();
+            kept.removeAll(bundle);
+            this->model().setExcludedBundles(kept);
+        });
+        exclusionRows_->addWidget(row);
+        rows_.push_back(row);
+    }
+    // The divider above "Add an application".
+    if (!bundles.isEmpty()) exclusionRows_->addWidget(new RowDivider);
+}
+
+}  // namespace quillory

@@ -1,0 +1,30 @@
+// The settings window's sidebar: one row per section with its symbol and title, exactly one
+// of them selected. Clicks and the arrow keys choose a section; clicking beside the rows
+// keeps the one there is.
+#pragma once
+
+#include "app/settings/preferences_view.h"
+
+#include <QListWidget>
+
+namespace quillory {
+
+class SectionSidebar : public QListWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int rowHeight = 32;
+
+    explicit SectionSidebar(QWidget* parent = nullptr);
+
+    void select(PreferencesView::Section section);
+    PreferencesView::Section selected() const;
+
+Q_SIGNALS:
+    void chosen(quillory::PreferencesView::Section section);
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override;
+};
+
+}  // namespace quillory

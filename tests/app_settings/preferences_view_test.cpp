@@ -1,0 +1,174 @@
+// The settings window's frame: its sections and their names, the fixed pane with its sidebar
+// and scrolling content, and the two confirmations that end in the model's calls.
+#include "app/model/app_model.h"
+#include "app/settings/history_section.h"
+#include "app/settings/preferences_view.h"
+#include "app/settings/section_sidebar.h"
+#include "app/views/confirmation.h"
+#include "settings_fixture.h"
+#include "support/app/demo_model.h"
+
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace quillory {
+namespace {
+
+using Section = PreferencesView::Section;
+using testing::DemoModel;
+
+TEST(PreferencesSections, AreNamedByTheirRawValuesAndTwoAliases) {
+    struct Case {
+        std::optional<QString> name;
+        std::optional<Section> section;
+    };
+    const Case cases[] = {
+        {QStringLiteral("general"), Section::general},
+        {QStringLiteral("recording"), Section::recording},
+        {QStringLiteral("capture"), Section::recording},
+        {QStringLiteral("history"), Section::history},
+        {QStringLiteral("privacy"), Section::privacy},
+        {QStringLiteral("intelligence"), Section::intelligence},
+        {QStringLiteral("assistants"), Section::intelligence},
+        {QStringLiteral("History"), std::nullopt},
+        {QStringLiteral(""), std::nullopt},
+        {std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PreferencesView::sectionNamed(c.name), c.section) << c.name.value_or("none").toStdString();
+    EXPECT_EQ(PreferencesView::sectionWithRawValue(QStringLiteral("capture")), std::nullopt);
+}
+
+class PreferencesViewTest : public testing::ViewTest {};
+
+TEST_F(PreferencesViewTest, StartsAtTheSectionTheSnapshotOptionNames) {
+    struct Case {
+        QStringList arguments;
+        Section section;
+    };
+    const Case cases[] = {
+        {{"--snapshot-settings", "capture"}, Section::recording},
+        {{"--snapshot-settings", "assistants"}, Section::intelligence},
+        {{"--snapshot-settings", "history"}, Section::history},
+        {{"--snapshot-settings", "History"}, Section::general},
+        {{"--snapshot-settings"}, Section::general},
+        {{}, Section::general},
+    };
+    for (const Case& c : cases) {
+        DemoModel demo(c.arguments);
+        PreferencesView view(demo.model());
+        EXPECT_EQ(view.section(), c.section) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(view.sidebar()->selected(), c.section);
+        EXPECT_EQ(view.heading()->text(), PreferencesView::title(c.section));
+        for (const Section each : PreferencesView::allSections())
+            EXPECT_EQ(view.sectionView(each)->isVisibleTo(&view), each == c.section);
+    }
+}
+
+TEST_F(PreferencesViewTest, ThePaneKeepsItsSizeAndTheLongSectionsScroll) {
+    DemoModel demo;
+    PreferencesView view(demo.model());
+    view.show();
+    EXPECT_EQ(view.sidebar()->count(), 5);
+    for (const Section section : PreferencesView::allSections()) {
+        view.sidebar()->setCurrentRow(static_cast<int>(section));
+        EXPECT_EQ(view.section(), section);
+        EXPECT_EQ(view.heading()->text(), PreferencesView::title(section));
+        EXPECT_EQ(view.size(), QSize(760, 580));
+        EXPECT_EQ(view.sidebar()->parentWidget()->width(), 186);
+        EXPECT_LE(view.sectionView(section)->width(), 620 + 2 * Panel::shadowRoom());
+    }
+    view.setSection(Section::recording);
+    QCoreApplication::processEvents();
+    QScrollBar* scroll = view.scrollArea()->verticalScrollBar();
+    EXPECT_GT(scroll->maximum(), 0);
+    scroll->setValue(scroll->maximum());
+    // Another section starts at its top.
+    view.setSection(Section::privacy);
+    EXPECT_EQ(scroll->value(), 0);
+}
+
+TEST_F(PreferencesViewTest, OneSectionIsAlwaysChosen) {
+    DemoModel demo;
+    PreferencesView view(demo.model());
+    view.show();
+    view.setSection(Section::history);
+    // A click below the rows, and a Ctrl-click on the chosen row, keep it.
+    SectionSidebar* sidebar = view.sidebar();
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, QPoint(40, sidebar->viewport()->height() - 4));
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      sidebar->visualItemRect(sidebar->item(2)).center());
+    EXPECT_EQ(view.section(), Section::history);
+    EXPECT_EQ(sidebar->selectedItems().size(), 1);
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(sidebar->item(3)).center());
+    EXPECT_EQ(view.section(), Section::privacy);
+}
+
+class ConfirmationTest : public PreferencesViewTest {
+protected:
+    DemoModel demo_;
+    PreferencesView view_{demo_.model()};
+    AppModel& model() { return demo_.model(); }
+    HistorySection& history() { return *static_cast<HistorySection*>(view_.sectionView(Section::history)); }
+};
+
+TEST_F(ConfirmationTest, CancelOnlyClosesEitherAlert) {
+    const std::int64_t count = model().stats().count;
+    ASSERT_GT(count, 0);
+    view_.show();
+    history().deleteButton()->click();
+    ASSERT_TRUE(view_.deleteAll());
+    Confirmation* deleteAll = view_.deleteAllConfirmation();
+    EXPECT_TRUE(deleteAll->isVisible());
+    EXPECT_EQ(deleteAll->windowTitle(), QStringLiteral("Delete all history?"));
+    EXPECT_EQ(deleteAll->message(),
+              QStringLiteral("Recording will stop. All saved screenshots and recognized text will be permanently removed."));
+    EXPECT_EQ(deleteAll->actionButton()->text(), QStringLiteral("Delete All History"));
+    QTest::mouseClick(deleteAll->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(view_.deleteAll());
+
+    history().removeButton()->click();
+    ASSERT_TRUE(view_.applyRetention());
+    QTest::mouseClick(view_.applyRetentionConfirmation()->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(view_.applyRetention());
+    demo_.settle();
+    EXPECT_EQ(model().stats().count, count);
+}
+
+TEST_F(ConfirmationTest, DeleteAllHistoryEmptiesTheLibrary) {
+    view_.setDeleteAll(true);
+    QTest::mouseClick(view_.deleteAllConfirmation()->actionButton(), Qt::LeftButton);
+    EXPECT_FALSE(view_.deleteAll());
+    demo_.settle();
+    EXPECT_EQ(model().stats().count, 0);
+    EXPECT_EQ(model().store()->fetch("", std::nullopt, std::nullopt, 100, false).size(), 0u);
+    EXPECT_EQ(history().folderNote()->trailingLabel()->text(), QStringLiteral("Empty"));
+    EXPECT_FALSE(history().deleteButton()->isEnabled());
+}
+
+TEST_F(ConfirmationTest, RemovingExpiredHistoryEndsWithTheTotalsWithoutThem) {
+    // The sample screenshots lie on today and 1, 2 and 4 days before.
+    const std::int64_t count = model().stats().count;
+    model().setRetentionDays(1);
+    view_.setApplyRetention(true);
+    EXPECT_EQ(view_.applyRetentionConfirmation()->message(),
+              QStringLiteral("Screenshots older than 1 day and their text will be permanently removed."));
+    QTest::mouseClick(view_.applyRetentionConfirmation()->actionButton(), Qt::LeftButton);
+    EXPECT_FALSE(view_.applyRetention());
+    demo_.settle();
+    const std::int64_t kept = model().stats().count;
+    EXPECT_LT(kept, count);
+    EXPECT_GT(kept, 0);
+    EXPECT_EQ(static_cast<std::int64_t>(model().store()->fetch("", std::nullopt, std::nullopt, 100, false).size()), kept);
+    EXPECT_TRUE(history().folderNote()->trailingLabel()->text().startsWith(QString::number(kept)));
+}
+
+TEST(RetentionMessage, NamesTheDays) {
+    EXPECT_EQ(PreferencesView::retentionMessage(1),
+              QStringLiteral("Screenshots older than 1 day and their text will be permanently removed."));
+    EXPECT_EQ(PreferencesView::retentionMessage(30),
+              QStringLiteral("Screenshots older than 30 days and their text will be permanently removed."));
+}
+
+}  // namespace
+}  // namespace quillory

@@ -1,0 +1,112 @@
+// Pictures of the settings window for a person to look at (never compared):
+// <build>/snapshots/app_settings/*.png, each section in light and dark, as the window shows
+// it and, for sections taller than the window, whole.
+#include "app/model/app_model.h"
+#include "app/settings/application_picker.h"
+#include "app/settings/excluded_app_lookup.h"
+#include "app/settings/excluded_app_row.h"
+#include "app/settings/preferences_view.h"
+#include "app/settings/privacy_section.h"
+#include "app/views/confirmation.h"
+#include "settings_fixture.h"
+#include "support/app/demo_model.h"
+#include "support/app/model_fixture.h"
+#include "support/event_loop.h"
+#include "support/scratch.h"
+
+#include <QImageReader>
+
+#include <algorithm>
+#include <fstream>
+#include <QScrollArea>
+
+namespace quillory {
+namespace {
+
+using Section = PreferencesView::Section;
+using testing::DemoModel;
+
+class SettingsSnapshotTest : public testing::ViewTest {
+protected:
+    static void write(QWidget* widget, const QString& name) {
+        const QStringList paths = testing::snapshot(widget, name);
+        ASSERT_EQ(paths.size(), 2);
+        for (const QString& path : paths) EXPECT_EQ(QImageReader(path).size(), widget->size() * 2) << path.toStdString();
+    }
+
+    // The window at a section, and the section's whole column when it scrolls.
+    static void writeSection(PreferencesView& view, Section section) {
+        view.setSection(section);
+        QCoreApplication::processEvents();
+        const QString name = PreferencesView::rawValue(section);
+        write(&view, QStringLiteral("settings_") + name);
+        QWidget* page = view.scrollArea()->widget();
+        if (page->height() > view.scrollArea()->viewport()->height()) write(page, QStringLiteral("settings_") + name + QStringLiteral("_whole"));
+    }
+};
+
+// Desktop entries for two of the sample library's exclusions; the others are not installed.
+void installApplications(const std::filesystem::path& data) {
+    std::filesystem::create_directories(data / "applications");
+    const auto put = [&](const char* id, const char* name, const char* icon) {
+        std::ofstream(data / "applications" / (std::string(id) + ".desktop"))
+            << "[Desktop Entry]\nType=Application\nName=" << name << "\nIcon=" << icon << "\nExec=true\n";
+    };
+    // xterm comes with the test packages.
+    put("org.keepassxc.KeePassXC", "KeePassXC", "/usr/share/icons/hicolor/scalable/apps/xterm-color.svg");
+    put("1password", "1password", "");
+}
+
+TEST_F(SettingsSnapshotTest, EverySectionOverTheSampleLibrary) {
+    testing::TempFolder folder;
+    installApplications(folder.path() / "data");
+    testing::ScopedEnvironment data("XDG_DATA_HOME", (folder.path() / "data").string());
+    testing::ScopedEnvironment dirs("XDG_DATA_DIRS", (folder.path() / "none").string());
+    DemoModel demo;
+    PreferencesView view(demo.model());
+    auto* privacy = static_cast<PrivacySection*>(view.sectionView(Section::privacy));
+    ASSERT_TRUE(testing::spinUntil([&] {
+        return std::all_of(privacy->excludedRows().begin(), privacy->excludedRows().end(),
+                           [](ExcludedAppRow* row) { return row->isAnswered(); });
+    }));
+    for (const Section section : PreferencesView::allSections()) writeSection(view, section);
+}
+
+TEST_F(SettingsSnapshotTest, TheOwnersSettingsWithAWaylandSessionAndTheKeyringRefusing) {
+    testing::ModelFixture fixture;
+    fixture.screen->setUnavailable(
+        "Screen recording is not possible in this Wayland session: Quillory records X11 displays only. Log in with an "
+        "X11 (Xorg) session, then reopen Quillory.");
+    fixture.keys->failure = 1;
+    fixture.settings->values["recordsAtLaunch"] = QStringLiteral("true");
+    fixture.settings->values["skipsUnchangedScreens"] = QStringLiteral("false");
+    fixture.settings->values["retentionDays"] = QStringLiteral("0");
+    fixture.settings->values["excludedBundles"] = QStringList{QStringLiteral("org.keepassxc.KeePassXC")};
+    AppModel& model = fixture.start();
+    PreferencesView view(model);
+    view.setSection(Section::general);
+    QCoreApplication::processEvents();
+    write(&view, QStringLiteral("settings_general_wayland"));
+    view.setSection(Section::recording);
+    QCoreApplication::processEvents();
+    write(&view, QStringLiteral("settings_recording_saving_every_check"));
+    view.setSection(Section::history);
+    QCoreApplication::processEvents();
+    write(&view, QStringLiteral("settings_history_forever"));
+    view.setSection(Section::privacy);
+    QCoreApplication::processEvents();
+    write(view.scrollArea()->widget(), QStringLiteral("settings_privacy_unencrypted"));
+}
+
+TEST_F(SettingsSnapshotTest, TheConfirmations) {
+    DemoModel demo;
+    PreferencesView view(demo.model());
+    view.setDeleteAll(true);
+    write(view.deleteAllConfirmation(), QStringLiteral("settings_confirm_delete_all"));
+    view.setDeleteAll(false);
+    view.setApplyRetention(true);
+    write(view.applyRetentionConfirmation(), QStringLiteral("settings_confirm_remove_expired"));
+}
+
+}  // namespace
+}  // namespace quillory
