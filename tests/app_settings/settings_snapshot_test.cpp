@@ -70,6 +70,10 @@ TEST_F(SettingsSnapshotTest, EverySectionOverTheSampleLibrary) {
                            [](ExcludedAppRow* row) { return row->isAnswered(); });
     }));
     for (const Section section : PreferencesView::allSections()) writeSection(view, section);
+    // As most screens show it: one device pixel per logical pixel.
+    view.setSection(Section::privacy);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testing::snapshot(&view, QStringLiteral("settings_privacy_1x"), 1).size(), 2);
 }
 
 TEST_F(SettingsSnapshotTest, TheOwnersSettingsWithAWaylandSessionAndTheKeyringRefusing) {
