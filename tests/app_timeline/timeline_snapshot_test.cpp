@@ -59,8 +59,9 @@ TEST_F(TimelineSnapshotTest, ABusyDay) {
     ASSERT_NE(first, nullptr);
     first->setExpanded(true);
     SessionRow* second = view.column()->row(model.sessions()[1].id);
-    testing::hover(second->card());
     testing::hover(second->card()->screenshots()->thumbnails().at(2));
+    SessionRow* third = view.column()->row(model.sessions()[2].id);
+    testing::hover(third->card());
     picture(&view, "timeline_busy_day_expanded");
     model.workspaceDisappeared();
     fixture.settle();

@@ -113,6 +113,16 @@ std::vector<SessionRow*> SessionColumn::builtRows() const {
     return rows;
 }
 
+std::vector<QWidget*> SessionColumn::builtInOrder() const {
+    std::vector<QWidget*> widgets;
+    for (const auto& [id, built] : built_) {
+        if (built.separator) widgets.push_back(built.separator);
+        widgets.push_back(built.row);
+    }
+    std::sort(widgets.begin(), widgets.end(), [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
+    return widgets;
+}
+
 std::vector<QWidget*> SessionColumn::builtSeparators() const {
     std::vector<QWidget*> separators;
     for (const auto& [id, built] : built_) {
@@ -168,6 +178,7 @@ void SessionColumn::place() {
     for (const std::string& id : far) release(id);
 
     const AppModel::Sessions& sessions = model_.sessions();
+    bool madeAny = false;
     for (std::size_t i = 0; i < entries_.size() && i < sessions.size(); ++i) {
         const Entry& entry = entries_[i];
         const bool wanted = within(entry, buildTop, buildBottom);
@@ -175,6 +186,7 @@ void SessionColumn::place() {
         if (found == built_.end()) {
             if (!wanted) continue;
             build(i);
+            madeAny = true;
             found = built_.find(sessions[i].id);
         }
         Built& built = found->second;
@@ -190,6 +202,11 @@ void SessionColumn::place() {
                                                           entry.separatorHeight);
         built.row->setGeometry(sideInset, entry.rowTop, rowWidth(), entry.rowHeight);
         built.row->setVisibleBand(std::pair(bandTop_ - entry.rowTop, bandTop_ + bandHeight_ - entry.rowTop));
+    }
+    // Assistive technologies read the children in their order: keep it the order on screen,
+    // also for rows built above the others while scrolling up.
+    if (madeAny) {
+        for (QWidget* widget : builtInOrder()) widget->raise();
     }
 }
 

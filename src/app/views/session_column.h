@@ -79,6 +79,8 @@ private:
 
     void layOut();
     void place();
+    // The separators and rows built now, top to bottom.
+    std::vector<QWidget*> builtInOrder() const;
     void build(std::size_t index);
     void release(const std::string& id);
     void rowExpanded(SessionRow* row, bool expanded);
