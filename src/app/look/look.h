@@ -40,6 +40,8 @@ public:
 
 Q_SIGNALS:
     void appearanceChanged(quillory::Appearance appearance);
+    // The reduce-motion switch (Motion::setReduced) changed: running animations settle.
+    void reducedMotionChanged(bool reduced);
 
 private:
     Look() = default;

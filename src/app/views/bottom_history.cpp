@@ -1,7 +1,42 @@
 #include "app/views/bottom_history.h"
 
+#include "app/look/formats.h"
+#include "app/model/app_model.h"
+#include "app/views/day_strip.h"
+#include "app/views/divider.h"
+#include "app/views/filmstrip.h"
+
+#include <QVBoxLayout>
+
 namespace quillory {
 
-BottomHistory::BottomHistory(AppModel&, WorkspaceState&, QWidget* parent) : QWidget(parent) {}
+BottomHistory::BottomHistory(AppModel& model, WorkspaceState& state, QWidget* parent)
+    : QWidget(parent), model_(model) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    column->addWidget(new Divider(Qt::Horizontal, this));
+    dayStrip_ = new TimelineView(model_, timelineDay(), this);
+    column->addWidget(dayStrip_);
+    filmstrip_ = new Filmstrip(model_, state, this);
+    column->addWidget(filmstrip_);
+    connect(&model_, &AppModel::changed, this, [this] { dayStrip_->setDayLabel(timelineDay()); });
+}
+
+QString BottomHistory::timelineDay(std::optional<double> selected, std::optional<double> day, double now) {
+    const double date = selected ? *selected : day ? *day : now;
+    switch (Formats::relativeDay(date, now)) {
+    case Formats::RelativeDay::today: return tr("Today");
+    case Formats::RelativeDay::yesterday: return tr("Yesterday");
+    case Formats::RelativeDay::other: break;
+    }
+    return Formats::weekdayDayMonth(date);
+}
+
+QString BottomHistory::timelineDay() const {
+    const std::optional<Memory> selected = model_.selected();
+    return timelineDay(selected ? std::optional(selected->timestamp) : std::nullopt, model_.day(),
+                       model_.services().clock->now());
+}
 
 }  // namespace quillory

@@ -3,13 +3,37 @@
 // or off. Recording wins over a pause date that is still stored.
 #pragma once
 
+#include <QCoreApplication>
+#include <QRectF>
+#include <QString>
+
 #include <optional>
+
+class QFont;
+class QPainter;
 
 namespace quillory {
 
 class AppModel;
 
+// The wording of a recording state: one line in which only the end of a timed pause stands out
+// (orange, digits of equal width). The caller gives the font and the colour of the rest.
+struct RecordingText {
+    QString text;
+    // Where the time stands in `text` (UTF-16 offsets); -1 when there is none.
+    int timeStart = -1;
+    int timeLength = 0;
+
+    QString time() const { return timeStart < 0 ? QString() : text.mid(timeStart, timeLength); }
+    // The line's advance in `font`.
+    qreal width(const QFont& font) const;
+    // Draws the line in `rect` (left-aligned, vertically centred) with the painter's font and pen.
+    void draw(QPainter& painter, const QRectF& rect) const;
+};
+
 class RecordingState {
+    Q_DECLARE_TR_FUNCTIONS(RecordingState)
+
 public:
     enum Case { paused, recording, off };
 
@@ -24,6 +48,9 @@ public:
     Case value() const { return value_; }
     // The end of the timed pause; only for `paused`.
     std::optional<double> until() const;
+
+    // "Paused until 2:05 PM" (the time orange), "Recording" or "Recording off".
+    RecordingText text() const;
 
     // Same case, and for two pauses the same end.
     bool operator==(const RecordingState& other) const;

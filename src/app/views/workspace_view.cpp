@@ -86,6 +86,8 @@ WorkspaceView::WorkspaceView(AppModel& model, QWidget* parent)
     root->addWidget(buildMainColumn(), 1);
 
     keys_ = new SearchKeys(model_, this, topBar_->searchWell()->field(), this);
+    // The window opens ready for typing, ahead of the sidebar's rows in the focus chain.
+    topBar_->searchWell()->field()->setFocus(Qt::OtherFocusReason);
     auto* focus = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     focus->setContext(Qt::WindowShortcut);
     connect(focus, &QShortcut::activated, this, &WorkspaceView::focusSearch);

@@ -1,0 +1,31 @@
+// A veil laid over a scrolling strip so that its two ends fade into the colour behind it: a
+// gradient along the strip from the colour at each end to clear over a fraction of the length
+// at each side. It follows the strip's geometry and lets every click through.
+#pragma once
+
+#include "app/look/palette.h"
+
+#include <QWidget>
+
+namespace quillory {
+
+class FadedEdges : public QWidget {
+    Q_OBJECT
+
+public:
+    // Lies over `strip` (a sibling) with fades of `leading` and `trailing` times its length.
+    FadedEdges(QWidget* strip, Qt::Orientation orientation, ColorRole color, qreal leading, qreal trailing);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* strip_;
+    Qt::Orientation orientation_;
+    ColorRole color_;
+    qreal leading_;
+    qreal trailing_;
+};
+
+}  // namespace quillory

@@ -1,0 +1,217 @@
+// The sidebar's rows and what they choose, its library section and its footer.
+#include "app/look/label.h"
+#include "app/model/app_model.h"
+#include "app/views/calendar_panel.h"
+#include "app/views/sidebar.h"
+#include "app/views/sidebar_row.h"
+#include "app/views/workspace_state.h"
+#include "core/time/local_calendar.h"
+#include "listed_library.h"
+#include "support/app/demo_model.h"
+#include "support/view_harness.h"
+
+#include <QSignalSpy>
+#include <QtTest/QTest>
+
+
+namespace quillory {
+namespace {
+
+class SidebarTest : public testing::ViewTest {};
+
+using ShownSidebar = testing::Shown<Sidebar>;
+constexpr QSize tall(224, 820);
+constexpr QSize smallest(224, 680);
+
+void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+
+QStringList titles(const std::vector<SidebarRow*>& rows) {
+    QStringList names;
+    for (const SidebarRow* row : rows) names << row->text();
+    return names;
+}
+
+TEST_F(SidebarTest, AnEmptyLibraryShowsOnlyTheDaysAndTheFooter) {
+    testing::DemoModel demo({"--snapshot-first-run", "permission"});
+    ShownSidebar shown(demo.model(), smallest);
+    Sidebar& sidebar = shown.piece;
+    EXPECT_TRUE(sidebar.todayRow()->isVisible());
+    EXPECT_TRUE(sidebar.allHistoryRow()->isVisible());
+    EXPECT_FALSE(sidebar.librarySection()->isVisible());
+    EXPECT_EQ(sidebar.calendar(), nullptr);
+    EXPECT_EQ(sidebar.storageLine()->text(), QStringLiteral("No screenshots yet"));
+    // The footer stands at the bottom of the column.
+    EXPECT_GT(sidebar.storageLine()->mapTo(&sidebar, QPoint()).y(), 600);
+    testing::snapshot(&sidebar, "sidebar_empty");
+}
+
+TEST_F(SidebarTest, AFullLibraryListsItsApplicationsInTheOrderOfTheTotals) {
+    testing::DemoModel demo;
+    AppModel& model = demo.model();
+    ShownSidebar shown(model, tall);
+    Sidebar& sidebar = shown.piece;
+    ASSERT_TRUE(sidebar.librarySection()->isVisible());
+    ASSERT_NE(sidebar.calendar(), nullptr);
+    QStringList apps;
+    for (const std::string& name : model.stats().apps) apps << QString::fromStdString(name);
+    EXPECT_EQ(titles(sidebar.applicationRows()), apps);
+    for (std::size_t i = 0; i < sidebar.applicationRows().size(); ++i) {
+        const std::string& name = model.stats().apps[i];
+        EXPECT_EQ(sidebar.applicationRows()[i]->bundleID().toStdString(), model.stats().bundles.at(name));
+    }
+    EXPECT_TRUE(sidebar.allApplicationsRow()->isSelected());
+    EXPECT_EQ(sidebar.storageLine()->text(), Sidebar::storageText(16, model.storageLabel()));
+    testing::snapshot(&sidebar, "sidebar_full");
+}
+
+TEST_F(SidebarTest, TheDayRowsShowAndSetTheDay) {
+    testing::DemoModel demo;
+    AppModel& model = demo.model();
+    const testing::Days days(demo.clock->now());
+    const double today = days.today;
+    ShownSidebar shown(model, tall);
+    Sidebar& sidebar = shown.piece;
+
+    struct Case {
+        const char* name;
+        std::optional<double> day;
+        bool today;
+        bool allHistory;
+    };
+    const Case cases[] = {
+        {"today", today, true, false},
+        {"an instant later today", today + 3600, true, false},
+        {"all history", std::nullopt, false, true},
+        {"another day", days.yesterday, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.setDay(c.day);
+        EXPECT_EQ(sidebar.todayRow()->isSelected(), c.today);
+        EXPECT_EQ(sidebar.allHistoryRow()->isSelected(), c.allHistory);
+        // Only an unselected row takes the hover fill.
+        EXPECT_EQ(sidebar.todayRow()->takesHoverFill(), !c.today);
+    }
+
+    click(sidebar.todayRow());
+    EXPECT_EQ(model.day(), today);
+    // Today again assigns the same start of the day: nothing changes, no second refresh.
+    QSignalSpy dayChanges(&model, &AppModel::dayChanged);
+    click(sidebar.todayRow());
+    EXPECT_EQ(dayChanges.count(), 0);
+    click(sidebar.allHistoryRow());
+    EXPECT_EQ(model.day(), std::nullopt);
+    EXPECT_TRUE(sidebar.allHistoryRow()->isSelected());
+}
+
+TEST_F(SidebarTest, AnApplicationRowFiltersAndASecondClickShowsEveryApplication) {
+    testing::DemoModel demo;
+    AppModel& model = demo.model();
+    ShownSidebar shown(model, tall);
+    Sidebar& sidebar = shown.piece;
+    ASSERT_GE(sidebar.applicationRows().size(), 2u);
+    SidebarRow* first = sidebar.applicationRows()[0];
+    SidebarRow* second = sidebar.applicationRows()[1];
+    EXPECT_EQ(first->toolTip(), QStringLiteral("Show only ") + first->text());
+
+    click(first);
+    EXPECT_EQ(model.appFilter(), first->text().toStdString());
+    EXPECT_TRUE(first->isSelected());
+    EXPECT_FALSE(second->isSelected());
+    EXPECT_FALSE(sidebar.allApplicationsRow()->isSelected());
+    EXPECT_EQ(first->toolTip(), QStringLiteral("Show every application"));
+
+    click(second);
+    EXPECT_EQ(model.appFilter(), second->text().toStdString());
+    click(second);
+    EXPECT_EQ(model.appFilter(), std::nullopt);
+    EXPECT_TRUE(sidebar.allApplicationsRow()->isSelected());
+
+    // A filter is compared exactly: another case selects no row at all.
+    model.setAppFilter(first->text().toLower().toStdString());
+    for (const SidebarRow* row : sidebar.applicationRows()) EXPECT_FALSE(row->isSelected()) << row->text().toStdString();
+    EXPECT_FALSE(sidebar.allApplicationsRow()->isSelected());
+
+    click(first);
+    click(sidebar.allApplicationsRow());
+    EXPECT_EQ(model.appFilter(), std::nullopt);
+}
+
+TEST_F(SidebarTest, AnApplicationWithoutABundleAsksForItsName) {
+    testing::ModelFixture fixture;
+    {
+        HistoryStore store(fixture.library());
+        Memory memory;
+        memory.id = "no-bundle";
+        memory.timestamp = fixture.clock->now() - 60;
+        memory.appName = "Scratchpad";
+        memory.filename = "no-bundle.jpg";
+        HistoryStoreTesting::insert(store, {memory});
+    }
+    AppModel& model = testing::startListing(fixture);
+    WorkspaceState state;
+    Sidebar sidebar(model, state);
+    ASSERT_EQ(sidebar.applicationRows().size(), 1u);
+    EXPECT_EQ(sidebar.applicationRows()[0]->bundleID(), QStringLiteral("Scratchpad"));
+}
+
+TEST_F(SidebarTest, TheStatusShowsOnlyWhenItIsNotTheIdleText) {
+    testing::ModelFixture fixture;
+    AppModel& model = fixture.start();
+    ShownSidebar shown(model, smallest);
+    Sidebar& sidebar = shown.piece;
+    ASSERT_EQ(model.status(), AppModel::idleStatus());
+    EXPECT_FALSE(sidebar.statusLine()->isVisible());
+
+    model.toggleRecording();
+    ASSERT_NE(model.status(), AppModel::idleStatus());
+    EXPECT_TRUE(sidebar.statusLine()->isVisible());
+    EXPECT_EQ(sidebar.statusLine()->text(), model.status());
+    testing::snapshot(&sidebar, "sidebar_recording");
+
+    model.stop();
+    EXPECT_FALSE(sidebar.statusLine()->isVisible());
+}
+
+TEST(SidebarStorage, SaysHowManyScreenshotsAndHowMuchTheyTake) {
+    struct Case {
+        std::int64_t count;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "No screenshots yet"},
+        {1, "1 screenshot · 4.2 MB on this computer"},
+        {2, "2 screenshots · 4.2 MB on this computer"},
+        {1234, "1,234 screenshots · 4.2 MB on this computer"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Sidebar::storageText(c.count, QStringLiteral("4.2 MB")), QString::fromUtf8(c.text)) << c.count;
+    }
+}
+
+// The library section goes with the last screenshot and comes back, calendar at this month,
+// with the first new one.
+TEST_F(SidebarTest, TheLibrarySectionComesBackAnewAfterEverythingWasDeleted) {
+    testing::ModelFixture fixture;
+    testing::plantScreenshots(fixture, 3, 60);
+    AppModel& model = testing::startListing(fixture);
+    ShownSidebar shown(model, tall);
+    Sidebar& sidebar = shown.piece;
+    ASSERT_NE(sidebar.calendar(), nullptr);
+    const double thisMonth = sidebar.calendar()->month();
+    sidebar.calendar()->move(-2);
+
+    ModelTask::start([model = &model](CancelToken) { return model->deleteAll(); });
+    fixture.settle();
+    EXPECT_EQ(model.stats().count, 0);
+    EXPECT_FALSE(sidebar.librarySection()->isVisible());
+    EXPECT_EQ(sidebar.calendar(), nullptr);
+
+    testing::addNewestScreenshot(fixture, model, "after");
+    ASSERT_TRUE(sidebar.librarySection()->isVisible());
+    ASSERT_NE(sidebar.calendar(), nullptr);
+    EXPECT_EQ(sidebar.calendar()->month(), thisMonth);
+}
+
+}  // namespace
+}  // namespace quillory
