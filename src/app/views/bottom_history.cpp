@@ -34,9 +34,13 @@ QString BottomHistory::timelineDay(std::optional<double> selected, std::optional
 }
 
 QString BottomHistory::timelineDay() const {
-    const std::optional<Memory> selected = model_.selected();
-    return timelineDay(selected ? std::optional(selected->timestamp) : std::nullopt, model_.day(),
-                       model_.services().clock->now());
+    // Read in place: this runs on every change the model announces.
+    std::optional<double> selected;
+    if (const auto& id = model_.selectedID()) {
+        const auto found = model_.positions().find(*id);
+        if (found != model_.positions().end()) selected = model_.memories()[static_cast<std::size_t>(found->second)].timestamp;
+    }
+    return timelineDay(selected, model_.day(), model_.services().clock->now());
 }
 
 }  // namespace quillory
