@@ -9,6 +9,9 @@
 #include <QSlider>
 #include <QtTest/QTest>
 
+#include <filesystem>
+#include <fstream>
+
 namespace quillory::testing {
 
 // The owner drags a slider to `position`: the slider reports it as a move of the owner's.
@@ -24,6 +27,14 @@ inline QStringList shownTexts(QWidget* widget) {
     for (QLabel* label : widget->findChildren<QLabel*>())
         if (label->isVisibleTo(widget) && !label->text().isEmpty()) texts << label->text();
     return texts;
+}
+
+// An executable quillory-mcp beside `program` (its folders made), as an installation puts it.
+inline void installServerBeside(const std::filesystem::path& program) {
+    const std::filesystem::path server = program.parent_path() / "quillory-mcp";
+    std::filesystem::create_directories(server.parent_path());
+    std::ofstream(server) << "#!/bin/sh\n";
+    std::filesystem::permissions(server, std::filesystem::perms::owner_all);
 }
 
 }  // namespace quillory::testing

@@ -34,10 +34,11 @@ protected:
         for (const QString& path : paths) EXPECT_EQ(QImageReader(path).size(), widget->size() * 2) << path.toStdString();
     }
 
-    // The window at a section, and the section's whole column when it scrolls.
-    static void writeSection(PreferencesView& view, Section section) {
+    // The window at a section, and the section's whole column when it scrolls. What showing
+    // the section asked for (Ollama's models) has come back first.
+    static void writeSection(PreferencesView& view, Section section, testing::ModelFixture& fixture) {
         view.setSection(section);
-        QCoreApplication::processEvents();
+        fixture.settle();
         const QString name = PreferencesView::rawValue(section);
         write(&view, QStringLiteral("settings_") + name);
         QWidget* page = view.scrollArea()->widget();
@@ -69,7 +70,7 @@ TEST_F(SettingsSnapshotTest, EverySectionOverTheSampleLibrary) {
         return std::all_of(privacy->excludedRows().begin(), privacy->excludedRows().end(),
                            [](ExcludedAppRow* row) { return row->isAnswered(); });
     }));
-    for (const Section section : PreferencesView::allSections()) writeSection(view, section);
+    for (const Section section : PreferencesView::allSections()) writeSection(view, section, demo);
     // As most screens show it: one device pixel per logical pixel.
     view.setSection(Section::privacy);
     QCoreApplication::processEvents();
