@@ -10,8 +10,12 @@
 #include "support/app/demo_model.h"
 #include "support/view_harness.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest/QTest>
+
+#include <array>
+#include <cstdint>
 
 
 namespace quillory {
@@ -24,6 +28,20 @@ constexpr QSize tall(224, 820);
 constexpr QSize smallest(224, 680);
 
 void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+
+// A click as the window system delivers it, through the window, as the desktop sends it.
+void clickThroughWindow(QWidget* widget) {
+    QWidget* window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, widget->rect().center()));
+}
+
+// A sidebar over three planted screenshots, listed and shown.
+struct PlantedSidebar {
+    PlantedSidebar() : model((testing::plantScreenshots(fixture, 3, 60), testing::startListing(fixture))), shown(model, tall) {}
+    testing::ModelFixture fixture;
+    AppModel& model;
+    ShownSidebar shown;
+};
 
 QStringList titles(const std::vector<SidebarRow*>& rows) {
     QStringList names;
@@ -192,11 +210,10 @@ TEST(SidebarStorage, SaysHowManyScreenshotsAndHowMuchTheyTake) {
 // The library section goes with the last screenshot and comes back, calendar at this month,
 // with the first new one.
 TEST_F(SidebarTest, TheLibrarySectionComesBackAnewAfterEverythingWasDeleted) {
-    testing::ModelFixture fixture;
-    testing::plantScreenshots(fixture, 3, 60);
-    AppModel& model = testing::startListing(fixture);
-    ShownSidebar shown(model, tall);
-    Sidebar& sidebar = shown.piece;
+    PlantedSidebar planted;
+    testing::ModelFixture& fixture = planted.fixture;
+    AppModel& model = planted.model;
+    Sidebar& sidebar = planted.shown.piece;
     ASSERT_NE(sidebar.calendar(), nullptr);
     const double thisMonth = sidebar.calendar()->month();
     sidebar.calendar()->move(-2);
@@ -211,6 +228,77 @@ TEST_F(SidebarTest, TheLibrarySectionComesBackAnewAfterEverythingWasDeleted) {
     ASSERT_TRUE(sidebar.librarySection()->isVisible());
     ASSERT_NE(sidebar.calendar(), nullptr);
     EXPECT_EQ(sidebar.calendar()->month(), thisMonth);
+}
+
+// A refresh may end while a click is still on the stack (any nested event loop does that) and
+// take away the very widget that was clicked: the first time the model emits `signal`, `task`
+// runs to its end inside the emission.
+void finishWhen(testing::ModelFixture& fixture, void (AppModel::*signal)(), QCoro::Task<> (AppModel::*task)()) {
+    AppModel* model = &fixture.model();
+    QObject::connect(
+        model, signal, model,
+        [&fixture, model, task] {
+            ModelTask::start([model, task](CancelToken) { return (model->*task)(); });
+            fixture.settle();
+        },
+        Qt::SingleShotConnection);
+}
+
+TEST_F(SidebarTest, AnApplicationRowTakenAwayByItsOwnClickLeavesTheRowsOfTheNewTotals) {
+    PlantedSidebar planted;
+    testing::ModelFixture& fixture = planted.fixture;
+    AppModel& model = planted.model;
+    Sidebar& sidebar = planted.shown.piece;
+    ASSERT_FALSE(sidebar.applicationRows().empty());
+    // An application the rows do not know yet, read by a refresh that ends inside the click.
+    Memory memory;
+    memory.id = "calculator";
+    memory.timestamp = fixture.clock->now();
+    memory.appName = "Calculator";
+    memory.filename = "calculator.jpg";
+    const std::array<std::uint8_t, 4> jpeg{0xFF, 0xD8, 0xFF, 0xD9};
+    model.store()->save(memory, jpeg);
+    const std::size_t before = sidebar.applicationRows().size();
+    finishWhen(fixture, &AppModel::appFilterChanged, &AppModel::refresh);
+
+    QPointer<SidebarRow> clicked = sidebar.applicationRows()[0];
+    const std::string chosen = clicked->text().toStdString();
+    clickThroughWindow(clicked);
+    EXPECT_EQ(model.appFilter(), chosen);
+    ASSERT_EQ(sidebar.applicationRows().size(), before + 1);
+    for (const SidebarRow* row : sidebar.applicationRows()) {
+        EXPECT_TRUE(row->isVisible()) << row->text().toStdString();
+        EXPECT_EQ(row->isSelected(), row->text().toStdString() == chosen) << row->text().toStdString();
+    }
+    // The clicked row goes once the click is over.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(clicked.isNull());
+}
+
+TEST_F(SidebarTest, TheLibraryEmptiedWhileACalendarDayIsClickedTakesTheCalendarAway) {
+    PlantedSidebar planted;
+    testing::ModelFixture& fixture = planted.fixture;
+    AppModel& model = planted.model;
+    Sidebar& sidebar = planted.shown.piece;
+    model.setDay(std::nullopt);
+    fixture.advance(0.18);
+    ASSERT_NE(sidebar.calendar(), nullptr);
+    const double today = testing::Days(fixture.clock->now()).today;
+    CalendarDayButton* day = nullptr;
+    for (CalendarDayButton* button : sidebar.calendar()->dayButtons()) {
+        if (button->date() == today) day = button;
+    }
+    ASSERT_NE(day, nullptr);
+    finishWhen(fixture, &AppModel::dayChanged, &AppModel::deleteAll);
+
+    QPointer<CalendarPanel> calendar = sidebar.calendar();
+    clickThroughWindow(day);
+    EXPECT_EQ(model.day(), today);
+    EXPECT_EQ(model.stats().count, 0);
+    EXPECT_EQ(sidebar.calendar(), nullptr);
+    EXPECT_FALSE(sidebar.librarySection()->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(calendar.isNull());
 }
 
 }  // namespace

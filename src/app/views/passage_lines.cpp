@@ -54,6 +54,7 @@ PassageLines::Lines PassageLines::breaks(const QString& text, qreal width, int m
         position = i;
     }
     lines.more = position < length;
+    lines.next = position;
     return lines;
 }
 

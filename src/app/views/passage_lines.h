@@ -23,8 +23,9 @@ public:
     struct Lines {
         // Where each line starts, at most the lines asked for.
         std::vector<int> starts;
-        // The text goes on after the last of them.
+        // The text goes on after the last of them, from `next`.
         bool more = false;
+        int next = 0;
     };
     Lines breaks(const QString& text, qreal width, int most) const;
 

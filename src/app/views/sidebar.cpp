@@ -165,7 +165,9 @@ void Sidebar::showLibrary(bool shown) {
         calendar_ = new CalendarPanel(model_, model_.services().clock->now());
         calendarBox_->addWidget(calendar_);
     } else if (calendar_) {
-        delete calendar_;
+        // Later: a change the calendar itself set off may still be on the stack.
+        calendar_->hide();
+        calendar_->deleteLater();
         calendar_ = nullptr;
     }
     library_->setVisible(shown);
@@ -174,7 +176,12 @@ void Sidebar::showLibrary(bool shown) {
 }
 
 void Sidebar::rebuildApplications() {
-    for (SidebarRow* row : applications_) delete row;
+    for (SidebarRow* row : applications_) {
+        // Later: the row's own click may still be on the stack.
+        applicationRows_->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
     applications_.clear();
     const LibraryStats& stats = model_.stats();
     shownApps_ = stats.apps;
