@@ -23,13 +23,16 @@ TEST_F(WindowSnapshotTest, AnEmptyLibrary) {
     }
 }
 
-TEST_F(WindowSnapshotTest, TheSampleHistoryAtTheSmallestSize) {
+TEST_F(WindowSnapshotTest, TheSampleHistoryAtTheSmallestSizeWithAndWithoutASearch) {
     testing::DemoModel demo;
     WorkspaceView view(demo.model());
     view.resize(WorkspaceView::smallestSize);
     view.show();
     demo.settle();
     testing::snapshot(&view, "window_sample_1000", 1);
+    demo.model().setQuery(QStringLiteral("sample"));
+    demo.advance(0.18);
+    testing::snapshot(&view, "window_sample_search_1000", 1);
 }
 
 // Many screenshots with longer texts: three-line passages, "Show earlier", a timed pause.

@@ -7,6 +7,9 @@ namespace quillory {
 namespace {
 
 constexpr char32_t tableEnd = 0x300;
+// Past the break, enough for any line to overflow its width.
+constexpr int overflow = 32;
+const QChar ellipsis(0x2026);
 
 }  // namespace
 
@@ -64,6 +67,17 @@ QString PassageLines::lineText(const QString& text, const Lines& lines, std::siz
     QString piece = text.mid(start, end - start);
     while (piece.endsWith(QLatin1Char(' '))) piece.chop(1);
     return piece;
+}
+
+QString PassageLines::cutShort(const QString& text, const Lines& lines, const QFontMetricsF& metrics, qreal width) {
+    const int start = lines.starts.back();
+    QString cut = metrics.elidedText(text.mid(start, lines.next - start + overflow), Qt::ElideRight, width);
+    if (!cut.endsWith(ellipsis)) return cut;
+    // "report…", but "approval. …": after punctuation the space keeps the dots apart.
+    qsizetype end = cut.size() - 1;
+    while (end > 0 && cut.at(end - 1) == QLatin1Char(' ')) --end;
+    if (end == cut.size() - 1 || end == 0 || !cut.at(end - 1).isLetterOrNumber()) return cut;
+    return cut.left(end) + ellipsis;
 }
 
 }  // namespace quillory

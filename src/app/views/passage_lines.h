@@ -31,6 +31,10 @@ public:
 
     // The text of line `line` of `lines` without the spaces it ends with.
     static QString lineText(const QString& text, const Lines& lines, std::size_t line);
+    // The last of `lines` cut short with "…" at `width` (the text goes on after it), read from
+    // the line and a little of what follows, not from the whole text; no space between a word
+    // and the "…".
+    static QString cutShort(const QString& text, const Lines& lines, const QFontMetricsF& metrics, qreal width);
 
 private:
     qreal advance(char32_t codePoint) const;

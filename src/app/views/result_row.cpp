@@ -196,9 +196,7 @@ void ResultRow::drawPassage(QPainter& painter, const Memory& memory, const QPoin
         QString text = PassageLines::lineText(entry.passage, lines, i);
         int length = static_cast<int>(text.size());
         if (i + 1 == lines.starts.size() && lines.more) {
-            // The line and a little of what follows it are enough to cut short.
-            const int enough = lines.next - start + 32;
-            text = metrics.elidedText(entry.passage.mid(start, enough), Qt::ElideRight, measuredWidth_);
+            text = PassageLines::cutShort(entry.passage, lines, metrics, measuredWidth_);
             // The marks stop before the "…" that was added.
             length = static_cast<int>(text.size()) - 1;
         }
