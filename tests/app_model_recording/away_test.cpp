@@ -130,6 +130,8 @@ TEST(Away, AStopOrAToggleAfterTheAbsenceSpendsTheMark) {
         SCOPED_TRACE(c.name);
         ModelFixture fixture;
         AppModel& model = fixture.start();
+        // The capture step would see the lock at once and stop for it again.
+        RecordingProbe probe(model);
         model.toggleRecording();
         script(fixture, &FakeSession::lock);
         c.meanwhile(model);

@@ -34,6 +34,7 @@
 #include "core/capture/inactivity_monitor.h"
 #include "core/capture/screen_fingerprint.h"
 #include "core/capture/screen_motion.h"
+#include "core/imaging/image_processor.h"
 #include "core/retrieval/day_sessions.h"
 #include "core/retrieval/evidence.h"
 #include "core/store/history_store.h"
@@ -461,6 +462,25 @@ private:
     // The step the recording loop and the switch capture run: capture(), or what a test puts
     // in captureStep_.
     QCoro::Task<> runCapture(CancelToken token);
+
+    // app_model_capture.cpp
+    // Stops recording as a lock screen does: the status says so, and recording may resume
+    // when the owner comes back.
+    void stopForLock();
+    // A capture step failed: it is no longer saving, and while it is still wanted, recording
+    // stops and the error says why.
+    void captureFailed(const QString& description, std::int64_t generation);
+    // Asks the screen a question on this thread; none once a failure has been handled.
+    template <typename Question>
+    std::optional<std::invoke_result_t<const Question&>> askScreen(const Question& question, std::int64_t generation);
+    // Runs a job of the capture step on `worker`; none once a failure has been handled.
+    template <typename Job>
+    QCoro::Task<std::optional<std::invoke_result_t<Job&>>> captureJob(Worker& worker, Job job, std::int64_t generation);
+    // Recording is on and has not been restarted or stopped since `generation` was taken.
+    bool captureWanted(std::int64_t generation) const;
+    // Encodes and reads screenshots on threads of its own; made at the first capture.
+    std::shared_ptr<ImageProcessor> imageProcessor();
+    std::shared_ptr<ImageProcessor> imageProcessor_;
 
     // app_model_app_switch.cpp
     // Every switch of the front application, on the GUI thread.

@@ -3,6 +3,7 @@
 #include "app/model/app_model.h"
 
 #include "app/model/quit_expectation.h"
+#include "app/model/screen_state.h"
 #include "core/capture/pause_length.h"
 #include "core/time/date_format.h"
 
@@ -189,7 +190,7 @@ void AppModel::poweringOff() {
 void AppModel::cameBack() {
     if (!stoppedForAway_) return;
     // Still away: the mark stays, so a later return (the unlock after the wake) tries again.
-    if (!services_.session->sessionActive() || services_.session->screenLocked()) return;
+    if (!services_.session->sessionActive() || ScreenState::isLocked(*services_.session)) return;
     bool displayAsleep = false;
     try {
         displayAsleep = services_.screen->displayAsleep();

@@ -38,9 +38,11 @@ ModelServices ModelFixture::services(const QStringList& arguments) const {
     return services;
 }
 
-AppModel& ModelFixture::start(const QStringList& arguments) {
+AppModel& ModelFixture::start(const QStringList& arguments) { return start(services(arguments)); }
+
+AppModel& ModelFixture::start(ModelServices services) {
     model_.reset();
-    model_ = std::make_unique<AppModel>(services(arguments));
+    model_ = std::make_unique<AppModel>(std::move(services));
     settle();
     return *model_;
 }

@@ -39,6 +39,8 @@ public:
     // Makes the fixture's model (replacing an earlier one) and settles: the library is open and
     // the start-up task has run as far as the clock allows.
     AppModel& start(const QStringList& arguments = {});
+    // The same over services of the test's own (some fakes replaced, or real layers).
+    AppModel& start(ModelServices services);
     // The model start() made.
     AppModel& model() { return *model_; }
     // Drops the model (its workers finish their queues first).

@@ -1,0 +1,13 @@
+// The screen lock as the capture step and the return from an absence ask it: a picture is
+// never taken of a locked screen, and recording does not resume behind a lock screen.
+#pragma once
+
+#include "core/capture/session_state.h"
+
+namespace quillory::ScreenState {
+
+// Whether the lock screen (or a screen saver that covers the screen) is up now, as the
+// session layer last heard it from logind and the screen savers. Never blocks.
+bool isLocked(const SessionState& session);
+
+}  // namespace quillory::ScreenState

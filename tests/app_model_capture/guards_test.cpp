@@ -1,0 +1,198 @@
+// What keeps a screen from being recorded: each guard before the grab and each check after
+// it, with the status or error it leaves, and the failures that stop recording.
+#include "capture_support.h"
+
+#include <QSignalSpy>
+
+#include <filesystem>
+#include <fstream>
+
+namespace quillory {
+namespace {
+
+using testing::CaptureFixture;
+using testing::windowOf;
+
+const ScreenApp keepass{"org.keepassxc.KeePassXC", "KeePassXC", 77, false};
+
+struct Case {
+    const char* name;
+    std::function<void(CaptureFixture&)> setUp;
+    QString status;  // empty: "Recording is off"
+    bool recording;
+    std::optional<QString> error;
+    int grabs;  // screenshots taken by the step
+};
+
+TEST(CaptureGuards, EachGuardSkipsOrStopsWithItsOwnWords) {
+    const QString off = AppModel::idleStatus();
+    const std::vector<Case> cases = {
+        {"the screen cannot be recorded any more",
+         [](CaptureFixture& c) {
+             c.fixture.screen->setUnavailable("Screen recording is not possible in this Wayland session.");
+         },
+         off, false, QStringLiteral("Screen recording is not possible in this Wayland session."), 0},
+        {"the screen is locked", [](CaptureFixture& c) { c.lock->locked = true; },
+         QStringLiteral("Paused when the screen locked"), false, std::nullopt, 0},
+        {"the display sleeps", [](CaptureFixture& c) { c.fixture.screen->setDisplayAsleep(true); },
+         QStringLiteral("Skipped while the display is asleep"), true, std::nullopt, 0},
+        {"no window is active", [](CaptureFixture& c) { c.fixture.screen->deactivate(); },
+         QStringLiteral("Waiting for an active application"), true, std::nullopt, 0},
+        {"the active window names no application",
+         [](CaptureFixture& c) { c.fixture.screen->setFront(windowOf({}, WindowKind::normal, {0, 0, 500, 500})); },
+         QStringLiteral("Waiting for an active application"), true, std::nullopt, 0},
+        {"this application is in front",
+         [](CaptureFixture& c) {
+             c.fixture.screen->setFront(
+                 windowOf({"quillory", "Quillory", 1, true}, WindowKind::normal, {0, 0, 900, 700}, "Quillory"));
+         },
+         AppModel::quilloryIsInFront(), true, std::nullopt, 0},
+        {"the front application is excluded",
+         [](CaptureFixture& c) { c.fixture.screen->setFront(windowOf(keepass, WindowKind::normal, {0, 0, 900, 700})); },
+         QStringLiteral("Skipped an excluded app"), true, std::nullopt, 0},
+        {"someone holds the keyboard", [](CaptureFixture& c) { c.fixture.screen->setSecureInput(true); },
+         AppModel::secureInputSkipped(), true, std::nullopt, 0},
+        {"a menu of an excluded application is on screen",
+         [](CaptureFixture& c) { c.fixture.screen->addWindow(windowOf(keepass, WindowKind::menu, {1500, 900, 200, 300})); },
+         QStringLiteral("Skipped: an excluded app is visible"), true, std::nullopt, 0},
+        {"an excluded pop-up opens during the grab",
+         [](CaptureFixture& c) {
+             c.fixture.screen->duringNextGrab(
+                 [](testing::FakeScreen& s) { s.addWindow(windowOf(keepass, WindowKind::other, {1600, 0, 300, 100})); });
+         },
+         QStringLiteral("Skipped: an excluded app is visible"), true, std::nullopt, 1},
+        {"a password prompt grabs the keyboard during the grab",
+         [](CaptureFixture& c) { c.fixture.screen->duringNextGrab([](testing::FakeScreen& s) { s.setSecureInput(true); }); },
+         AppModel::secureInputSkipped(), true, std::nullopt, 1},
+        {"the screen locks during the grab",
+         [](CaptureFixture& c) {
+             c.fixture.screen->duringNextGrab([lock = c.lock](testing::FakeScreen&) { lock->locked = true; });
+         },
+         QStringLiteral("Paused when the screen locked"), false, std::nullopt, 1},
+        {"the grab fails",
+         [](CaptureFixture& c) { c.fixture.screen->failNextScreenshot("The X server refused the picture."); }, off,
+         false, QStringLiteral("Capture stopped: The X server refused the picture."), 0},
+        {"no display is there", [](CaptureFixture& c) { c.fixture.screen->setDisplays({}); }, off, false,
+         QStringLiteral("Capture stopped: No display is available. Check your display connection and try again."), 0},
+        {"the text cannot be read", [](CaptureFixture& c) { c.recognizer->fails = true; }, off, false,
+         QStringLiteral("Capture stopped: The text could not be read."), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureFixture capture;
+        capture.showEditor();
+        AppModel& model = capture.start();
+        model.toggleRecording();
+        capture.fixture.settle();
+        ASSERT_EQ(capture.rows().size(), 1u);
+        const int grabs = capture.fixture.screen->screenshotsTaken();
+
+        c.setUp(capture);
+        capture.paint(500);  // a screen that would be kept
+        capture.fixture.advance(30);
+
+        EXPECT_EQ(model.status(), c.status.isEmpty() ? off : c.status);
+        EXPECT_EQ(model.isRecording(), c.recording);
+        EXPECT_EQ(model.errorMessage(), c.error);
+        EXPECT_EQ(capture.fixture.screen->screenshotsTaken() - grabs, c.grabs);
+        EXPECT_EQ(capture.rows().size(), 1u);
+        EXPECT_FALSE(model.isCapturing());
+        EXPECT_FALSE(model.isSaving());
+    }
+}
+
+TEST(CaptureGuards, TheDerivedFlagsHoldWhileRecordingAndTheStatusSaysSo) {
+    CaptureFixture capture;
+    capture.fixture.screen->setSecureInput(true);
+    capture.showEditor();
+    AppModel& model = capture.start();
+    model.toggleRecording();
+    capture.fixture.settle();
+    EXPECT_TRUE(model.secureInputPaused());
+    EXPECT_FALSE(model.waitingForAnotherApp());
+
+    capture.fixture.screen->setSecureInput(false);
+    capture.fixture.screen->setFront(windowOf({"quillory", "Quillory", 1, true}, WindowKind::normal, {0, 0, 900, 700}));
+    capture.fixture.advance(30);
+    EXPECT_TRUE(model.waitingForAnotherApp());
+    EXPECT_FALSE(model.secureInputPaused());
+
+    model.stop();
+    EXPECT_FALSE(model.waitingForAnotherApp()) << "only while recording";
+}
+
+TEST(CaptureGuards, ALockStopsForAnAbsenceThatEndsWhenTheOwnerComesBack) {
+    for (const bool resumes : {true, false}) {
+        SCOPED_TRACE(resumes ? "resumes after away" : "stays off");
+        CaptureFixture capture;
+        capture.fixture.settings->values["resumesAfterAway"] = resumes;
+        capture.showEditor();
+        AppModel& model = capture.start();
+        model.toggleRecording();
+        capture.fixture.settle();
+        capture.lock->locked = true;
+        capture.fixture.advance(30);
+        EXPECT_FALSE(model.isRecording());
+        EXPECT_EQ(model.stoppedForAway(), resumes);
+    }
+}
+
+TEST(CaptureGuards, ARunOfIdenticalSkipsPublishesTheStatusOnce) {
+    CaptureFixture capture;
+    capture.fixture.screen->setDisplayAsleep(true);
+    capture.showEditor();
+    AppModel& model = capture.start();
+    model.toggleRecording();
+    capture.fixture.settle();
+    QSignalSpy spy(&model, &AppModel::statusChanged);
+    capture.fixture.advance(90);
+    EXPECT_EQ(model.status(), "Skipped while the display is asleep");
+    EXPECT_EQ(spy.count(), 0);
+}
+
+TEST(CaptureGuards, AFailedSaveStopsRecordingWithTheStoresWords) {
+    CaptureFixture capture;
+    capture.showEditor();
+    AppModel& model = capture.start();
+    const auto images = model.store()->images();
+    std::filesystem::remove_all(images);
+    std::ofstream(images) << "not a folder";
+    model.toggleRecording();
+    capture.fixture.settle();
+    EXPECT_FALSE(model.isRecording());
+    ASSERT_TRUE(model.errorMessage());
+    EXPECT_TRUE(model.errorMessage()->startsWith("Capture stopped: ")) << model.errorMessage()->toStdString();
+    EXPECT_GT(model.errorMessage()->size(), QStringLiteral("Capture stopped: ").size());
+    EXPECT_FALSE(model.isSaving());
+    EXPECT_FALSE(model.isCapturing());
+}
+
+TEST(CaptureGuards, AFailureOfAStepNoLongerWantedIsDroppedSilently) {
+    CaptureFixture capture;
+    capture.showEditor();
+    AppModel& model = capture.start();
+    capture.recognizer->fails = true;
+    capture.recognizer->duringNextRead([&model] { testing::onGuiThread([&model] { model.stop(); }); });
+    model.toggleRecording();
+    capture.fixture.settle();
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+    EXPECT_EQ(model.status(), AppModel::idleStatus());
+    EXPECT_FALSE(model.isSaving());
+}
+
+TEST(CaptureGuards, ASecondStepWhileOneRunsReturnsAtOnce) {
+    CaptureFixture capture;
+    capture.showEditor();
+    AppModel& model = capture.start();
+    model.toggleRecording();  // the first step waits for the window list
+    ASSERT_TRUE(model.isCapturing());
+    const QString status = model.status();
+    auto second = model.capture();
+    EXPECT_EQ(model.status(), status);
+    capture.fixture.settle();
+    EXPECT_EQ(capture.fixture.screen->screenshotsTaken(), 1);
+    EXPECT_EQ(capture.rows().size(), 1u);
+}
+
+}  // namespace
+}  // namespace quillory
