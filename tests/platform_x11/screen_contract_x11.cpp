@@ -19,8 +19,6 @@ public:
         screen_ = x11::openScreen(options);
         watcher_ = x11::openAppSwitchWatcher(options);
     }
-    ~X11World() override { holdKeyboard(false); }
-
     ScreenSource& screen() override { return *screen_; }
     AppSwitchWatcher& watcher() override { return *watcher_; }
 
@@ -38,17 +36,9 @@ public:
 
     void holdKeyboard(bool held) override {
         if (held && !keyboard_) {
-            keyboard_ = xcb_connect(nullptr, nullptr);
-            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(keyboard_)).data->root;
-            std::free(xcb_grab_keyboard_reply(
-                keyboard_,
-                xcb_grab_keyboard(keyboard_, 1, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                nullptr));
-        } else if (!held && keyboard_) {
-            xcb_ungrab_keyboard(keyboard_, XCB_CURRENT_TIME);
-            std::free(xcb_get_input_focus_reply(keyboard_, xcb_get_input_focus(keyboard_), nullptr));
-            xcb_disconnect(keyboard_);
-            keyboard_ = nullptr;
+            keyboard_ = std::make_unique<KeyboardGrab>();
+        } else if (!held) {
+            keyboard_.reset();
         }
     }
 
@@ -67,7 +57,7 @@ private:
     std::unique_ptr<ScreenSource> screen_;
     std::unique_ptr<AppSwitchWatcher> watcher_;
     std::vector<std::unique_ptr<TestWindow>> windows_;
-    xcb_connection_t* keyboard_ = nullptr;
+    std::unique_ptr<KeyboardGrab> keyboard_;
 };
 
 std::unique_ptr<ScreenWorld> makeWorld() {

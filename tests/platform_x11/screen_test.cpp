@@ -190,18 +190,12 @@ TEST_F(Screen, OurOwnWindowsArePaintedOverWhereVisible) {
 TEST_F(Screen, SecureInputIsSeenWhileAnotherClientHoldsTheKeyboard) {
     EXPECT_FALSE(screen_->secureInputActive());
     // A password prompt grabs the keyboard from a connection of its own.
-    xcb_connection_t* prompt = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(prompt)).data->root;
-    auto* grab = xcb_grab_keyboard_reply(
-        prompt, xcb_grab_keyboard(prompt, 1, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
-    ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
-    std::free(grab);
+    KeyboardGrab prompt;
+    ASSERT_TRUE(prompt.held());
     EXPECT_TRUE(screen_->secureInputActive());
     EXPECT_TRUE(screen_->secureInputActive()) << "the probe must not take the grab away";
-    xcb_ungrab_keyboard(prompt, XCB_CURRENT_TIME);
-    std::free(xcb_get_input_focus_reply(prompt, xcb_get_input_focus(prompt), nullptr));
+    prompt.release();
     EXPECT_FALSE(screen_->secureInputActive());
-    xcb_disconnect(prompt);
 }
 
 // A probe that took the keyboard for a moment would make the focused window lose and regain

@@ -140,6 +140,24 @@ TestWindow::~TestWindow() {
     xcb_disconnect(connection_);
 }
 
+KeyboardGrab::KeyboardGrab() : connection_(xcb_connect(nullptr, nullptr)) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    auto* reply = xcb_grab_keyboard_reply(
+        connection_, xcb_grab_keyboard(connection_, 1, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    held_ = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(reply);
+}
+
+void KeyboardGrab::release() {
+    if (!connection_) return;
+    xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    xcb_disconnect(connection_);
+    connection_ = nullptr;
+    held_ = false;
+}
+
 PrivateXvfb::PrivateXvfb(const std::string& screen) {
     int fds[2];
     if (pipe(fds) != 0) return;

@@ -91,6 +91,24 @@ public:
     OwnWindow(const ScreenRect& rect, std::uint32_t rgb, bool managed) : TestWindow(WindowSpec{rect, rgb, managed}) {}
 };
 
+// Holds the keyboard from a connection of its own, as a password prompt does, until
+// release() or the end of the object.
+class KeyboardGrab {
+public:
+    KeyboardGrab();
+    ~KeyboardGrab() { release(); }
+    KeyboardGrab(const KeyboardGrab&) = delete;
+    KeyboardGrab& operator=(const KeyboardGrab&) = delete;
+    // Whether the server granted the grab.
+    bool held() const { return held_; }
+    // Lets the keyboard go, and waits until the server has done so.
+    void release();
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    bool held_ = false;
+};
+
 // An Xvfb of its own (no window manager), stopped when the object goes.
 class PrivateXvfb {
 public:
