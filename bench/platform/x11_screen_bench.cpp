@@ -4,19 +4,17 @@
 // scripts/with-xvfb, so it measures the same screen everywhere.
 #include "core/capture/screen_fingerprint.h"
 #include "platform/x11/x11_screen.h"
+#include "support/own_display.h"
 
 #include <benchmark/benchmark.h>
 
 #include <csignal>
 #include <cstdlib>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -88,34 +86,18 @@ void BM_SecureInputProbe(benchmark::State& state) {
 }
 BENCHMARK(BM_SecureInputProbe)->Unit(benchmark::kMicrosecond);
 
-pid_t spawn(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    return posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0 ? pid : -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QUILLORY_BENCH_ON_XVFB")) {
-        setenv("QUILLORY_BENCH_ON_XVFB", "1", 1);
-        std::vector<char*> args{const_cast<char*>(QUILLORY_SOURCE_DIR "/scripts/with-xvfb"),
-                                const_cast<char*>("--size"), const_cast<char*>("2560x1440")};
-        for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        std::perror("with-xvfb");
-        return 1;
-    }
+    quillory::bench::runOnOwnDisplay(argc, argv, QUILLORY_SOURCE_DIR, "2560x1440");
 
     // A desktop with windows to list and something on screen to grab.
     std::vector<pid_t> xterms;
     const char* colours[] = {"#204080", "#802040", "#208040", "#c83214"};
     for (int i = 0; i < xtermCount; ++i)
-        xterms.push_back(spawn({"xterm", "-class", "Bench" + std::to_string(i % 4), "-T", "window " + std::to_string(i),
-                                "-bg", colours[i % 4], "-geometry", "90x30", "-e", "sh", "-c", "ls -l /usr/bin; sleep 600"}));
+        xterms.push_back(quillory::bench::spawn({"xterm", "-class", "Bench" + std::to_string(i % 4), "-T",
+                                                 "window " + std::to_string(i), "-bg", colours[i % 4], "-geometry",
+                                                 "90x30", "-e", "sh", "-c", "ls -l /usr/bin; sleep 600"}));
     {
         auto screen = openScreen(true);
         for (int i = 0; i < 500 && screen->windows().size() < std::size_t(xtermCount); ++i)
