@@ -107,7 +107,7 @@ TEST_F(CalendarPanelTest, DaysCarryTheirCountsUntilAFilterCountsMatches) {
 
     const struct {
         int day;
-        std::int64_t screenshots, safari;
+        std::int64_t screenshots, firefox;
         const char* help;
     } days[] = {
         {5, 9, 2, "Thursday, March 5, 2026: 9 screenshots"},
@@ -122,10 +122,10 @@ TEST_F(CalendarPanelTest, DaysCarryTheirCountsUntilAFilterCountsMatches) {
     }
     EXPECT_EQ(panel.dayButton(5)->accessibleName(), QStringLiteral("Thursday, March 5, 2026, 9 screenshots"));
 
-    model.setAppFilter(std::string("Safari"));
+    model.setAppFilter(std::string("Firefox"));
     demo.advance(0.18);
     ASSERT_TRUE(model.dayMatches());
-    for (const auto& d : days) EXPECT_EQ(panel.dayButton(d.day)->count(), d.safari) << d.day;
+    for (const auto& d : days) EXPECT_EQ(panel.dayButton(d.day)->count(), d.firefox) << d.day;
     EXPECT_EQ(panel.dayButton(5)->toolTip(), QStringLiteral("Thursday, March 5, 2026: 2 matches"));
     EXPECT_EQ(panel.dayButton(4)->toolTip(), QStringLiteral("Wednesday, March 4, 2026: 1 match"));
     // It holds a screenshot, but no match.
@@ -203,7 +203,7 @@ TEST_F(CalendarPanelTest, Picture) {
     panel.setFixedWidth(panelWidth);
     testing::snapshot(&panel, QStringLiteral("calendar"));
 
-    model.setAppFilter(std::string("Safari"));
+    model.setAppFilter(std::string("Firefox"));
     demo.advance(0.18);
     testing::snapshot(&panel, QStringLiteral("calendar_matches"));
 

@@ -4,14 +4,18 @@
 #include "app_model_demo/sample_support.h"
 #include "core/store/save_steps.h"
 #include "support/scratch.h"
+#include "support/view_harness.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QUuid>
 
 #include <cstdio>
 #include <map>
+#include <utility>
 
 using namespace quillory;
 using quillory::testing::StubRecognizer;
@@ -91,6 +95,17 @@ TEST(DemoLibrary, SavesSixteenScreenshotsAtTheirTimesWithTheirWindowsAndReadText
 
 // Screenshots lie a number of seconds after the start of their day, so on the days the
 // clocks change the first one of the day is not at nine.
+// The windows are of applications a Linux desktop has, named as their desktop entries are.
+TEST(DemoLibrary, ShowsLinuxApplications) {
+    const std::pair<const char*, const char*> expected[] = {
+        {"Notes", "org.gnome.Notes"}, {"Firefox", "firefox"}, {"Builder", "org.gnome.Builder"}, {"Notes", "org.gnome.Notes"}};
+    ASSERT_EQ(DemoLibrary::templates().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(DemoLibrary::templates()[i].app.toStdString(), expected[i].first) << i;
+        EXPECT_EQ(DemoLibrary::templates()[i].bundleID.toStdString(), expected[i].second) << i;
+    }
+}
+
 struct ClockChange {
     const char* name;
     double now;
@@ -179,6 +194,12 @@ TEST_P(DemoLibraryLegible, RecognitionFindsAWordOfTheWindow) {
     const ProcessedImage processed =
         processor.process(FixtureImage::screenImage(picture), DemoLibrary::jpegQuality).get();
     EXPECT_THAT(processed.text, HasSubstr(GetParam().word));
+    // For a person to look at: the picture and what was read from it.
+    const QString name = quillory::testing::snapshotFolder() + QStringLiteral("/template_%1").arg(GetParam().templateIndex);
+    QDir().mkpath(quillory::testing::snapshotFolder());
+    picture.save(name + QStringLiteral(".png"));
+    QFile read(name + QStringLiteral(".txt"));
+    if (read.open(QIODevice::WriteOnly)) read.write(processed.text.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, DemoLibraryLegible,

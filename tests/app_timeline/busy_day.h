@@ -49,32 +49,32 @@ inline const std::vector<BusyStretch>& busyStretches() {
     static const BusyWindow mail{"Mail", "org.gnome.Evolution", "Inbox — 3 unread", 5};
     static const BusyWindow slack{"Slack", "com.slack.Slack", "#design-review", 4};
     static const BusyWindow calendar{"Calendar", "org.gnome.Calendar", "Week 10", 3};
-    static const BusyWindow xcode{"Xcode", "com.apple.dt.Xcode", "CaptureStore.swift", 5};
+    static const BusyWindow builder{"Builder", "org.gnome.Builder", "capture_store.cpp", 5};
     static const BusyWindow terminal{"Terminal", "org.gnome.Terminal", "zsh — ~/aurora", 3};
-    static const BusyWindow docs{"Safari", "com.apple.Safari", "Swift Concurrency — Documentation", 4};
-    static const BusyWindow figma{"Figma", "com.figma.Desktop", "Timeline — Session cards", 6};
-    static const BusyWindow lunch{"Safari", "com.apple.Safari", "Lunch menu — Café Central", 1};
-    static const BusyWindow notes{"Notes", "com.apple.Notes", "Friday review", 3};
-    static const BusyWindow row{"Xcode", "com.apple.dt.Xcode", "SessionRow.swift", 4};
-    static const BusyWindow access{"Safari", "com.apple.Safari", "Accessibility — Human Interface Guidelines", 3};
+    static const BusyWindow docs{"Firefox", "firefox", "C++ coroutines — Documentation", 4};
+    static const BusyWindow inkscape{"Inkscape", "org.inkscape.Inkscape", "Timeline — Session cards", 6};
+    static const BusyWindow lunch{"Firefox", "firefox", "Lunch menu — Café Central", 1};
+    static const BusyWindow notes{"Notes", "org.gnome.Notes", "Friday review", 3};
+    static const BusyWindow row{"Builder", "org.gnome.Builder", "session_row.cpp", 4};
+    static const BusyWindow access{"Firefox", "firefox", "Accessibility — GNOME Human Interface Guidelines", 3};
     static const BusyWindow aurora{"Slack", "com.slack.Slack", "#aurora", 2};
     static const BusyWindow feedback{"Mail", "org.gnome.Evolution", "Re: Beta feedback from the field team", 3};
     static const BusyWindow tests{"Terminal", "org.gnome.Terminal", "zsh — tests", 2};
-    static const BusyWindow sketch{"Figma", "com.figma.Desktop", "Timeline — Spacing", 2};
+    static const BusyWindow sketch{"Inkscape", "org.inkscape.Inkscape", "Timeline — Spacing", 2};
     static const BusyWindow release{"Terminal", "org.gnome.Terminal", "zsh — release", 4};
-    static const BusyWindow pull{"Safari", "com.apple.Safari", "Quillory — Pull request #42: session rows", 3};
+    static const BusyWindow pull{"Firefox", "firefox", "Quillory — Pull request #42: session rows", 3};
     static const BusyWindow chat{"Slack", "com.slack.Slack", "#releases", 2};
-    static const BusyWindow plan{"Notes", "com.apple.Notes", "Sprint plan", 5};
-    static const BusyWindow store{"Xcode", "com.apple.dt.Xcode", "HistoryStore.swift", 6};
+    static const BusyWindow plan{"Notes", "org.gnome.Notes", "Sprint plan", 5};
+    static const BusyWindow store{"Builder", "org.gnome.Builder", "history_store.cpp", 6};
 
     static const std::vector<BusyStretch> all = {
         {0, 8, 41, 22, 110, {mail, slack, calendar}, "Roadmap quarterly standup Priya invoice planning"},
         // 70 minutes: longer than the longest stretch, so the grouping cuts it.
-        {0, 9, 35, 36, 120, {xcode, terminal, docs}, "actor async migration SQLite FTS5 index"},
-        {0, 11, 5, 6, 120, {figma}, "spacing gutter rail card padding"},
+        {0, 9, 35, 36, 120, {builder, terminal, docs}, "actor async migration SQLite FTS5 index"},
+        {0, 11, 5, 6, 120, {inkscape}, "spacing gutter rail card padding"},
         {0, 12, 58, 1, 60, {lunch}, "soup lentil risotto dessert"},
-        {0, 14, 2, 25, 140, {notes, row, access, aurora, feedback, tests, sketch}, "feedback beta VoiceOver contrast"},
-        {0, 16, 20, 4, 60, {release}, "tag release changelog notarize"},
+        {0, 14, 2, 25, 140, {notes, row, access, aurora, feedback, tests, sketch}, "feedback beta Orca contrast"},
+        {0, 16, 20, 4, 60, {release}, "tag release changelog sign"},
         {0, 17, 45, 12, 30, {pull, chat}, "review approve merge conflicts"},
         {-1, 10, 0, 12, 100, {plan, docs}, "sprint estimate backlog"},
         {-1, 15, 30, 8, 90, {store}, "vacuum checkpoint WAL"},

@@ -1,29 +1,47 @@
 #include "app/model/demo_library.h"
 
 #include "app/model/fixture_image.h"
+#include "app/model/sample_apps.h"
 
 #include <QUuid>
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 namespace quillory::DemoLibrary {
 
+namespace {
+
+bool isBrowser(const Template& window) { return window.bundleID == SampleApps::text(SampleApps::browser.bundleID); }
+
+// The top bar's clock at `time`, on the 24-hour clock the desktop shows by default.
+QString clockText(double time, const Calendar& calendar) {
+    const WallTime wall = calendar.wallTime(time);
+    return QStringLiteral("%1:%2").arg(wall.hour, 2, 10, QLatin1Char('0')).arg(wall.minute, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
 const std::vector<Template>& templates() {
+    using SampleApps::browser;
+    using SampleApps::codeEditor;
+    using SampleApps::notes;
+    using SampleApps::text;
     static const std::vector<Template> all = {
-        {QStringLiteral("Notes"), QStringLiteral("com.apple.Notes"), QStringLiteral("A calmer workspace"),
+        {text(notes.name), text(notes.bundleID), QStringLiteral("A calmer workspace"),
          {QStringLiteral("Product notes"), QStringLiteral("A little less searching. A little more remembering."),
           QStringLiteral("Capture the useful moments, then make them easy to find."),
           QStringLiteral("Keep everything on the device."), QStringLiteral("Next: test the first complete capture loop.")}},
-        {QStringLiteral("Safari"), QString::fromLatin1(browserBundleID), QStringLiteral("Research / visual memory"),
+        {text(browser.name), text(browser.bundleID), QStringLiteral("Research / visual memory"),
          {QStringLiteral("Research notebook"), QStringLiteral("Small details are easier to find with context."),
           QStringLiteral("Screenshots preserve the layout around the words."),
           QStringLiteral("A timeline restores the order of the day."), QStringLiteral("Search phrase: photographic memory")}},
-        {QStringLiteral("Xcode"), QStringLiteral("com.apple.dt.Xcode"), QStringLiteral("CaptureStore"),
+        {text(codeEditor.name), text(codeEditor.bundleID), QStringLiteral("CaptureStore"),
          {QStringLiteral("Project Aurora"), QStringLiteral("func findMoments(matching phrase: String) async throws {"),
           QStringLiteral("    let results = try await history.search(phrase)"), QStringLiteral("    timeline.show(results)"),
           QStringLiteral("}"), QStringLiteral("Build succeeded. Ready for another small step.")}},
-        {QStringLiteral("Notes"), QStringLiteral("com.apple.Notes"), QStringLiteral("Friday / work in progress"),
+        {text(notes.name), text(notes.bundleID), QStringLiteral("Friday / work in progress"),
          {QStringLiteral("A good place to pick up again."), QStringLiteral("Project Aurora \u2014 Friday review"),
           QStringLiteral("The first version should do one thing well:"),
           QStringLiteral("Find something you remember seeing, without remembering where."), QStringLiteral("Next steps"),
@@ -50,36 +68,37 @@ const std::vector<Fixture>& fixtures() {
     return all;
 }
 
-QImage picture(const Template& window) {
-    const QString address = window.bundleID == QLatin1String(browserBundleID) ? QString::fromLatin1(researchLink) : QString();
-    return FixtureImage::draw(window.app, window.title, window.lines, address);
+QImage picture(const Template& window, const QString& clock) {
+    const QString address = isBrowser(window) ? QString::fromLatin1(researchLink) : QString();
+    return FixtureImage::draw(window.app, window.title, window.lines, address, clock);
 }
 
 void seed(HistoryStore& store, ImageProcessor& processor, double now, const Calendar& calendar) {
     const CivilDate today = calendar.date(now);
-    // A template draws the same pixels every time, so its JPEG and recognised text are made
-    // once and saved again for its later screenshots.
-    std::map<std::size_t, ProcessedImage> processed;
+    // The pictures of one window differ only in the top bar's clock, which recognition does
+    // not read: its text is read from the first of them and handed in for the others.
+    std::map<std::size_t, std::string> read;
     for (const Fixture& fixture : fixtures()) {
         const Template& window = templates()[fixture.templateIndex];
-        auto done = processed.find(fixture.templateIndex);
-        if (done == processed.end()) {
-            const QImage drawn = picture(window);
-            if (drawn.isNull()) throw std::runtime_error("There is not enough memory to draw a sample screenshot.");
-            done = processed.emplace(fixture.templateIndex,
-                                     processor.process(FixtureImage::screenImage(drawn), jpegQuality).get()).first;
-        }
+        const double timestamp = calendar.startOf(Calendar::addDays(today, fixture.dayOffset)) + fixture.secondsIntoDay;
+        const QImage drawn = picture(window, clockText(timestamp, calendar));
+        if (drawn.isNull()) throw std::runtime_error("There is not enough memory to draw a sample screenshot.");
+        const auto known = read.find(fixture.templateIndex);
+        const std::optional<std::string> text =
+            known == read.end() ? std::nullopt : std::optional<std::string>(known->second);
+        const ProcessedImage done = processor.process(FixtureImage::screenImage(drawn), jpegQuality, text).get();
+        read.emplace(fixture.templateIndex, done.text);
         Memory memory;
         memory.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-        memory.timestamp = calendar.startOf(Calendar::addDays(today, fixture.dayOffset)) + fixture.secondsIntoDay;
+        memory.timestamp = timestamp;
         memory.appName = window.app.toStdString();
         memory.bundleID = window.bundleID.toStdString();
-        memory.text = done->second.text;
+        memory.text = done.text;
         memory.filename = memory.id + ".jpg";
-        memory.bytes = static_cast<std::int64_t>(done->second.jpeg.size());
+        memory.bytes = static_cast<std::int64_t>(done.jpeg.size());
         memory.title = window.title.toStdString();
-        if (window.bundleID == QLatin1String(browserBundleID)) memory.link = researchLink;
-        store.save(memory, done->second.jpeg);
+        if (isBrowser(window)) memory.link = researchLink;
+        store.save(memory, done.jpeg);
     }
 }
 

@@ -39,11 +39,11 @@ const std::vector<Fixture>& fixtures();
 
 inline constexpr double jpegQuality = 0.78;
 // Only the browser's screenshots carry a page address.
-inline constexpr auto browserBundleID = "com.apple.Safari";
 inline constexpr auto researchLink = "https://example.com/research/visual-memory";
 
-// The picture of a template, with the page address in the browser's window.
-QImage picture(const Template& window);
+// The picture of a template, with the page address in the browser's window and `clock` in
+// the desktop's top bar.
+QImage picture(const Template& window, const QString& clock = QStringLiteral("09:00"));
 
 // Draws, reads and saves the sixteen screenshots around the day of `now`, one after the
 // other. The first failure stops seeding and is thrown; what was saved before stays.

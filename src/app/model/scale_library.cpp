@@ -1,6 +1,7 @@
 #include "app/model/scale_library.h"
 
 #include "app/model/fixture_image.h"
+#include "app/model/sample_apps.h"
 #include "core/capture/window_title.h"
 
 #include <QUuid>
@@ -13,9 +14,12 @@ namespace quillory::ScaleLibrary {
 
 const std::vector<App>& apps() {
     static const std::vector<App> all = {
-        {"Safari", "com.apple.Safari"}, {"Xcode", "com.apple.dt.Xcode"},
-        {"Notes", "com.apple.Notes"},   {"Mail", "com.apple.mail"},
-        {"Slack", "com.tinyspeck.slackmacgap"}, {"Terminal", "com.apple.Terminal"},
+        {SampleApps::browser.name, SampleApps::browser.bundleID},
+        {SampleApps::codeEditor.name, SampleApps::codeEditor.bundleID},
+        {SampleApps::notes.name, SampleApps::notes.bundleID},
+        {"Evolution", "org.gnome.Evolution"},
+        {"Slack", "slack"},
+        {"Terminal", "org.gnome.Terminal"},
     };
     return all;
 }
@@ -120,7 +124,7 @@ std::optional<Memory> Generator::next() {
 
 std::optional<Summary> seed(HistoryStore& store, ImageProcessor& processor, std::int64_t count, double interval,
                             double now, std::uint64_t randomSeed, std::stop_token stop, const Calendar& calendar) {
-    const QImage drawn = FixtureImage::draw(QStringLiteral("Notes"), QStringLiteral("Sample"),
+    const QImage drawn = FixtureImage::draw(SampleApps::text(SampleApps::notes.name), QStringLiteral("Sample"),
                                             {QStringLiteral("Sample content for a large library.")});
     if (drawn.isNull()) return std::nullopt;
     std::vector<std::uint8_t> jpeg;
