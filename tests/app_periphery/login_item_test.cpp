@@ -254,7 +254,8 @@ TEST_F(AutostartLoginItemTest, TheSwitchWritesAndRemovesTheEntry) {
     const auto model = this->model();
     model->setOpensAtLogin(true);
     EXPECT_EQ(model->loginItemState(), State::on);
-    EXPECT_NE(entryText().find("Exec=" + fixture_.executable().string() + " --launched-at-login\n"), std::string::npos);
+    EXPECT_NE(entryText().find("Exec=env OMP_THREAD_LIMIT=1 " + fixture_.executable().string() + " --launched-at-login\n"),
+              std::string::npos);
     model->setOpensAtLogin(false);
     EXPECT_EQ(model->loginItemState(), State::off);
     EXPECT_FALSE(std::filesystem::exists(entry()));

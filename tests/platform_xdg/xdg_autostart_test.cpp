@@ -93,7 +93,7 @@ TEST_F(XdgAutostartTest, RegisteringOpensThisProgramAtLoginAndUnregisteringRemov
     const std::string text = contents(entry());
     EXPECT_TRUE(text.starts_with("[Desktop Entry]\n")) << text;
     EXPECT_NE(text.find("\nType=Application\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nExec=" + program().string() + " --launched-at-login\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nExec=env OMP_THREAD_LIMIT=1 " + program().string() + " --launched-at-login\n"), std::string::npos) << text;
     EXPECT_EQ(launchedArguments(entry(), folder_.path() / "seen"),
               (std::vector<std::string>{program().string(), "--launched-at-login"}));
 
@@ -121,6 +121,19 @@ TEST_F(XdgAutostartTest, AHostileProgramPathOpensExactlyThatProgram) {
     EXPECT_EQ(autostart().status(), Status::notRegistered) << "another copy's entry";
 }
 
+// env would read a program path with "=" in it as one more variable: such a program is
+// written alone, and still opens.
+TEST_F(XdgAutostartTest, AProgramPathWithAnEqualsSignIsWrittenWithoutEnv) {
+    const fs::path program = argumentRecorder(folder_.path() / "a=b");
+    XdgAutostart item(program);
+    item.registerItem();
+    EXPECT_NE(contents(entry()).find("\nExec=" + program.string() + " --launched-at-login\n"), std::string::npos)
+        << contents(entry());
+    EXPECT_EQ(item.status(), Status::enabled);
+    EXPECT_EQ(launchedArguments(entry(), folder_.path() / "seen"),
+              (std::vector<std::string>{program.string(), "--launched-at-login"}));
+}
+
 TEST_F(XdgAutostartTest, StatusOfEntriesFoundInTheFolder) {
     fs::create_directories(program().parent_path());
     write(program(), "#!/bin/sh\n");
@@ -142,7 +155,11 @@ TEST_F(XdgAutostartTest, StatusOfEntriesFoundInTheFolder) {
         {"hidden", "[Desktop Entry]\nExec=" + p + "\nHidden=true\n", Status::notRegistered},
         {"switched off in GNOME", "[Desktop Entry]\nExec=" + p + "\nX-GNOME-Autostart-enabled=false\n", Status::notRegistered},
         {"another copy", "[Desktop Entry]\nExec=/opt/old/quillory --launched-at-login\n", Status::notRegistered},
-        {"through another program", "[Desktop Entry]\nExec=env LANG=C " + p + "\n", Status::notRegistered},
+        {"through env and its variables", "[Desktop Entry]\nExec=env OMP_THREAD_LIMIT=1 LANG=C " + p + " --launched-at-login\n", Status::enabled},
+        {"through /usr/bin/env", "[Desktop Entry]\nExec=/usr/bin/env OMP_THREAD_LIMIT=1 " + p + "\n", Status::enabled},
+        {"through env with an option", "[Desktop Entry]\nExec=env -i " + p + "\n", Status::notRegistered},
+        {"env alone", "[Desktop Entry]\nExec=env OMP_THREAD_LIMIT=1\n", Status::notRegistered},
+        {"through another program", "[Desktop Entry]\nExec=nice " + p + "\n", Status::notRegistered},
         {"no Exec", "[Desktop Entry]\nType=Application\n", Status::notRegistered},
         {"an unclosed quote", "[Desktop Entry]\nExec=\"" + p + "\n", Status::notRegistered},
         {"Exec only in another group", "[Desktop Action x]\nExec=" + p + "\n", Status::notRegistered},

@@ -54,7 +54,32 @@ void writeAll(int fd, const std::string& bytes) {
     }
 }
 
+bool isEnv(const std::string& program) { return program == "env" || program.ends_with("/env"); }
+
+bool isAssignment(const std::string& word) {
+    const auto equals = word.find('=');
+    return equals != std::string::npos && equals > 0 && !word.starts_with('-');
+}
+
 }  // namespace
+
+std::optional<std::string> XdgAutostart::programOf(const std::vector<std::string>& arguments) {
+    auto word = arguments.begin();
+    if (word == arguments.end()) return std::nullopt;
+    if (!isEnv(*word)) return *word;
+    ++word;
+    while (word != arguments.end() && isAssignment(*word)) ++word;
+    // env with options of its own runs the program in a way the entry does not say.
+    if (word == arguments.end() || word->starts_with('-')) return std::nullopt;
+    return *word;
+}
+
+std::vector<std::string> XdgAutostart::execArguments() const {
+    const std::string program = executable_.string();
+    // env would take a program path holding "=" for one more variable.
+    if (program.find('=') != std::string::npos) return {program, launchedAtLogin};
+    return {"env", threadLimit, program, launchedAtLogin};
+}
 
 XdgAutostart::XdgAutostart(fs::path executable, std::string id)
     : executable_(std::move(executable)), id_(std::move(id)) {}
@@ -111,7 +136,9 @@ LoginItemBackend::Status XdgAutostart::status() const {
     // Hidden is the standard way to delete an entry; GNOME's own switch turns one off.
     if (value("Hidden") == "true" || value("X-GNOME-Autostart-enabled") == "false") return Status::notRegistered;
     const auto arguments = DesktopFile::execArguments(value("Exec"));
-    if (!arguments || arguments->empty() || !namesThisProgram(arguments->front())) return Status::notRegistered;
+    if (!arguments) return Status::notRegistered;
+    const auto program = programOf(*arguments);
+    if (!program || !namesThisProgram(*program)) return Status::notRegistered;
     return Status::enabled;
 }
 
@@ -127,7 +154,7 @@ void XdgAutostart::registerItem() {
     const std::string entry = "[Desktop Entry]\n"
                               "Type=Application\n"
                               "Name=Quillory\n"
-                              "Exec=" + DesktopFile::execValue({executable_.string(), launchedAtLogin}) + "\n"
+                              "Exec=" + DesktopFile::execValue(execArguments()) + "\n"
                               "Icon=" + id_ + "\n"
                               "Terminal=false\n"
                               "X-GNOME-Autostart-enabled=true\n";

@@ -1,6 +1,7 @@
 // Opening at login on a freedesktop.org desktop: a desktop entry in the owner's autostart
 // folder, `$XDG_CONFIG_HOME/autostart/<desktop-file id>.desktop`, whose Exec runs this
-// program with --launched-at-login. There is no approval step.
+// program with --launched-at-login through `env OMP_THREAD_LIMIT=1` (text recognition's
+// OpenMP reads its thread limit as the program loads). There is no approval step.
 #pragma once
 
 #include "platform/xdg/login_item_backend.h"
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillory {
 
@@ -15,6 +17,12 @@ class XdgAutostart : public LoginItemBackend {
 public:
     // The argument that tells the program it was opened at login.
     static constexpr const char* launchedAtLogin = "--launched-at-login";
+    // The variable the entry starts the program with.
+    static constexpr const char* threadLimit = "OMP_THREAD_LIMIT=1";
+
+    // The program an entry's Exec arguments run: the first, or the one after `env` and its
+    // variables; none when there is none or env is given options.
+    static std::optional<std::string> programOf(const std::vector<std::string>& arguments);
 
     // The item of desktop-file id `id` that opens `executable`.
     explicit XdgAutostart(std::filesystem::path executable, std::string id = "quillory");
@@ -36,6 +44,8 @@ public:
 
 private:
     bool namesThisProgram(const std::string& program) const;
+    // The Exec arguments of the entry this item writes.
+    std::vector<std::string> execArguments() const;
 
     std::filesystem::path executable_;
     std::string id_;
