@@ -3,6 +3,7 @@
 // model sets it and the shell, which depends on the model, reads it. GUI thread only.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 namespace quillory::QuitExpectation {
@@ -12,5 +13,9 @@ std::optional<double> until();
 void expectUntil(std::optional<double> time);
 // Whether `now` lies before the expected time.
 bool isExpected(double now);
+
+// Called with the new time each time expectUntil() is called; one observer (the quit guard,
+// which ends an expectation whose quit did not come), replaced by the next; none: no observer.
+void observe(std::function<void(std::optional<double>)> observer);
 
 }  // namespace quillory::QuitExpectation

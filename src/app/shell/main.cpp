@@ -1,0 +1,99 @@
+// quillory: the desktop application.
+//
+//   quillory                       records the owner's screen into the library, one instance per user
+//   quillory --demo                the sample history in a throw-away library; the owner's is untouched
+//   quillory --demo --snapshot out.png [--snapshot-...]
+//                                  draws the main window into out.png and quits (with
+//                                  QT_QPA_PLATFORM=offscreen no display is needed)
+//   quillory --launched-at-login   as the login item starts it: the main window closes at once
+#include "app/look/look.h"
+#include "app/model/app_model.h"
+#include "app/model/snapshot.h"
+#include "app/shell/app_delegate.h"
+#include "app/shell/quillory_app.h"
+#include "app/shell/quit_signals.h"
+#include "app/shell/single_instance.h"
+#include "app/views/desktop_entry_icons.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include <unistd.h>
+
+using namespace quillory;
+
+namespace {
+
+// Debian's Tesseract runs OpenMP, which reads its thread limit once, as the library loads:
+// started without the limit (from a terminal, by hand), the program starts itself again with
+// it, so that text recognition keeps to one thread.
+void limitRecognitionThreads(char** argv) {
+    if (std::getenv("OMP_THREAD_LIMIT")) return;
+    setenv("OMP_THREAD_LIMIT", "1", 1);
+    execv("/proc/self/exe", argv);
+    // Could not start again: run on, with more threads than needed.
+}
+
+// One instance per user on the owner's library: a later start shows the running one's window
+// (a start at login leaves it alone) and ends. Returns the exit status when this process
+// should end here.
+std::optional<int> claimInstance(SingleInstance& instance, const QStringList& arguments) {
+    if (instance.claim(arguments.contains(AppModel::reopenedArgument())) == SingleInstance::Claim::primary)
+        return std::nullopt;
+    if (AppDelegate::isLoginLaunch(arguments) || instance.handOver()) return 0;
+    std::cerr << "quillory: Quillory is running already but does not answer\n";
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    limitRecognitionThreads(argv);
+    // The application icon lives in the shell's static library.
+    Q_INIT_RESOURCE(shell);
+    QApplication::setApplicationName(QStringLiteral("Quillory"));
+    QApplication::setDesktopFileName(QStringLiteral("quillory"));
+    QApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
+    const QStringList arguments = QApplication::arguments();
+    // Taken first, so that a TERM during start-up ends the process in order too.
+    QuitSignals quitSignals;
+
+    // A demo run uses a library of its own and leaves the owner's instance alone.
+    std::unique_ptr<SingleInstance> instance;
+    const QString runtime = SingleInstance::standardFolder();
+    if (!Snapshot::flag(QStringLiteral("--demo"), arguments) && !runtime.isEmpty()) {
+        instance = std::make_unique<SingleInstance>(runtime);
+        if (const std::optional<int> status = claimInstance(*instance, arguments)) return *status;
+    }
+
+    // Made before the look replaces the application's palette: the desktop's colour scheme
+    // falls back to the platform palette's lightness.
+    auto model = std::make_unique<AppModel>(ModelServices::forThisDesktop());
+    const bool snapshot = Snapshot::value(QStringLiteral("--snapshot"), arguments).has_value();
+    Look::install(snapshot ? Look::FontChoice::fixed : Look::FontChoice::desktop);
+    DesktopEntryIcons::install();
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quillory"), QIcon(QStringLiteral(":/quillory/quillory.svg"))));
+
+    QuilloryApp::Options options;
+    options.tray = !snapshot;
+    auto shell = std::make_unique<QuilloryApp>(*model, options);
+    QObject::connect(&quitSignals, &QuitSignals::systemQuitRequested, shell.get(),
+                     [&shell] { shell->quitGuard().requestSystemQuit(); });
+    QObject::connect(&quitSignals, &QuitSignals::interrupted, shell.get(), [&shell] { shell->quitGuard().requestQuit(); });
+    if (instance) QObject::connect(instance.get(), &SingleInstance::showRequested, shell.get(), &QuilloryApp::reopen);
+    shell->start();
+
+    const int status = QApplication::exec();
+    // The windows go before the model they show; a key load still waiting for the keyring's
+    // prompt ends, so that the model's store worker can finish.
+    shell.reset();
+    model->services().keys->cancel();
+    model.reset();
+    return status;
+}

@@ -1,0 +1,283 @@
+#include "app/look/look.h"
+#include "app/model/app_model.h"
+#include "app/model/quit_expectation.h"
+#include "app/settings/preferences_view.h"
+#include "app/shell/app_delegate.h"
+#include "app/shell/application_commands.h"
+#include "app/shell/quillory_app.h"
+#include "app/shell/tray_menu.h"
+#include "app/views/search_well.h"
+#include "app/views/top_bar.h"
+#include "app/views/workspace_view.h"
+#include "support/app/demo_model.h"
+#include "support/app/model_fixture.h"
+#include "support/view_harness.h"
+
+#include "shell_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+namespace quillory {
+namespace {
+
+using testing::DemoModel;
+using testing::ModelFixture;
+
+// The application object over a fixture's model; its question answers `answer` and its end
+// is counted.
+struct Application {
+    explicit Application(ModelFixture& fixture, AppModel& model) : fixture(fixture), model(model) {
+        QuilloryApp::Options options;
+        options.ask = [this] { return ++asked, answer; };
+        options.terminate = [this] { ++terminations; };
+        options.tray = false;
+        app = std::make_unique<QuilloryApp>(model, options);
+    }
+    ~Application() { QuitExpectation::expectUntil(std::nullopt); }
+
+    void start() {
+        app->start();
+        fixture.settle();
+    }
+
+    ModelFixture& fixture;
+    AppModel& model;
+    int asked = 0;
+    bool answer = false;
+    int terminations = 0;
+    std::unique_ptr<QuilloryApp> app;
+};
+
+class ApplicationTest : public testing::ViewTest {};
+
+TEST_F(ApplicationTest, TheMainWindowIsTheWorkspaceUnlessADemoRunAsksForTheSettings) {
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        bool settings;
+    };
+    const Case cases[] = {
+        {"an ordinary run", {}, false},
+        {"the option outside demo mode", {"--snapshot-settings", "privacy"}, false},
+        {"the option last in demo mode", {"--demo", "--snapshot-settings"}, false},
+        {"the option with its value in demo mode", {"--demo", "--snapshot-settings", "privacy"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelFixture fixture;
+        AppModel& model = fixture.start(c.arguments);
+        Application application(fixture, model);
+        application.start();
+        QWidget* main = application.app->mainWindow();
+        EXPECT_EQ(QuilloryApp::showsSettingsAsMain(model), c.settings);
+        EXPECT_EQ(application.app->workspace() == nullptr, c.settings);
+        const auto* settings = main->findChild<PreferencesView*>();
+        EXPECT_EQ(settings != nullptr, c.settings);
+        if (settings) EXPECT_EQ(settings->section(), PreferencesView::Section::privacy) << "the section the option names";
+        EXPECT_EQ(main->objectName(), "workspace");
+        EXPECT_TRUE(main->isWindow());
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_EQ(main->size(), QSize(1240, 820));
+        EXPECT_EQ(main->minimumSize(), QSize(1000, 680));
+        if (c.settings) testing::snapshot(main, "settings_as_main_window", 1);
+    }
+}
+
+TEST_F(ApplicationTest, ClosingTheMainWindowHidesItAndReopeningShowsItAgain) {
+    ModelFixture fixture;
+    AppModel& model = fixture.start();
+    Application application(fixture, model);
+    EXPECT_TRUE(application.app->delegate().applicationShouldHandleReopen(false))
+        << "before the main window ever appeared the application does what it always does";
+    application.start();
+    QWidget* main = application.app->mainWindow();
+    QPointer<QWidget> alive = main;
+
+    main->close();
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(alive) << "hidden, not deleted";
+    EXPECT_FALSE(QuilloryApp::hasVisibleWindows());
+
+    // The window's own open action shows it; the application need do nothing more.
+    EXPECT_FALSE(application.app->delegate().applicationShouldHandleReopen(false));
+    EXPECT_TRUE(main->isVisible());
+    // With a window on screen the application brings its windows forward itself.
+    EXPECT_TRUE(application.app->delegate().applicationShouldHandleReopen(true));
+
+    for (const bool minimised : {false, true}) {
+        SCOPED_TRACE(minimised);
+        if (minimised) {
+            main->showMinimized();
+        } else {
+            main->close();
+        }
+        application.app->reopen();
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_FALSE(main->isMinimized());
+    }
+}
+
+TEST_F(ApplicationTest, ALaunchAtLoginLeavesOnlyTheTray) {
+    for (const bool atLogin : {false, true}) {
+        SCOPED_TRACE(atLogin);
+        ModelFixture fixture;
+        AppModel& model = fixture.start(atLogin ? QStringList{"--launched-at-login"} : QStringList{});
+        EXPECT_EQ(AppDelegate::isLoginLaunch(model.services().arguments), atLogin);
+        Application application(fixture, model);
+        application.start();
+        fixture.advance(0.3);
+        EXPECT_EQ(application.app->mainWindow()->isVisible(), !atLogin);
+        EXPECT_EQ(fixture.loginItems->current, LoginItemBackend::Status::notRegistered)
+            << "launch upkeep ran: the item is only kept, never made";
+    }
+}
+
+TEST_F(ApplicationTest, APowerOffMakesTheQuitThatFollowsExpected) {
+    ModelFixture fixture;
+    AppModel& model = fixture.start();
+    Application application(fixture, model);
+    application.start();
+    model.toggleRecording();
+    fixture.settle();
+    fixture.settings->values["recordsAfterRelaunch"] = fixture.clock->now();
+
+    fixture.session->powerOff();
+    EXPECT_EQ(QuitExpectation::until(), fixture.clock->now() + 60);
+    fixture.settle();
+    EXPECT_FALSE(model.isRecording()) << "recording stops before the computer does";
+    EXPECT_EQ(fixture.session->releases(), 1);
+
+    fixture.advance(59);
+    application.app->quitGuard().requestQuit();
+    EXPECT_EQ(application.asked, 0);
+    EXPECT_EQ(application.terminations, 1);
+}
+
+TEST_F(ApplicationTest, TheSettingsWindowIsMadeOnceAndBroughtForward) {
+    ModelFixture fixture;
+    AppModel& model = fixture.start();
+    Application application(fixture, model);
+    application.start();
+    EXPECT_EQ(application.app->settingsWindow(), nullptr);
+    Q_EMIT application.app->workspace()->settingsRequested();
+    QWidget* settings = application.app->settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(qobject_cast<PreferencesView*>(settings));
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_TRUE(settings->isWindow());
+    EXPECT_EQ(settings->windowTitle(), "Quillory Settings");
+    settings->close();
+    application.app->openSettings();
+    EXPECT_EQ(application.app->settingsWindow(), settings);
+    EXPECT_TRUE(settings->isVisible());
+}
+
+TEST_F(ApplicationTest, EveryWindowFollowsTheModelsColourScheme) {
+    ModelFixture fixture;
+    AppModel& model = fixture.start();
+    Application application(fixture, model);
+    EXPECT_EQ(Look::appearance(), Appearance::light);
+    fixture.colorScheme->set(ColorScheme::dark);
+    EXPECT_EQ(Look::appearance(), Appearance::dark);
+    model.setAppearanceMode(QStringLiteral("light"));
+    EXPECT_EQ(Look::appearance(), Appearance::light);
+}
+
+// --- The commands ------------------------------------------------------------------------
+
+TEST_F(ApplicationTest, TheHistoryMenuHoldsItsCommandsInOrder) {
+    ModelFixture fixture;
+    AppModel& model = fixture.start();
+    Application application(fixture, model);
+    QStringList titles;
+    for (QAction* action : application.app->commands().historyMenu()->actions())
+        titles << (action->isSeparator() ? QStringLiteral("—") : action->text() + " " + action->shortcut().toString());
+    EXPECT_EQ(titles, (QStringList{"Start Recording Ctrl+Shift+R", "—", "Previous Screenshot Ctrl+Left",
+                                   "Next Screenshot Ctrl+Right", "Today Ctrl+Shift+T"}));
+    const ApplicationCommands& commands = application.app->commands();
+    EXPECT_EQ(commands.settings()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_EQ(commands.quit()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(commands.closeWindow()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
+}
+
+TEST_F(ApplicationTest, TheRecordingCommandFollowsRecordingAlone) {
+    {
+        SCOPED_TRACE("demo mode");
+        DemoModel demo;
+        Application application(demo, demo.model());
+        QAction* recording = application.app->commands().recording();
+        EXPECT_EQ(recording->text(), "Start Recording");
+        EXPECT_FALSE(recording->isEnabled());
+    }
+    ModelFixture fixture;
+    AppModel& model = fixture.start();
+    Application application(fixture, model);
+    QAction* recording = application.app->commands().recording();
+    EXPECT_TRUE(recording->isEnabled());
+    recording->trigger();
+    fixture.settle();
+    EXPECT_TRUE(model.isRecording());
+    EXPECT_EQ(recording->text(), "Pause Recording");
+    model.stop();
+    model.resumePause(fixture.clock->now() + 600);
+    EXPECT_EQ(recording->text(), "Start Recording") << "during a timed pause";
+}
+
+TEST_F(ApplicationTest, TodayChosenTwiceListsTheDayTwice) {
+    DemoModel demo;
+    AppModel& model = demo.model();
+    Application application(demo, model);
+    model.setDay(std::nullopt);
+    demo.advance(0.18);
+    QAction* today = application.app->commands().today();
+    today->trigger();
+    const std::optional<double> first = model.day();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(*first, demo.clock->now());
+    demo.advance(0.18);
+    const int readings = static_cast<int>(model.refreshGeneration());
+    demo.clock->setNow(demo.clock->now() + 1);
+    today->trigger();
+    EXPECT_NE(model.day(), first);
+    demo.advance(0.18);
+    EXPECT_GT(model.refreshGeneration(), readings) << "the second choice read the list again";
+}
+
+// Ctrl+Left and Ctrl+Right step through the screenshots, except while the search field has
+// the focus: there they move by words.
+TEST_F(ApplicationTest, CtrlArrowsStepUnlessTheSearchFieldTakesThem) {
+    DemoModel demo;
+    AppModel& model = demo.model();
+    Application application(demo, model);
+    application.start();
+    WorkspaceView& window = *application.app->workspace();
+    QApplication::setActiveWindow(&window);
+    demo.settle();
+    ASSERT_GE(model.memories().size(), 3u);
+    const std::optional<std::string> newest = model.selectedID();
+    ASSERT_EQ(newest, model.memories()[0].id);
+
+    window.setFocus();
+    QTest::keyClick(&window, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(model.selectedID(), model.memories()[1].id) << "one screenshot older";
+    QTest::keyClick(&window, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(model.selectedID(), newest);
+
+    QLineEdit* field = window.topBar()->searchWell()->field();
+    window.focusSearch();
+    ASSERT_TRUE(field->hasFocus());
+    field->setText(QStringLiteral("sample text"));
+    field->setCursorPosition(field->text().size());
+    QTest::keyClick(field, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(field->cursorPosition(), 7) << "a word back";
+    EXPECT_EQ(model.selectedID(), newest);
+}
+
+}  // namespace
+}  // namespace quillory
