@@ -1,3 +1,4 @@
+#include "app/look/app_icon.h"
 #include "app/look/look.h"
 #include "app/model/app_model.h"
 #include "app/model/quit_expectation.h"
@@ -11,6 +12,7 @@
 #include "app/views/workspace_view.h"
 #include "support/app/demo_model.h"
 #include "support/app/model_fixture.h"
+#include "support/scratch.h"
 #include "support/view_harness.h"
 
 #include "shell_support.h"
@@ -19,9 +21,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+
+#include <filesystem>
+#include <fstream>
 
 namespace quillory {
 namespace {
@@ -79,7 +85,9 @@ TEST_F(ApplicationTest, TheMainWindowIsTheWorkspaceUnlessADemoRunAsksForTheSetti
         EXPECT_EQ(application.app->workspace() == nullptr, c.settings);
         const auto* settings = main->findChild<PreferencesView*>();
         EXPECT_EQ(settings != nullptr, c.settings);
-        if (settings) EXPECT_EQ(settings->section(), PreferencesView::Section::privacy) << "the section the option names";
+        if (settings) {
+            EXPECT_EQ(settings->section(), PreferencesView::Section::privacy) << "the section the option names";
+        }
         EXPECT_EQ(main->objectName(), "workspace");
         EXPECT_TRUE(main->isWindow());
         EXPECT_TRUE(main->isVisible());
@@ -157,6 +165,44 @@ TEST_F(ApplicationTest, APowerOffMakesTheQuitThatFollowsExpected) {
     application.app->quitGuard().requestQuit();
     EXPECT_EQ(application.asked, 0);
     EXPECT_EQ(application.terminations, 1);
+}
+
+// The application's icons come from the desktop's entries once it has started.
+TEST_F(ApplicationTest, StartingFindsApplicationIconsThroughTheDesktopsEntries) {
+    testing::TempFolder folder;
+    const std::filesystem::path applications = folder.path() / "applications";
+    std::filesystem::create_directories(applications);
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::red);
+    const std::string iconFile = (folder.path() / "editor.png").string();
+    ASSERT_TRUE(icon.save(QString::fromStdString(iconFile)));
+    std::ofstream(applications / "org.example.Editor.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Editor\nIcon=" << iconFile << "\n";
+    const testing::ScopedEnvironment dataHome("XDG_DATA_HOME", folder.path().string());
+    const testing::ScopedEnvironment dataDirs("XDG_DATA_DIRS", (folder.path() / "none").string());
+
+    ModelFixture fixture;
+    AppModel& model = fixture.start();
+    Application application(fixture, model);
+    EXPECT_FALSE(AppIcons::icon(QStringLiteral("org.example.Editor")).has_value()) << "not before the start";
+    application.start();
+    EXPECT_TRUE(AppIcons::icon(QStringLiteral("org.example.Editor")).has_value());
+}
+
+// At quit the keyring may still show its unlock prompt: the key load it holds ends with the
+// application, so the model's store worker can finish and the program end.
+TEST_F(ApplicationTest, AKeyLoadWaitingForTheKeyringEndsWithTheApplication) {
+    ModelFixture fixture;
+    fixture.keys->hold();
+    AppModel model(fixture.services());
+    auto application = std::make_unique<QuilloryApp>(model, testing::withoutTray());
+    application->start();
+    EXPECT_EQ(model.libraryState(), AppModel::LibraryState::opening);
+
+    application.reset();
+    fixture.settle(model);
+    EXPECT_NE(model.libraryState(), AppModel::LibraryState::opening) << "the key load ended";
+    fixture.keys->release();
 }
 
 TEST_F(ApplicationTest, TheSettingsWindowIsMadeOnceAndBroughtForward) {

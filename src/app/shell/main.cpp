@@ -13,7 +13,6 @@
 #include "app/shell/quillory_app.h"
 #include "app/shell/quit_signals.h"
 #include "app/shell/single_instance.h"
-#include "app/views/desktop_entry_icons.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -77,7 +76,6 @@ int main(int argc, char** argv) {
     auto model = std::make_unique<AppModel>(ModelServices::forThisDesktop());
     const bool snapshot = Snapshot::value(QStringLiteral("--snapshot"), arguments).has_value();
     Look::install(snapshot ? Look::FontChoice::fixed : Look::FontChoice::desktop);
-    DesktopEntryIcons::install();
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quillory"), QIcon(QStringLiteral(":/quillory/quillory.svg"))));
 
     QuilloryApp::Options options;
@@ -90,10 +88,8 @@ int main(int argc, char** argv) {
     shell->start();
 
     const int status = QApplication::exec();
-    // The windows go before the model they show; a key load still waiting for the keyring's
-    // prompt ends, so that the model's store worker can finish.
+    // The windows go before the model they show (and a key load still waiting ends).
     shell.reset();
-    model->services().keys->cancel();
     model.reset();
     return status;
 }

@@ -9,6 +9,7 @@
 #include "app/shell/settings_window.h"
 #include "app/shell/tray_item.h"
 #include "app/shell/tray_menu.h"
+#include "app/views/desktop_entry_icons.h"
 #include "app/views/snapshot_when_asked.h"
 #include "app/views/workspace_view.h"
 
@@ -59,6 +60,9 @@ QuilloryApp::~QuilloryApp() {
     trayItem_.reset();
     delete settings_.data();
     delete main_.data();
+    // A key load still waiting for the keyring's unlock prompt ends, so that the model's store
+    // worker can finish when the model goes after this.
+    model_.services().keys->cancel();
 }
 
 bool QuilloryApp::showsSettingsAsMain(const AppModel& model) {
@@ -87,6 +91,7 @@ QWidget* QuilloryApp::buildMainWindow() {
 }
 
 void QuilloryApp::start() {
+    DesktopEntryIcons::install();
     guard_->install(QCoreApplication::instance());
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         // The session is ending (a log-out, a restart, a shut-down): the quit that follows is

@@ -52,14 +52,17 @@ public:
     static constexpr double trayLookoutStep = 5;
 
     explicit QuilloryApp(AppModel& model, Options options = {});
+    // The windows go; a key load still waiting for the keyring is cancelled, so the model can
+    // go after.
     ~QuilloryApp() override;
 
     // A demo run whose "--snapshot-settings" names a value shows the settings as its main
     // window.
     static bool showsSettingsAsMain(const AppModel& model);
 
-    // Shows the main window, takes the application's quit requests, follows the session's end
-    // and finishes launching (AppDelegate).
+    // Finds application icons through the desktop's entries, shows the main window, takes the
+    // application's quit requests, follows the session's end and finishes launching
+    // (AppDelegate).
     void start();
 
     QWidget* mainWindow() const { return main_; }

@@ -36,9 +36,18 @@ void FakeKeyStore::release() {
     released_.notify_all();
 }
 
+void FakeKeyStore::cancel() {
+    {
+        std::lock_guard lock(mutex_);
+        cancelled_ = true;
+    }
+    released_.notify_all();
+}
+
 KeyStore::Result FakeKeyStore::read(const std::string& service, const std::string& account) {
     std::unique_lock lock(mutex_);
-    released_.wait(lock, [this] { return !held_; });
+    released_.wait(lock, [this] { return !held_ || cancelled_; });
+    if (cancelled_) return {Status::cancelled, {}, 0};
     ++reads;
     if (failure) return {Status::failed, {}, *failure};
     const auto found = items.find({service, account});
@@ -49,6 +58,7 @@ KeyStore::Result FakeKeyStore::read(const std::string& service, const std::strin
 
 KeyStore::Result FakeKeyStore::add(const std::string& service, const std::string& account, const Bytes& secret) {
     std::lock_guard lock(mutex_);
+    if (cancelled_) return {Status::cancelled, {}, 0};
     if (failure) return {Status::failed, {}, *failure};
     if (items.contains({service, account})) return {Status::itemExists, {}, 0};
     items[{service, account}] = secret;

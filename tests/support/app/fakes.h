@@ -46,6 +46,8 @@ public:
     // While held, read() waits: a keyring that shows its unlock prompt.
     void hold();
     void release();
+    // Ends a waiting read, and every later call, with Status::cancelled.
+    void cancel() override;
 
     std::optional<int> failure;
     bool locked = false;
@@ -56,6 +58,7 @@ private:
     std::mutex mutex_;
     std::condition_variable released_;
     bool held_ = false;
+    bool cancelled_ = false;
 };
 
 // A login item whose status a test sets; registering enables it (or asks for approval when
