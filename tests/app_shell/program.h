@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -80,10 +81,15 @@ public:
     // How long the program is given to start, answer or end; a bound, never a measurement.
     static constexpr int patience = 30000;
 
-    Program(const Home& home, const QStringList& arguments, bool offscreen = true) : home_(home) {
-        process_.setProcessEnvironment(home.environment(offscreen));
+    Program(const Home& home, const QStringList& arguments, bool offscreen = true)
+        : Program(home, QStringLiteral(QUILLORY_PROGRAM), arguments, home.environment(offscreen)) {}
+    // Started through `command` (a script or a launcher that ends in the program by exec, so
+    // the process is the program's) in `environment`.
+    Program(const Home& home, const QString& command, const QStringList& arguments, const QProcessEnvironment& environment)
+        : home_(home) {
+        process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral(QUILLORY_PROGRAM), arguments);
+        process_.start(command, arguments);
         EXPECT_TRUE(process_.waitForStarted(patience));
     }
     ~Program() {
@@ -107,6 +113,17 @@ public:
     }
 
     void signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
+
+    // A variable of the environment the program runs in now; none when it is not set.
+    std::optional<QString> environmentValue(const QString& name) const {
+        QFile file(QStringLiteral("/proc/%1/environ").arg(process_.processId()));
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        const QByteArray prefix = name.toLocal8Bit() + '=';
+        for (const QByteArray& entry : file.readAll().split('\0')) {
+            if (entry.startsWith(prefix)) return QString::fromLocal8Bit(entry.mid(prefix.size()));
+        }
+        return std::nullopt;
+    }
 
     // The exit code once it ended by itself; none when it did not end in time or crashed.
     std::optional<int> exitCode() {

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 
 #include <csignal>
+#include <cstdlib>
+#include <optional>
 
 namespace quillory {
 namespace {
@@ -47,7 +52,9 @@ TEST(Program, QuitSignalsEndItInOrder) {
         quillory.signal(c.signal);
         EXPECT_EQ(quillory.exitCode(), 0);
         EXPECT_EQ(home.hasSetting("pausedUntil"), c.keysKept);
-        if (c.keysKept) EXPECT_TRUE(home.hasSetting("recordsAfterRelaunch"));
+        if (c.keysKept) {
+            EXPECT_TRUE(home.hasSetting("recordsAfterRelaunch"));
+        }
         EXPECT_EQ(SingleInstance(home.runtime()).claim(false), SingleInstance::Claim::primary) << "the lock is let go";
     }
 }
@@ -82,16 +89,84 @@ TEST(Program, AReopenedStartTakesOverOnceTheOldInstanceIsGone) {
     EXPECT_EQ(reopened.exitCode(), 0);
 }
 
+// Snapshot mode draws the main window, or in a demo run with --snapshot-settings the settings
+// in its place, and quits; a demo run leaves the owner's running instance alone.
 TEST(Program, ADemoSnapshotRunsBesideTheOwnersInstance) {
+    struct Case {
+        const char* name;
+        QStringList options;
+    };
+    const Case cases[] = {
+        {"program_workspace", {}},
+        {"program_settings", {"--snapshot-settings", "privacy"}},
+    };
     Home home;
     Program owner(home, {});
     launched(owner);
-    const QString picture = home.runtime() + "/demo.png";
-    Program demo(home, {"--demo", "--snapshot", picture, "--snapshot-hold", "0"});
-    EXPECT_EQ(demo.exitCode(), 0);
-    EXPECT_TRUE(QFile::exists(picture)) << "drawn by the demo run, not handed over";
-    EXPECT_FALSE(home.hasSetting("appearanceMode")) << "the demo run wrote no setting";
+    QImage workspace;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString picture = home.runtime() + "/" + c.name + ".png";
+        Program demo(home, QStringList{"--demo", "--snapshot", picture} + c.options);
+        EXPECT_EQ(demo.exitCode(), 0);
+        const QImage drawn(picture);
+        ASSERT_FALSE(drawn.isNull()) << "drawn by the demo run, not handed over";
+        EXPECT_EQ(drawn.size(), QSize(1240, 820)) << "the main window as it opens";
+        if (workspace.isNull()) {
+            workspace = drawn;
+        } else {
+            EXPECT_NE(drawn, workspace) << "the settings in the main window's place";
+        }
+        // Kept for a person to look at.
+        if (const char* folder = std::getenv("QUILLORY_SNAPSHOT_DIR")) {
+            QDir().mkpath(QString::fromLocal8Bit(folder));
+            drawn.save(QString::fromLocal8Bit(folder) + "/" + c.name + ".png");
+        }
+    }
+    EXPECT_FALSE(home.hasSetting("appearanceMode")) << "the demo runs wrote no setting";
     EXPECT_TRUE(owner.isRunning());
+}
+
+// Text recognition keeps to one thread however Quillory is started: the program sets the
+// limit itself when it finds none (and leaves one the owner chose), and `make run`'s script
+// and the desktop entry set it to one.
+TEST(Program, RecognitionKeepsToOneThreadHoweverItIsStarted) {
+    const QString program = QStringLiteral(QUILLORY_PROGRAM);
+    QFile entry(QStringLiteral(QUILLORY_SOURCE_DIR "/resources/desktop/quillory.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList exec;
+    for (const QString& line : QString::fromUtf8(entry.readAll()).split('\n')) {
+        if (line.startsWith("Exec=")) exec = line.mid(5).split(' ', Qt::SkipEmptyParts);
+    }
+    ASSERT_GE(exec.size(), 2);
+
+    struct Case {
+        const char* what;
+        QString command;
+        QStringList arguments;
+        std::optional<QString> limit;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"the program without a limit", program, {}, std::nullopt, "1"},
+        {"the program with the owner's limit", program, {}, "4", "4"},
+        {"make run's script", QStringLiteral(QUILLORY_SOURCE_DIR "/scripts/run"), {QStringLiteral(QUILLORY_BUILD_DIR)}, "4", "1"},
+        {"the desktop entry", exec.first(), exec.mid(1), "4", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Home home;
+        QProcessEnvironment environment = home.environment(true);
+        environment.remove("OMP_THREAD_LIMIT");
+        if (c.limit) environment.insert("OMP_THREAD_LIMIT", *c.limit);
+        // The entry names the program as installed: found on the PATH.
+        environment.insert("PATH", QFileInfo(program).absolutePath() + ":" + environment.value("PATH"));
+        Program quillory(home, c.command, c.arguments, environment);
+        launched(quillory);
+        EXPECT_EQ(quillory.environmentValue("OMP_THREAD_LIMIT"), c.expected);
+        quillory.signal(SIGTERM);
+        EXPECT_EQ(quillory.exitCode(), 0);
+    }
 }
 
 }  // namespace
