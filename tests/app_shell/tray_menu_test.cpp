@@ -6,13 +6,19 @@
 #include "core/time/local_calendar.h"
 #include "support/app/model_fixture.h"
 #include "support/scratch.h"
+#include "support/view_harness.h"
 
 #include "shell_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QImage>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
 
 namespace quillory {
 namespace {
@@ -229,6 +235,40 @@ TEST(TraySymbol, LockBeforeRecordingBeforeStack) {
         fixture.settle();
         capture.setStatus(c.status);
         EXPECT_EQ(TrayItem::symbolName(model), c.symbol);
+    }
+}
+
+// The symbols as a tray shows them, on a light and a dark panel, at the sizes trays ask for:
+// off, recording, and a capture skipped for secure input.
+TEST(TraySymbol, APictureOfTheThreeOnEitherPanel) {
+    const int sides[] = {16, 22, 32};
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        QImage picture(3 * 3 * 40 + 8, 48, QImage::Format_ARGB32);
+        picture.fill(scheme == ColorScheme::dark ? QColor(0x24, 0x24, 0x24) : QColor(0xf0, 0xf0, 0xf0));
+        QPainter painter(&picture);
+        ModelFixture fixture;
+        fixture.colorScheme->set(scheme);
+        AppModel& model = fixture.start();
+        testing::RecordingProbe capture(model);
+        TrayMenu menu(model, {});
+        TrayItem item(model, menu);
+        int x = 8;
+        for (int state = 0; state < 3; ++state) {
+            if (state == 1) model.toggleRecording();
+            fixture.settle();
+            if (state == 2) capture.setStatus(AppModel::secureInputSkipped());
+            EXPECT_EQ(item.symbol(), (QStringList{"rectangle.stack", "record.circle.fill", "lock.circle"}[state]));
+            for (const int side : sides) {
+                const QPixmap drawn = item.icon().icon().pixmap(side, side);
+                EXPECT_FALSE(drawn.isNull());
+                painter.drawPixmap(x, (picture.height() - side) / 2, drawn);
+                x += 40;
+            }
+        }
+        painter.end();
+        const QString name = scheme == ColorScheme::dark ? "tray_symbols-dark.png" : "tray_symbols-light.png";
+        QDir().mkpath(testing::snapshotFolder());
+        EXPECT_TRUE(picture.save(testing::snapshotFolder() + "/" + name));
     }
 }
 
