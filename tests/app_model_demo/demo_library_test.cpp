@@ -5,6 +5,7 @@
 #include "core/store/save_steps.h"
 #include "support/scratch.h"
 #include "support/view_harness.h"
+#include "support/case_label.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@ using quillory::testing::utc;
 using ::testing::HasSubstr;
 
 namespace {
+
+using quillory::testing::PrintTo;
 
 std::string clock(double t) {
     const WallTime w = Calendar().wallTime(t);
@@ -136,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Days, DemoLibraryClockChange,
                          ::testing::Values(ClockChange{"ordinaryDay", utc(2024, 6, 14, 10, 0), "09:00:00", "09:00:00"},
                                            ClockChange{"clocksGoForward", utc(2024, 3, 31, 10, 0), "10:00:00", "09:00:00"},
                                            ClockChange{"dayAfterClocksGoBack", utc(2024, 10, 28, 10, 0), "09:00:00", "08:00:00"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 // The first failure stops seeding; what was saved before it stays, complete.
 int savesBeforeFailure = 0;
@@ -178,13 +181,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Failure{"readingTheThirdWindow", 3, 0, 2, "The text could not be read."},
                       Failure{"savingTheSixthScreenshot", 0, 6, 5, "The disk is full."},
                       Failure{"savingTheFirstScreenshot", 0, 1, 0, "The disk is full."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 // Text recognition reads each window back from its picture.
 struct Legible {
     std::size_t templateIndex;
     const char* word;
 };
+
+void PrintTo(const Legible& c, std::ostream* out) { *out << c.word; }
 
 class DemoLibraryLegible : public ::testing::TestWithParam<Legible> {};
 
@@ -205,6 +210,6 @@ TEST_P(DemoLibraryLegible, RecognitionFindsAWordOfTheWindow) {
 INSTANTIATE_TEST_SUITE_P(Windows, DemoLibraryLegible,
                          ::testing::Values(Legible{0, "remembering"}, Legible{1, "photographic"},
                                            Legible{2, "findMoments"}, Legible{3, "privacy"}),
-                         [](const auto& info) { return std::string(info.param.word); });
+                         ::testing::PrintToStringParamName());
 
 }  // namespace

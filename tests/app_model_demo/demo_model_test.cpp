@@ -3,6 +3,7 @@
 #include "app_model_demo/sample_support.h"
 #include "core/store/save_steps.h"
 #include "support/app/model_fixture.h"
+#include "support/case_label.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@ using quillory::testing::ModelFixture;
 using ::testing::MatchesRegex;
 
 namespace {
+
+using quillory::testing::PrintTo;
 
 std::int64_t screenshots(AppModel& model) {
     const auto store = model.store();
@@ -95,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Scale{"thousandOneADay", "1000:86400", 1000, "scale: seeded 1000 over 1000 days",
                             "Exploring a 1,000 screenshot library"},
                       Scale{"none", "0", 0, "scale: seeded 0 over 1 days", "Exploring a 0 screenshot library"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 int savesBeforeFailure = 0;
 

@@ -1,4 +1,5 @@
 #include "app/model/fixture_image.h"
+#include "support/case_label.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 using namespace quillory;
 
 namespace {
+
+using quillory::testing::PrintTo;
 
 // Without these fonts Qt silently draws another one, and the pictures differ between machines.
 TEST(FixtureImage, TheFontsArePresent) {
@@ -51,6 +54,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Pixel{"premultiplied", QImage::Format_ARGB32_Premultiplied, QColor(0x12, 0x80, 0xe0)},
                       Pixel{"rgbBytes", QImage::Format_RGBA8888, QColor(0xe0, 0x40, 0x10)},
                       Pixel{"rgb888", QImage::Format_RGB888, QColor(0x20, 0xc0, 0x70)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 }  // namespace

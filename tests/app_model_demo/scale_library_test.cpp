@@ -3,6 +3,7 @@
 #include "app_model_demo/sample_support.h"
 #include "core/store/save_steps.h"
 #include "support/scratch.h"
+#include "support/case_label.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@ using quillory::testing::TempFolder;
 using quillory::testing::utc;
 
 namespace {
+
+using quillory::testing::PrintTo;
 
 constexpr std::uint64_t randomSeed = 20240614;
 const double now = utc(2024, 6, 14, 10, 0);  // noon in Berlin
@@ -48,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Planned{"spacingNotANumber", 3, std::numeric_limits<double>::quiet_NaN(), 2880, 1},
                       Planned{"spacingTooSmallToCount", 3, 7e-300, std::int64_t{1} << 62, 1},
                       Planned{"millionHalfAMinuteApart", 1'000'000, 30, 2880, 348}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 std::vector<Memory> generated(std::int64_t count, double interval, std::uint64_t seed = randomSeed,
                               double at = now) {
@@ -99,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Generated{"thousand", 1000, 30, {1000}},
                       Generated{"tenThousandAMinuteApart", 10000, 60, {1440, 1440, 1440, 1440, 1440, 1440, 1360}},
                       Generated{"fiveOneADay", 5, 100000, {1, 1, 1, 1, 1}}, Generated{"none", 0, 30, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 // Consecutive screenshots of one application and title.
 struct Run {

@@ -6,6 +6,7 @@
 #include "picture_files.h"
 #include "app/look/look.h"
 #include "support/view_harness.h"
+#include "support/case_label.h"
 
 #include <QListView>
 #include <QSignalSpy>
@@ -13,6 +14,8 @@
 
 namespace quillory {
 namespace {
+
+using quillory::testing::PrintTo;
 
 using testing::PictureFiles;
 
@@ -46,7 +49,7 @@ TEST_P(TileTexts, OnlyTheTimeUnderTheTileShowsSeconds) {
 INSTANTIATE_TEST_SUITE_P(Seconds, TileTexts,
                          ::testing::Values(TextCase{"WithSeconds", true, "2:07:05\u202fPM"},
                                            TextCase{"WithoutSeconds", false, "2:07\u202fPM"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 class FilmstripTest : public testing::ViewTest {
 protected:

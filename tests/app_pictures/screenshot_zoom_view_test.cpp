@@ -8,6 +8,7 @@
 #include "picture_files.h"
 #include "support/app/demo_model.h"
 #include "support/view_harness.h"
+#include "support/case_label.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -22,6 +23,8 @@
 
 namespace quillory {
 namespace {
+
+using quillory::testing::PrintTo;
 
 using testing::PictureFiles;
 
@@ -141,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"Out", 1.0, Qt::Key_Minus, Qt::ControlModifier, 0.8},
                       KeyCase{"OutStopsAtATenth", 0.11, Qt::Key_Minus, Qt::ControlModifier, 0.1},
                       KeyCase{"EqualsWithoutCtrlDoesNothing", 1.0, Qt::Key_Equal, Qt::NoModifier, 1.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 // In the dialog that hosts it, as the workspace's sheet does.
 TEST_F(ZoomTest, ReturnAndDoneCloseTheSheet) {

@@ -2,6 +2,7 @@
 // down, and the answer coming back on the GUI thread only while its requester lives.
 #include "app/views/stored_picture.h"
 #include "picture_files.h"
+#include "support/case_label.h"
 
 #include <QObject>
 #include <QThread>
@@ -10,6 +11,8 @@
 
 namespace quillory {
 namespace {
+
+using quillory::testing::PrintTo;
 
 using testing::PictureFiles;
 using testing::testVault;
@@ -65,13 +68,15 @@ INSTANTIATE_TEST_SUITE_P(Files, ReadingAPicture,
                                            ReadCase{"SealedUnderAnotherKey", Stored::sealedWithAnotherKey, true, false},
                                            ReadCase{"Missing", Stored::missing, true, false},
                                            ReadCase{"NotAPicture", Stored::notAPicture, false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 struct ScaleCase {
     QSize full;
     const char* format;
     QSize thumbnail;
 };
+
+void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.format << c.full.width() << "x" << c.full.height(); }
 
 class ScaledDecoding : public ::testing::TestWithParam<ScaleCase> {};
 
@@ -94,11 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ScaledDecoding,
                                            ScaleCase{{640, 640}, "PNG", {220, 220}},
                                            ScaleCase{{220, 100}, "JPG", {220, 100}},
                                            ScaleCase{{100, 50}, "JPG", {100, 50}}),
-                         [](const auto& info) {
-                             const ScaleCase& row = info.param;
-                             return QStringLiteral("%1%2x%3").arg(QString::fromLatin1(row.format))
-                                 .arg(row.full.width()).arg(row.full.height()).toStdString();
-                         });
+                         ::testing::PrintToStringParamName());
 
 TEST(StoredPictureUrl, IsTheImagesFolderAndAPlainFileName) {
     const std::filesystem::path images = "/library/Images";

@@ -21,6 +21,8 @@ struct CostCase {
     std::int64_t cost;
 };
 
+void PrintTo(const CostCase& c, std::ostream* out) { *out << c.size.width() << "x" << c.size.height(); }
+
 class ThumbnailCost : public ::testing::TestWithParam<CostCase> {};
 
 TEST_P(ThumbnailCost, IsWidthTimesHeightTimesFour) {
@@ -30,10 +32,7 @@ TEST_P(ThumbnailCost, IsWidthTimesHeightTimesFour) {
 INSTANTIATE_TEST_SUITE_P(Sizes, ThumbnailCost,
                          ::testing::Values(CostCase{{220, 220}, 193'600}, CostCase{{220, 138}, 121'440},
                                            CostCase{{1, 1}, 4}, CostCase{{220, 1}, 880}),
-                         [](const auto& info) {
-                             return QStringLiteral("%1x%2").arg(info.param.size.width()).arg(info.param.size.height())
-                                 .toStdString();
-                         });
+                         ::testing::PrintToStringParamName());
 
 TEST(ThumbnailCache, TheKeyIsTheFileNameWhateverTheFolder) {
     EXPECT_EQ(ThumbnailCache::key("/a/Images/1F6A.jpg"), QStringLiteral("1F6A.jpg"));

@@ -6,6 +6,7 @@
 #include "app/views/thumbnail_cache.h"
 #include "picture_files.h"
 #include "support/view_harness.h"
+#include "support/case_label.h"
 
 #include <QSignalSpy>
 
@@ -13,6 +14,8 @@
 
 namespace quillory {
 namespace {
+
+using quillory::testing::PrintTo;
 
 using testing::PictureFiles;
 using testing::testVault;
@@ -73,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ThumbnailOfAFile,
                                            SealCase{"PlainWithVault", false, true, true},
                                            SealCase{"SealedWithVault", true, true, true},
                                            SealCase{"SealedWithoutVault", true, false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 TEST_F(ThumbnailTest, AViewRemovedWhileDecodingStillFillsTheCache) {
     PictureFiles files;

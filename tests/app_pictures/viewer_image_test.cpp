@@ -4,12 +4,15 @@
 #include "app/views/viewer_image.h"
 #include "picture_files.h"
 #include "support/view_harness.h"
+#include "support/case_label.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 namespace quillory {
 namespace {
+
+using quillory::testing::PrintTo;
 
 using testing::PictureFiles;
 
@@ -28,6 +31,10 @@ struct FitCase {
     QSizeF drawn;
 };
 
+void PrintTo(const FitCase& c, std::ostream* out) {
+    *out << c.image.width() << "x" << c.image.height() << "In" << c.room.width() << "x" << c.room.height();
+}
+
 class Fitting : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(Fitting, ScalesToFitWholeAndFallsBackToTheRoom) {
@@ -43,13 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Fitting,
                                            FitCase{{100, 0}, {400, 300}, {400, 300}},
                                            FitCase{{100, 50}, {0, 300}, {0, 300}},
                                            FitCase{{100, 50}, {400, 0}, {400, 0}}),
-                         [](const auto& info) {
-                             const FitCase& row = info.param;
-                             return QStringLiteral("%1x%2In%3x%4")
-                                 .arg(row.image.width()).arg(row.image.height())
-                                 .arg(row.room.width()).arg(row.room.height())
-                                 .toStdString();
-                         });
+                         ::testing::PrintToStringParamName());
 
 class ViewerImageTest : public testing::ViewTest {
 protected:
@@ -156,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Clicks, ViewerClicks,
                          ::testing::Values(ClickCase{"SingleOnThePicture", false, {320, 200}, false},
                                            ClickCase{"DoubleOnThePicture", true, {320, 200}, true},
                                            ClickCase{"DoubleBesideThePicture", true, {40, 200}, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 TEST_F(ViewerImageTest, AnUnavailablePictureDoesNotEnlarge) {
     viewer.setMemory(memoryOf("gone", "gone.jpg"), files.images() / "gone.jpg", std::nullopt);
@@ -196,7 +197,7 @@ TEST_P(ViewerMotion, CrossFadesUnlessMotionIsReduced) {
 
 INSTANTIATE_TEST_SUITE_P(Motion, ViewerMotion,
                          ::testing::Values(MotionCase{"Reduced", true, false}, MotionCase{"Full", false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace quillory
