@@ -3,6 +3,7 @@
 
 #include "ollama/fake_server.h"
 #include "support/event_loop.h"
+#include "support/gate.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,11 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 using namespace quillory;
 using quillory::testing::Exchange;
 using quillory::testing::FakeServer;
+using quillory::testing::Gate;
 using quillory::testing::spinUntil;
 using nlohmann::json;
 using namespace std::chrono_literals;
@@ -28,26 +28,6 @@ std::string contentLine(const std::string& piece) {
     return json{{"message", {{"role", "assistant"}, {"content", piece}}}, {"done", false}}.dump() + "\n";
 }
 const std::string doneLine = "{\"done\":true}\n";
-
-// Lets the server's handler go on only when the test says so.
-class Gate {
-public:
-    void open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    // False when the test never opened it (a failure, never a measure of speed).
-    bool wait() {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, 10s, [this] { return open_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = false;
-};
 
 std::vector<Evidence> someEvidence() {
     Memory memory;

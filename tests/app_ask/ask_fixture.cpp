@@ -42,17 +42,6 @@ bool AskDemo::waitForAnswer() {
     return spinUntil([&] { return !model_->asker().isWriting(); });
 }
 
-void Gate::open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-}
-
-bool Gate::wait() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
-}
-
 void streamAnswer(Exchange& exchange, const std::vector<std::string>& pieces) {
     exchange.begin();
     for (const std::string& piece : pieces) {

@@ -8,9 +8,9 @@
 #include "core/imaging/text_recognizer.h"
 #include "ollama/fake_server.h"
 #include "support/app/model_fixture.h"
+#include "support/gate.h"
 #include "support/view_harness.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -50,19 +50,6 @@ public:
 
 private:
     std::unique_ptr<AppModel> model_;
-};
-
-// Holds a fake server's handler until the test opens it.
-class Gate {
-public:
-    void open();
-    // False when the test never opened it (a failure, never a measure of speed).
-    bool wait();
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = false;
 };
 
 // A chunked reply of the model server that streams `pieces` as one answer.
