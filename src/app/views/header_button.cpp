@@ -1,13 +1,12 @@
 #include "app/views/header_button.h"
 
+#include "app/look/fade.h"
 #include "app/look/fonts.h"
-#include "app/look/motion.h"
 #include "app/look/palette.h"
 #include "app/look/shapes.h"
 
 #include <QEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -18,16 +17,13 @@ constexpr qreal cornerRadius = 8;
 
 }  // namespace
 
-HeaderButton::HeaderButton(QWidget* parent) : QAbstractButton(parent), fade_(new QVariantAnimation(this)) {
+HeaderButton::HeaderButton(QWidget* parent) : QAbstractButton(parent), hover_(new Fade(this)) {
     setFocusPolicy(Qt::TabFocus);
     setFont(labelFont());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    fade_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        hover_ = value.toReal();
-        update();
-    });
 }
+
+bool HeaderButton::isHovering() const { return hover_->isOn(); }
 
 QFont HeaderButton::labelFont() { return Fonts::system(12, QFont::DemiBold); }
 
@@ -47,11 +43,11 @@ QColor HeaderButton::fillColor() const {
     const bool pressed = isDown() && isEnabled();
     if (isFilled()) {
         if (pressed) return brightened(Palette::accent(), -0.08);
-        return brightened(Palette::accent(), 0.04 * hover_);
+        return brightened(Palette::accent(), 0.04 * hover_->value());
     }
     if (pressed) return Palette::raised();
     if (!isEnabled()) return Palette::panel();
-    return Palette::mix(Palette::panel(), Palette::hover(), hover_);
+    return Palette::mix(Palette::panel(), Palette::hover(), hover_->value());
 }
 
 QColor HeaderButton::labelColor() const {
@@ -61,23 +57,7 @@ QColor HeaderButton::labelColor() const {
 
 QSize HeaderButton::sizeHint() const { return QSize(sideInset + contentWidth() + sideInset, buttonHeight); }
 
-void HeaderButton::setHovering(bool hovering) {
-    hovering = hovering && isEnabled();
-    if (hovering == hovering_) return;
-    hovering_ = hovering;
-    fade_->stop();
-    const qreal target = hovering ? 1 : 0;
-    const int duration = Motion::duration(120);
-    if (duration == 0) {
-        hover_ = target;
-        update();
-        return;
-    }
-    fade_->setDuration(duration);
-    fade_->setStartValue(hover_);
-    fade_->setEndValue(target);
-    fade_->start();
-}
+void HeaderButton::setHovering(bool hovering) { hover_->setOn(hovering && isEnabled()); }
 
 void HeaderButton::enterEvent(QEnterEvent* event) {
     setHovering(true);
@@ -93,9 +73,7 @@ void HeaderButton::changeEvent(QEvent* event) {
     // A button disabled under the pointer stops counting as hovered at once.
     if (event->type() == QEvent::EnabledChange) {
         if (!isEnabled()) {
-            fade_->stop();
-            hovering_ = false;
-            hover_ = 0;
+            hover_->jump(false);
         } else if (underMouse()) {
             setHovering(true);
         }

@@ -13,9 +13,9 @@
 #include <QAbstractButton>
 #include <QColor>
 
-class QVariantAnimation;
-
 namespace quillory {
+
+class Fade;
 
 class HeaderButton : public QAbstractButton {
     Q_OBJECT
@@ -31,7 +31,7 @@ public:
     // Filled with the accent now: prominent and enabled.
     bool isFilled() const { return prominent_ && isEnabled(); }
     // Whether the pointer is over an enabled button.
-    bool isHovering() const { return hovering_; }
+    bool isHovering() const;
 
     // The fill and label colour the button is drawn with now.
     QColor fillColor() const;
@@ -58,10 +58,7 @@ private:
     void setHovering(bool hovering);
 
     bool prominent_ = false;
-    bool hovering_ = false;
-    // 0 at rest, 1 fully hovered.
-    qreal hover_ = 0;
-    QVariantAnimation* fade_;
+    Fade* hover_;
 };
 
 }  // namespace quillory

@@ -1,8 +1,8 @@
 #include "app/views/search_well.h"
 
+#include "app/look/fade.h"
 #include "app/look/fonts.h"
 #include "app/look/label.h"
-#include "app/look/motion.h"
 #include "app/look/palette.h"
 #include "app/look/shapes.h"
 #include "app/look/symbols.h"
@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 
 namespace quillory {
 namespace {
@@ -92,7 +91,7 @@ SearchWell::SearchWell(AppModel& model, WorkspaceState& state, QWidget* parent)
       moveHint_(hint(tr("↑↓ to move"), this)),
       clear_(new ClearButton(this)),
       spinner_(new Spinner(Spinner::Size::small, this)),
-      ringFade_(new QVariantAnimation(this)) {
+      ring_(new Fade(this)) {
     setFixedHeight(wellHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::IBeamCursor);
@@ -114,12 +113,6 @@ SearchWell::SearchWell(AppModel& model, WorkspaceState& state, QWidget* parent)
     row->addWidget(moveHint_);
     row->addWidget(clear_);
     row->addWidget(spinner_);
-
-    ringFade_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(ringFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        ring_ = value.toReal();
-        update();
-    });
 
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (model_.lens() == Lens::ask) {
@@ -209,24 +202,9 @@ bool SearchWell::eventFilter(QObject* watched, QEvent* event) {
     if (watched == field_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         const bool focused = event->type() == QEvent::FocusIn;
         state_.setSearchFocused(focused);
-        setRing(focused);
+        ring_->setOn(focused);
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void SearchWell::setRing(bool shown) {
-    ringFade_->stop();
-    const qreal target = shown ? 1 : 0;
-    const int duration = Motion::duration(120);
-    if (duration == 0) {
-        ring_ = target;
-        update();
-        return;
-    }
-    ringFade_->setDuration(duration);
-    ringFade_->setStartValue(ring_);
-    ringFade_->setEndValue(target);
-    ringFade_->start();
 }
 
 void SearchWell::paintEvent(QPaintEvent*) {
@@ -235,9 +213,9 @@ void SearchWell::paintEvent(QPaintEvent*) {
     const QRectF well = QRectF(rect());
     HeaderWell::paintBackground(painter, well, cornerRadius);
     HeaderWell::paintEdge(painter, well, cornerRadius);
-    if (ring_ > 0) {
+    if (ring_->value() > 0) {
         constexpr qreal ringWidth = 1.5;
-        painter.setPen(QPen(Palette::withOpacity(Palette::accent(), 0.75 * ring_), ringWidth));
+        painter.setPen(QPen(Palette::withOpacity(Palette::accent(), 0.75 * ring_->value()), ringWidth));
         painter.setBrush(Qt::NoBrush);
         const qreal inset = ringWidth / 2;
         painter.drawPath(continuousRoundedRect(well.adjusted(inset, inset, -inset, -inset), cornerRadius - inset));

@@ -18,11 +18,11 @@
 #include <optional>
 
 class QLineEdit;
-class QVariantAnimation;
 
 namespace quillory {
 
 class AppModel;
+class Fade;
 class Label;
 class Spinner;
 class SymbolView;
@@ -74,7 +74,6 @@ private:
     void refresh();
     void fitMoveHint();
     void focusField();
-    void setRing(bool shown);
 
     AppModel& model_;
     WorkspaceState& state_;
@@ -88,8 +87,7 @@ private:
     Label* moveHint_;
     QWidget* clear_;
     Spinner* spinner_;
-    qreal ring_ = 0;
-    QVariantAnimation* ringFade_;
+    Fade* ring_;
 };
 
 }  // namespace quillory

@@ -1,7 +1,7 @@
 #include "app/views/session_card.h"
 
 #include "app/look/card.h"
-#include "app/look/motion.h"
+#include "app/look/fade.h"
 #include "app/look/palette.h"
 #include "app/look/shapes.h"
 #include "app/look/tabular_digits.h"
@@ -13,7 +13,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -70,13 +69,7 @@ Session outline(const Session& session) {
 
 SessionCard::SessionCard(const Session& session, AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model), session_(outline(session)), screenshotCount_(session.count()),
-      fade_(new QVariantAnimation(this)),
-      screenshots_(new SessionRowScreenshots(session, model, this)) {
-    fade_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        hover_ = value.toReal();
-        update();
-    });
+      hover_(new Fade(this)), screenshots_(new SessionRowScreenshots(session, model, this)) {
     connect(screenshots_, &SessionRowScreenshots::expansionRequested, this, &SessionCard::expansionRequested);
     // The count says "matches" while a search is typed.
     connect(&model_, &AppModel::queryChanged, this, [this] {
@@ -132,9 +125,13 @@ int SessionCard::heightFor(const Session& session, int width, bool expanded) {
     return height + padding;
 }
 
+bool SessionCard::isHovering() const { return hover_->isOn(); }
+
+qreal SessionCard::hoverProgress() const { return hover_->value(); }
+
 QColor SessionCard::fill() const {
     if (holdsSelection_) return Palette::withOpacity(Palette::accent(), 0.08);
-    return Palette::mix(Palette::panel(), Palette::hover(), hover_);
+    return Palette::mix(Palette::panel(), Palette::hover(), hover_->value());
 }
 
 void SessionCard::rebuildChips() {
@@ -235,30 +232,13 @@ void SessionCard::resizeEvent(QResizeEvent* event) {
     placeContent();
 }
 
-void SessionCard::setHovering(bool hovering) {
-    if (hovering == hovering_) return;
-    hovering_ = hovering;
-    fade_->stop();
-    const qreal target = hovering ? 1 : 0;
-    const int duration = Motion::duration(120);
-    if (duration == 0) {
-        hover_ = target;
-        update();
-        return;
-    }
-    fade_->setDuration(duration);
-    fade_->setStartValue(hover_);
-    fade_->setEndValue(target);
-    fade_->start();
-}
-
 void SessionCard::enterEvent(QEnterEvent* event) {
-    setHovering(true);
+    hover_->setOn(true);
     QWidget::enterEvent(event);
 }
 
 void SessionCard::leaveEvent(QEvent* event) {
-    setHovering(false);
+    hover_->setOn(false);
     QWidget::leaveEvent(event);
 }
 

@@ -26,12 +26,11 @@
 #include <utility>
 #include <vector>
 
-class QVariantAnimation;
-
 namespace quillory {
 
 class AppChip;
 class AppModel;
+class Fade;
 class KeywordChip;
 class SessionRowScreenshots;
 
@@ -60,8 +59,8 @@ public:
     static int heightFor(const Session& session, int width, bool expanded);
 
     // The pointer is over the card, and how far the hover fill has faded in (0 to 1).
-    bool isHovering() const { return hovering_; }
-    qreal hoverProgress() const { return hover_; }
+    bool isHovering() const;
+    qreal hoverProgress() const;
     QColor fill() const;
 
     // "+N" (none for four applications or fewer) and "and N more" (none for two titles or fewer).
@@ -84,7 +83,6 @@ protected:
 private:
     void rebuildChips();
     void placeContent();
-    void setHovering(bool hovering);
 
     AppModel& model_;
     // Without its screenshots, which the section keeps.
@@ -92,9 +90,7 @@ private:
     std::int64_t screenshotCount_;
     bool expanded_ = false;
     bool holdsSelection_ = false;
-    bool hovering_ = false;
-    qreal hover_ = 0;
-    QVariantAnimation* fade_;
+    Fade* hover_;
     std::vector<AppChip*> apps_;
     std::vector<KeywordChip*> keywords_;
     SessionRowScreenshots* screenshots_;
