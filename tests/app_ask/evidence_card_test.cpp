@@ -21,7 +21,7 @@ Evidence evidence(std::int64_t number, std::string title, std::string summary) {
     Memory memory;
     memory.id = "00000000-0000-4000-8000-00000000000" + std::to_string(number);
     memory.timestamp = nineFourteen;
-    memory.appName = "Safari";
+    memory.appName = "Firefox";
     memory.bundleID = "org.mozilla.firefox";
     memory.title = std::move(title);
     return Evidence{number, memory, summary, std::move(summary)};
@@ -121,7 +121,7 @@ TEST_F(EvidenceCardTest, TheCitedLookAndTheHoverFillShowOnTheCard) {
 
 TEST_F(EvidenceCardTest, ReadsAsItsSourceNumberApplicationAndTime) {
     std::unique_ptr<EvidenceCard> shown(card(evidence(3, "Invoices", ""), false));
-    EXPECT_EQ(shown->accessibleName(), QStringLiteral("Source 3: Safari at Mar 5, 2026, 9:14\u202FAM"));
+    EXPECT_EQ(shown->accessibleName(), QStringLiteral("Source 3: Firefox at Mar 5, 2026, 9:14\u202FAM"));
     EXPECT_EQ(shown->toolTip(), QStringLiteral("Open this screenshot"));
 }
 

@@ -86,8 +86,8 @@ TEST_F(FormatsTest, CountsListsPercentagesAndSizes) {
     EXPECT_EQ(Formats::list({}), QString());
     EXPECT_EQ(Formats::list({QStringLiteral("Mail")}), QStringLiteral("Mail"));
     EXPECT_EQ(Formats::list({QStringLiteral("Mail"), QStringLiteral("Slack")}), QStringLiteral("Mail and Slack"));
-    EXPECT_EQ(Formats::list({QStringLiteral("Mail"), QStringLiteral("Slack"), QStringLiteral("Safari")}),
-              QStringLiteral("Mail, Slack, and Safari"));
+    EXPECT_EQ(Formats::list({QStringLiteral("Mail"), QStringLiteral("Slack"), QStringLiteral("Firefox")}),
+              QStringLiteral("Mail, Slack, and Firefox"));
     EXPECT_EQ(Formats::byteSize(0), QStringLiteral("0 KB"));
     EXPECT_EQ(Formats::byteSize(4'700'000'000), QStringLiteral("4.7 GB"));
 }

@@ -23,7 +23,7 @@ Memory memoryAt(int i, double timestamp) {
     Memory memory;
     memory.id = "m" + std::to_string(i);
     memory.timestamp = timestamp;
-    memory.appName = "Safari";
+    memory.appName = "Firefox";
     memory.filename = memory.id + ".jpg";
     return memory;
 }
@@ -42,8 +42,8 @@ class TileTexts : public testing::ViewTest, public ::testing::WithParamInterface
 TEST_P(TileTexts, OnlyTheTimeUnderTheTileShowsSeconds) {
     const Memory memory = memoryAt(1, afternoon);
     EXPECT_EQ(FilmstripTile::timeText(memory, GetParam().showsSeconds), QString::fromUtf8(GetParam().time));
-    EXPECT_EQ(FilmstripTile::help(memory), QString::fromUtf8("Safari · 2:07\u202fPM"));
-    EXPECT_EQ(FilmstripTile::accessibleLabel(memory), QString::fromUtf8("Safari at 2:07\u202fPM"));
+    EXPECT_EQ(FilmstripTile::help(memory), QString::fromUtf8("Firefox · 2:07\u202fPM"));
+    EXPECT_EQ(FilmstripTile::accessibleLabel(memory), QString::fromUtf8("Firefox at 2:07\u202fPM"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seconds, TileTexts,

@@ -32,7 +32,7 @@ Memory memoryOf(const std::string& filename) {
     Memory memory;
     memory.id = "zoomed";
     memory.timestamp = 1772716025;  // 2026-03-05 14:07:05 in Berlin
-    memory.appName = "Xcode";
+    memory.appName = "Builder";
     memory.filename = filename;
     return memory;
 }
@@ -92,7 +92,7 @@ TEST_F(ZoomTest, TheHeaderNamesTheApplicationAndTheMomentWithSeconds) {
     auto sheet = open(files.jpeg("wide.jpg", 2048, 1280));
     QStringList texts;
     for (auto* label : sheet->findChildren<Label*>()) texts << label->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Xcode")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Builder")));
     EXPECT_TRUE(texts.contains(QString::fromUtf8("Mar 5, 2026, 2:07:05\u202fPM"))) << texts.join(" | ").toStdString();
     EXPECT_EQ(sheet->findChild<QSlider*>()->accessibleName(), QStringLiteral("Screenshot zoom"));
 }

@@ -240,7 +240,7 @@ TEST_F(ViewerTest, TitleAndLinkShowOnlyWhenThereIsSomethingToOpen) {
         {"Report", "not an address", true, false},
         {"Report", "javascript:alert(1)", true, false},
         {"Report", "file:///etc/passwd", true, false},
-        {"Report", "x-apple.systempreferences:com.apple.preference.security", true, false},
+        {"Report", "apt:firefox", true, false},
     };
     Memory memory = *model().selected();
     for (const Shown& shown : cases) {

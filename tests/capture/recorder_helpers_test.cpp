@@ -68,16 +68,17 @@ TEST(WindowTitle, CleansTitles) {
         std::optional<std::string> kept;
     };
     const Case cases[] = {
-        {"Report.pdf \u2014 Preview", "Preview", "Report.pdf"},
-        {"Preview", "Preview", std::nullopt},
+        {"Report.pdf \u2014 Document Viewer", "Document Viewer", "Report.pdf"},
+        {"Document Viewer", "Document Viewer", std::nullopt},
         {"New Tab", "Firefox", std::nullopt},
         {"new tab", "Files", std::nullopt},
         {"  Inbox | Mail \n", "Mail", "Inbox"},
         {"Notes \u2013 Draft \u2013 Editor", "Editor", "Notes \u2013 Draft"},
         {"main.cpp - KATE", "Kate", "main.cpp"},
         {"Plan - Docs - Browser", "Docs", "Plan - Docs - Browser"},  // not at the end
-        {"Report \u2014 Preview | Preview", "Preview", "Report \u2014 Preview"},  // one suffix only
-        {"Untitled \u2014 TextEdit", "TextEdit", std::nullopt},
+        // one suffix only
+        {"Report \u2014 Document Viewer | Document Viewer", "Document Viewer", "Report \u2014 Document Viewer"},
+        {"Untitled \u2014 Text Editor", "Text Editor", std::nullopt},
         {"- | Mail", "Mail", std::nullopt},
         {"\u2013", "Terminal", std::nullopt},
         {std::nullopt, "Terminal", std::nullopt},

@@ -11,12 +11,12 @@ TEST(Memory, IsWithinDayAndApp) {
     const Calendar calendar;
     const double dayStart = calendar.startOf({2024, 5, 10});
     const double nextStart = calendar.startOf({2024, 5, 11});
-    Memory late{"a", nextStart - 1, "Safari", "", "", "a.jpg", 0, "", ""};
-    Memory midnight{"b", nextStart, "Safari", "", "", "b.jpg", 0, "", ""};
+    Memory late{"a", nextStart - 1, "Firefox", "", "", "a.jpg", 0, "", ""};
+    Memory midnight{"b", nextStart, "Firefox", "", "", "b.jpg", 0, "", ""};
 
     EXPECT_TRUE(late.isWithin(std::nullopt, std::nullopt, calendar));
-    EXPECT_FALSE(late.isWithin(std::nullopt, std::string("safari"), calendar));
-    EXPECT_TRUE(late.isWithin(dayStart + 10, std::string("Safari"), calendar));
+    EXPECT_FALSE(late.isWithin(std::nullopt, std::string("firefox"), calendar));
+    EXPECT_TRUE(late.isWithin(dayStart + 10, std::string("Firefox"), calendar));
     EXPECT_TRUE(midnight.isWithin(dayStart + 10, std::nullopt, calendar));  // end included
     EXPECT_TRUE(midnight.isWithin(nextStart + 10, std::nullopt, calendar));
     EXPECT_FALSE(late.isWithin(nextStart + 10, std::nullopt, calendar));

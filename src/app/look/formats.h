@@ -45,7 +45,7 @@ QString percent(double fraction);
 // A number with exactly `fractionDigits` digits after the locale's decimal separator, with
 // its grouping ("1,234.5"); a value exactly halfway goes to the even digit.
 QString decimal(double number, int fractionDigits);
-// Items joined as the locale lists them, with "and" ("Mail, Slack, and Safari").
+// Items joined as the locale lists them, with "and" ("Mail, Slack, and Firefox").
 QString list(const QStringList& items);
 // A byte count as file managers write it ("4.7 GB"; "0 KB" for nothing).
 QString byteSize(qint64 bytes);

@@ -44,7 +44,7 @@ public:
     // The badge's square in the card.
     QRect badgeRect() const;
 
-    // "Source 3: Safari at Mar 5, 2026, 9:14 AM": what assistive technologies read.
+    // "Source 3: Firefox at Mar 5, 2026, 9:14 AM": what assistive technologies read.
     static QString accessibleText(const Evidence& item);
 
 protected:
