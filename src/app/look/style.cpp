@@ -194,6 +194,17 @@ void Style::drawControl(ControlElement element, const QStyleOption* option, QPai
         buttonPanel(painter, option, isProminent(option), isFlat(option));
         return;
     }
+    if (element == CE_MenuItem) {
+        // Fusion draws separators in a fixed dark shade that vanishes on a dark menu.
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (item && item->menuItemType == QStyleOptionMenuItem::Separator && item->text.isEmpty()) {
+            const int margin = 5;
+            const int y = item->rect.center().y();
+            painter->fillRect(QRect(item->rect.left() + margin, y, item->rect.width() - 2 * margin, 1),
+                              Palette::separator());
+            return;
+        }
+    }
     if (element == CE_PushButtonLabel && isProminent(option)) {
         QStyleOptionButton copy = *qstyleoption_cast<const QStyleOptionButton*>(option);
         copy.palette.setColor(QPalette::ButtonText, Palette::onAccent());
