@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 
 using namespace quillory;
 using quillory::testing::FakePageAddresses;
@@ -80,6 +81,27 @@ TEST(BrowserAddress, ARefusalIsRememberedForTheLifeOfTheReader) {
     EXPECT_EQ(ask(reader, "brave-browser", "Brave"), std::nullopt);
     EXPECT_EQ(source->asked.size(), 5u);
     EXPECT_EQ(reader.refusedNames(), (QStringList{"Firefox", "Chromium"}));
+}
+
+QCoro::Task<> askHolding(BrowserAddress& reader, std::shared_ptr<int> held) {
+    const std::optional<QString> address = co_await reader.address("firefox", "Firefox", 4242);
+    if (address) ++*held;
+}
+
+// The answer comes after the reader has gone: the asking frames are freed and run no further.
+TEST(BrowserAddress, AnAskerWhoseReaderGoesIsFreedWithoutRunningOn) {
+    auto source = std::make_shared<FakePageAddresses>();
+    source->replies["firefox"] = {Outcome::answered, "https://example.org/"};
+    auto held = std::make_shared<int>(0);
+    {
+        BrowserAddress reader(source);
+        auto task = askHolding(reader, held);
+        EXPECT_EQ(held.use_count(), 2);
+    }
+    EXPECT_EQ(held.use_count(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*held, 0);
+    EXPECT_EQ(source->asked.size(), 1u);
 }
 
 TEST(BrowserAddress, TheModelShowsTheRefusingBrowsersWhenTheListChanges) {

@@ -1,5 +1,6 @@
 // The model's ways to wait: the store worker keeps order and hands back results and errors,
-// sleeps end on the clock or at once on cancel, and nothing resumes for an owner that is gone.
+// sleeps end on the clock or at once on cancel, and nothing resumes for an owner that is gone:
+// its waiting frames are freed instead.
 #include "app/model/clock.h"
 #include "app/model/model_task.h"
 #include "app/model/worker.h"
@@ -68,6 +69,24 @@ TEST(Worker, AnExceptionOfTheJobIsThrownWhereTheCallerAwaits) {
     EXPECT_TRUE(onGuiThread);
 }
 
+QCoro::Task<> holdingCaller(Worker& worker, std::shared_ptr<int> held) {
+    const auto job = [] { return 1; };
+    *held += co_await worker.run(job);
+}
+
+TEST(Worker, ACallerWhoseWorkerGoesNeverRunsOnAndItsFrameIsFreed) {
+    auto held = std::make_shared<int>(0);
+    {
+        Worker worker;
+        auto waiting = holdingCaller(worker, held);
+        auto queued = holdingCaller(worker, held);
+        EXPECT_EQ(held.use_count(), 3);
+    }
+    EXPECT_EQ(held.use_count(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*held, 0) << "the jobs ran, but their results reach nobody";
+}
+
 QCoro::Task<> sleeper(Timers& timers, double seconds, CancelToken token, std::vector<std::pair<double, bool>>& woke) {
     const bool slept = co_await timers.sleep(seconds, token);
     woke.emplace_back(timers.uptime(), slept);
@@ -119,19 +138,30 @@ TEST(Sleep, OnACancelledTokenEndsWithoutWaiting) {
     EXPECT_FALSE(woke[0].second);
 }
 
-TEST(Sleep, NeverResumesOnceItsTimersAreGone) {
+// Sleeps holding `held` in its frame, so that a test sees whether the frame was freed.
+QCoro::Task<> holdingSleeper(Timers& timers, CancelToken token, std::shared_ptr<int> held,
+                             std::vector<std::pair<double, bool>>& woke) {
+    co_await sleeper(timers, 1, token, woke);
+    ++*held;
+}
+
+TEST(Sleep, NeverResumesOnceItsTimersAreGoneAndItsFramesAreFreed) {
     auto clock = std::make_shared<FakeClock>();
     std::vector<std::pair<double, bool>> woke;
+    auto held = std::make_shared<int>(0);
     CancelToken token;
     {
         Timers timers(clock);
-        auto first = sleeper(timers, 1, {}, woke);
-        auto second = sleeper(timers, 1, token, woke);
+        auto first = holdingSleeper(timers, {}, held, woke);
+        auto second = holdingSleeper(timers, token, held, woke);
         token.cancel();
+        EXPECT_EQ(held.use_count(), 3);
     }
+    EXPECT_EQ(held.use_count(), 1) << "the sleepers' frames, and their callers', are freed with the timers";
     clock->advance(5);
     QCoreApplication::processEvents();
     EXPECT_TRUE(woke.empty());
+    EXPECT_EQ(*held, 0);
     EXPECT_EQ(clock->pendingTimers(), 0u);
 }
 
@@ -173,6 +203,21 @@ TEST(ModelTask, RunsToItsFirstSuspensionAndEndsWhenCancelled) {
     EXPECT_TRUE(task.isFinished());
     EXPECT_TRUE(task.isCancelled());
     EXPECT_EQ(rounds, 3);
+}
+
+TEST(ModelTask, WhoseTimersGoEndsWithoutRunningOn) {
+    auto clock = std::make_shared<FakeClock>();
+    std::vector<std::pair<double, bool>> woke;
+    auto held = std::make_shared<int>(0);
+    ModelTask task;
+    {
+        Timers timers(clock);
+        task = ModelTask::start([&](CancelToken token) { return holdingSleeper(timers, token, held, woke); });
+    }
+    EXPECT_TRUE(task.isFinished());
+    EXPECT_EQ(held.use_count(), 1);
+    EXPECT_EQ(*held, 0);
+    EXPECT_TRUE(woke.empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/model/gui_thread.h"
+#include "app/model/waiters.h"
 #include "core/capture/page_address_source.h"
 
 #include <QCoro/QCoroTask>
@@ -30,7 +31,8 @@ public:
     // The http or https address of the front page of browser `bundle` named `name`, running
     // as process `pid`, without its user name and password and at most 4,096 bytes long;
     // none when it shows no such page, refuses, or does not answer in time. A browser that
-    // refused once is not asked again. Never throws.
+    // refused once is not asked again. Never throws, but unwinds with OwnerGone when this reader
+    // goes before the browser answers.
     QCoro::Task<std::optional<QString>> address(QString bundle, QString name, std::int32_t pid);
 
     // Names of the browsers that refused, in the order of their first refusal, each once.
@@ -42,6 +44,8 @@ private:
     std::shared_ptr<PageAddressSource> source_;
     QStringList refused_;
     QStringList refusedNames_;
+    // Requests whose answer is awaited; abandoned once the lifetime has ended.
+    Waiters requests_;
     Lifetime lifetime_;
 };
 

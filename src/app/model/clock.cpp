@@ -66,27 +66,35 @@ void SystemClock::cancel(Timer timer) {
 
 // --- Sleep ---
 
-struct Sleep::State {
+struct Sleep::State final : Waiters::Wait {
     std::shared_ptr<Clock> clock;
     std::shared_ptr<std::map<Clock::Timer, bool>> armed;
+    // The Timers' sleepers; reached only while the Timers live (their timers are cancelled and
+    // their posts dropped when they go).
+    Waiters* sleeping = nullptr;
     std::weak_ptr<const void> owner;
     double seconds = 0;
     CancelToken token;
-    std::coroutine_handle<> handle;
     Clock::Timer timer = 0;
     CancelToken::Subscription subscription = 0;
     bool finished = false;
     bool slept = false;
 
-    void finish(bool fullTime) {
-        if (finished) return;
+    static void finish(const std::shared_ptr<State>& state, bool fullTime) {
+        if (state->finished) return;
+        state->slept = fullTime;
+        state->release();
+        state->sleeping->resume(state);
+    }
+
+private:
+    void release() {
         finished = true;
-        slept = fullTime;
         clock->cancel(timer);
         armed->erase(timer);
         token.unsubscribe(subscription);
-        if (!owner.expired()) handle.resume();
     }
+    void abandoned() override { release(); }
 };
 
 bool Sleep::await_ready() const noexcept {
@@ -104,17 +112,20 @@ bool Sleep::await_ready() const noexcept {
 }
 
 void Sleep::await_suspend(std::coroutine_handle<> handle) {
-    state_->handle = handle;
     auto state = state_;
+    state->sleeping->hold(state, handle);
     // A cancel whose wake-up is still queued when the time comes wins: the sleep was cancelled.
-    state->timer = state->clock->schedule(state->seconds, [state] { state->finish(!state->token.isCancelled()); });
+    state->timer = state->clock->schedule(state->seconds, [state] { State::finish(state, !state->token.isCancelled()); });
     state->armed->emplace(state->timer, true);
     state->subscription = state->token.subscribe([state] {
-        GuiThread::post(state->owner, [state] { state->finish(false); });
+        GuiThread::post(state->owner, [state] { State::finish(state, false); });
     });
 }
 
-bool Sleep::await_resume() const noexcept { return state_->slept; }
+bool Sleep::await_resume() const {
+    state_->throwIfAbandoned();
+    return state_->slept;
+}
 
 // --- Timers ---
 
@@ -122,6 +133,7 @@ Timers::Timers(std::shared_ptr<Clock> clock)
     : clock_(std::move(clock)), armed_(std::make_shared<std::map<Clock::Timer, bool>>()) {}
 
 Timers::~Timers() {
+    sleeping_.abandon();
     for (const auto& [timer, armed] : *armed_) clock_->cancel(timer);
     armed_->clear();
 }
@@ -130,6 +142,7 @@ Sleep Timers::sleep(double seconds, CancelToken token) {
     auto state = std::make_shared<Sleep::State>();
     state->clock = clock_;
     state->armed = armed_;
+    state->sleeping = &sleeping_;
     state->owner = lifetime_.watch();
     state->seconds = std::isnan(seconds) ? 0 : seconds;
     state->token = std::move(token);

@@ -5,6 +5,7 @@
 
 #include "app/model/cancel_token.h"
 #include "app/model/gui_thread.h"
+#include "app/model/waiters.h"
 
 #include <coroutine>
 #include <cstdint>
@@ -59,7 +60,7 @@ private:
 
 // The awaitable of Timers::sleep: true once the time has passed, false as soon as the token
 // is cancelled first (the coroutine then resumes from the event loop, never inside cancel()).
-// A coroutine whose Timers are gone is never resumed.
+// A coroutine whose Timers go first never runs on: it unwinds from the await with OwnerGone.
 class Sleep {
 public:
     struct State;
@@ -67,7 +68,7 @@ public:
     Sleep(std::shared_ptr<State> state) : state_(std::move(state)) {}
     bool await_ready() const noexcept;
     void await_suspend(std::coroutine_handle<> handle);
-    bool await_resume() const noexcept;
+    bool await_resume() const;
 
 private:
     std::shared_ptr<State> state_;
@@ -77,7 +78,7 @@ private:
 class Timers {
 public:
     explicit Timers(std::shared_ptr<Clock> clock);
-    // Pending timers are cancelled; sleeping coroutines are never resumed.
+    // Pending timers are cancelled; sleeping coroutines unwind with OwnerGone and run no further.
     ~Timers();
     Timers(const Timers&) = delete;
     Timers& operator=(const Timers&) = delete;
@@ -94,6 +95,7 @@ public:
 private:
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<std::map<Clock::Timer, bool>> armed_;
+    Waiters sleeping_;
     Lifetime lifetime_;
 };
 

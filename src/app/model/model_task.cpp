@@ -1,5 +1,7 @@
 #include "app/model/model_task.h"
 
+#include "app/model/waiters.h"
+
 #include <QtDebug>
 
 #include <exception>
@@ -19,6 +21,8 @@ QCoro::Task<> ModelTask::run(Body body, std::shared_ptr<State> state) {
         co_await body(state->token);
     } catch (const std::exception& error) {
         qWarning("A model task ended with an error: %s", error.what());
+    } catch (const OwnerGone&) {
+        // What the body awaited went with its owner, and the body unwound: it has ended.
     }
     state->finished = true;
 }

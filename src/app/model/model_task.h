@@ -5,7 +5,9 @@
 // The rule for every task body: after each co_await, check that the result is still wanted
 // before touching state (the token, a generation or an epoch), since anything may have
 // happened meanwhile. Cancellation is cooperative: cancel() sets the token; sleeps on it end
-// at once with false, other awaits are not cut short.
+// at once with false, other awaits are not cut short. When what the body awaits goes with its
+// owner (the model's timers or workers), the body unwinds from that await with OwnerGone, runs
+// nothing more, and the task ends.
 //
 // Start a task from a member coroutine that takes the token by value; a lambda coroutine must
 // not capture anything, since its captures die with the lambda object:

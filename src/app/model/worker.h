@@ -4,10 +4,12 @@
 // from its event loop once the job has finished, with the job's result or its exception.
 //
 // Jobs must capture values and shared pointers only, never the model or a view: the job may
-// still run while its caller is being destroyed. A caller whose worker is gone is never resumed.
+// still run while its caller is being destroyed. A caller whose worker goes first never runs on:
+// it unwinds from the await with OwnerGone.
 #pragma once
 
 #include "app/model/gui_thread.h"
+#include "app/model/waiters.h"
 #include "core/imaging/worker_pool.h"
 
 #include <coroutine>
@@ -27,7 +29,8 @@ public:
     // `threads` threads take jobs from one queue in order; with one, jobs also end in order.
     // They run below the priority of the user interface unless made interactive.
     explicit Worker(int threads = 1, WorkerPool::Priority priority = WorkerPool::Priority::background);
-    // Runs the jobs still queued, then joins the threads. Results are no longer delivered.
+    // Runs the jobs still queued, then joins the threads. Results are no longer delivered:
+    // callers still awaiting one unwind with OwnerGone.
     ~Worker();
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
@@ -60,11 +63,17 @@ public:
     void submit(std::function<void()> job, std::function<void()> done);
 
 private:
+    template <typename Result>
+    friend class WorkerCall;
+
     struct Shared {
         int pending = 0;  // GUI thread only
     };
 
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    // Callers awaiting a result; abandoned after the threads are joined and the lifetime has
+    // ended, so that no delivery can come after.
+    Waiters callers_;
     Lifetime lifetime_;
     // Last: destroyed first, so queued jobs finish while the rest is still here.
     WorkerPool pool_;
@@ -79,6 +88,8 @@ public:
 
     void await_suspend(std::coroutine_handle<> handle) {
         auto outcome = outcome_;
+        Waiters* callers = &worker_->callers_;
+        callers->hold(outcome, handle);
         worker_->submit(
             [job = std::move(job_), outcome] {
                 try {
@@ -92,16 +103,17 @@ public:
                     outcome->error = std::current_exception();
                 }
             },
-            [handle] { handle.resume(); });
+            [callers, outcome] { callers->resume(outcome); });
     }
 
     Result await_resume() {
+        outcome_->throwIfAbandoned();
         if (outcome_->error) std::rethrow_exception(outcome_->error);
         if constexpr (!std::is_void_v<Result>) return std::move(*outcome_->value);
     }
 
 private:
-    struct Outcome {
+    struct Outcome final : Waiters::Wait {
         std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> value{};
         bool done = false;
         std::exception_ptr error;
