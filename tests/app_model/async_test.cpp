@@ -5,6 +5,7 @@
 #include "app/model/model_task.h"
 #include "app/model/worker.h"
 #include "support/app/fake_clock.h"
+#include "support/event_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,7 @@ namespace {
 using testing::FakeClock;
 
 void drain(Worker& worker) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (worker.pending() > 0 && std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    QCoreApplication::processEvents();
+    testing::runUntilIdle([&worker] { return worker.pending() > 0; });
 }
 
 QCoro::Task<> collect(Worker& worker, int value, std::vector<int>& seen) {

@@ -10,10 +10,8 @@
 
 #include <QCoreApplication>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 using namespace quillory;
 using quillory::testing::FakeEmbedder;
@@ -22,6 +20,7 @@ using quillory::testing::TempFolder;
 using quillory::testing::exec;
 using quillory::testing::library;
 using quillory::testing::memory;
+using quillory::testing::runUntilIdle;
 using quillory::testing::thursday;
 
 namespace {
@@ -52,22 +51,10 @@ protected:
 
     // Runs the event loop until every worker has delivered its results (`other`'s index too).
     void settle(const Meaning* other = nullptr) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        int quiet = 0;
-        while (quiet < 2) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (storeWorker.pending() == 0 && background.pending() == 0 && meaning.pending() == 0 &&
-                (!other || other->pending() == 0)) {
-                ++quiet;
-                continue;
-            }
-            quiet = 0;
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "the indexer's work did not settle";
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        runUntilIdle([&] {
+            return storeWorker.pending() > 0 || background.pending() > 0 || meaning.pending() > 0 ||
+                   (other && other->pending() > 0);
+        });
     }
 
     // What the index answers for `query` (searched as asking does: no margin).

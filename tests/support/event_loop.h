@@ -30,4 +30,23 @@ inline bool spinUntil(const std::function<bool()>& condition) {
     return true;
 }
 
+// Runs the main loop until `busy` is false in two rounds in a row (a result delivered in one
+// round may post more work), sleeping until the next event while it is true. Work on other
+// threads ends in an event posted here, so this waits for exactly that; it sets no time limit of
+// its own, since a loaded machine may take any time: work that never ends is left to the test
+// runner's timeout. `eachRound` runs before every round (a fake clock firing what is due).
+inline void runUntilIdle(const std::function<bool()>& busy, const std::function<void()>& eachRound = {}) {
+    int quietRounds = 0;
+    while (quietRounds < 2) {
+        if (eachRound) eachRound();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!busy()) {
+            ++quietRounds;
+            continue;
+        }
+        quietRounds = 0;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
+
 }  // namespace quillory::testing

@@ -1,11 +1,6 @@
 #include "support/app/model_fixture.h"
 
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-
-#include <chrono>
-#include <thread>
+#include "support/event_loop.h"
 
 namespace quillory::testing {
 
@@ -52,24 +47,11 @@ void ModelFixture::settle() {
 }
 
 void ModelFixture::settle(AppModel& model) {
-    using namespace std::chrono;
-    const auto deadline = steady_clock::now() + seconds(20);
-    // Quiet twice in a row: a result delivered in one round may post more work.
-    int quietRounds = 0;
-    while (quietRounds < 2) {
-        clock->advance(0);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (model.storeWorker().pending() == 0 && model.background().pending() == 0 && model.meaning().pending() == 0) {
-            ++quietRounds;
-        } else {
-            quietRounds = 0;
-            if (steady_clock::now() > deadline) {
-                ADD_FAILURE() << "the model's work did not settle";
-                return;
-            }
-            std::this_thread::sleep_for(milliseconds(1));
-        }
-    }
+    runUntilIdle(
+        [&model] {
+            return model.storeWorker().pending() > 0 || model.background().pending() > 0 || model.meaning().pending() > 0;
+        },
+        [this] { clock->advance(0); });
 }
 
 void ModelFixture::advance(double seconds) {

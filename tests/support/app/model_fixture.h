@@ -8,9 +8,9 @@
 //     fixture.advance(0.18);                      // the clock moves, queued work settles
 //     EXPECT_EQ(model.memories().size(), 1u);
 //
-// settle() runs the event loop until the model's workers have delivered every result (bounded,
-// it fails the test after 20 seconds); advance() moves the fake clock, firing due timers in
-// order, and settles after each one.
+// settle() runs the event loop until the model's workers have delivered every result, however
+// long that takes (work that hangs is the test runner's timeout to catch); advance() moves the
+// fake clock, firing due timers in order, and settles after each one.
 #pragma once
 
 #include "app/model/app_model.h"
