@@ -3,6 +3,7 @@
 #include "support/view_harness.h"
 
 #include <QPainter>
+#include <QWidget>
 
 namespace quillory {
 namespace {
@@ -75,6 +76,34 @@ TEST_F(SymbolsTest, AnUnknownNameDrawsNothing) {
     Symbols::paint(painter, QRectF(0, 0, 20, 20), QStringLiteral("no.such.symbol"), 16, Qt::black);
     painter.end();
     EXPECT_EQ(image.pixelColor(10, 10).alpha(), 0);
+}
+
+// Paints one symbol in its middle, as a view's paintEvent does.
+class SymbolWidget : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        Symbols::paint(painter, QRectF(rect()), QStringLiteral("magnifyingglass"), 16, Qt::black);
+    }
+};
+
+// A widget rendered into a picture at 2x paints on the picture, not on its screen of 1x: the
+// symbol is drawn for the picture's pixels, so it is not made of enlarged pixels (every aligned
+// 2x2 block of one colour).
+TEST_F(SymbolsTest, APaintedSymbolIsSharpInAPictureAtTwiceTheScale) {
+    SymbolWidget widget;
+    widget.resize(24, 24);
+    const QImage image = Snapshot::render(&widget, 2).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.size(), QSize(48, 48));
+    int finerBlocks = 0;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+            const QRgb corner = image.pixel(x, y);
+            if (image.pixel(x + 1, y) != corner || image.pixel(x, y + 1) != corner || image.pixel(x + 1, y + 1) != corner)
+                ++finerBlocks;
+        }
+    }
+    EXPECT_GT(finerBlocks, 0);
 }
 
 }  // namespace

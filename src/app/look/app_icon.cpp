@@ -1,5 +1,6 @@
 #include "app/look/app_icon.h"
 
+#include "app/look/device_pixels.h"
 #include "app/look/palette.h"
 #include "app/look/shapes.h"
 
@@ -73,7 +74,7 @@ void paint(QPainter& painter, const QRectF& rect, const QString& bundleID, const
         paintPlaceholder(painter, rect, name);
         return;
     }
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal dpr = devicePixels(painter);
     const QPixmap pixmap = found->pixmap(rect.size().toSize(), dpr);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

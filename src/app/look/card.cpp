@@ -1,5 +1,6 @@
 #include "app/look/card.h"
 
+#include "app/look/device_pixels.h"
 #include "app/look/shapes.h"
 
 #include <QCache>
@@ -248,7 +249,7 @@ QMarginsF Shadow::extent() const {
 
 void paintShadow(QPainter& painter, const QRectF& rect, qreal cornerRadius, const Shadow& shadow) {
     if (rect.isEmpty() || shadow.color.alpha() == 0) return;
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal dpr = devicePixels(painter);
     const ShadowPixmap& made = shadowPixmap(rect.size(), cornerRadius, shadow, dpr);
     const QPixmap& pixmap = made.pixmap;
     const qreal m = made.margin / dpr;

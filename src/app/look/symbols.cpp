@@ -1,5 +1,6 @@
 #include "app/look/symbols.h"
 
+#include "app/look/device_pixels.h"
 #include "app/look/fonts.h"
 
 #include <QDir>
@@ -80,7 +81,7 @@ QPixmap pixmap(const QString& name, int side, const QColor& color, qreal deviceP
 }
 
 void paint(QPainter& painter, const QRectF& box, const QString& name, int side, const QColor& color) {
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal dpr = devicePixels(painter);
     const QPixmap symbol = pixmap(name, side, color, dpr);
     if (symbol.isNull()) return;
     // Whole device pixels keep the drawing sharp.

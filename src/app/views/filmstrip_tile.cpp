@@ -1,5 +1,6 @@
 #include "app/views/filmstrip_tile.h"
 
+#include "app/look/device_pixels.h"
 #include "app/look/fonts.h"
 #include "app/look/formats.h"
 #include "app/look/palette.h"
@@ -8,7 +9,6 @@
 #include "app/views/memory_metatype.h"
 #include "app/views/stored_picture.h"
 #include "app/views/thumbnail.h"
-#include "app/views/device_pixels.h"
 #include "app/views/thumbnail_cache.h"
 
 #include <QAbstractItemView>

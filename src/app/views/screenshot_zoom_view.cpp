@@ -1,11 +1,11 @@
 #include "app/views/screenshot_zoom_view.h"
 
+#include "app/look/device_pixels.h"
 #include "app/look/fonts.h"
 #include "app/look/formats.h"
 #include "app/look/label.h"
 #include "app/look/palette.h"
 #include "app/look/tabular_digits.h"
-#include "app/views/device_pixels.h"
 #include "app/views/divider.h"
 #include "app/views/picture_unavailable.h"
 #include "app/views/spinner.h"

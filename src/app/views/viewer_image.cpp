@@ -1,10 +1,10 @@
 #include "app/views/viewer_image.h"
 
+#include "app/look/device_pixels.h"
 #include "app/look/formats.h"
 #include "app/look/motion.h"
 #include "app/look/palette.h"
 #include "app/look/shapes.h"
-#include "app/views/device_pixels.h"
 #include "app/views/picture_unavailable.h"
 #include "app/views/stored_picture.h"
 
