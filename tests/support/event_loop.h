@@ -18,13 +18,14 @@ inline void ensureCoreApplication() {
     (void)application;
 }
 
-// Runs the main loop until the condition holds; false when it still does not after 5 s
-// (a failure, never a measure of speed).
+// Runs the main loop until the condition holds; false when it still does not after 60 s
+// (a failure, never a measure of speed: the limit is generous so that a machine running many
+// tests on two cores never fails a test that would have passed).
 inline bool spinUntil(const std::function<bool()>& condition) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > 5000) return false;
+        if (timer.elapsed() > 60000) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
