@@ -18,3 +18,23 @@ function(quillory_add_subfolders)
     add_subdirectory(${dir})
   endforeach()
 endfunction()
+
+# quillory_precompile_headers(<target> <header>): `header` is compiled once for the target and
+# included first in each of its sources, when QUILLORY_PRECOMPILE_HEADERS is on and the
+# target has enough sources to repay building it (a precompiled header is specific to the
+# definitions of its target, so targets cannot share one).
+function(quillory_precompile_headers target header)
+  if(NOT QUILLORY_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  if(count GREATER_EQUAL 8)
+    target_precompile_headers(${target} PRIVATE ${header})
+    if(QUILLORY_CCACHE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # What the compiler cache needs to see the precompiled header a source was built with.
+      target_compile_options(${target} PRIVATE -fpch-preprocess)
+    endif()
+  endif()
+endfunction()
