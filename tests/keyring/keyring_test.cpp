@@ -131,6 +131,17 @@ std::string loadError(const std::string& service) {
 
 }  // namespace
 
+// A store made on one thread and read on another: its GLib types are set up where it is
+// made, so a read never sets them up while that thread sets up GDBus types for GSettings
+// (GLib deadlocks when two threads do that at once).
+TEST(KeyringTypes, AreSetUpWhereTheStoreIsMade) {
+    ASSERT_EQ(g_type_class_peek(SECRET_TYPE_SERVICE), nullptr) << "runs first in its process, before any store is made";
+    const SecretServiceKeyStore store;
+    EXPECT_NE(g_type_from_name("GDBusConnection"), G_TYPE_INVALID);
+    for (const GType type : {SECRET_TYPE_SERVICE, SECRET_TYPE_COLLECTION, SECRET_TYPE_ITEM})
+        EXPECT_NE(g_type_class_peek(type), nullptr) << g_type_name(type);
+}
+
 TEST_F(Keyring, CreatesTheKeyOnceAndReadsItBack) {
     SecretServiceKeyStore store;
     const auto first = VaultKey::load("test.create", "library", store);

@@ -90,7 +90,15 @@ SecretItem* firstStored(GList* items, bool withSecretOnly) {
 
 }  // namespace
 
-SecretServiceKeyStore::SecretServiceKeyStore() : cancellable_(std::make_unique<Cancellable>()) {}
+SecretServiceKeyStore::SecretServiceKeyStore() : cancellable_(std::make_unique<Cancellable>()) {
+    // Reads run on another thread while this one may be starting GSettings (whose dconf
+    // backend registers GDBus types). GLib can deadlock when two threads set up such types at
+    // once (one inside a class initialisation waiting for a type the other is registering),
+    // so the types the reads use are set up here, on the constructing thread, beforehand.
+    g_type_ensure(G_TYPE_DBUS_CONNECTION);
+    for (const GType type : {SECRET_TYPE_SERVICE, SECRET_TYPE_COLLECTION, SECRET_TYPE_ITEM})
+        g_type_class_unref(g_type_class_ref(type));
+}
 
 SecretServiceKeyStore::~SecretServiceKeyStore() = default;
 
