@@ -10,11 +10,11 @@
 // its pictures take in memory), with the process's resident memory.
 #include "app/look/look.h"
 #include "app/model/demo_library.h"
-#include "app/views/filmstrip_model.h"
-#include "app/views/filmstrip_tile.h"
-#include "app/views/picture_work.h"
-#include "app/views/stored_picture.h"
-#include "app/views/thumbnail_cache.h"
+#include "app/views/pictures/filmstrip_tile.h"
+#include "app/views/pictures/picture_work.h"
+#include "app/views/pictures/stored_picture.h"
+#include "app/views/pictures/thumbnail_cache.h"
+#include "app/views/workspace/history/filmstrip_model.h"
 #include "support/process_memory.h"
 
 #include <benchmark/benchmark.h>

@@ -2,9 +2,9 @@
 // an answer being written, an answer with its citations, a failed answer, nothing found and no
 // engine ready, the lens at the narrowest pane, and the whole window in the ask lens.
 #include "app/model/app_model.h"
-#include "app/views/ask_invitation.h"
-#include "app/views/ask_view.h"
-#include "app/views/workspace_view.h"
+#include "app/views/ask/ask_invitation.h"
+#include "app/views/ask/ask_view.h"
+#include "app/views/workspace/workspace_view.h"
 #include "ask_fixture.h"
 #include "support/event_loop.h"
 

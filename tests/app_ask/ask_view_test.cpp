@@ -1,15 +1,15 @@
 // The Ask lens over the sample history: asking from an example, starting the answer writer,
 // the answer panel in each of its states, citation links and clicks on the cards.
-#include "app/model/app_model.h"
-#include "app/views/answer_card.h"
-#include "app/views/ask_invitation.h"
-#include "app/views/ask_view.h"
-#include "app/views/evidence_card.h"
-#include "app/views/info_note.h"
-#include "app/views/spinner.h"
-#include "app/views/thumbnail.h"
 #include "app/look/label.h"
 #include "app/look/palette.h"
+#include "app/model/app_model.h"
+#include "app/views/ask/answer_card.h"
+#include "app/views/ask/ask_invitation.h"
+#include "app/views/ask/ask_view.h"
+#include "app/views/ask/evidence_card.h"
+#include "app/views/ask/info_note.h"
+#include "app/views/common/spinner.h"
+#include "app/views/pictures/thumbnail.h"
 #include "ask_fixture.h"
 #include "support/event_loop.h"
 

@@ -1,6 +1,6 @@
 // The answer's citations as links: what a reader sees and which runs link where.
 #include "app/look/palette.h"
-#include "app/views/ask_view.h"
+#include "app/views/ask/ask_view.h"
 #include "support/view_harness.h"
 
 #include <QTextBlock>

@@ -1,8 +1,8 @@
 // One evidence card: which lines it shows, how long texts are shortened, its cited look,
 // hovering, what assistive technologies read, and a picture of its forms.
 #include "app/look/snapshot.h"
-#include "app/views/clamped_text.h"
-#include "app/views/evidence_card.h"
+#include "app/views/ask/clamped_text.h"
+#include "app/views/ask/evidence_card.h"
 #include "support/view_harness.h"
 
 #include <QVBoxLayout>

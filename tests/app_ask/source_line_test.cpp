@@ -1,5 +1,5 @@
 // The line over the evidence cards in each of its forms.
-#include "app/views/source_line.h"
+#include "app/views/ask/source_line.h"
 #include "core/time/local_calendar.h"
 
 #include <gtest/gtest.h>

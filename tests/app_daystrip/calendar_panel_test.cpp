@@ -2,8 +2,8 @@
 // from the 31st, shading), and the panel over the sample history (counts and matches, clicks,
 // following the chosen day, "This month"), with its pictures.
 #include "app/model/app_model.h"
-#include "app/views/calendar_month.h"
-#include "app/views/calendar_panel.h"
+#include "app/views/daystrip/calendar_month.h"
+#include "app/views/daystrip/calendar_panel.h"
 #include "support/app/demo_model.h"
 #include "support/view_harness.h"
 

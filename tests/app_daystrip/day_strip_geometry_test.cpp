@@ -1,6 +1,6 @@
 // The day strip's geometry as numbers: span texts, mark widths, the badge and the icons it
 // hides, the selection line, hour labels, the marks drawn and the memory nearest a time.
-#include "app/views/day_strip_geometry.h"
+#include "app/views/daystrip/day_strip_geometry.h"
 #include "core/time/local_calendar.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The strip's state over hand-made lists: which day it shows, the zoom rules and when the
 // buttons allow them, the newest-in-view rule, the jump, the pin following the selection,
 // and the scrub, pan and pinch.
-#include "app/views/day_strip_geometry.h"
-#include "app/views/day_strip_state.h"
+#include "app/views/daystrip/day_strip_geometry.h"
+#include "app/views/daystrip/day_strip_state.h"
 #include "core/time/local_calendar.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include "app/look/formats.h"
 #include "app/look/toolbar_icon_button.h"
 #include "app/model/app_model.h"
-#include "app/views/day_strip.h"
-#include "app/views/day_strip_band.h"
-#include "app/views/day_strip_geometry.h"
+#include "app/views/daystrip/day_strip.h"
+#include "app/views/daystrip/day_strip_band.h"
+#include "app/views/daystrip/day_strip_geometry.h"
 #include "support/app/demo_model.h"
 #include "support/view_harness.h"
 

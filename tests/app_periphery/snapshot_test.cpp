@@ -1,6 +1,6 @@
 #include "app/model/app_model.h"
 #include "app/model/snapshot.h"
-#include "app/views/snapshot_when_asked.h"
+#include "app/views/common/snapshot_when_asked.h"
 #include "support/app/model_fixture.h"
 
 #include <gtest/gtest.h>

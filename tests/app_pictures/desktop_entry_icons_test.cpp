@@ -1,7 +1,7 @@
 // Application icons found through the desktop's application entries.
 #include "app/look/app_icon.h"
 #include "app/look/palette.h"
-#include "app/views/desktop_entry_icons.h"
+#include "app/views/common/desktop_entry_icons.h"
 #include "picture_files.h"
 #include "support/view_harness.h"
 

@@ -1,12 +1,12 @@
 // Filmstrip tiles: the time with or without seconds, tooltips without them, a click choosing
 // the tile's screenshot, and thumbnails fetched only for the tiles on screen.
-#include "app/views/filmstrip_model.h"
-#include "app/views/filmstrip_tile.h"
-#include "app/views/thumbnail_cache.h"
-#include "picture_files.h"
 #include "app/look/look.h"
-#include "support/view_harness.h"
+#include "app/views/pictures/filmstrip_tile.h"
+#include "app/views/pictures/thumbnail_cache.h"
+#include "app/views/workspace/history/filmstrip_model.h"
+#include "picture_files.h"
 #include "support/case_label.h"
+#include "support/view_harness.h"
 
 #include <QListView>
 #include <QSignalSpy>

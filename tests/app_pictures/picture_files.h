@@ -2,7 +2,7 @@
 // a temporary folder, a picture key, and waiting for the decoding threads.
 #pragma once
 
-#include "app/views/picture_work.h"
+#include "app/views/pictures/picture_work.h"
 #include "core/store/image_vault.h"
 #include "support/event_loop.h"
 #include "support/scratch.h"

@@ -2,13 +2,13 @@
 // can without changing the zoom, following the area only while fitted, and a failed load.
 #include "app/look/label.h"
 #include "app/model/app_model.h"
-#include "app/views/enlarged_sheet.h"
-#include "app/views/screenshot_zoom_view.h"
-#include "app/views/spinner.h"
+#include "app/views/common/spinner.h"
+#include "app/views/pictures/enlarged_sheet.h"
+#include "app/views/pictures/screenshot_zoom_view.h"
 #include "picture_files.h"
 #include "support/app/demo_model.h"
-#include "support/view_harness.h"
 #include "support/case_label.h"
+#include "support/view_harness.h"
 
 #include <QDialog>
 #include <QPushButton>

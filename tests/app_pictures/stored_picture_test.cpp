@@ -1,6 +1,6 @@
 // Reading a stored screenshot: plain or sealed, with or without the vault, whole or scaled
 // down, and the answer coming back on the GUI thread only while its requester lives.
-#include "app/views/stored_picture.h"
+#include "app/views/pictures/stored_picture.h"
 #include "picture_files.h"
 #include "support/case_label.h"
 

@@ -1,6 +1,6 @@
 // The one thumbnail cache: keys are file names, entries cost width x height x 4, and the
 // least recently used go once 500 entries or 32 MiB are passed.
-#include "app/views/thumbnail_cache.h"
+#include "app/views/pictures/thumbnail_cache.h"
 #include "picture_files.h"
 
 #include <QSignalSpy>

@@ -2,11 +2,11 @@
 // filled even when the view is gone before its picture is.
 #include "app/look/palette.h"
 #include "app/look/snapshot.h"
-#include "app/views/thumbnail.h"
-#include "app/views/thumbnail_cache.h"
+#include "app/views/pictures/thumbnail.h"
+#include "app/views/pictures/thumbnail_cache.h"
 #include "picture_files.h"
-#include "support/view_harness.h"
 #include "support/case_label.h"
+#include "support/view_harness.h"
 
 #include <QSignalSpy>
 

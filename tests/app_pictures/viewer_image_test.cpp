@@ -1,10 +1,10 @@
 // The viewer image: fitting, the previous picture held dimmed while the next loads, the
 // unavailable state, only the last of a quick run of selections, and double-click to enlarge.
 #include "app/look/motion.h"
-#include "app/views/viewer_image.h"
+#include "app/views/pictures/viewer_image.h"
 #include "picture_files.h"
-#include "support/view_harness.h"
 #include "support/case_label.h"
+#include "support/view_harness.h"
 
 #include <QSignalSpy>
 #include <QTest>

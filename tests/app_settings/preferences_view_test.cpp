@@ -4,7 +4,7 @@
 #include "app/settings/history_section.h"
 #include "app/settings/preferences_view.h"
 #include "app/settings/section_sidebar.h"
-#include "app/views/confirmation.h"
+#include "app/views/common/confirmation.h"
 #include "settings_fixture.h"
 #include "support/app/demo_model.h"
 

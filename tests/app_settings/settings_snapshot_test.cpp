@@ -7,7 +7,7 @@
 #include "app/settings/excluded_app_row.h"
 #include "app/settings/preferences_view.h"
 #include "app/settings/privacy_section.h"
-#include "app/views/confirmation.h"
+#include "app/views/common/confirmation.h"
 #include "settings_fixture.h"
 #include "support/app/demo_model.h"
 #include "support/app/model_fixture.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/model/app_model.h"
-#include "app/views/workspace_state.h"
+#include "app/views/workspace/workspace_state.h"
 #include "core/store/history_store.h"
 #include "core/store/history_store_testing.h"
 #include "core/time/local_calendar.h"

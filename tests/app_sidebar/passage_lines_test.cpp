@@ -1,6 +1,6 @@
 // Where a result row's passage breaks into lines.
 #include "app/look/fonts.h"
-#include "app/views/passage_lines.h"
+#include "app/views/workspace/results/passage_lines.h"
 #include "support/view_harness.h"
 
 #include <QFontMetricsF>

@@ -1,10 +1,10 @@
 // The results column: its rows, the selection they make and show, "Show earlier matches", and
 // the scrolling that follows the selection.
 #include "app/model/app_model.h"
-#include "app/views/result_row.h"
-#include "app/views/result_rows.h"
-#include "app/views/results_column.h"
-#include "app/views/workspace_state.h"
+#include "app/views/workspace/results/result_row.h"
+#include "app/views/workspace/results/result_rows.h"
+#include "app/views/workspace/results/results_column.h"
+#include "app/views/workspace/workspace_state.h"
 #include "listed_library.h"
 #include "support/app/demo_model.h"
 #include "support/view_harness.h"

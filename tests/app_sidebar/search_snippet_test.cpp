@@ -1,5 +1,5 @@
 // The passage of a result row and the marking of the words that match a search.
-#include "app/views/search_snippet.h"
+#include "app/views/workspace/results/search_snippet.h"
 
 #include <gtest/gtest.h>
 

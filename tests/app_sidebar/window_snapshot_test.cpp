@@ -2,7 +2,7 @@
 // place, for a person to look at: an empty library, a full one with and without a search, a
 // timed pause, each at the opening and at the smallest size.
 #include "app/model/app_model.h"
-#include "app/views/workspace_view.h"
+#include "app/views/workspace/workspace_view.h"
 #include "listed_library.h"
 #include "support/app/demo_model.h"
 #include "support/view_harness.h"

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "app/model/fixture_image.h"
-#include "app/views/picture_work.h"
+#include "app/views/pictures/picture_work.h"
 #include "core/store/history_store.h"
 #include "core/time/local_calendar.h"
 #include "support/app/model_fixture.h"

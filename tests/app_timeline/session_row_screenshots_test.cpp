@@ -1,9 +1,9 @@
 // The screenshot section of a session row: which screenshots it samples, the "All N" tile, the
 // grid it expands into and collapses from, and what a click on a thumbnail does.
 #include "app/model/app_model.h"
-#include "app/views/session_card.h"
-#include "app/views/session_row.h"
-#include "app/views/session_row_screenshots.h"
+#include "app/views/timeline/session_card.h"
+#include "app/views/timeline/session_row.h"
+#include "app/views/timeline/session_row_screenshots.h"
 #include "stretches.h"
 #include "support/app/demo_model.h"
 #include "support/app/model_fixture.h"

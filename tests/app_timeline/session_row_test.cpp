@@ -2,9 +2,9 @@
 // what its application and keyword chips do to the model.
 #include "app/look/palette.h"
 #include "app/model/app_model.h"
-#include "app/views/session_card.h"
-#include "app/views/session_chips.h"
-#include "app/views/session_row.h"
+#include "app/views/timeline/session_card.h"
+#include "app/views/timeline/session_chips.h"
+#include "app/views/timeline/session_row.h"
 #include "stretches.h"
 #include "support/app/demo_model.h"
 #include "support/view_harness.h"

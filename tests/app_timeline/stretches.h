@@ -2,7 +2,7 @@
 // a Session over them with the applications, titles and keywords a test names.
 #pragma once
 
-#include "app/views/session_row.h"
+#include "app/views/timeline/session_row.h"
 #include "core/retrieval/day_sessions.h"
 #include "core/time/local_calendar.h"
 

@@ -3,12 +3,12 @@
 // at the window's smallest width, all history with its day headers, the sample history, and
 // the whole window in the lens.
 #include "app/model/app_model.h"
-#include "app/views/session_card.h"
-#include "app/views/session_column.h"
-#include "app/views/session_row.h"
-#include "app/views/session_row_screenshots.h"
-#include "app/views/session_timeline_view.h"
-#include "app/views/workspace_view.h"
+#include "app/views/timeline/session_card.h"
+#include "app/views/timeline/session_column.h"
+#include "app/views/timeline/session_row.h"
+#include "app/views/timeline/session_row_screenshots.h"
+#include "app/views/timeline/session_timeline_view.h"
+#include "app/views/workspace/workspace_view.h"
 #include "busy_day.h"
 #include "support/app/demo_model.h"
 #include "support/view_harness.h"

@@ -1,9 +1,9 @@
 // The loading and empty states: what the empty state says and offers for each filter, what its
 // buttons do to the model, the loading text, and pictures of each.
 #include "app/look/symbols.h"
-#include "app/views/empty_state.h"
-#include "app/views/first_run_view.h"
-#include "app/views/loading_state.h"
+#include "app/views/workspace/states/empty_state.h"
+#include "app/views/workspace/states/first_run_view.h"
+#include "app/views/workspace/states/loading_state.h"
 #include "core/time/local_calendar.h"
 #include "viewer_fixture.h"
 

@@ -1,6 +1,6 @@
 // Showing a screenshot's file in the file manager: over the session bus when a file manager
 // answers there, else its folder is opened.
-#include "app/views/file_reveal.h"
+#include "app/views/workspace/viewer/file_reveal.h"
 #include "fake_file_manager.h"
 #include "support/event_loop.h"
 #include "support/scratch.h"

@@ -2,10 +2,10 @@
 // or forced in demo mode), the introduction's wording, the countdown, the buttons, and pictures
 // of each step.
 #include "app/look/label.h"
-#include "app/views/empty_state.h"
-#include "app/views/first_run_view.h"
-#include "app/views/waiting_step.h"
-#include "app/views/workspace_view.h"
+#include "app/views/workspace/states/empty_state.h"
+#include "app/views/workspace/states/first_run_view.h"
+#include "app/views/workspace/states/waiting_step.h"
+#include "app/views/workspace/workspace_view.h"
 #include "support/app/model_fixture.h"
 #include "viewer_fixture.h"
 

@@ -1,7 +1,7 @@
 // The recognised-text pane: the text with the search's words marked, its empty form, copying
 // the text, and the page links it may open.
-#include "app/views/page_link.h"
-#include "app/views/recognized_text_pane.h"
+#include "app/views/workspace/viewer/page_link.h"
+#include "app/views/workspace/viewer/recognized_text_pane.h"
 #include "viewer_fixture.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // The empty state's offer to search by meaning when no screenshot holds the words, against
 // the fake embedding server of the meaning tests.
-#include "app/views/empty_state.h"
-#include "app/views/workspace_state.h"
+#include "app/views/workspace/states/empty_state.h"
+#include "app/views/workspace/workspace_state.h"
 #include "app_model_meaning/meaning_support.h"
 #include "support/event_loop.h"
 #include "support/view_harness.h"

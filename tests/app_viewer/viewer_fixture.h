@@ -3,8 +3,8 @@
 #pragma once
 
 #include "app/model/app_model.h"
-#include "app/views/viewer_pane.h"
-#include "app/views/workspace_state.h"
+#include "app/views/workspace/viewer/viewer_pane.h"
+#include "app/views/workspace/workspace_state.h"
 #include "app_pictures/picture_files.h"
 #include "support/app/demo_model.h"
 #include "support/view_harness.h"

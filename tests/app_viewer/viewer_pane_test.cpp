@@ -3,12 +3,12 @@
 #include "app/look/motion.h"
 #include "app/look/palette.h"
 #include "app/look/toolbar_icon_button.h"
-#include "app/views/page_link.h"
-#include "app/views/recognized_text_pane.h"
-#include "app/views/stored_picture.h"
-#include "app/views/viewer_image.h"
-#include "app/views/viewer_toolbar.h"
-#include "app/views/workspace_view.h"
+#include "app/views/pictures/stored_picture.h"
+#include "app/views/pictures/viewer_image.h"
+#include "app/views/workspace/viewer/page_link.h"
+#include "app/views/workspace/viewer/recognized_text_pane.h"
+#include "app/views/workspace/viewer/viewer_toolbar.h"
+#include "app/views/workspace/workspace_view.h"
 #include "viewer_fixture.h"
 
 #include <QClipboard>

@@ -1,6 +1,6 @@
 // Pictures of the whole workspace window with the viewer's text shown (beside the picture, and
 // under it when the results column narrows the pane) and over an empty library.
-#include "app/views/workspace_view.h"
+#include "app/views/workspace/workspace_view.h"
 #include "viewer_fixture.h"
 
 namespace quillory {

@@ -1,7 +1,7 @@
 // The frame's pieces: what a double-click on a header area does, read from the desktop's
 // title-bar setting.
-#include "app/views/title_bar_action.h"
-#include "app/views/window_drag_region.h"
+#include "app/views/workspace/title_bar_action.h"
+#include "app/views/workspace/window_drag_region.h"
 #include "support/view_harness.h"
 
 #include <QVBoxLayout>

@@ -2,10 +2,10 @@
 #include "app/look/motion.h"
 #include "app/look/palette.h"
 #include "app/model/app_model.h"
-#include "app/views/header_button.h"
-#include "app/views/lens_picker.h"
-#include "app/views/top_bar.h"
-#include "app/views/workspace_view.h"
+#include "app/views/workspace/top_bar/header_button.h"
+#include "app/views/workspace/top_bar/lens_picker.h"
+#include "app/views/workspace/top_bar/top_bar.h"
+#include "app/views/workspace/workspace_view.h"
 #include "workspace_fixture.h"
 
 #include <QAbstractButton>

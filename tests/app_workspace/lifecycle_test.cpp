@@ -1,8 +1,8 @@
 // The window counts itself open in the model exactly while it is on screen, and leaves the
 // action that shows it again.
 #include "app/model/app_model.h"
-#include "app/views/search_keys.h"
-#include "app/views/workspace_view.h"
+#include "app/views/workspace/search_keys.h"
+#include "app/views/workspace/workspace_view.h"
 #include "support/app/demo_model.h"
 #include "support/app/model_fixture.h"
 #include "support/view_harness.h"

@@ -1,10 +1,10 @@
 // The keys that work on the list while the owner types in the top bar's field.
 #include "app/model/app_model.h"
-#include "app/views/enlarged_sheet.h"
-#include "app/views/search_well.h"
-#include "app/views/top_bar.h"
-#include "app/views/workspace_state.h"
-#include "app/views/workspace_view.h"
+#include "app/views/pictures/enlarged_sheet.h"
+#include "app/views/workspace/top_bar/search_well.h"
+#include "app/views/workspace/top_bar/top_bar.h"
+#include "app/views/workspace/workspace_state.h"
+#include "app/views/workspace/workspace_view.h"
 #include "workspace_fixture.h"
 
 #include <QAction>

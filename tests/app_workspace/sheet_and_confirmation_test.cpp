@@ -1,10 +1,10 @@
 // The enlarged screenshot and the delete confirmation the window presents.
 #include "app/model/app_model.h"
-#include "app/views/delete_confirmation.h"
-#include "app/views/enlarged_sheet.h"
-#include "app/views/screenshot_zoom_view.h"
-#include "app/views/workspace_state.h"
-#include "app/views/workspace_view.h"
+#include "app/views/pictures/enlarged_sheet.h"
+#include "app/views/pictures/screenshot_zoom_view.h"
+#include "app/views/workspace/delete_confirmation.h"
+#include "app/views/workspace/workspace_state.h"
+#include "app/views/workspace/workspace_view.h"
 #include "workspace_fixture.h"
 
 #include <QPushButton>

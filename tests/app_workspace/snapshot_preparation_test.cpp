@@ -1,7 +1,7 @@
 // Snapshot mode's preparation of the window from its launch options.
 #include "app/model/app_model.h"
-#include "app/views/workspace_state.h"
-#include "app/views/workspace_view.h"
+#include "app/views/workspace/workspace_state.h"
+#include "app/views/workspace/workspace_view.h"
 #include "core/time/local_calendar.h"
 #include "support/app/demo_model.h"
 #include "support/app/model_fixture.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/model/app_model.h"
-#include "app/views/workspace_view.h"
+#include "app/views/workspace/workspace_view.h"
 #include "core/store/history_store.h"
 #include "support/app/demo_model.h"
 #include "support/app/model_fixture.h"

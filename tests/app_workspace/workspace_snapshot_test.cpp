@@ -1,13 +1,13 @@
 // Pictures of the whole workspace window over the sample history, for a person to look at:
 // each lens with and without a search or question, and the window at its smallest.
 #include "app/model/app_model.h"
-#include "app/views/delete_confirmation.h"
-#include "app/views/enlarged_sheet.h"
-#include "app/views/top_bar.h"
-#include "app/views/workspace_state.h"
-#include "app/views/workspace_view.h"
-#include "support/app/model_fixture.h"
+#include "app/views/pictures/enlarged_sheet.h"
+#include "app/views/workspace/delete_confirmation.h"
+#include "app/views/workspace/top_bar/top_bar.h"
+#include "app/views/workspace/workspace_state.h"
+#include "app/views/workspace/workspace_view.h"
 #include "support/app/demo_model.h"
+#include "support/app/model_fixture.h"
 #include "support/view_harness.h"
 #include "workspace_fixture.h"
 

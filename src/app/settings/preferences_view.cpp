@@ -13,9 +13,9 @@
 #include "app/settings/privacy_section.h"
 #include "app/settings/recording_section.h"
 #include "app/settings/section_sidebar.h"
-#include "app/views/confirmation.h"
-#include "app/views/divider.h"
-#include "app/views/window_material.h"
+#include "app/views/common/confirmation.h"
+#include "app/views/common/divider.h"
+#include "app/views/workspace/window_material.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

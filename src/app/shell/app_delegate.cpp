@@ -2,7 +2,7 @@
 
 #include "app/model/app_model.h"
 #include "app/shell/quit_guard.h"
-#include "app/views/workspace_view.h"
+#include "app/views/workspace/workspace_view.h"
 #include "core/capture/sleep_delay.h"
 #include "platform/xdg/xdg_autostart.h"
 

@@ -9,9 +9,9 @@
 #include "app/shell/settings_window.h"
 #include "app/shell/tray_item.h"
 #include "app/shell/tray_menu.h"
-#include "app/views/desktop_entry_icons.h"
-#include "app/views/snapshot_when_asked.h"
-#include "app/views/workspace_view.h"
+#include "app/views/common/desktop_entry_icons.h"
+#include "app/views/common/snapshot_when_asked.h"
+#include "app/views/workspace/workspace_view.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -1,0 +1,100 @@
+#include "app/views/ask/answer_card.h"
+
+#include "app/look/card.h"
+#include "app/look/fonts.h"
+#include "app/look/label.h"
+#include "app/look/palette.h"
+#include "app/look/shapes.h"
+#include "app/look/symbols.h"
+#include "app/views/ask/ask_view.h"
+#include "app/views/ask/settled_fill.h"
+#include "app/views/common/spinner.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace quillory {
+namespace {
+
+constexpr qreal cornerRadius = 10;
+
+QColor tint() { return settledFill(Palette::withOpacity(Palette::accent(), 0.07)); }
+
+}  // namespace
+
+AnswerCard::AnswerCard(QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(15, 15, 15, 15);
+    column->setSpacing(10);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto* sparkles = new SymbolView(QStringLiteral("sparkles"), Palette::accent, this);
+    sparkles->setFont(Fonts::system(13));
+    sparkles->setFixedSize(sparkles->sizeHint());
+    header->addWidget(sparkles);
+    header->addWidget(new Label(tr("Answer"), Fonts::style(Fonts::TextStyle::subheadline).pixelSize(), QFont::DemiBold,
+                                Palette::primary, this));
+    spinner_ = new Spinner(Spinner::Size::small, this);
+    spinner_->hide();
+    header->addWidget(spinner_);
+    header->addStretch(1);
+    column->addLayout(header);
+
+    placeholder_ = new Label({}, 13, QFont::Normal, Palette::secondary, this);
+    placeholder_->setWrapping(true);
+    placeholder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(placeholder_);
+
+    answer_ = new QLabel(this);
+    answer_->setTextFormat(Qt::RichText);
+    answer_->setWordWrap(true);
+    answer_->setFont(Fonts::system(15));
+    answer_->setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
+    // Links are ours alone: nothing in an answer is ever handed to another program.
+    answer_->setOpenExternalLinks(false);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    answer_->setSizePolicy(policy);
+    answer_->hide();
+    connect(answer_, &QLabel::linkActivated, this, &AnswerCard::linkActivated);
+    column->addWidget(answer_);
+
+    card(this, cornerRadius, tint);
+}
+
+void AnswerCard::follow(const QString& answer, bool writing, const std::optional<QString>& failure,
+                        const std::set<std::int64_t>& entries) {
+    spinner_->setVisible(writing);
+    std::optional<QString> standIn;
+    if (failure) {
+        standIn = *failure;
+        placeholder_->setColor(Palette::warning);
+    } else if (answer.isEmpty()) {
+        standIn = writing ? tr("Reading the screenshots…") : tr("No answer yet.");
+        placeholder_->setColor(Palette::secondary);
+    }
+    if (standIn) {
+        placeholder_->setText(*standIn);
+        placeholder_->show();
+        answer_->hide();
+        answer_->clear();
+        return;
+    }
+    placeholder_->hide();
+    const QString html = AskView::cited(answer, entries);
+    if (answer_->text() != html) answer_->setText(html);
+    answer_->show();
+}
+
+void AnswerCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Palette::withOpacity(Palette::accent(), 0.22), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5));
+}
+
+}  // namespace quillory

@@ -1,0 +1,260 @@
+#include "app/views/ask/ask_view.h"
+
+#include "app/look/fonts.h"
+#include "app/look/label.h"
+#include "app/look/look.h"
+#include "app/look/palette.h"
+#include "app/model/app_model.h"
+#include "app/model/asker.h"
+#include "app/model/model_task.h"
+#include "app/views/ask/answer_card.h"
+#include "app/views/ask/ask_invitation.h"
+#include "app/views/ask/evidence_card.h"
+#include "app/views/ask/info_note.h"
+#include "app/views/ask/source_line.h"
+#include "app/views/common/spinner.h"
+#include "app/views/pictures/stored_picture.h"
+#include "core/retrieval/ask_context.h"
+#include "core/store/history_store.h"
+
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quillory {
+namespace {
+
+const QString evidenceScheme = QStringLiteral("quillory-evidence");
+
+// The rows of the column before the cards: invitation, readiness, answer, nothing found and
+// source line.
+constexpr int rowsBeforeCards = 5;
+
+// The scroll area's content: the column at its leading edge, as wide as the pane up to its
+// widest, and as tall as its rows are at that width.
+class ColumnPage : public QWidget {
+public:
+    ColumnPage(QWidget* column, int widest) : column_(column), widest_(widest) {
+        column->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    QSize sizeHint() const override {
+        const int width = std::min(column_->sizeHint().width(), widest_);
+        return QSize(width, heightForWidth(width));
+    }
+    // Any height will do: the rows' height comes from the width (heightForWidth).
+    QSize minimumSizeHint() const override { return QSize(column_->minimumSizeHint().width(), 0); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return column_->heightForWidth(std::min(width, widest_)); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { column_->setGeometry(0, 0, std::min(width(), widest_), height()); }
+
+private:
+    QWidget* column_;
+    int widest_;
+};
+
+}  // namespace
+
+AskView::AskView(AppModel& model, Asker& asker, QWidget* parent)
+    : QWidget(parent), model_(model), asker_(asker), scroll_(new QScrollArea(this)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll_);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+
+    column_ = new QWidget;
+    auto* page = new ColumnPage(column_, columnWidth + 2 * sidePadding);
+
+    auto* rows = new QVBoxLayout(column_);
+    rows->setContentsMargins(sidePadding, topPadding, sidePadding, 40);
+    rows->setSpacing(20);
+
+    invitation_ = new AskInvitation(column_);
+    invitation_->setContentsMargins(0, 8, 0, 0);
+    connect(invitation_, &AskInvitation::exampleChosen, this, [this](const QString& question) {
+        model_.setQuestion(question);
+        ModelTask::start([model = &model_](CancelToken) { return model->ask(); });
+    });
+    rows->addWidget(invitation_);
+
+    readiness_ = new InfoNote({}, column_);
+    rows->addWidget(readiness_);
+    answerCard_ = new AnswerCard(column_);
+    connect(answerCard_, &AnswerCard::linkActivated, this, [this](const QString& link) { openLink(QUrl(link)); });
+    rows->addWidget(answerCard_);
+    nothingFound_ = buildNothingFound();
+    rows->addWidget(nothingFound_);
+    sourceLine_ = new Label({}, Fonts::style(Fonts::TextStyle::caption).pixelSize(), QFont::Normal, Palette::secondary,
+                            column_);
+    sourceLine_->setWrapping(true);
+    rows->addWidget(sourceLine_);
+    rows->addStretch(1);
+    scroll_->setWidget(page);
+
+    spinner_ = new Spinner(Spinner::Size::regular, this);
+    spinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    spinner_->hide();
+
+    connect(&model_, &AppModel::evidenceChanged, this, &AskView::rebuildCards);
+    connect(&model_, &AppModel::askCountChanged, this, &AskView::askCountChanged);
+    connect(&model_, &AppModel::changed, this, &AskView::refresh);
+    connect(&asker_, &Asker::changed, this, &AskView::refresh);
+    connect(&Look::instance(), &Look::appearanceChanged, this, &AskView::refresh);
+    rebuildCards();
+    refresh();
+}
+
+QWidget* AskView::buildNothingFound() {
+    auto* block = new QWidget(column_);
+    auto* lines = new QVBoxLayout(block);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(6);
+    lines->addWidget(new Label(tr("Nothing in your history mentions this"), 15, QFont::Medium, Palette::primary, block));
+    auto* detail = new Label(tr("Try the words you would have seen on the screen rather than the words you would use to "
+                                "describe it. A day or an application chosen on the left also narrows the search."),
+                             Fonts::style(Fonts::TextStyle::callout).pixelSize(), QFont::Normal, Palette::secondary, block);
+    detail->setWrapping(true);
+    lines->addWidget(detail);
+    return block;
+}
+
+QString AskView::evidenceLink(std::int64_t number) {
+    return evidenceScheme + QStringLiteral("://evidence/") + QString::number(number);
+}
+
+QString AskView::cited(const QString& answer, const std::set<std::int64_t>& entries) {
+    const QString accent = Palette::accent().name(QColor::HexRgb);
+    QString html;
+    qsizetype cursor = 0;
+    for (const AskContext::Citation& citation : AskContext::citations(answer.toStdString())) {
+        const auto begin = static_cast<qsizetype>(citation.range.begin);
+        const auto end = static_cast<qsizetype>(citation.range.end);
+        html += answer.mid(cursor, begin - cursor).toHtmlEscaped();
+        if (entries.contains(citation.number)) {
+            html += QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:none\">[%3]</a>")
+                        .arg(evidenceLink(citation.number), accent, QString::number(citation.number));
+        } else {
+            html += answer.mid(begin, end - begin).toHtmlEscaped();
+        }
+        cursor = end;
+    }
+    html += answer.mid(cursor).toHtmlEscaped();
+    // pre-wrap keeps the answer's line breaks and spaces; three more pixels between lines.
+    return QStringLiteral("<div style=\"white-space:pre-wrap; line-height:3px; -qt-line-height-type:line-distance\">") +
+           html + QStringLiteral("</div>");
+}
+
+std::set<std::int64_t> AskView::cited(const QString& answer) {
+    std::set<std::int64_t> numbers;
+    for (const AskContext::Citation& citation : AskContext::citations(answer.toStdString())) numbers.insert(citation.number);
+    return numbers;
+}
+
+bool AskView::openLink(const QUrl& url) {
+    if (url.scheme() != evidenceScheme) return false;
+    QString path = url.path();
+    while (path.endsWith(QLatin1Char('/'))) path.chop(1);
+    const QString last = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!integer.match(last).hasMatch()) return false;
+    bool inRange = false;
+    const qint64 number = last.toLongLong(&inRange);
+    if (!inRange) return false;
+    for (const Evidence& entry : model_.evidence()) {
+        if (entry.number != number) continue;
+        const Memory memory = entry.memory;
+        model_.reveal(memory);
+        return true;
+    }
+    return false;
+}
+
+void AskView::rebuildCards() {
+    auto* rows = static_cast<QVBoxLayout*>(column_->layout());
+    for (EvidenceCard* card : cards_) {
+        rows->removeWidget(card);
+        card->deleteLater();
+    }
+    cards_.clear();
+    const std::set<std::int64_t> citedNumbers = answerIsCurrent_ ? cited(asker_.answer()) : std::set<std::int64_t>{};
+    const std::optional<std::filesystem::path> images =
+        model_.store() ? std::optional(model_.store()->images()) : std::nullopt;
+    int index = rowsBeforeCards;
+    for (const Evidence& entry : model_.evidence()) {
+        auto* card = new EvidenceCard(entry, citedNumbers.contains(entry.number),
+                                      StoredPicture::url(images, entry.memory.filename), model_.vault(),
+                                      [model = &model_, memory = entry.memory] { model->reveal(memory); }, column_);
+        rows->insertWidget(index++, card);
+        cards_.push_back(card);
+    }
+    // A new question's answer starts at the top.
+    scroll_->verticalScrollBar()->setValue(0);
+}
+
+void AskView::askCountChanged() {
+    if (!isVisible()) {
+        answerIsCurrent_ = false;
+        refresh();
+        return;
+    }
+    answerIsCurrent_ = true;
+    asker_.ask(model_.askedQuestion(), model_.evidence(), model_.answerSource());
+}
+
+void AskView::refresh() {
+    const bool asked = !model_.askedQuestion().isEmpty();
+    const Asker::Readiness readiness = Asker::readiness(model_.answerSource());
+    const AppModel::EvidenceList& evidence = model_.evidence();
+
+    invitation_->setVisible(!asked);
+    invitation_->setReadiness(readiness.notReady);
+
+    readiness_->setVisible(asked && !readiness.isReady());
+    if (readiness.notReady) readiness_->setText(*readiness.notReady);
+
+    const QString answer = answerIsCurrent_ ? asker_.answer() : QString();
+    answerCard_->setVisible(asked && readiness.isReady());
+    if (asked && readiness.isReady()) {
+        std::set<std::int64_t> entries;
+        for (const Evidence& entry : evidence) entries.insert(entry.number);
+        answerCard_->follow(answer, answerIsCurrent_ && asker_.isWriting(),
+                            answerIsCurrent_ ? asker_.failure() : std::nullopt, entries);
+    }
+
+    nothingFound_->setVisible(asked && evidence.empty());
+    sourceLine_->setVisible(asked && !evidence.empty());
+    if (asked && !evidence.empty()) {
+        sourceLine_->setText(SourceLine::text(evidence.size(), model_.askedDay(), model_.askedApp(), model_.timers().now()));
+    }
+    const std::set<std::int64_t> citedNumbers = cited(answer);
+    for (EvidenceCard* card : cards_) {
+        card->setVisible(asked);
+        card->setCited(citedNumbers.contains(card->item().number));
+    }
+
+    spinner_->setVisible(model_.isSearchingForAnswer() && !asked);
+    spinner_->raise();
+}
+
+void AskView::placeSpinner() {
+    const QSize side = spinner_->sizeHint();
+    spinner_->setGeometry(QRect(QPoint((width() - side.width()) / 2, (height() - side.height()) / 2), side));
+}
+
+void AskView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeSpinner();
+}
+
+}  // namespace quillory

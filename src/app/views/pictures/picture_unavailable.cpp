@@ -1,0 +1,59 @@
+#include "app/views/pictures/picture_unavailable.h"
+
+#include "app/look/fonts.h"
+#include "app/look/palette.h"
+#include "app/look/shapes.h"
+#include "app/look/symbols.h"
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace quillory::PictureUnavailable {
+namespace {
+
+constexpr qreal symbolSide = 44;
+constexpr qreal gap = 10;
+constexpr qreal widestText = 340;
+constexpr qreal padding = 20;
+
+}  // namespace
+
+QString title() { return QCoreApplication::translate("PictureUnavailable", "Screenshot unavailable"); }
+
+QString description() {
+    return QCoreApplication::translate("PictureUnavailable",
+                                       "The image may have been moved or removed from the library folder.");
+}
+
+void paint(QPainter& painter, const QRectF& rect) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(continuousRoundedRect(rect, 9), QColor(0, 0, 0, 102));
+
+    const QFont titleFont = Fonts::system(17, QFont::DemiBold);
+    const QFont bodyFont = Fonts::system(13);
+    const qreal width = std::max<qreal>(0, std::min(widestText, rect.width() - 2 * padding));
+    const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+    const QRectF titleBox = QFontMetricsF(titleFont).boundingRect(QRectF(0, 0, width, 10'000), flags, title());
+    const QRectF bodyBox = QFontMetricsF(bodyFont).boundingRect(QRectF(0, 0, width, 10'000), flags, description());
+    const qreal height = symbolSide + gap + titleBox.height() + gap / 2 + bodyBox.height();
+    qreal top = rect.center().y() - height / 2;
+    const qreal left = rect.center().x() - width / 2;
+
+    Symbols::paint(painter, QRectF(rect.center().x() - symbolSide / 2, top, symbolSide, symbolSide),
+                   QStringLiteral("photo"), static_cast<int>(symbolSide), Palette::secondary());
+    top += symbolSide + gap;
+    painter.setFont(titleFont);
+    painter.setPen(Palette::primary());
+    painter.drawText(QRectF(left, top, width, titleBox.height()), flags, title());
+    top += titleBox.height() + gap / 2;
+    painter.setFont(bodyFont);
+    painter.setPen(Palette::secondary());
+    painter.drawText(QRectF(left, top, width, bodyBox.height()), flags, description());
+    painter.restore();
+}
+
+}  // namespace quillory::PictureUnavailable
