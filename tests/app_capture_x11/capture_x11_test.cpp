@@ -5,9 +5,12 @@
 #include "app/model/app_model.h"
 #include "core/capture/screen_fingerprint.h"
 #include "core/store/image_vault.h"
+#include "platform/accessibility/accessibility_bus.h"
+#include "platform/accessibility/accessible_password_fields.h"
 #include "platform/session/session_signals.h"
 #include "platform/x11/x11_screen.h"
 #include "support/app/model_fixture.h"
+#include "support/password_window/field_window.h"
 #include "support/scratch.h"
 #include "x11_session.h"
 
@@ -81,7 +84,8 @@ protected:
         fixture_.settings->values["excludedBundles"] = QStringList{"vault"};
     }
 
-    AppModel& start() {
+    // The model over the real layers; `change` replaces more of its services.
+    AppModel& start(const std::function<void(ModelServices&)>& change = {}) {
         ModelServices services = fixture_.services();
         services.screen = screen_;
         services.session = session_;
@@ -89,6 +93,7 @@ protected:
         services.workspace = session_->workspace();
         services.distributed = session_->distributed();
         services.recognizer = std::make_shared<TesseractRecognizer>();
+        if (change) change(services);
         return fixture_.start(std::move(services));
     }
 
@@ -241,6 +246,37 @@ TEST_F(CaptureOnX11, AKeyboardGrabOfAnotherClientKeepsTheScreenOut) {
     prompt.release();
     fixture_.advance(2);
     EXPECT_EQ(rows().size(), 1u);
+}
+
+TEST_F(CaptureOnX11, AFocusedPasswordFieldKeepsTheScreenOut) {
+    FieldWindow window(FieldWindow::Toolkit::qt);
+    ASSERT_TRUE(window.ready());
+    ASSERT_TRUE(window.focus("password"));
+    auto fields = std::make_shared<accessibility::AccessiblePasswordFields>(std::make_shared<accessibility::AccessibilityBus>());
+    // Qt's bridge joins the accessibility bus in its own time: recording starts once it has.
+    ASSERT_TRUE(spinUntil([&fields, &window] {
+        std::optional<bool> focused;
+        fields->request(window.pid(), [&focused](bool f) { focused = f; });
+        return spinUntil([&focused] { return focused.has_value(); }) && *focused;
+    }));
+    AppModel& model = start([&fields](ModelServices& s) { s.passwordFields = fields; });
+
+    model.toggleRecording();
+    // The answer comes from the bus, on no worker of the model's.
+    ASSERT_TRUE(spinUntil([&] {
+        fixture_.settle();
+        return model.status() == AppModel::secureInputSkipped();
+    }));
+    EXPECT_TRUE(rows().empty());
+    EXPECT_TRUE(model.secureInputPaused());
+
+    ASSERT_TRUE(window.focus("plain"));
+    fixture_.advance(2);
+    ASSERT_TRUE(spinUntil([&] {
+        fixture_.settle();
+        return !rows().empty();
+    }));
+    EXPECT_EQ(rows().front().bundleID, "password_window");
 }
 
 TEST_F(CaptureOnX11, AScreenSaverGoingActiveStopsTheScreenshots) {

@@ -52,6 +52,9 @@ TEST(CaptureGuards, EachGuardSkipsOrStopsWithItsOwnWords) {
          QStringLiteral("Skipped an excluded app"), true, std::nullopt, 0},
         {"someone holds the keyboard", [](CaptureFixture& c) { c.fixture.screen->setSecureInput(true); },
          AppModel::secureInputSkipped(), true, std::nullopt, 0},
+        {"a password field of the front application has the focus",
+         [](CaptureFixture& c) { c.fixture.passwordFields->focused.insert(4242); }, AppModel::secureInputSkipped(), true,
+         std::nullopt, 1},
         {"a menu of an excluded application is on screen",
          [](CaptureFixture& c) { c.fixture.screen->addWindow(windowOf(keepass, WindowKind::menu, {1500, 900, 200, 300})); },
          QStringLiteral("Skipped: an excluded app is visible"), true, std::nullopt, 0},
@@ -99,6 +102,16 @@ TEST(CaptureGuards, EachGuardSkipsOrStopsWithItsOwnWords) {
         EXPECT_FALSE(model.isCapturing());
         EXPECT_FALSE(model.isSaving());
     }
+}
+
+TEST(CaptureGuards, ThePasswordQuestionNamesTheFrontApplicationsProcess) {
+    CaptureFixture capture;
+    capture.showEditor();
+    capture.start();
+    capture.model().toggleRecording();
+    capture.fixture.settle();
+    EXPECT_EQ(capture.fixture.passwordFields->asked, std::vector<std::int32_t>{4242});
+    EXPECT_EQ(capture.rows().size(), 1u);
 }
 
 TEST(CaptureGuards, TheDerivedFlagsHoldWhileRecordingAndTheStatusSaysSo) {

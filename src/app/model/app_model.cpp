@@ -32,6 +32,7 @@ AppModel::AppModel(ModelServices services, QObject* parent)
       services_(std::move(services)),
       timers_(services_.clock),
       addresses_(services_.pageAddresses),
+      passwordFields_(services_.passwordFields),
       lastScreenSavedAt_(distantPast),
       lastPruneAt_(distantPast) {
     status_ = idleStatus();

@@ -30,6 +30,7 @@
 #include "app/model/meaning.h"
 #include "app/model/model_services.h"
 #include "app/model/model_task.h"
+#include "app/model/password_fields.h"
 #include "app/model/worker.h"
 #include "core/capture/inactivity_monitor.h"
 #include "core/capture/screen_fingerprint.h"
@@ -560,6 +561,7 @@ private:
     std::unique_ptr<Meaning> meaning_;
     std::unique_ptr<Asker> asker_;
     BrowserAddress addresses_;
+    PasswordFields passwordFields_;
     ScreenMotion motion_;
     std::optional<Fingerprint> lastChecked_;
     std::optional<std::uint32_t> lastDisplayID_;

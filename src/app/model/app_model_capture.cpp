@@ -246,6 +246,10 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         }
     }
 
+    // Asked while the screen is grabbed: a password field that has the focus then drops the
+    // picture. Only the application itself can tell; most take a password without holding
+    // the keyboard.
+    QCoro::Task<bool> passwordAsked = passwordFields_.focused(app.pid);
     const double capturedAt = timers_.now();
     const auto shoot = [screen, display = *display] {
         auto shot = std::make_shared<Screenshot>(screen->screenshot(display));
@@ -258,11 +262,13 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
     };
     const std::optional<Grab> grab = co_await captureJob(background_, shoot, generation);
     if (!grab || !captureWanted(generation)) co_return;
+    const bool typingPassword = co_await passwordAsked;
+    if (!captureWanted(generation)) co_return;
     if (ScreenState::isLocked(*services_.session)) {
         stopForLock();
         co_return;
     }
-    if (grab->secureInput) {
+    if (grab->secureInput || typingPassword) {
         setStatus(secureInputSkipped());
         co_return;
     }

@@ -39,8 +39,6 @@ public:
     const QStringList& refusedNames() const { return refusedNames_; }
 
 private:
-    struct Reply;
-
     std::shared_ptr<PageAddressSource> source_;
     QStringList refused_;
     QStringList refusedNames_;

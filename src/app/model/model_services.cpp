@@ -1,6 +1,8 @@
 #include "app/model/model_services.h"
 
+#include "platform/accessibility/accessibility_bus.h"
 #include "platform/accessibility/accessible_page_addresses.h"
+#include "platform/accessibility/accessible_password_fields.h"
 #include "platform/appearance/portal_color_scheme.h"
 #include "platform/keyring/secret_service_key_store.h"
 #include "platform/session/session_signals.h"
@@ -29,12 +31,15 @@ ModelServices ModelServices::forThisDesktop() {
     services.executable = XdgAutostart::thisExecutable();
     services.loginItems = std::make_shared<XdgAutostart>(services.executable);
     services.colorScheme = PortalColorScheme::onSessionBus();
-    // The browser's time limit runs on the model's clock.
-    services.pageAddresses = std::make_shared<accessibility::AccessiblePageAddresses>(
-        [clock = services.clock](std::chrono::milliseconds delay, std::function<void()> fire) -> std::function<void()> {
-            const Clock::Timer timer = clock->schedule(std::chrono::duration<double>(delay).count(), std::move(fire));
-            return [clock, timer] { clock->cancel(timer); };
-        });
+    // Time limits run on the model's clock.
+    const accessibility::StartTimer timers = [clock = services.clock](std::chrono::milliseconds delay,
+                                                                        std::function<void()> fire) -> std::function<void()> {
+        const Clock::Timer timer = clock->schedule(std::chrono::duration<double>(delay).count(), std::move(fire));
+        return [clock, timer] { clock->cancel(timer); };
+    };
+    const auto accessibilityBus = std::make_shared<accessibility::AccessibilityBus>();
+    services.pageAddresses = std::make_shared<accessibility::AccessiblePageAddresses>(accessibilityBus, timers);
+    services.passwordFields = std::make_shared<accessibility::AccessiblePasswordFields>(accessibilityBus, timers);
     services.arguments = QCoreApplication::arguments();
     services.keepAlive.push_back(session);
     return services;

@@ -9,6 +9,7 @@
 #include "app/model/settings_file.h"
 #include "core/capture/notification_centre.h"
 #include "core/capture/page_address_source.h"
+#include "core/capture/password_field_source.h"
 #include "platform/appearance/color_scheme_source.h"
 #include "core/capture/screen_source.h"
 #include "core/capture/session_state.h"
@@ -46,6 +47,8 @@ struct ModelServices {
     Ollama::Endpoint ollama;
     // The address of the page a known web browser shows.
     std::shared_ptr<PageAddressSource> pageAddresses;
+    // Whether the application in front has a password field in focus.
+    std::shared_ptr<PasswordFieldSource> passwordFields;
     std::shared_ptr<LoginItemBackend> loginItems;
     // The desktop's colour scheme, which the "system" appearance follows.
     std::shared_ptr<ColorSchemeSource> colorScheme;

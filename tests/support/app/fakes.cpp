@@ -104,4 +104,10 @@ void FakePageAddresses::request(const std::string& appId, std::int32_t pid, std:
     QMetaObject::invokeMethod(QCoreApplication::instance(), [done = std::move(done), reply] { done(reply); }, Qt::QueuedConnection);
 }
 
+void FakePasswordFields::request(std::int32_t pid, std::function<void(bool focused)> done) {
+    asked.push_back(pid);
+    const bool answer = focused.contains(pid);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [done = std::move(done), answer] { done(answer); }, Qt::QueuedConnection);
+}
+
 }  // namespace quillory::testing

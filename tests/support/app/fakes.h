@@ -6,6 +6,7 @@
 #include "app/model/relauncher.h"
 #include "app/model/settings_file.h"
 #include "core/capture/page_address_source.h"
+#include "core/capture/password_field_source.h"
 #include "core/imaging/text_recognizer.h"
 #include "core/store/vault_key.h"
 #include "platform/appearance/color_scheme_source.h"
@@ -19,6 +20,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -126,6 +128,17 @@ public:
     std::map<std::string, Reply> replies;
     // Every request, in order: application id and process id.
     std::vector<std::pair<std::string, std::int32_t>> asked;
+};
+
+// Processes whose focused object is a password field, as the test sets them. Replies come
+// from the event loop, as the real source's do.
+class FakePasswordFields final : public PasswordFieldSource {
+public:
+    void request(std::int32_t pid, std::function<void(bool focused)> done) override;
+
+    std::set<std::int32_t> focused;
+    // The process of every request, in order.
+    std::vector<std::int32_t> asked;
 };
 
 }  // namespace quillory::testing

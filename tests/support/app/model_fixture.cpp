@@ -24,6 +24,7 @@ ModelServices ModelFixture::services(const QStringList& arguments) const {
     services.recognizer = recognizer;
     services.loginItems = loginItems;
     services.pageAddresses = pageAddresses;
+    services.passwordFields = passwordFields;
     services.colorScheme = colorScheme;
     services.executable = executable();
     services.relauncher = relauncher;

@@ -1,0 +1,16 @@
+#include "app/model/password_fields.h"
+
+#include "app/model/source_reply.h"
+
+namespace quillory {
+
+PasswordFields::PasswordFields(std::shared_ptr<PasswordFieldSource> source) : source_(std::move(source)) {}
+
+QCoro::Task<bool> PasswordFields::focused(std::int32_t pid) {
+    if (pid <= 0) co_return false;
+    const auto ask = [source = source_, pid](std::function<void(bool)> done) { source->request(pid, std::move(done)); };
+    SourceReply<bool> asking(ask, requests_, lifetime_.watch());
+    co_return co_await asking;
+}
+
+}  // namespace quillory

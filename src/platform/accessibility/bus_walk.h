@@ -1,0 +1,106 @@
+// One reading of an application on the accessibility bus, on the thread of the bus
+// (accessibility_bus.h): finds the accessible application of a process, then goes on from
+// it. Every call is asynchronous and times out by the request's deadline, so an application
+// that never answers holds nothing beyond it. Nothing read from an application is run or
+// passed on: only the bus names and object paths the bus itself lists are addressed, with
+// fixed method calls.
+#pragma once
+
+#include "platform/accessibility/accessible_reference.h"
+
+#include <atspi/atspi-constants.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quillory::accessibility {
+
+// What the readers remember of each application on the bus, for as long as the registry
+// lists it (bus names are never reused).
+struct ApplicationFacts {
+    quint32 pid = 0;
+    bool greeted = false;
+};
+using Applications = QHash<QString, ApplicationFacts>;
+
+// What every walk is asked with.
+struct WalkTerms {
+    std::int32_t pid = 0;
+    std::chrono::steady_clock::time_point deadline;
+    // Set by the asker once it has its reply (in time or not): the walk then stops.
+    std::shared_ptr<std::atomic<bool>> abandoned;
+};
+
+class BusWalk : public QObject {
+    Q_OBJECT
+
+public:
+    // An accessible object: the bus name of its application and its object path.
+    struct Node {
+        QString service;
+        QString path;
+    };
+
+    // `applications` is shared by the walks of one bus; the walk keeps it up to date and must
+    // not outlive it.
+    BusWalk(QDBusConnection bus, WalkTerms terms, Applications& applications, QObject* parent = nullptr);
+
+    void start();
+
+Q_SIGNALS:
+    // Emitted once, later than the answer, when every call has come back or timed out.
+    void over();
+
+protected:
+    using Handler = std::function<void(const QDBusMessage&)>;
+
+    void call(const Node& node, const char* interface, const char* member, const QVariantList& arguments, Handler handle);
+    // True exactly once, when the walk may give its answer now: it has given none yet and the
+    // asker still waits. After it the walk makes no more calls.
+    bool settle();
+    bool stopped();
+    const WalkTerms& terms() const { return terms_; }
+    Applications& applications() { return applications_; }
+
+    // The application of the process was found on the bus.
+    virtual void found(const Node& application) = 0;
+    // The walk cannot go on: time ran out (`late`), or the process shows nothing on the bus
+    // (it is not listed there, or the registry could not be read).
+    virtual void missing(bool late) = 0;
+
+private:
+    void retireIfOver();
+    void listApplications();
+    void findApplication(const std::vector<Node>& applications);
+
+    QDBusConnection bus_;
+    WalkTerms terms_;
+    Applications& applications_;
+    int outstanding_ = 0;
+    bool answered_ = false;
+    bool overSent_ = false;
+};
+
+// Helpers of the walks: reading replies.
+bool timedOut(const QDBusMessage& reply);
+bool isReply(const QDBusMessage& reply, const char* signature);
+std::optional<QList<AccessibleReference>> referencesIn(const QDBusMessage& reply);
+bool hasState(const QDBusMessage& reply, AtspiStateType state);
+// The children worth visiting: null references left out, a missing bus name standing for the
+// parent's, at most `limit` of them.
+std::vector<BusWalk::Node> nodesIn(const QList<AccessibleReference>& references, const QString& parentService,
+                                   std::size_t limit);
+
+}  // namespace quillory::accessibility

@@ -1,0 +1,127 @@
+#include "platform/accessibility/focus_walk.h"
+
+#include <QDBusArgument>
+#include <QDBusMetaType>
+
+#include <algorithm>
+
+namespace quillory::accessibility {
+namespace {
+
+// Bounds on the walk where the application cannot search itself, so that a huge tree costs
+// a bounded number of calls.
+constexpr std::size_t maximumDepth = 32;
+constexpr std::size_t maximumNodes = 1500;
+constexpr std::size_t maximumChildren = 256;
+
+// A Collection match rule, "(aiia{ss}iaiiasib)": objects in all of `states`, of any of
+// `roles`, with any attributes and interfaces.
+struct MatchRule {
+    QList<qint32> states;
+    QList<qint32> roles;
+};
+
+QList<qint32> bits(std::size_t words, int bit) {
+    QList<qint32> set(static_cast<qsizetype>(words), 0);
+    set[bit / 32] = static_cast<qint32>(1u << (bit % 32));
+    return set;
+}
+
+}  // namespace
+}  // namespace quillory::accessibility
+
+Q_DECLARE_METATYPE(quillory::accessibility::MatchRule)
+
+namespace quillory::accessibility {
+namespace {
+
+QDBusArgument& operator<<(QDBusArgument& argument, const MatchRule& rule) {
+    argument.beginStructure();
+    argument << rule.states << qint32(ATSPI_Collection_MATCH_ALL) << QMap<QString, QString>()
+             << qint32(ATSPI_Collection_MATCH_ALL) << rule.roles << qint32(ATSPI_Collection_MATCH_ANY) << QStringList()
+             << qint32(ATSPI_Collection_MATCH_ALL) << false;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, MatchRule&) { return argument; }
+
+QVariant focusedPasswordFields() {
+    static const bool registered = [] {
+        qDBusRegisterMetaType<MatchRule>();
+        return true;
+    }();
+    (void)registered;
+    return QVariant::fromValue(MatchRule{bits(2, ATSPI_STATE_FOCUSED), bits(4, ATSPI_ROLE_PASSWORD_TEXT)});
+}
+
+}  // namespace
+
+FocusWalk::FocusWalk(QDBusConnection bus, FocusRequest request, Applications& applications, QObject* parent)
+    : BusWalk(std::move(bus), request.terms, applications, parent), request_(std::move(request)) {}
+
+void FocusWalk::found(const Node& application) { search(application); }
+
+void FocusWalk::missing(bool) { answer(false); }
+
+void FocusWalk::answer(bool focused) {
+    if (settle()) request_.answer(focused);
+}
+
+void FocusWalk::search(const Node& application) {
+    const QVariantList arguments = {focusedPasswordFields(), quint32(ATSPI_Collection_SORT_ORDER_CANONICAL), qint32(1), true};
+    call(application, ATSPI_DBUS_INTERFACE_COLLECTION, "GetMatches", arguments, [this, application](const QDBusMessage& reply) {
+        if (const auto matches = referencesIn(reply)) return answer(!nodesIn(*matches, application.service, 1).empty());
+        if (timedOut(reply)) return answer(false);
+        // No Collection here (Qt): look for the focus.
+        listWindows(application);
+    });
+}
+
+void FocusWalk::listWindows(const Node& application) {
+    call(application, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildren", {}, [this, application](const QDBusMessage& reply) {
+        const auto children = referencesIn(reply);
+        if (!children) return answer(false);
+        visitLevel(nodesIn(*children, application.service, maximumChildren));
+    });
+}
+
+// The focus lies in a showing object: hidden ones are not looked into. The first object with
+// the keyboard focus answers.
+void FocusWalk::visitLevel(std::vector<Node> nodes) {
+    if (nodes.empty()) return answer(false);
+    ++depth_;
+    visited_ += nodes.size();
+    childrenOf_.assign(nodes.size(), {});
+    levelCalls_ = static_cast<int>(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const Node node = nodes[i];
+        call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetState", {}, [this, i, node](const QDBusMessage& reply) {
+            if (hasState(reply, ATSPI_STATE_FOCUSED)) {
+                call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetRole", {}, [this](const QDBusMessage& role) {
+                    answer(isReply(role, "u") && role.arguments().at(0).toUInt() == ATSPI_ROLE_PASSWORD_TEXT);
+                });
+                return;
+            }
+            if (!hasState(reply, ATSPI_STATE_SHOWING) || depth_ >= maximumDepth) return levelCallDone();
+            call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildren", {}, [this, i, node](const QDBusMessage& children) {
+                if (const auto references = referencesIn(children))
+                    childrenOf_[i] = nodesIn(*references, node.service, maximumChildren);
+                levelCallDone();
+            });
+        });
+    }
+}
+
+void FocusWalk::levelCallDone() {
+    if (--levelCalls_ > 0 || stopped()) return;
+    std::vector<Node> next;
+    for (auto& children : childrenOf_) {
+        for (auto& child : children) next.push_back(std::move(child));
+    }
+    if (visited_ >= maximumNodes) return answer(false);
+    next.resize(std::min(next.size(), maximumNodes - visited_));
+    visitLevel(std::move(next));
+}
+
+}  // namespace quillory::accessibility

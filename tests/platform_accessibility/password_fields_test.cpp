@@ -1,0 +1,97 @@
+// Password fields of real toolkits, seen over a private accessibility bus on a private X
+// display: a Qt window (whose bridge cannot search itself, so the focus is walked to) and a
+// GTK 3 window (which searches itself).
+#include "platform/accessibility/accessibility_bus.h"
+#include "platform/accessibility/accessible_password_fields.h"
+
+#include "fake_browser/fake_browser_process.h"
+#include "manual_timers.h"
+#include "support/event_loop.h"
+#include "support/password_window/field_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+using namespace quillory;
+using quillory::testing::ensureCoreApplication;
+using quillory::testing::FakeBrowser;
+using quillory::testing::ManualTimers;
+using quillory::testing::FieldWindow;
+using quillory::testing::spinUntil;
+using namespace quillory::accessibility;
+
+namespace {
+
+std::optional<bool> ask(PasswordFieldSource& fields, std::int32_t pid) {
+    std::optional<bool> reply;
+    fields.request(pid, [&reply](bool focused) { reply = focused; });
+    if (!spinUntil([&reply] { return reply.has_value(); })) return std::nullopt;
+    return reply;
+}
+
+class PasswordFields : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureCoreApplication();
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under scripts/with-xvfb)";
+    }
+};
+
+TEST_F(PasswordFields, AFocusedPasswordFieldOfQtOrGtkIsSeenAndAPlainOneIsNot) {
+    for (const auto toolkit : {FieldWindow::Toolkit::qt, FieldWindow::Toolkit::gtk}) {
+        SCOPED_TRACE(toolkit == FieldWindow::Toolkit::qt ? "Qt" : "GTK 3");
+        FieldWindow window(toolkit);
+        ASSERT_TRUE(window.ready());
+        AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>());
+
+        ASSERT_TRUE(window.focus("password"));
+        // The toolkit's bridge joins the bus in its own time.
+        ASSERT_TRUE(spinUntil([&] { return ask(fields, window.pid()) == true; }));
+        ASSERT_TRUE(window.focus("plain"));
+        EXPECT_EQ(ask(fields, window.pid()), false);
+        ASSERT_TRUE(window.focus("password"));
+        EXPECT_EQ(ask(fields, window.pid()), true);
+    }
+}
+
+TEST_F(PasswordFields, AProcessNotOnTheBusHasNone) {
+    AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>());
+    EXPECT_EQ(ask(fields, static_cast<std::int32_t>(QCoreApplication::applicationPid())), false);
+    EXPECT_EQ(ask(fields, 0), false);
+}
+
+TEST_F(PasswordFields, AnApplicationThatNeverAnswersIsGivenUpAtTheLimitWithoutPilingUp) {
+    FakeBrowser silent({"--silent"});
+    ASSERT_TRUE(silent.ready());
+    ManualTimers timers;
+    AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), timers.starter());
+    const auto pid = silent.pid();
+
+    std::vector<bool> first;
+    fields.request(pid, [&first](bool focused) { first.push_back(focused); });
+    ASSERT_TRUE(spinUntil([&silent] { return silent.heard("asked GetMatches"); }));
+    // A second request while the first waits shares it.
+    fields.request(pid, [&first](bool focused) { first.push_back(focused); });
+    ASSERT_EQ(timers.started.size(), 1u);
+    EXPECT_EQ(timers.started[0]->delay, PasswordFieldSource::limit);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(first.empty());
+
+    timers.started[0]->fire();
+    EXPECT_EQ(first, (std::vector<bool>{false, false}));
+
+    // The application still has not answered the first reading: the next request is answered
+    // at once, before its own limit, and sends it nothing.
+    const qsizetype calls = silent.callsReceived();
+    EXPECT_EQ(ask(fields, pid), false);
+    ASSERT_EQ(timers.started.size(), 2u);
+    EXPECT_TRUE(timers.started[1]->stopped);
+    EXPECT_EQ(silent.callsReceived(), calls);
+}
+
+}  // namespace
