@@ -1,6 +1,7 @@
 #include "core/imaging/image_processor.h"
 
 #include "core/store/store_error.h"
+#include "imaging/reading_test_support.h"
 #include "imaging/test_images.h"
 
 #include <gmock/gmock.h>
@@ -15,6 +16,8 @@ using namespace quillory;
 using quillory::testing::fixture;
 using quillory::testing::plainImage;
 using quillory::testing::readPng;
+using quillory::testing::words;
+using quillory::testing::wordsInOrder;
 
 namespace {
 
@@ -85,6 +88,34 @@ TEST(ImageProcessor, ReadsTurkishLettersWithTurkishData) {
     const std::string text = recognizer.recognize(image->view());
     for (const char* word : {"Günaydın", "İstanbul", "çağrı", "şöyle", "değil"}) {
         EXPECT_THAT(text, ::testing::HasSubstr(word));
+    }
+}
+
+// Light text on a dark ground (a real screen with its levels turned over) is read as the
+// screen itself; a screen of both (a dark terminal beside a light one) keeps the words of
+// both halves, the light half read line by line inverted by the engine itself, with a few
+// more misread words.
+TEST(ImageProcessor, ReadsDarkAndMixedScreensAsLightOnes) {
+    const auto light = readPng(fixture("screens/light-before.png"));
+    auto dark = std::make_shared<ScreenImage>(*light);
+    for (std::uint8_t& level : dark->pixels) level = static_cast<std::uint8_t>(255 - level);
+    auto mixed = std::make_shared<ScreenImage>(*dark);
+    for (int y = 0; y < mixed->height; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * mixed->stride;
+        std::copy_n(&light->pixels[row + 960 * 4], 960 * 4, &mixed->pixels[row + 960 * 4]);
+    }
+    TesseractRecognizer recognizer(std::vector<std::string>{"eng"});
+    const auto expected = words(recognizer.recognize(light->view()));
+    struct Case {
+        const char* name;
+        std::shared_ptr<ScreenImage> image;
+        double kept;
+    };
+    for (const Case& c : {Case{"dark", dark, 0.99}, Case{"mixed", mixed, 0.9}}) {
+        const auto got = words(recognizer.recognize(c.image->view()));
+        const auto common = double(wordsInOrder(expected, got));
+        EXPECT_GE(common, c.kept * double(expected.size())) << c.name;
+        EXPECT_LE(double(got.size()) - common, (1 - c.kept) * double(expected.size())) << c.name;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <unicode/uloc.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -85,14 +86,24 @@ tesseract::TessBaseAPI& engineFor(const std::vector<std::string>& languages, boo
 }
 
 // Rec. 601 luma, one byte per pixel: what Tesseract reads anyway, at a quarter of the bytes.
+// A picture whose median level is dark is mostly light text on a dark ground: it is handed
+// over inverted, as dark text on light, which Tesseract reads in one pass.
 std::vector<std::uint8_t> grey(const ImageView& image) {
     std::vector<std::uint8_t> levels(static_cast<std::size_t>(image.width) * image.height);
+    std::array<std::size_t, 256> counts{};
     std::uint8_t* out = levels.data();
     for (int y = 0; y < image.height; ++y) {
         const std::uint8_t* p = image.pixels + static_cast<std::size_t>(y) * image.stride;
         for (int x = 0; x < image.width; ++x, p += 4) {
-            *out++ = static_cast<std::uint8_t>((7471u * p[0] + 38470u * p[1] + 19595u * p[2] + 32768u) >> 16);
+            const auto level = static_cast<std::uint8_t>((7471u * p[0] + 38470u * p[1] + 19595u * p[2] + 32768u) >> 16);
+            ++counts[level];
+            *out++ = level;
         }
+    }
+    std::size_t darker = 0;
+    for (int level = 0; level < 128; ++level) darker += counts[level];
+    if (2 * darker > levels.size()) {
+        for (std::uint8_t& level : levels) level = static_cast<std::uint8_t>(255 - level);
     }
     return levels;
 }

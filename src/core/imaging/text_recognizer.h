@@ -20,7 +20,9 @@ public:
 };
 
 // Tesseract 5's LSTM engine, one engine per calling thread, loaded on the thread's first
-// call and reused (loading costs a few hundred milliseconds).
+// call and reused (loading costs a few hundred milliseconds). Light text on a dark picture
+// is inverted first: read as it is, Tesseract reads each line twice, the second time
+// inverted, and on a dark screen that costs nearly twice the time.
 class TesseractRecognizer : public TextRecognizer {
 public:
     // Without a language list the languages are chosen automatically.
