@@ -16,6 +16,7 @@ using namespace quillory;
 using quillory::testing::fixture;
 using quillory::testing::plainImage;
 using quillory::testing::readPng;
+using quillory::testing::ScriptedReader;
 using quillory::testing::words;
 using quillory::testing::wordsInOrder;
 
@@ -178,6 +179,26 @@ TEST(ImageProcessor, AGivenTextSkipsRecognition) {
     EXPECT_EQ(fake->calls, 1);
     EXPECT_TRUE(fake->sawValidImage);
     EXPECT_NE(fake->thread, std::this_thread::get_id());
+}
+
+TEST(ImageProcessor, AnEarlierTextIsReadAgainOnlyWhereTheScreenChanged) {
+    auto reader = std::make_shared<ScriptedReader>(400, 200);
+    reader->lines = {{"first line", {10, 10, 300, 30}}, {"second line", {10, 40, 300, 60}}};
+    EarlierText earlier{reader->read(reader->view()), {{200, 42, 260, 58}}};
+    reader->lines[1].text = "second line, changed";
+    reader->reads.clear();
+    ImageProcessor processor(reader);
+    const auto result = processor.process(reader->screen, 0.6, std::nullopt, earlier).get();
+    EXPECT_EQ(result.text, "first line\nsecond line, changed");
+    EXPECT_EQ(result.page.text(), result.text);
+    ASSERT_EQ(reader->reads.size(), 1u);
+    EXPECT_EQ(reader->reads[0], (PixelBox{4, 34, 306, 66}));
+    EXPECT_FALSE(result.jpeg.empty());
+
+    // A given text still wins: nothing is read.
+    reader->reads.clear();
+    EXPECT_EQ(processor.process(reader->screen, 0.6, "as before", earlier).get().text, "as before");
+    EXPECT_TRUE(reader->reads.empty());
 }
 
 TEST(ImageProcessor, FailuresAreReportedAfterBothJobs) {

@@ -1,5 +1,7 @@
 #include "core/imaging/image_processor.h"
 
+#include "core/imaging/changed_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -41,7 +43,8 @@ double ImageProcessor::clampedQuality(double quality) {
 }
 
 std::future<ProcessedImage> ImageProcessor::process(std::shared_ptr<const ScreenImage> image, double quality,
-                                                    std::optional<std::string> text) {
+                                                    std::optional<std::string> text,
+                                                    std::optional<EarlierText> earlier) {
     auto pending = std::make_shared<Pending>();
     auto future = pending->promise.get_future();
     const bool recognises = !text;
@@ -58,9 +61,11 @@ std::future<ProcessedImage> ImageProcessor::process(std::shared_ptr<const Screen
         pending->finish();
     });
     if (recognises) {
-        reader_.submit([pending, image, recognizer = recognizer_] {
+        reader_.submit([pending, image, recognizer = recognizer_, earlier = std::move(earlier)] {
             try {
-                pending->result.text = recognizer->recognize(image->view());
+                pending->result.page = earlier ? ChangedText::read(*recognizer, image->view(), earlier->page, earlier->changed)
+                                               : recognizer->read(image->view());
+                pending->result.text = pending->result.page.text();
             } catch (...) {
                 pending->recognizeError = std::current_exception();
             }

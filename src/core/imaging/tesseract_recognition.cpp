@@ -1,10 +1,12 @@
 #include "core/imaging/image_processor.h"
+#include "core/imaging/reading_order.h"
 #include "core/imaging/text_recognizer.h"
 
 #include "core/store/store_error.h"
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
 #include <unicode/uloc.h>
 
 #include <algorithm>
@@ -79,8 +81,10 @@ tesseract::TessBaseAPI& engineFor(const std::vector<std::string>& languages, boo
         throw StoreError("Text recognition is unavailable: no Tesseract language data for \"" + names + "\".");
     }
     api->SetPageSegMode(tesseract::PSM_AUTO);
-    // Tesseract's notes (estimated resolutions and the like) are not for the owner's terminal.
+    // Tesseract's notes (estimated resolutions and the like) and those of its image library
+    // are not for the owner's terminal.
     api->SetVariable("debug_file", "/dev/null");
+    setMsgSeverity(L_SEVERITY_NONE);
     engines.push_back({key, std::move(api)});
     return *engines.back().api;
 }
@@ -143,32 +147,47 @@ const std::vector<std::string>& RecognitionLanguages::automatic() {
     return languages;
 }
 
-std::string TesseractRecognizer::recognize(const ImageView& image) {
-    return ImageProcessor::recognize(image, correcting_, languages_);
+std::string TesseractRecognizer::recognize(const ImageView& image) { return read(image).text(); }
+
+PageText TesseractRecognizer::read(const ImageView& image) {
+    return ImageProcessor::readLines(image, correcting_, languages_);
 }
 
 std::string ImageProcessor::recognize(const ImageView& image, bool correcting,
                                       const std::optional<std::vector<std::string>>& languages) {
+    return readLines(image, correcting, languages).text();
+}
+
+PageText ImageProcessor::readLines(const ImageView& image, bool correcting,
+                                   const std::optional<std::vector<std::string>>& languages) {
     if (!image.isValid()) throw StoreError("Could not read the screenshot.");
     tesseract::TessBaseAPI& api = engineFor(languages.value_or(RecognitionLanguages::automatic()), correcting);
     const std::vector<std::uint8_t> levels = grey(image);
     api.SetImage(levels.data(), image.width, image.height, 1, image.width);
-    const std::unique_ptr<char, TextDeleter> raw(api.GetUTF8Text());
-    api.Clear();
-    if (!raw) throw StoreError("Could not read the text of the screenshot.");
+    struct Clear {
+        tesseract::TessBaseAPI& api;
+        ~Clear() { api.Clear(); }
+    } const clear{api};
+    if (api.Recognize(nullptr) != 0) throw StoreError("Could not read the text of the screenshot.");
 
-    // Tesseract ends every line with a line feed and every block with an empty line.
-    std::string text;
-    std::string_view rest(raw.get());
-    while (!rest.empty()) {
-        const std::size_t end = std::min(rest.find('\n'), rest.size());
-        const std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(std::min(end + 1, rest.size()));
-        if (line.find_first_not_of(" \t\r\f\v") == std::string_view::npos) continue;
-        if (!text.empty()) text += '\n';
-        text += line;
-    }
-    return text;
+    PageText page;
+    page.placed = true;
+    const std::unique_ptr<tesseract::ResultIterator> lines(api.GetIterator());
+    if (!lines) return page;
+    do {
+        if (lines->Empty(tesseract::RIL_TEXTLINE)) continue;
+        const std::unique_ptr<char, TextDeleter> raw(lines->GetUTF8Text(tesseract::RIL_TEXTLINE));
+        if (!raw) continue;
+        // Tesseract ends every line with a line feed; a line of blanks is no text.
+        std::string_view text(raw.get());
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+        if (text.find_first_not_of(" \t\r\f\v") == std::string_view::npos) continue;
+        TextLine line{std::string(text), {}};
+        lines->BoundingBox(tesseract::RIL_TEXTLINE, &line.box.left, &line.box.top, &line.box.right, &line.box.bottom);
+        page.lines.push_back(std::move(line));
+    } while (lines->Next(tesseract::RIL_TEXTLINE));
+    page.lines = ReadingOrder::arranged(std::move(page.lines));
+    return page;
 }
 
 }  // namespace quillory

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/capture/screen_image.h"
+#include "core/imaging/page_text.h"
 
 #include <optional>
 #include <string>
@@ -17,6 +18,9 @@ public:
     // The recognised lines in reading order, joined by a line feed. May be called from
     // several threads at once.
     virtual std::string recognize(const ImageView& image) = 0;
+    // The same lines with their places in the image; a reader that does not know them gives
+    // the lines unplaced.
+    virtual PageText read(const ImageView& image) { return PageText::unplaced(recognize(image)); }
 };
 
 // Tesseract 5's LSTM engine, one engine per calling thread, loaded on the thread's first
@@ -31,6 +35,7 @@ public:
         : languages_(std::move(languages)), correcting_(correcting) {}
 
     std::string recognize(const ImageView& image) override;
+    PageText read(const ImageView& image) override;
 
 private:
     std::optional<std::vector<std::string>> languages_;
