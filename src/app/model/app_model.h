@@ -481,6 +481,9 @@ private:
     bool captureWanted(std::int64_t generation) const;
     // Encodes and reads screenshots on threads of its own; made at the first capture.
     std::shared_ptr<ImageProcessor> imageProcessor();
+    // Lets the image processor go, with its loaded recognition engine, once no text was read
+    // for five minutes.
+    void releaseIdleRecognition();
     std::shared_ptr<ImageProcessor> imageProcessor_;
 
     // app_model_app_switch.cpp
@@ -567,7 +570,11 @@ private:
     std::optional<std::uint32_t> lastDisplayID_;
     std::optional<Fingerprint> lastScreen_;
     double lastScreenSavedAt_;
-    std::optional<std::string> lastText_;
+    // The text of the last screenshot kept, with its lines' places when the reader gave them.
+    std::optional<PageText> lastText_;
+    // When text was last read, on the continuous clock: the recognition engine is let go a
+    // while after it (releaseIdleRecognition).
+    double lastRecognitionAt_ = 0;
     // Whether switches of the front application start a capture.
     bool watchingAppSwitches_ = false;
     ModelTask pendingSwitchCapture_;

@@ -5,6 +5,7 @@
 #include "app/model/screen_state.h"
 #include "core/capture/display_chooser.h"
 #include "core/capture/window_title.h"
+#include "core/imaging/changed_text.h"
 #include "core/time/date_format.h"
 
 #include <QUuid>
@@ -22,6 +23,9 @@ constexpr int fingerprintSize = 192;
 constexpr std::uint8_t cellTolerance = 2;
 // In the "obvious" mode a screen changed when at least this many cells moved.
 constexpr std::int64_t obviousChange = 61;
+// A loaded recognition engine holds some 30 MB; loading it again costs about half a second
+// of CPU, which after five idle minutes is below 0.2 % of a core.
+constexpr double recognitionIdle = 5 * 60;
 
 // Whether the display sleeps, and else the active window.
 struct FrontNow {
@@ -154,6 +158,20 @@ QCoro::Task<std::optional<std::invoke_result_t<Job&>>> AppModel::captureJob(Work
 std::shared_ptr<ImageProcessor> AppModel::imageProcessor() {
     if (!imageProcessor_) imageProcessor_ = std::make_shared<ImageProcessor>(services_.recognizer);
     return imageProcessor_;
+}
+
+void AppModel::releaseIdleRecognition() {
+    if (!imageProcessor_ || timers_.uptime() - lastRecognitionAt_ < recognitionIdle) return;
+    if (isCapturing_) {
+        timers_.after(recognitionIdle, [this] { releaseIdleRecognition(); });
+        return;
+    }
+    // Its threads end, and the engine with them, on the worker: the GUI thread does not wait.
+    auto release = [processor = std::move(imageProcessor_)]() mutable {
+        processor.reset();
+        ImageProcessor::returnFreedMemory();
+    };
+    background_.post(std::move(release));
 }
 
 QCoro::Task<> AppModel::capture(CancelToken token) {
@@ -302,8 +320,17 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
     }
 
     publish(isSaving_, true, &AppModel::isSavingChanged);
-    // Nothing moved at all: the text on screen is the text last read.
-    const std::optional<std::string> reused = moved == 0 ? lastText_ : std::nullopt;
+    // Nothing moved at all: the text on screen is the text last read. Else, when the last
+    // text's lines have their places, only where cells moved is read again.
+    std::optional<std::string> reused;
+    std::optional<EarlierText> earlier;
+    if (moved == 0 && lastText_) {
+        reused = lastText_->text();
+    } else if (lastText_ && lastText_->placed) {
+        const ScreenImage& picture = grab->shot->image;
+        if (auto places = ChangedText::places(lastScreen_, fingerprint, cellTolerance, picture.width, picture.height))
+            earlier = EarlierText{*lastText_, std::move(*places)};
+    }
     std::optional<QCoro::Task<std::optional<QString>>> addressAsked;
     if (savesAddresses_) {
         const QString bundle = QString::fromStdString(app.id);
@@ -316,8 +343,14 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
     const std::shared_ptr<ImageProcessor> processor = imageProcessor();
     const std::shared_ptr<const ScreenImage> image(grab->shot, &grab->shot->image);
     const double quality = imageQuality_;
-    const auto process = [processor, image, quality, reused] { return processor->process(image, quality, reused).get(); };
+    const auto process = [processor, image, quality, reused, earlier] {
+        return processor->process(image, quality, reused, earlier).get();
+    };
     std::optional<ProcessedImage> processed = co_await captureJob(background_, process, generation);
+    if (!reused) {
+        lastRecognitionAt_ = timers_.uptime();
+        timers_.after(recognitionIdle, [this] { releaseIdleRecognition(); });
+    }
     if (!processed) co_return;
     // An overtaken step does not wait for the browser: its answer would be dropped.
     if (!captureWanted(generation) || token.isCancelled()) co_return;
@@ -357,7 +390,7 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
     if (libraryEpoch_ == epoch) {
         lastScreen_ = fingerprint;
         lastScreenSavedAt_ = capturedAt;
-        lastText_ = memory.text;
+        if (!reused) lastText_ = std::move(processed->page);
         if (meaningIsReady()) meaning_->read(memory, store, embeddingModel_);
     }
     if (addressAsked) copyRefusedBrowsers();

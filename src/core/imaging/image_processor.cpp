@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <malloc.h>
 #include <mutex>
 
 namespace quillory {
@@ -36,6 +37,8 @@ struct Pending {
 
 ImageProcessor::ImageProcessor(std::shared_ptr<TextRecognizer> recognizer)
     : recognizer_(recognizer ? std::move(recognizer) : std::make_shared<TesseractRecognizer>()) {}
+
+void ImageProcessor::returnFreedMemory() { malloc_trim(0); }
 
 double ImageProcessor::clampedQuality(double quality) {
     if (std::isnan(quality)) return 0.1;
