@@ -1,22 +1,25 @@
 // One capture of a 1920x1080 screen of text (the text recognition benchmark's mail window as
 // the desktop's background, and in front a ledger xterm whose file the benchmark appends
-// to), step by step: the grab, the
-// fingerprint, the JPEG, the text recognition and the sealed save; then the model's whole
-// capture step for a changed and for an unchanged screen, and what recording costs in a
-// minute at the default interval of 30 seconds when the screen changes once a minute: one
-// kept and one skipped capture. "cpu_ms" is the CPU time of the whole process (every thread)
-// per iteration; "cpu_pct_of_core" spreads a minute's CPU time over the minute (goal: under 3).
+// to), step by step: the grab, the fingerprint, the JPEG, the text recognition (of a light
+// and a dark screen, whole and where it changed), the recognition engine kept or loaded
+// again, and the sealed save; then the model's whole capture step for a changed and for an
+// unchanged screen, and what recording costs in a minute at the default interval of 30
+// seconds when the screen changes once a minute: one kept and one skipped capture. "cpu_ms"
+// is the CPU time of the whole process (every thread) per iteration; "cpu_pct_of_core"
+// spreads a minute's CPU time over the minute (goal: 1.5).
 //
 // The program starts its own display through scripts/with-xvfb, so it measures the same
 // screen everywhere. The model runs on a fake clock; nothing waits for the interval.
 #include "app/model/app_model.h"
 #include "core/capture/screen_fingerprint.h"
+#include "core/imaging/changed_text.h"
 #include "core/imaging/image_processor.h"
 #include "core/store/history_store.h"
 #include "core/store/image_vault.h"
 #include "platform/x11/x11_screen.h"
 #include "support/app/model_fixture.h"
 #include "support/own_display.h"
+#include "support/process_memory.h"
 #include "support/scratch.h"
 
 #include <benchmark/benchmark.h>
@@ -107,6 +110,93 @@ void BM_StepRecognition(benchmark::State& state) {
     state.counters["characters"] = double(characters);
 }
 BENCHMARK(BM_StepRecognition)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The committed screens of the recognition tests: an xterm of source code beside one of notes,
+// light and dark, and the same screens after a change.
+std::shared_ptr<ScreenImage> screenFixture(const std::string& name) {
+    PIX* read = pixRead((QUILLORY_SOURCE_DIR "/resources/tests/ocr/screens/" + name + ".png").c_str());
+    PIX* rgb = read ? pixConvertTo32(read) : nullptr;
+    if (!rgb) {
+        std::fprintf(stderr, "cannot read %s\n", name.c_str());
+        std::exit(1);
+    }
+    auto image = std::make_shared<ScreenImage>();
+    image->width = int(pixGetWidth(rgb));
+    image->height = int(pixGetHeight(rgb));
+    image->stride = std::size_t(image->width) * 4;
+    image->pixels.resize(image->stride * std::size_t(image->height));
+    for (int y = 0; y < image->height; ++y) {
+        const l_uint32* row = pixGetData(rgb) + y * pixGetWpl(rgb);
+        for (int x = 0; x < image->width; ++x) {
+            std::uint8_t* p = &image->pixels[std::size_t(y) * image->stride + std::size_t(x) * 4];
+            p[0] = std::uint8_t(row[x] >> 8);
+            p[1] = std::uint8_t(row[x] >> 16);
+            p[2] = std::uint8_t(row[x] >> 24);
+        }
+    }
+    pixDestroy(&rgb);
+    pixDestroy(&read);
+    return image;
+}
+
+// A whole read of a light screen and of its dark twin: light text on dark is inverted before
+// it is read, so it costs what the light one does (read as it is, it cost 1.7 times that).
+void BM_StepRecognitionOfAScreen(benchmark::State& state, const std::string& name) {
+    const auto image = screenFixture(name);
+    TesseractRecognizer recognizer;
+    std::size_t characters = recognizer.recognize(image->view()).size();  // loads the engine
+    for (auto _ : state) characters = recognizer.recognize(image->view()).size();
+    state.counters["characters"] = double(characters);
+}
+BENCHMARK_CAPTURE(BM_StepRecognitionOfAScreen, light, std::string("light-before"))->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_StepRecognitionOfAScreen, dark, std::string("dark-before"))->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Reading only where a screen changed since the last one kept, against a whole read of it
+// (the benchmark above): one changed line, and a rewritten paragraph.
+void BM_StepRecognitionOfAChange(benchmark::State& state, const std::string& before, const std::string& after) {
+    const auto earlierImage = screenFixture(before);
+    const auto image = screenFixture(after);
+    TesseractRecognizer recognizer;
+    const PageText earlier = recognizer.read(earlierImage->view());
+    const auto changed = ChangedText::places(ScreenFingerprint::make(earlierImage->view(), 192),
+                                             ScreenFingerprint::make(image->view(), 192), 2, image->width, image->height);
+    std::size_t characters = 0;
+    for (auto _ : state) characters = ChangedText::read(recognizer, image->view(), earlier, *changed).text().size();
+    state.counters["characters"] = double(characters);
+}
+BENCHMARK_CAPTURE(BM_StepRecognitionOfAChange, oneLine, std::string("light-before"), std::string("light-line"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StepRecognitionOfAChange, paragraph, std::string("light-before"), std::string("light-paragraph"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StepRecognitionOfAChange, darkParagraph, std::string("dark-before"), std::string("dark-paragraph"))
+    ->Unit(benchmark::kMillisecond);
+
+// What keeping the recognition engine costs against loading it again: the memory the
+// process gives back when the processor that read a screen goes ("engine_mib"), and the CPU
+// time of loading the engine and reading the screen again against reading it with the
+// engine loaded ("reload_cpu_ms" beside the benchmark's own "cpu_ms").
+void BM_RecognitionEngineKeptOrLoaded(benchmark::State& state) {
+    const auto image = screenFixture("light-line");
+    double memory = 0, reload = 0, kept = 0;
+    for (auto _ : state) {
+        double before = processSeconds();
+        auto processor = std::make_shared<ImageProcessor>();
+        processor->process(image, 0.78).get();
+        reload += processSeconds() - before;
+        before = processSeconds();
+        processor->process(image, 0.78).get();
+        kept += processSeconds() - before;
+        const long loaded = quillory::bench::statusKilobytes("VmRSS");
+        processor.reset();
+        ImageProcessor::returnFreedMemory();
+        memory += double(loaded - quillory::bench::statusKilobytes("VmRSS")) / 1024;
+    }
+    const double n = double(state.iterations());
+    state.counters["engine_mib"] = memory / n;
+    state.counters["reload_cpu_ms"] = reload / n * 1000;
+    state.counters["cpu_ms"] = kept / n * 1000;
+}
+BENCHMARK(BM_RecognitionEngineKeptOrLoaded)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_StepSealedSave(benchmark::State& state) {
     const auto jpeg = ImageProcessor::encode(grabbed().view(), 0.78);
