@@ -12,6 +12,9 @@
 #include "support/app/model_fixture.h"
 #include "support/view_harness.h"
 
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QTest>
 #include <QVariantAnimation>
 
 namespace quillory {
@@ -21,6 +24,14 @@ class RecordingDotTest : public testing::ViewTest {
 protected:
     void TearDown() override { Motion::setReduced(true); }
 };
+
+// Shows a window and waits until it is on screen and active.
+void showActive(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 60000));
+}
 
 double fivepast2PM() { return Calendar().instant(CivilDate{2026, 3, 5}, 14, 5, 0); }
 
@@ -73,41 +84,47 @@ TEST_F(RecordingDotTest, BreathesOnlyWhileRecordingWithMotion) {
         RecordingDot dot(c.state);
         // Nothing is decided before the dot is first shown.
         EXPECT_FALSE(dot.isBreathing());
-        dot.show();
+        showActive(dot);
         EXPECT_EQ(dot.isBreathing(), c.breathes);
-        EXPECT_EQ(dot.pulse()->state() == QAbstractAnimation::Running, c.breathes);
+        EXPECT_EQ(dot.isStepping(), c.breathes);
         EXPECT_EQ(dot.color(), c.color());
         EXPECT_EQ(dot.opacity(), 1.0);
     }
 }
 
+TEST(RecordingDotBreath, FadesToItsDimmestAndBackInTwoLegsOfEaseInOut) {
+    EXPECT_EQ(RecordingDot::breathAt(0), 1.0);
+    EXPECT_NEAR(RecordingDot::breathAt(1300), RecordingDot::dimmest, 1e-9);
+    EXPECT_NEAR(RecordingDot::breathAt(2600), 1.0, 1e-9);
+    // Eased: a quarter of the way in, less than a quarter of the fade is done.
+    EXPECT_GT(RecordingDot::breathAt(325), 1 - (1 - RecordingDot::dimmest) / 4);
+    EXPECT_NEAR(RecordingDot::breathAt(650), RecordingDot::breathAt(1950), 1e-9);
+    EXPECT_NEAR(RecordingDot::breathAt(650 + 2600 * 7), RecordingDot::breathAt(650), 1e-9);
+}
+
 TEST_F(RecordingDotTest, FollowsTheMotionSettingAndTheState) {
     RecordingDot dot(RecordingState::on());
-    dot.show();
+    showActive(dot);
     EXPECT_FALSE(dot.isBreathing());
 
     Motion::setReduced(false);
     ASSERT_TRUE(dot.isBreathing());
-    // Halfway through a pulse the dot is at its dimmest, and bright again at its end.
-    dot.pulse()->setCurrentTime(1300);
-    EXPECT_NEAR(dot.opacity(), RecordingDot::dimmest, 1e-9);
-    dot.pulse()->setCurrentTime(650);
-    EXPECT_GT(dot.opacity(), RecordingDot::dimmest);
-    EXPECT_LT(dot.opacity(), 1.0);
+    EXPECT_TRUE(dot.isStepping());
+    QTRY_VERIFY_WITH_TIMEOUT(dot.opacity() < 1.0, 60000);
 
     // Reduced motion stops it at once, at full opacity.
     Motion::setReduced(true);
     EXPECT_FALSE(dot.isBreathing());
-    EXPECT_EQ(dot.pulse()->state(), QAbstractAnimation::Stopped);
+    EXPECT_FALSE(dot.isStepping());
     EXPECT_EQ(dot.opacity(), 1.0);
 
     // A pause stops it too, and the dot eases back to full opacity.
     Motion::setReduced(false);
     ASSERT_TRUE(dot.isBreathing());
-    dot.pulse()->setCurrentTime(1300);
+    QTRY_VERIFY_WITH_TIMEOUT(dot.opacity() < 1.0, 60000);
     dot.setState(RecordingState::pausedUntil(fivepast2PM()));
     EXPECT_FALSE(dot.isBreathing());
-    EXPECT_EQ(dot.pulse()->state(), QAbstractAnimation::Stopped);
+    EXPECT_FALSE(dot.isStepping());
     EXPECT_EQ(dot.settle()->state(), QAbstractAnimation::Running);
     dot.settle()->setCurrentTime(dot.settle()->duration());
     EXPECT_EQ(dot.opacity(), 1.0);
@@ -115,13 +132,50 @@ TEST_F(RecordingDotTest, FollowsTheMotionSettingAndTheState) {
 
     dot.setState(RecordingState::on());
     EXPECT_TRUE(dot.isBreathing());
+    EXPECT_TRUE(dot.isStepping());
+}
+
+// Nobody sees the breath of a window behind others, minimised or hidden: it holds still at
+// full opacity, and goes on when the window is in front again.
+TEST_F(RecordingDotTest, HoldsStillWhileItsWindowIsInactiveMinimisedOrHidden) {
+    Motion::setReduced(false);
+    QWidget window;
+    auto* dot = new RecordingDot(RecordingState::on());
+    (new QHBoxLayout(&window))->addWidget(dot);
+    window.resize(120, 40);
+    QWidget other;
+    other.resize(120, 40);
+    showActive(window);
+    ASSERT_TRUE(dot->isStepping());
+
+    // Another window in front.
+    showActive(other);
+    EXPECT_FALSE(dot->isStepping());
+    dot->settle()->setCurrentTime(dot->settle()->duration());
+    EXPECT_EQ(dot->opacity(), 1.0);
+    showActive(window);
+    EXPECT_TRUE(dot->isStepping());
+
+    // Minimised, then shown again.
+    window.showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(!dot->isStepping(), 60000);
+    EXPECT_EQ(dot->opacity(), 1.0);
+    window.showNormal();
+    showActive(window);
+    QTRY_VERIFY_WITH_TIMEOUT(dot->isStepping(), 60000);
+
+    // Hidden.
+    window.hide();
+    EXPECT_FALSE(dot->isStepping());
+    EXPECT_EQ(dot->opacity(), 1.0);
+    EXPECT_TRUE(dot->isBreathing());
 }
 
 TEST_F(RecordingDotTest, TheLineFollowsRecordingAndTimedPauses) {
     testing::ModelFixture fixture;
     AppModel& model = fixture.start();
     RecordingLine line(model);
-    line.show();
+    showActive(line);
     EXPECT_EQ(line.label()->text().text, QStringLiteral("Recording off"));
     EXPECT_EQ(line.dot()->state(), RecordingState::stopped());
     EXPECT_FALSE(line.savingIndicator()->isVisibleTo(&line));

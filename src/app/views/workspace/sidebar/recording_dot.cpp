@@ -5,13 +5,15 @@
 #include "app/look/palette.h"
 
 #include <QEasingCurve>
+#include <QEvent>
 #include <QPainter>
 #include <QVariantAnimation>
+#include <QWindow>
 
 namespace quillory {
 namespace {
 
-// One way of the pulse, and the ease back when it stops.
+// One way of the breath, and the ease back when it stops.
 constexpr int legMilliseconds = 1300;
 constexpr int settleMilliseconds = 350;
 
@@ -23,26 +25,31 @@ const QEasingCurve& easeInOut() {
 }  // namespace
 
 RecordingDot::RecordingDot(RecordingState state, QWidget* parent)
-    : QWidget(parent), state_(state), pulse_(new QVariantAnimation(this)), settle_(new QVariantAnimation(this)) {
+    : QWidget(parent), state_(state), settle_(new QVariantAnimation(this)) {
     setFixedSize(side, side);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    // The phase runs 0 to 1 over both ways; each way is eased on its own, as an autoreversing
-    // ease-in-out repeats.
-    pulse_->setStartValue(0.0);
-    pulse_->setEndValue(1.0);
-    pulse_->setDuration(2 * legMilliseconds);
-    pulse_->setLoopCount(-1);
-    connect(pulse_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        const qreal phase = value.toReal();
-        const qreal way = phase < 0.5 ? phase * 2 : (1 - phase) * 2;
-        setOpacity(1 - (1 - dimmest) * easeInOut().valueForProgress(way));
-    });
     settle_->setEasingCurve(easeInOut());
     settle_->setEndValue(1.0);
     connect(settle_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { setOpacity(value.toReal()); });
+    // The system may put a step off a little to wake the process for several timers at once.
+    steps_.setInterval(stepMilliseconds);
+    steps_.setTimerType(Qt::CoarseTimer);
+    connect(&steps_, &QTimer::timeout, this, [this] { step(); });
 
     connect(&Look::instance(), &Look::reducedMotionChanged, this, [this] { breathe(); });
+}
+
+RecordingDot::~RecordingDot() {
+    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+    if (watchedSurface_) watchedSurface_->removeEventFilter(this);
+}
+
+qreal RecordingDot::breathAt(qint64 milliseconds) {
+    // Each way is eased on its own, as an autoreversing ease-in-out repeats.
+    const qreal phase = qreal(milliseconds % (2 * legMilliseconds)) / legMilliseconds;
+    const qreal way = phase < 1 ? phase : 2 - phase;
+    return 1 - (1 - dimmest) * easeInOut().valueForProgress(way);
 }
 
 void RecordingDot::setState(RecordingState state) {
@@ -66,19 +73,74 @@ void RecordingDot::breathe() {
     const bool breathing = state_.value() == RecordingState::recording && !Motion::reduced();
     if (breathing == breathing_) return;
     breathing_ = breathing;
-    if (breathing_) {
+    followWindow();
+}
+
+bool RecordingDot::windowSeen() const {
+    const QWidget* shown = window();
+    const QWindow* surface = shown->windowHandle();
+    return isVisible() && shown->isActiveWindow() && !shown->isMinimized() && surface && surface->isExposed();
+}
+
+void RecordingDot::followWindow() {
+    const bool stepping = breathing_ && windowSeen();
+    if (stepping == steps_.isActive()) return;
+    if (stepping) {
         settle_->stop();
-        pulse_->start();
+        breath_.start();
+        steps_.start();
         return;
     }
-    pulse_->stop();
-    if (Motion::reduced() || opacity_ >= 1) {
+    steps_.stop();
+    // Held still at full opacity: at once where nobody sees it, else eased back.
+    if (Motion::reduced() || opacity_ >= 1 || !isVisible() || window()->isMinimized()) {
+        settle_->stop();
         setOpacity(1);
         return;
     }
     settle_->setStartValue(opacity_);
     settle_->setDuration(settleMilliseconds);
     settle_->start();
+}
+
+void RecordingDot::step() { setOpacity(breathAt(breath_.elapsed())); }
+
+void RecordingDot::watchWindow() {
+    QWidget* shown = window();
+    if (shown != watchedWindow_) {
+        if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = shown;
+        if (shown != this) shown->installEventFilter(this);
+    }
+    QWindow* surface = shown->windowHandle();
+    if (surface != watchedSurface_) {
+        if (watchedSurface_) watchedSurface_->removeEventFilter(this);
+        watchedSurface_ = surface;
+        if (surface) surface->installEventFilter(this);
+    }
+}
+
+bool RecordingDot::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ActivationChange:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::WindowStateChange:
+    case QEvent::Expose:
+    case QEvent::Show:
+    case QEvent::Hide:
+        // The window's activation, state, visibility and exposure are set before its event
+        // is sent.
+        followWindow();
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RecordingDot::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) followWindow();
 }
 
 void RecordingDot::setOpacity(qreal opacity) {
@@ -97,18 +159,17 @@ void RecordingDot::paintEvent(QPaintEvent*) {
 
 void RecordingDot::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    watchWindow();
     if (!shown_) {
         shown_ = true;
         breathe();
-    } else if (pulse_->state() == QAbstractAnimation::Paused) {
-        pulse_->resume();
     }
+    followWindow();
 }
 
-// A hidden window does not keep the pulse's timer waking the process.
 void RecordingDot::hideEvent(QHideEvent* event) {
-    if (pulse_->state() == QAbstractAnimation::Running) pulse_->pause();
     QWidget::hideEvent(event);
+    followWindow();
 }
 
 }  // namespace quillory
