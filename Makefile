@@ -1,7 +1,8 @@
 # Thin wrappers over scripts/ and CMake. `make test` and `make run` set up everything
 # on a fresh Debian 12 machine.
 BUILD ?= build
-JOBS ?= $(shell nproc)
+# nproc obeys OMP_THREAD_LIMIT and OMP_NUM_THREADS; count the processors this process may use without them.
+JOBS ?= $(shell env -u OMP_THREAD_LIMIT -u OMP_NUM_THREADS nproc)
 # Debian's Tesseract uses OpenMP; more than one thread per recognition only burns CPU.
 export OMP_THREAD_LIMIT := 1
 
