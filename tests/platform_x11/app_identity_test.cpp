@@ -88,6 +88,59 @@ TEST_F(Identities, EveryWindowOfAnApplicationGetsTheSameId) {
     }
 }
 
+// An exclusion may hold any name a window gives its application; without a desktop entry
+// the id is only the first of them, lower-cased.
+TEST_F(Identities, KeepEveryNameTheWindowGives) {
+    struct Case {
+        const char* what;
+        WindowHints hints;
+        std::string id;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"a Qt application without an entry", {"", "", "keepassxc", "KeePassXC"}, "keepassxc", {"keepassxc", "KeePassXC"}},
+        {"a GTK application without an entry",
+         {"org.gnome.World.Secrets", "", "secrets", "Org.gnome.World.Secrets"},
+         "org.gnome.world.secrets",
+         {"org.gnome.World.Secrets", "secrets", "Org.gnome.World.Secrets"}},
+        {"a KDE desktop file and a class", {"", "org.kde.Vault.desktop", "vault", "Vault"}, "org.kde.vault",
+         {"org.kde.Vault", "vault", "Vault"}},
+        {"with an entry the window's own names stay", {"", "", "gammawin", "GammaWin"}, "org.example.Gamma",
+         {"gammawin", "GammaWin"}},
+        {"a name given twice is kept once", {"org.example.Solo", "", "org.example.Solo", "Org.example.Solo"},
+         "org.example.solo", {"org.example.Solo", "Org.example.Solo"}},
+        {"nothing said", {"", "", "", ""}, "", {}},
+    };
+    for (const auto& c : cases) {
+        const ScreenApp app = identify(c.hints, entries_);
+        EXPECT_EQ(app.id, c.id) << c.what;
+        EXPECT_EQ(app.names, c.names) << c.what;
+    }
+}
+
+TEST(AppExclusions, MatchTheIdOrAnyNameInAnyLetterCase) {
+    const ScreenApp keepass{"keepassxc", "KeePassXC", 7, false, {"keepassxc", "KeePassXC"}};
+    const ScreenApp gamma{"org.example.Gamma", "Gamma Editor", 7, false, {"gammawin", "GammaWin"}};
+    struct Case {
+        const ScreenApp& app;
+        std::vector<std::string> excluded;
+        bool matches;
+    };
+    const Case cases[] = {
+        {keepass, {"keepassxc"}, true},
+        {keepass, {"KeePassXC"}, true},
+        {keepass, {"org.keepassxc.KeePassXC"}, false},
+        {keepass, {"keepass"}, false},
+        {gamma, {"ORG.EXAMPLE.GAMMA"}, true},
+        {gamma, {"other", "GAMMAWIN"}, true},
+        {gamma, {"Gamma Editor"}, false},
+        {gamma, {""}, false},
+        {ScreenApp{}, {""}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.app.isAnyOf(c.excluded), c.matches) << c.app.id << " against " << c.excluded.back();
+}
+
 TEST_F(Identities, FollowTheFoldersWithoutRestarting) {
     AppIdentities identities({root_.path() / "user"}, {}, std::chrono::milliseconds(0));
     EXPECT_EQ(identities.identify({"", "", "", "Epsilon"}).id, "epsilon");

@@ -77,7 +77,8 @@ TEST_P(ScreenContract, AScreenshotComesWithTheWindowsBeforeAndAfterIt) {
     EXPECT_TRUE(find(shot.windowsBefore, alpha.id));
     EXPECT_TRUE(find(shot.windowsAfter, alpha.id));
     EXPECT_TRUE(shot.showedAnyOf({"nobody", "alpha"}));
-    EXPECT_FALSE(shot.showedAnyOf({"nobody", "Alpha"}));
+    EXPECT_TRUE(shot.showedAnyOf({"ALPHA"})) << "an exclusion names an application in any letter case";
+    EXPECT_FALSE(shot.showedAnyOf({"nobody", "alph"}));
     EXPECT_EQ(colourAt(shot.image, display, 400, 350), (std::vector<int>{0xc8, 0x32, 0x14}));
 }
 

@@ -1,5 +1,7 @@
 #include "core/capture/screen_source.h"
 
+#include "core/text/unicode.h"
+
 #include <algorithm>
 
 namespace quillory {
@@ -8,10 +10,20 @@ namespace {
 constexpr const char* switchName = "AppSwitch";
 }
 
+bool ScreenApp::isAnyOf(const std::vector<std::string>& appIds) const {
+    std::vector<std::string> own;
+    own.reserve(names.size() + 1);
+    if (!id.empty()) own.push_back(text::lowercased(id));
+    for (const std::string& n : names)
+        if (!n.empty()) own.push_back(text::lowercased(n));
+    if (own.empty()) return false;
+    return std::any_of(appIds.begin(), appIds.end(), [&](const std::string& appId) {
+        return !appId.empty() && std::find(own.begin(), own.end(), text::lowercased(appId)) != own.end();
+    });
+}
+
 bool Screenshot::showedAnyOf(const std::vector<std::string>& appIds) const {
-    auto listed = [&](const ScreenWindow& window) {
-        return !window.app.id.empty() && std::find(appIds.begin(), appIds.end(), window.app.id) != appIds.end();
-    };
+    auto listed = [&](const ScreenWindow& window) { return window.app.isAnyOf(appIds); };
     return std::any_of(windowsBefore.begin(), windowsBefore.end(), listed) ||
            std::any_of(windowsAfter.begin(), windowsAfter.end(), listed);
 }

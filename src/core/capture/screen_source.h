@@ -38,6 +38,13 @@ struct ScreenApp {
     std::string name;
     std::int32_t pid = 0;  // 0 when the window does not say
     bool ours = false;     // the window belongs to this very process
+    // Every other name the window gives its application, as it gives it: the GTK
+    // application id, the KDE desktop file without ".desktop", both parts of WM_CLASS.
+    std::vector<std::string> names = {};
+
+    // Whether one of `appIds` names this application: its id or any of its names, letter
+    // case aside. An exclusion holds whichever name the owner or the defaults chose.
+    bool isAnyOf(const std::vector<std::string>& appIds) const;
 
     bool operator==(const ScreenApp&) const = default;
 };
@@ -85,7 +92,7 @@ struct Screenshot {
     std::vector<ScreenWindow> windowsAfter;
 
     // Whether a window of an application with one of these ids was on screen before or
-    // after the grab (ids compare exactly; windows of any kind count).
+    // after the grab (as ScreenApp::isAnyOf compares; windows of any kind count).
     bool showedAnyOf(const std::vector<std::string>& appIds) const;
 };
 

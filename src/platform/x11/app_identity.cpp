@@ -2,6 +2,8 @@
 
 #include "core/text/unicode.h"
 
+#include <algorithm>
+
 namespace quillory::x11 {
 
 ScreenApp identify(const WindowHints& hints, const DesktopEntries& entries) {
@@ -18,6 +20,10 @@ ScreenApp identify(const WindowHints& hints, const DesktopEntries& entries) {
         if (!entry && !wmClass->empty()) entry = entries.find(*wmClass);
 
     ScreenApp app;
+    // An exclusion may hold any of these: the id alone would miss a window that names its
+    // application otherwise than the entry or the first name found.
+    for (const std::string& n : {named[0], named[1], hints.instance, hints.windowClass})
+        if (!n.empty() && std::find(app.names.begin(), app.names.end(), n) == app.names.end()) app.names.push_back(n);
     if (entry) {
         app.id = entry->id;
         app.name = !entry->name.empty() ? entry->name : fallbackName;

@@ -25,7 +25,8 @@ struct WindowHints {
 // id, whichever of its names it carries (a GTK main window names its application id, its
 // dialogs only the class): the first desktop entry that the application id, the desktop
 // file, a StartupWMClass or an entry id matches, letter case aside; else the first name the
-// window gives, lower-cased. The name is the entry's Name, else the class.
+// window gives, lower-cased. The name is the entry's Name, else the class. `names` holds
+// every name the window gave, as it gave it.
 ScreenApp identify(const WindowHints& hints, const DesktopEntries& entries);
 
 // Identifies windows against a catalogue of desktop entries that follows the folders.
