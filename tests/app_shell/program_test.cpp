@@ -169,5 +169,34 @@ TEST(Program, RecognitionKeepsToOneThreadHoweverItIsStarted) {
     }
 }
 
+// --help and --version answer on standard output with no display at all (the platform
+// plugin would abort there), whatever else is on the command line; a snapshot option's value
+// is not a question.
+TEST(Program, HelpAndVersionAnswerWithoutADisplay) {
+    struct Case {
+        QStringList arguments;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"--version"}, "quillory " QUILLORY_VERSION "\n"},
+        {{"--demo", "--version"}, "quillory " QUILLORY_VERSION "\n"},
+        {{"--help"}, "Usage: quillory [OPTION]..."},
+        {{"-h"}, "Usage: quillory [OPTION]..."},
+        {{"--snapshot-query", "--version", "--help"}, "Usage: quillory [OPTION]..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        Home home;
+        QProcessEnvironment environment = home.environment(true);
+        environment.remove("QT_QPA_PLATFORM");
+        environment.remove("DISPLAY");
+        Program quillory(home, QStringLiteral(QUILLORY_PROGRAM), c.arguments, environment);
+        EXPECT_EQ(quillory.exitCode(), 0);
+        const QString out = QString::fromUtf8(quillory.process().readAllStandardOutput());
+        EXPECT_TRUE(out.startsWith(QString::fromUtf8(c.expected))) << out.toStdString();
+        EXPECT_TRUE(out.endsWith('\n'));
+    }
+}
+
 }  // namespace
 }  // namespace quillory

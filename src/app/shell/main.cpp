@@ -6,10 +6,12 @@
 //                                  draws the main window into out.png and quits (with
 //                                  QT_QPA_PLATFORM=offscreen no display is needed)
 //   quillory --launched-at-login   as the login item starts it: the main window closes at once
+//   quillory --help | --version    answers on standard output and ends; needs no display
 #include "app/look/look.h"
 #include "app/model/app_model.h"
 #include "app/model/snapshot.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/command_line.h"
 #include "app/shell/quillory_app.h"
 #include "app/shell/quit_signals.h"
 #include "app/shell/single_instance.h"
@@ -21,6 +23,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <unistd.h>
 
@@ -52,6 +55,11 @@ std::optional<int> claimInstance(SingleInstance& instance, const QStringList& ar
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Answered before anything needs a display (the platform plugin aborts without one).
+    if (const std::optional<std::string> text = CommandLine::answer(argc, argv)) {
+        std::cout << *text << std::flush;
+        return std::cout ? 0 : 1;
+    }
     limitRecognitionThreads(argv);
     // The application icon lives in the shell's static library.
     Q_INIT_RESOURCE(shell);
