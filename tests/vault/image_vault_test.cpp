@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -160,6 +162,36 @@ TEST(ImageVault, ReadsPictureFiles) {
     EXPECT_EQ(ImageVault::picture(dir.path() / "sealed.jpg", vaultOf(2)), std::nullopt);
     EXPECT_EQ(ImageVault::picture(dir.path() / "missing.jpg", vault), std::nullopt);
     EXPECT_EQ(ImageVault::picture(dir.path(), vault), std::nullopt);  // a folder
+}
+
+// Whatever lies in the folder is read as it is: links are not followed, a FIFO neither blocks
+// nor is read, devices and oversized files are refused, and nothing is read past the size.
+TEST(ImageVault, ReadsOnlyRegularFilesOfBoundedSize) {
+    quillory::testing::TempFolder dir;
+    const Bytes jpeg = sample(300);
+    writeFile(dir.path() / "plain.jpg", jpeg);
+    writeFile(dir.path() / "outside.jpg", jpeg);
+    std::filesystem::create_symlink(dir.path() / "outside.jpg", dir.path() / "link-outside.jpg");
+    std::filesystem::create_symlink("/dev/zero", dir.path() / "link-zero.jpg");
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo.jpg").c_str(), 0600), 0);
+
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        std::size_t limit;
+        std::optional<Bytes> read;
+    };
+    const Case cases[] = {
+        {"a regular file", dir.path() / "plain.jpg", quillory::pictureFileLimit, jpeg},
+        {"a file at the limit", dir.path() / "plain.jpg", jpeg.size(), jpeg},
+        {"a file over the limit", dir.path() / "plain.jpg", jpeg.size() - 1, std::nullopt},
+        {"a link to a picture elsewhere", dir.path() / "link-outside.jpg", quillory::pictureFileLimit, std::nullopt},
+        {"a link to an endless device", dir.path() / "link-zero.jpg", quillory::pictureFileLimit, std::nullopt},
+        {"an endless device", "/dev/zero", quillory::pictureFileLimit, std::nullopt},
+        {"a FIFO with no writer", dir.path() / "fifo.jpg", quillory::pictureFileLimit, std::nullopt},
+        {"a folder", dir.path(), quillory::pictureFileLimit, std::nullopt},
+    };
+    for (const Case& row : cases) EXPECT_EQ(quillory::readFileBytes(row.path, row.limit), row.read) << row.name;
 }
 
 // Another implementation of the format opens what we seal, and we open what it seals.

@@ -152,7 +152,7 @@ bool removeIfPresent(const fs::path& path) {
 // Whether a file is a picture still to seal, judged by its first four bytes. One that cannot
 // be opened or read, or is empty, is left as it is.
 bool isPlainPicture(const fs::path& file) {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (fd.get() < 0) return false;
     std::uint8_t head[4];
     ssize_t n;

@@ -107,15 +107,22 @@ std::optional<Bytes> ImageVault::picture(const std::filesystem::path& at,
     return vault->opened(*bytes);
 }
 
-std::optional<Bytes> readFileBytes(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<Bytes> readFileBytes(const std::filesystem::path& path, std::size_t limit) {
+    // Whatever lies in the folder is read as it is: a link is not followed (to a device that
+    // never ends, or to a file outside the library), and a FIFO or device neither blocks the
+    // open nor gets read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     struct stat info {};
-    // One byte more than the size, so the end shows without growing the buffer.
-    Bytes bytes(::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 1);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+        static_cast<std::uint64_t>(info.st_size) > limit) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // At most the size seen: a file that grows meanwhile is cut there, never read without end.
+    Bytes bytes(static_cast<std::size_t>(info.st_size));
     std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) bytes.resize(std::max<std::size_t>(bytes.size() * 2, 1 << 16));
+    while (filled < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {

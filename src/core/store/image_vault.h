@@ -59,7 +59,12 @@ private:
     Key key_;
 };
 
-// The whole content of a file; none when it cannot be opened or read.
-std::optional<Bytes> readFileBytes(const std::filesystem::path& path);
+// Picture files larger than this are not read: a screenshot, even of a very large display,
+// is far smaller.
+inline constexpr std::size_t pictureFileLimit = std::size_t{128} << 20;
+
+// The whole content of a regular file of at most `limit` bytes; none when it cannot be opened
+// or read, is a link, a folder, a FIFO or a device, or is larger.
+std::optional<Bytes> readFileBytes(const std::filesystem::path& path, std::size_t limit = pictureFileLimit);
 
 }  // namespace quillory
