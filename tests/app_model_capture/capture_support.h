@@ -36,7 +36,13 @@ class ScriptedLock final : public SessionState {
 public:
     bool screenLocked() const override { return locked; }
     bool sessionActive() const override { return true; }
+    LockState lockState() const override {
+        if (locked) return LockState::locked;
+        return unknown ? LockState::unknown : LockState::unlocked;
+    }
     std::atomic<bool> locked = false;
+    // Nothing on the desktop tells the lock.
+    std::atomic<bool> unknown = false;
 };
 
 // Reads "text <n>" from the n-th picture it is given; `during` runs on the reading thread

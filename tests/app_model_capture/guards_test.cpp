@@ -3,6 +3,7 @@
 #include "capture_support.h"
 
 #include <QSignalSpy>
+#include <QThread>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@ using testing::CaptureFixture;
 using testing::windowOf;
 
 const ScreenApp keepass{"org.keepassxc.KeePassXC", "KeePassXC", 77, false};
+const ScreenApp quillory{"quillory", "Quillory", 1, true};
 
 struct Case {
     const char* name;
@@ -72,6 +74,42 @@ TEST(CaptureGuards, EachGuardSkipsOrStopsWithItsOwnWords) {
              c.fixture.screen->duringNextGrab([lock = c.lock](testing::FakeScreen&) { lock->locked = true; });
          },
          QStringLiteral("Paused when the screen locked"), false, std::nullopt, 1},
+        {"a window on screen names no application",
+         [](CaptureFixture& c) { c.fixture.screen->addWindow(windowOf({}, WindowKind::menu, {1500, 900, 200, 300})); },
+         QStringLiteral("Skipped: a window on screen does not say which app it belongs to"), true, std::nullopt, 0},
+        {"a window that names nobody opens during the grab",
+         [](CaptureFixture& c) {
+             c.fixture.screen->duringNextGrab(
+                 [](testing::FakeScreen& s) { s.addWindow(windowOf({}, WindowKind::tooltip, {10, 10, 100, 30})); });
+         },
+         QStringLiteral("Skipped: a window on screen does not say which app it belongs to"), true, std::nullopt, 1},
+        {"our window is on screen and the screen can neither leave it out nor cover it",
+         [](CaptureFixture& c) {
+             c.fixture.screen->setOwnWindows(OwnWindows::shown);
+             c.fixture.screen->addWindow(windowOf(quillory, WindowKind::normal, {1300, 100, 400, 300}));
+         },
+         QStringLiteral("Skipped while a Quillory window is on the screen"), true, std::nullopt, 0},
+        {"nothing tells whether the screen is locked", [](CaptureFixture& c) { c.lock->unknown = true; },
+         QStringLiteral("Skipped: Quillory cannot tell whether the screen is locked"), true, std::nullopt, 0},
+        {"the lock state is lost during the grab",
+         [](CaptureFixture& c) {
+             c.fixture.screen->duringNextGrab([lock = c.lock](testing::FakeScreen&) { lock->unknown = true; });
+         },
+         QStringLiteral("Skipped: Quillory cannot tell whether the screen is locked"), true, std::nullopt, 1},
+        {"a dialog of the front application takes the focus during the grab",
+         [](CaptureFixture& c) {
+             c.fixture.screen->duringNextGrab([](testing::FakeScreen& s) {
+                 s.setFront(windowOf(testing::editorWindow().app, WindowKind::dialog, {300, 300, 400, 200}));
+             });
+         },
+         QStringLiteral("Skipped a screen while the front window changed"), true, std::nullopt, 1},
+        {"another application comes to the front during the grab",
+         [](CaptureFixture& c) {
+             c.fixture.screen->duringNextGrab([](testing::FakeScreen& s) {
+                 s.setFront(windowOf({"org.example.Mail", "Mail", 31, false}, WindowKind::normal, {0, 0, 800, 600}));
+             });
+         },
+         QStringLiteral("Skipped a screen during an app switch"), true, std::nullopt, 1},
         {"the grab fails",
          [](CaptureFixture& c) { c.fixture.screen->failNextScreenshot("The X server refused the picture."); }, off,
          false, QStringLiteral("Capture stopped: The X server refused the picture."), 0},
@@ -102,6 +140,52 @@ TEST(CaptureGuards, EachGuardSkipsOrStopsWithItsOwnWords) {
         EXPECT_FALSE(model.isCapturing());
         EXPECT_FALSE(model.isSaving());
     }
+}
+
+// A screen that notes every question asked of it on the GUI thread.
+class GuiThreadWatch final : public testing::FakeScreen {
+public:
+    std::vector<ScreenDisplay> displays() override { return note("displays", FakeScreen::displays()); }
+    std::vector<ScreenWindow> windows() override { return note("windows", FakeScreen::windows()); }
+    std::optional<ScreenWindow> frontWindow() override { return note("frontWindow", FakeScreen::frontWindow()); }
+    Screenshot screenshot(const ScreenDisplay& display) override { return note("screenshot", FakeScreen::screenshot(display)); }
+    bool secureInputActive() override { return note("secureInputActive", FakeScreen::secureInputActive()); }
+    bool displayAsleep() override { return note("displayAsleep", FakeScreen::displayAsleep()); }
+
+    std::vector<std::string> onGuiThread() const {
+        std::lock_guard lock(mutex_);
+        return asked_;
+    }
+
+private:
+    template <typename T>
+    T note(const char* question, T answer) {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            std::lock_guard lock(mutex_);
+            asked_.push_back(question);
+        }
+        return answer;
+    }
+    mutable std::mutex mutex_;
+    std::vector<std::string> asked_;
+};
+
+TEST(CaptureGuards, NoQuestionToTheScreenWaitsOnTheGuiThread) {
+    CaptureFixture capture;
+    const auto screen = std::make_shared<GuiThreadWatch>();
+    capture.useScreen(screen);
+    capture.showEditor();
+    AppModel& model = capture.start();
+    model.toggleRecording();
+    capture.fixture.settle();
+    ASSERT_EQ(capture.rows().size(), 1u);
+    capture.fixture.screen->setSecureInput(true);
+    capture.fixture.advance(30);
+    capture.fixture.screen->setSecureInput(false);
+    capture.fixture.screen->setDisplayAsleep(true);
+    capture.fixture.advance(30);
+    EXPECT_EQ(model.status(), "Skipped while the display is asleep");
+    EXPECT_EQ(screen->onGuiThread(), std::vector<std::string>{});
 }
 
 TEST(CaptureGuards, ThePasswordQuestionNamesTheFrontApplicationsProcess) {

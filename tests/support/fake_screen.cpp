@@ -244,7 +244,8 @@ ScreenImage FakeScreen::paint(const ScreenDisplay& display) const {
     auto at = [&](double v, double origin) { return int(std::lround((v - origin) * scale)); };
     for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
         const ScreenRect& f = it->window.frame;
-        const bool ours = it->window.app.ours;
+        if (it->window.app.ours && own_ == OwnWindows::leftOut) continue;
+        const bool ours = it->window.app.ours && own_ == OwnWindows::paintedOver;
         const std::uint8_t red = ours ? coverRed : std::uint8_t(it->rgb >> 16);
         const std::uint8_t green = ours ? coverGreen : std::uint8_t(it->rgb >> 8);
         const std::uint8_t blue = ours ? coverBlue : std::uint8_t(it->rgb);
@@ -259,6 +260,16 @@ bool FakeScreen::secureInputActive() {
     if (unavailable_) return false;
     ++probes_;
     return secureInput_;
+}
+
+void FakeScreen::setOwnWindows(OwnWindows own) {
+    std::lock_guard lock(mutex_);
+    own_ = own;
+}
+
+OwnWindows FakeScreen::ownWindows() const {
+    std::lock_guard lock(mutex_);
+    return own_;
 }
 
 bool FakeScreen::displayAsleep() {

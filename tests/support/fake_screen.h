@@ -43,6 +43,8 @@ public:
     void setFront(std::optional<ScreenWindow> window);
     void setSecureInput(bool active);
     void setDisplayAsleep(bool asleep);
+    // What screenshots do about this process's windows (painted over, as on X11, unless set).
+    void setOwnWindows(OwnWindows own);
     // A reason makes the screen unavailable, as a Wayland session or a lost display does.
     void setUnavailable(std::optional<std::string> reason);
     // Replaces the painted picture: the function gets the display and returns the full-size
@@ -72,6 +74,7 @@ public:
     Screenshot screenshot(const ScreenDisplay& display) override;
     bool secureInputActive() override;
     bool displayAsleep() override;
+    OwnWindows ownWindows() const override;
 
 private:
     class Watcher;
@@ -90,6 +93,7 @@ private:
     std::optional<std::uint32_t> active_;
     bool secureInput_ = false;
     bool asleep_ = false;
+    OwnWindows own_ = OwnWindows::paintedOver;
     std::optional<std::string> unavailable_;
     std::function<ScreenImage(const ScreenDisplay&)> painter_;
     std::function<void(FakeScreen&)> duringGrab_;

@@ -468,12 +468,12 @@ private:
     // Stops recording as a lock screen does: the status says so, and recording may resume
     // when the owner comes back.
     void stopForLock();
+    // Whether the screen is known to be unlocked; else stops for a lock, or skips while the
+    // lock cannot be told, and says so.
+    bool lockAllowsCapture();
     // A capture step failed: it is no longer saving, and while it is still wanted, recording
     // stops and the error says why.
     void captureFailed(const QString& description, std::int64_t generation);
-    // Asks the screen a question on this thread; none once a failure has been handled.
-    template <typename Question>
-    std::optional<std::invoke_result_t<const Question&>> askScreen(const Question& question, std::int64_t generation);
     // Runs a job of the capture step on `worker`; none once a failure has been handled.
     template <typename Job>
     QCoro::Task<std::optional<std::invoke_result_t<Job&>>> captureJob(Worker& worker, Job job, std::int64_t generation);

@@ -3,7 +3,7 @@
 #include "app/model/app_model.h"
 
 #include "app/model/screen_state.h"
-#include "core/capture/display_chooser.h"
+#include "core/capture/capture_rules.h"
 #include "core/capture/window_title.h"
 #include "core/imaging/changed_text.h"
 #include "core/time/date_format.h"
@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <exception>
+#include <variant>
 
 namespace quillory {
 
@@ -27,65 +28,48 @@ constexpr std::int64_t obviousChange = 61;
 // of CPU, which after five idle minutes is below 0.2 % of a core.
 constexpr double recognitionIdle = 5 * 60;
 
-// Whether the display sleeps, and else the active window.
-struct FrontNow {
+// What the worker read of the desktop before the grab, as far as the guards let it go.
+struct Before {
     bool asleep = false;
-    std::optional<ScreenWindow> active;
+    bool secureInput = false;
+    DesktopReading reading;
 };
 
-// What is on screen when the step begins.
-struct ScreenContent {
-    std::vector<ScreenDisplay> displays;
-    std::vector<ScreenWindow> windows;
-};
-
-// One screenshot with what was measured right after it.
+// One screenshot with what was read around it.
 struct Grab {
     std::shared_ptr<const Screenshot> shot;
+    std::optional<ScreenWindow> activeBefore;
+    std::optional<ScreenWindow> activeAfter;
     bool secureInput = false;
     std::optional<Fingerprint> fingerprint;
 };
-
-double area(const ScreenRect& frame) { return std::abs(frame.width * frame.height); }
-
-// The window the owner works in: the active one while it belongs to the front application
-// (a dialog with focus is what the owner looks at), else the largest main, dialog or utility
-// window of that application, the earlier one of equal size.
-std::optional<ScreenWindow> frontWindowOf(const std::vector<ScreenWindow>& windows, const std::string& app,
-                                          std::uint32_t active) {
-    const ScreenWindow* largest = nullptr;
-    for (const ScreenWindow& window : windows) {
-        if (window.app.id != app) continue;
-        if (window.id == active) return window;
-        if (!window.isApplicationWindow()) continue;
-        if (!largest || area(window.frame) > area(largest->frame)) largest = &window;
-    }
-    if (!largest) return std::nullopt;
-    return *largest;
-}
-
-// The display holding most of the front window; the primary display when there is one
-// display, no front window, or the window lies on none.
-std::optional<ScreenDisplay> displayFor(const std::vector<ScreenDisplay>& displays,
-                                        const std::optional<ScreenWindow>& window) {
-    if (displays.size() > 1 && window) {
-        std::vector<ScreenRect> frames;
-        for (const ScreenDisplay& display : displays) frames.push_back(display.frame);
-        if (const auto best = DisplayChooser::best(window->frame, frames)) return displays[*best];
-    }
-    for (const ScreenDisplay& display : displays)
-        if (display.primary) return display;
-    return std::nullopt;
-}
-
-bool listed(const QStringList& bundles, const std::string& id) {
-    return !id.empty() && bundles.contains(QString::fromStdString(id));
-}
 
 std::vector<std::string> ids(const QStringList& bundles) {
     std::vector<std::string> result;
     for (const QString& bundle : bundles) result.push_back(bundle.toStdString());
     return result;
+}
+
+QString skipStatus(CaptureSkip skip) {
+    switch (skip) {
+    case CaptureSkip::noFrontApplication:
+        return AppModel::tr("Waiting for an active application");
+    case CaptureSkip::ourApplicationInFront:
+        return AppModel::quilloryIsInFront();
+    case CaptureSkip::excludedInFront:
+        return AppModel::tr("Skipped an excluded app");
+    case CaptureSkip::excludedVisible:
+        return AppModel::tr("Skipped: an excluded app is visible");
+    case CaptureSkip::unnamedWindow:
+        return AppModel::tr("Skipped: a window on screen does not say which app it belongs to");
+    case CaptureSkip::ownWindowVisible:
+        return AppModel::tr("Skipped while a Quillory window is on the screen");
+    case CaptureSkip::applicationSwitched:
+        return AppModel::tr("Skipped a screen during an app switch");
+    case CaptureSkip::frontWindowChanged:
+        return AppModel::tr("Skipped a screen while the front window changed");
+    }
+    return {};
 }
 
 // What an application is called in the history: its name, else its id.
@@ -123,22 +107,25 @@ void AppModel::stopForLock() {
     stoppedForAway_ = resumesAfterAway_;
 }
 
+bool AppModel::lockAllowsCapture() {
+    switch (ScreenState::lockState(*services_.session)) {
+    case LockState::unlocked:
+        return true;
+    case LockState::locked:
+        stopForLock();
+        return false;
+    case LockState::unknown:
+        setStatus(tr("Skipped: Quillory cannot tell whether the screen is locked"));
+        return false;
+    }
+    return false;
+}
+
 void AppModel::captureFailed(const QString& description, std::int64_t generation) {
     publish(isSaving_, false, &AppModel::isSavingChanged);
     if (!captureWanted(generation)) return;
     stop();
     setErrorMessage(tr("Capture stopped: ") + description);
-}
-
-template <typename Question>
-std::optional<std::invoke_result_t<const Question&>> AppModel::askScreen(const Question& question,
-                                                                         std::int64_t generation) {
-    try {
-        return question();
-    } catch (const std::exception& error) {
-        captureFailed(QString::fromStdString(error.what()), generation);
-        return std::nullopt;
-    }
 }
 
 template <typename Job>
@@ -185,50 +172,10 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         setErrorMessage(*reason);
         co_return;
     }
-    if (ScreenState::isLocked(*services_.session)) {
-        stopForLock();
-        co_return;
-    }
+    if (!lockAllowsCapture()) co_return;
 
     const std::int64_t generation = generation_;
     const std::int64_t epoch = libraryEpoch_;
-    // The questions before the grab are a few round trips to the display server each, short
-    // enough for this thread.
-    const auto readFront = [screen] {
-        FrontNow now;
-        now.asleep = screen->displayAsleep();
-        if (!now.asleep) now.active = screen->frontWindow();
-        return now;
-    };
-    const std::optional<FrontNow> front = askScreen(readFront, generation);
-    if (!front) co_return;
-    if (front->asleep) {
-        setStatus(tr("Skipped while the display is asleep"));
-        co_return;
-    }
-    const std::optional<ScreenWindow>& active = front->active;
-    // This process's windows are this application, whatever they call themselves.
-    if (active && active->app.ours) {
-        setStatus(quilloryIsInFront());
-        co_return;
-    }
-    if (!active || active->app.id.empty()) {
-        setStatus(tr("Waiting for an active application"));
-        co_return;
-    }
-    const ScreenApp app = active->app;
-    if (listed(excludedBundles_, app.id)) {
-        setStatus(tr("Skipped an excluded app"));
-        co_return;
-    }
-    const auto probe = [screen] { return screen->secureInputActive(); };
-    const std::optional<bool> secureInput = askScreen(probe, generation);
-    if (!secureInput) co_return;
-    if (*secureInput) {
-        setStatus(secureInputSkipped());
-        co_return;
-    }
-
     isCapturing_ = true;
     // Every way out from here lets the next step start.
     struct Ending {
@@ -240,39 +187,65 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
     };
     const Ending ending{*this};
 
-    const auto readContent = [screen] { return ScreenContent{screen->displays(), screen->windows()}; };
-    const std::optional<ScreenContent> content = co_await captureJob(background_, readContent, generation);
-    if (!content || !captureWanted(generation)) co_return;
-
-    const std::optional<ScreenWindow> frontWindow = frontWindowOf(content->windows, app.id, active->id);
-    const std::optional<ScreenDisplay> display = displayFor(content->displays, frontWindow);
-    if (!display) {
+    // Every question to the desktop is asked on the worker: a round trip to a busy display
+    // server, or one that waits while another grab runs, never holds up this thread.
+    const std::vector<std::string> excluded = ids(excludedBundles_);
+    const OwnWindows own = screen->ownWindows();
+    const auto readBefore = [screen, excluded] {
+        Before before;
+        before.asleep = screen->displayAsleep();
+        if (before.asleep) return before;
+        before.reading.active = screen->frontWindow();
+        if (CaptureRules::checkFront(before.reading.active, excluded)) return before;
+        before.secureInput = screen->secureInputActive();
+        if (before.secureInput) return before;
+        before.reading.displays = screen->displays();
+        before.reading.windows = screen->windows();
+        return before;
+    };
+    const std::optional<Before> before = co_await captureJob(background_, readBefore, generation);
+    if (!before || !captureWanted(generation)) co_return;
+    if (before->asleep) {
+        setStatus(tr("Skipped while the display is asleep"));
+        co_return;
+    }
+    if (const auto skip = CaptureRules::checkFront(before->reading.active, excluded)) {
+        setStatus(skipStatus(*skip));
+        co_return;
+    }
+    if (before->secureInput) {
+        setStatus(secureInputSkipped());
+        co_return;
+    }
+    const auto planned = CaptureRules::plan(before->reading, excluded, own);
+    if (std::holds_alternative<NoDisplay>(planned)) {
         captureFailed(tr("No display is available. Check your display connection and try again."), generation);
         co_return;
     }
-    if (lastDisplayID_ && *lastDisplayID_ != display->id) {
+    if (const auto* skip = std::get_if<CaptureSkip>(&planned)) {
+        setStatus(skipStatus(*skip));
+        co_return;
+    }
+    const CaptureTarget target = std::get<CaptureTarget>(planned);
+    const ScreenApp& app = target.app;
+    if (lastDisplayID_ && *lastDisplayID_ != target.display.id) {
         // Another display flickers in other places.
         motion_.forget();
         lastChecked_.reset();
     }
-    lastDisplayID_ = display->id;
-    const QString excludedVisible = tr("Skipped: an excluded app is visible");
-    for (const ScreenWindow& window : content->windows) {
-        if (listed(excludedBundles_, window.app.id)) {
-            setStatus(excludedVisible);
-            co_return;
-        }
-    }
+    lastDisplayID_ = target.display.id;
 
     // Asked while the screen is grabbed: a password field that has the focus then drops the
     // picture. Only the application itself can tell; most take a password without holding
     // the keyboard.
     QCoro::Task<bool> passwordAsked = passwordFields_.focused(app.pid);
     const double capturedAt = timers_.now();
-    const auto shoot = [screen, display = *display] {
-        auto shot = std::make_shared<Screenshot>(screen->screenshot(display));
+    const auto shoot = [screen, display = target.display] {
         Grab grab;
-        // Asked at once, so that a password prompt that opened during the grab drops it.
+        grab.activeBefore = screen->frontWindow();
+        auto shot = std::make_shared<Screenshot>(screen->screenshot(display));
+        // Asked at once, so that a switch or a password prompt during the grab drops it.
+        grab.activeAfter = screen->frontWindow();
         grab.secureInput = screen->secureInputActive();
         grab.fingerprint = ScreenFingerprint::make(shot->image.view(), fingerprintSize);
         grab.shot = std::move(shot);
@@ -282,20 +255,20 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
     if (!grab || !captureWanted(generation)) co_return;
     const bool typingPassword = co_await passwordAsked;
     if (!captureWanted(generation)) co_return;
-    if (ScreenState::isLocked(*services_.session)) {
-        stopForLock();
-        co_return;
-    }
+    if (!lockAllowsCapture()) co_return;
     if (grab->secureInput || typingPassword) {
         setStatus(secureInputSkipped());
         co_return;
     }
-    // A grab of the whole screen shows every window: an excluded application that was on
-    // screen just before or after it (a menu or pop-up too) drops the picture.
-    if (grab->shot->showedAnyOf(ids(excludedBundles_))) {
-        setStatus(excludedVisible);
+    // The windows just before and after the pixels: an excluded application that showed (a
+    // menu or pop-up too), a window that names nobody, or another window in front drops the
+    // picture.
+    const GrabReading around{grab->activeBefore, grab->shot.get(), grab->activeAfter, before->reading.displays};
+    if (const auto skip = CaptureRules::recheck(target, around, excluded, own)) {
+        setStatus(skipStatus(*skip));
         co_return;
     }
+    const std::optional<ScreenWindow>& frontWindow = target.frontWindow;
 
     std::optional<Fingerprint> fingerprint;
     std::int64_t moved = ScreenFingerprint::notComparable;
@@ -358,14 +331,6 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
     if (addressAsked) link = co_await *addressAsked;
     if (!captureWanted(generation) || token.isCancelled()) co_return;
 
-    const auto readActive = [screen] { return screen->frontWindow(); };
-    const auto activeNow = askScreen(readActive, generation);
-    if (!activeNow) co_return;
-    if (!*activeNow || (*activeNow)->app.id.empty() || (*activeNow)->app.id != app.id) {
-        setStatus(tr("Skipped a screen during an app switch"));
-        co_return;
-    }
-
     Memory memory;
     memory.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
     memory.timestamp = capturedAt;
@@ -378,12 +343,19 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         memory.title = WindowTitle::worthKeeping(frontWindow->title, memory.appName).value_or(std::string());
     if (link) memory.link = link->toStdString();
     const auto jpeg = std::make_shared<const std::vector<std::uint8_t>>(std::move(processed->jpeg));
-    const auto save = [store, memory, jpeg] {
+    // The front application is asked once more, on the worker, just before the save: a
+    // switch while the picture was read drops it.
+    const auto save = [store, memory, jpeg, screen, target] {
+        if (!CaptureRules::stillInFront(target, screen->frontWindow())) return false;
         store->save(memory, *jpeg);
         return true;
     };
     const std::optional<bool> saved = co_await captureJob(storeWorker_, save, generation);
     if (!saved) co_return;
+    if (!*saved) {
+        if (captureWanted(generation)) setStatus(skipStatus(CaptureSkip::applicationSwitched));
+        co_return;
+    }
 
     // Saved. When the whole history was deleted meanwhile, this screenshot went with it:
     // nothing of it may be kept.

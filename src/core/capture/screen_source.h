@@ -1,6 +1,8 @@
 // What the recorder asks of the screen: displays, windows on screen, the application in
-// front and its switches, one screenshot, secure text entry and display sleep. The Linux
-// implementation lives in src/platform/x11; tests use the scripted fakes of tests/support.
+// front and its switches, one screenshot, secure text entry and display sleep. Every desktop
+// answers through this one contract (X11 in src/platform/x11, Wayland compositors beside it;
+// screen_backend.h picks one for the session); the capture step applies the same rules to
+// all of them (capture_rules.h). Tests use the scripted fakes of tests/support.
 #pragma once
 
 #include "core/capture/display_chooser.h"
@@ -32,7 +34,8 @@ struct ScreenDisplay {
 // An application as the recorder names it: `id` plays the part of a bundle identifier
 // (the desktop-file id, else the window class lower-cased; every window of one application
 // gets the same id), `name` is what the owner reads. Either may be empty when the window
-// says nothing about its owner.
+// says nothing about its owner; a window whose id is empty cannot be told apart from an
+// excluded application's, so a screen that shows one is not captured.
 struct ScreenApp {
     std::string id;
     std::string name;
@@ -66,9 +69,12 @@ enum class WindowKind {
 // A window on screen: mapped and not minimised, of any kind, managed by the window manager
 // or not (menus and pop-ups usually are not).
 struct ScreenWindow {
-    std::uint32_t id = 0;  // the client window (the window itself when unmanaged)
+    std::uint32_t id = 0;  // the client window (the window itself when unmanaged); stable while it lives
     ScreenApp app;
-    ScreenRect frame;      // including the window manager's decorations
+    // Including the window manager's decorations, in the displays' coordinates. A backend
+    // that knows only which displays show a window gives the smallest rectangle holding
+    // those displays.
+    ScreenRect frame;
     std::string title;
     WindowKind kind = WindowKind::normal;
     bool managed = true;   // false: placed by the application itself (override-redirect)
@@ -96,16 +102,29 @@ struct Screenshot {
     bool showedAnyOf(const std::vector<std::string>& appIds) const;
 };
 
+// What a backend does about this process's own windows in its screenshots.
+enum class OwnWindows {
+    leftOut,      // the desktop leaves them out of the picture
+    paintedOver,  // their place is painted over in the cover colour
+    shown,        // neither: a capture is skipped while one of them is on the captured display
+};
+
 // A failure of the screen layer; what() is a sentence for the owner.
 class ScreenError : public std::runtime_error {
 public:
     explicit ScreenError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// What the capture step needs of every backend, read from the desktop itself: the active
+// window with its application id and title, the displays and every window on screen with
+// its application id and frame (so the display holding the front window, and every window
+// on the captured display, are known), read just before and just after the pixels. A backend
+// that cannot tell one of these leaves it empty, and the step then captures nothing.
+//
 // Threads: every operation may be called from any thread; calls are served one at a time.
-// Each answers on the calling thread. Operations other than unavailableReason() block for
-// a few round trips to the display server (a screenshot of a large display for tens of
-// milliseconds); the application calls them where a short block is acceptable.
+// Each answers on the calling thread. Operations other than unavailableReason() and
+// ownWindows() may block for a few round trips to the display server (a screenshot of a
+// large display for tens of milliseconds): the application calls them on a worker thread.
 class ScreenSource {
 public:
     // Screenshots are never wider than this; narrower displays are not enlarged.
@@ -129,11 +148,16 @@ public:
     // The active window with its application, or none when no window is active.
     virtual std::optional<ScreenWindow> frontWindow() = 0;
 
+    // What the screenshots do about this process's own windows. Never blocks. The cautious
+    // answer is the default: captures then wait while one of them is on the display.
+    virtual OwnWindows ownWindows() const { return OwnWindows::shown; }
+
     // One picture of `display` (clipped to the screen as it is now), at most
     // `maxImageWidth` wide (same aspect, area-averaged), without the cursor, with this
-    // process's own windows painted over in a flat colour. A root grab cannot leave other
-    // windows out: the caller drops the picture when `showedAnyOf` finds an application
-    // that must not be recorded. Throws ScreenError.
+    // process's own windows handled as ownWindows() says, and the windows on screen read
+    // just before and just after the pixels. A backend need not leave other windows out:
+    // the capture rules drop the picture when an excluded application shows in either
+    // list. Throws ScreenError.
     virtual Screenshot screenshot(const ScreenDisplay& display) = 0;
 
     // Whether another client holds the keyboard, as a password prompt does. Asking is not

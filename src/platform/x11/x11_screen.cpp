@@ -145,6 +145,9 @@ public:
         return std::nullopt;
     }
 
+    // A root grab cannot leave windows out; the places of ours are known, so they are covered.
+    OwnWindows ownWindows() const override { return OwnWindows::paintedOver; }
+
     std::vector<ScreenDisplay> displays() override {
         std::lock_guard lock(mutex_);
         connection_.check();
