@@ -331,6 +331,60 @@ TEST(HistoryStoreOpen, ADatabaseThatCannotBeOpened) {
     }
 }
 
+// A database that lost its content while the pictures stayed is kept as it is, with a copy,
+// and the library is not opened: a new schema in it would record on, and a later "Delete all
+// history" would remove the older pictures as strays.
+TEST(HistoryStoreOpen, AnEmptyDatabaseBesideScreenshotsIsKeptAndNotOpened) {
+    enum class Content { zeroBytes, noSchema, missing };
+    struct Case {
+        const char* name;
+        Content database;
+        int pictures;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"zero bytes beside pictures", Content::zeroBytes, 37, false},
+        {"zero bytes beside one picture", Content::zeroBytes, 1, false},
+        {"no schema beside pictures", Content::noSchema, 2, false},
+        {"zero bytes, no pictures (a new library)", Content::zeroBytes, 0, true},
+        {"no database yet beside pictures", Content::missing, 2, true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TempFolder temp;
+        const fs::path database = temp.path() / "history.sqlite";
+        fs::create_directories(temp.path() / "Images");
+        for (int i = 0; i < row.pictures; ++i) std::ofstream(temp.path() / "Images" / (std::to_string(i) + ".jpg")) << "jpeg";
+        if (row.database == Content::zeroBytes) std::ofstream{database};
+        if (row.database == Content::noSchema) Database(database).exec("CREATE TABLE t(x); DROP TABLE t;");
+
+        if (row.opens) {
+            EXPECT_NO_THROW(HistoryStore{temp.path()});
+            continue;
+        }
+        const std::uintmax_t size = fs::file_size(database);
+        try {
+            HistoryStore store(temp.path());
+            FAIL() << "opened";
+        } catch (const StoreError& error) {
+            const std::string count =
+                row.pictures == 1 ? "1 screenshot." : std::to_string(row.pictures) + " screenshots.";
+            EXPECT_NE(error.message().find("The history database is empty, but the library folder holds " + count),
+                      std::string::npos)
+                << error.message();
+            EXPECT_NE(error.message().find("history.sqlite.kept-"), std::string::npos) << error.message();
+        }
+        EXPECT_EQ(fs::file_size(database), size);  // no schema written into it
+        std::vector<fs::path> kept;
+        for (const auto& entry : fs::directory_iterator(temp.path()))
+            if (entry.path().filename().string().starts_with("history.sqlite.kept-")) kept.push_back(entry.path());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(fileBytes(kept[0]), fileBytes(database));
+        EXPECT_EQ(mode(kept[0]), 0600u);
+        EXPECT_EQ(HistoryStore::files(temp.path() / "Images").size(), static_cast<std::size_t>(row.pictures));
+    }
+}
+
 TEST(HistoryStoreSchema, SlotCountersFollowInsertsAndDeletes) {
     TempFolder temp;
     HistoryStore store(temp.path());

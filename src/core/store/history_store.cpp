@@ -3,9 +3,15 @@
 
 #include "core/store/store_error.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <map>
+#include <regex>
 #include <system_error>
 
 namespace quillory {
@@ -49,10 +55,12 @@ std::optional<std::string> execute(sqlite3* db, const std::string& sql) {
     return std::string(sqlite3_errmsg(db));
 }
 
+// Throws `message` with the result code of the connection's last failure.
 [[noreturn]] void closeAndThrow(sqlite3*& db, std::string message) {
+    const int code = db ? sqlite3_extended_errcode(db) : 0;
     sqlite3_close_v2(db);
     db = nullptr;
-    throw StoreError(message);
+    throw StoreError(message, code);
 }
 
 const std::string baseScript = R"sql(PRAGMA journal_mode=WAL;
@@ -129,6 +137,36 @@ CREATE TRIGGER IF NOT EXISTS memories_embedding_delete AFTER DELETE ON memories 
   DELETE FROM embeddings WHERE id = old.id;
 END;)sql";
 
+// Whether the database holds any table, index or trigger; a database that cannot be read
+// counts as having one, and the steps that follow report it.
+bool holdsSchema(sqlite3* db) {
+    sqlite3_stmt* handle = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema", -1, &handle, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(handle);
+        return true;
+    }
+    Statement statement(handle);
+    return sqlite3_step(handle) != SQLITE_ROW || sqlite3_column_int64(handle, 0) > 0;
+}
+
+// A copy of the database files beside them, under a name no later start reuses; the name of
+// the copied database, or none when it could not be copied.
+std::optional<std::string> keepCopy(const fs::path& root) {
+    const std::string stamp = std::to_string(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    const std::string kept = std::string(databaseName) + ".kept-" + stamp;
+    for (const char* suffix : {"", "-wal"}) {
+        const auto from = root / (std::string(databaseName) + suffix);
+        const auto to = root / (kept + suffix);
+        std::error_code error;
+        if (!fs::exists(from, error)) continue;
+        fs::copy_file(from, to, fs::copy_options::skip_existing, error);
+        if (error) return std::nullopt;
+        fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, error);
+    }
+    return kept;
+}
+
 }  // namespace
 
 HistoryStore::HistoryStore(const fs::path& root, std::optional<ImageVault> vault)
@@ -139,9 +177,26 @@ HistoryStore::HistoryStore(const fs::path& root, std::optional<ImageVault> vault
     AtExit tighten{[this] { tightenDatabasePermissions(root_); }};
 
     const auto path = root_ / databaseName;
+    std::error_code ignored;
+    const bool existed = fs::exists(path, ignored);
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         closeAndThrow(db_, "Could not open the history database.");
+    }
+    // A database that lost its content while the pictures stayed must not become a new,
+    // empty library: recording would go on into it, and deleting all history would then
+    // take the older pictures as strays.
+    if (existed && !holdsSchema(db_)) {
+        if (const std::size_t pictures = picturesIn(images()); pictures > 0) {
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+            const std::optional<std::string> kept = keepCopy(root_);
+            throw StoreError("The history database is empty, but the library folder holds " +
+                             (pictures == 1 ? std::string("1 screenshot") : std::to_string(pictures) + " screenshots") +
+                             ". Nothing will be recorded into it." +
+                             (kept ? " A copy of the database was kept as " + *kept + " in " + root_.string() + "."
+                                   : std::string()));
+        }
     }
     if (auto failure = execute(db_, baseScript)) closeAndThrow(db_, *failure);
     if (auto failure = upgrade(db_)) closeAndThrow(db_, *failure);
@@ -216,6 +271,81 @@ std::optional<std::string> HistoryStore::upgrade(sqlite3* db) {
     return std::nullopt;
 }
 
+std::size_t HistoryStore::picturesIn(const fs::path& images, std::size_t upTo) {
+    std::size_t found = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(images, error), end; !error && it != end && found < upTo; it.increment(error)) {
+        std::error_code ignored;
+        if (it->symlink_status(ignored).type() != fs::file_type::regular) continue;
+        if (it->path().filename().string().find(".tmp-") != std::string::npos) continue;
+        ++found;
+    }
+    return found;
+}
+
+std::size_t HistoryStore::sealedPicturesIn(const fs::path& images) {
+    std::size_t sealed = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(images, error), end; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        if (it->symlink_status(ignored).type() != fs::file_type::regular) continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        std::uint8_t head[4];
+        ssize_t n;
+        do {
+            n = ::read(fd, head, sizeof head);
+        } while (n < 0 && errno == EINTR);
+        ::close(fd);
+        if (n > 0 && ImageVault::isSealed(std::span(head, static_cast<std::size_t>(n)))) ++sealed;
+    }
+    return sealed;
+}
+
+std::vector<std::string> HistoryStore::damagedParts() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> lines;
+    {
+        sqlite3_stmt* handle = nullptr;
+        if (sqlite3_prepare_v2(db_, "PRAGMA quick_check(100)", -1, &handle, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(handle);
+            return {"sqlite_schema"};
+        }
+        Statement check(handle);
+        int result = SQLITE_ROW;
+        while ((result = sqlite3_step(handle)) == SQLITE_ROW) lines.emplace_back(check.text(0));
+        if (result != SQLITE_DONE && lines.empty()) return {"sqlite_schema"};
+    }
+    if (lines.empty() || (lines.size() == 1 && lines.front() == "ok")) return {};
+
+    // The check names a table by the page its tree starts at, an index by its name.
+    std::map<std::int64_t, std::string> roots;
+    try {
+        auto tables = statement("SELECT rootpage, name FROM sqlite_schema WHERE rootpage > 0");
+        while (tables.step()) roots[tables.integer(0)] = tables.text(1);
+    } catch (const StoreError&) {
+        return {"sqlite_schema"};
+    }
+    static const std::regex tree(R"(Tree (\d+) page)");
+    static const std::regex index(R"(index (\w+))");
+    std::vector<std::string> parts;
+    const auto add = [&parts](const std::string& name) {
+        if (std::find(parts.begin(), parts.end(), name) == parts.end()) parts.push_back(name);
+    };
+    for (const auto& line : lines) {
+        std::smatch match;
+        if (std::regex_search(line, match, tree)) {
+            const auto found = roots.find(std::stoll(match[1].str()));
+            add(found != roots.end() ? found->second : databaseName);
+        } else if (std::regex_search(line, match, index)) {
+            add(match[1].str());
+        } else {
+            add(databaseName);
+        }
+    }
+    return parts;
+}
+
 void HistoryStore::tightenDatabasePermissions(const fs::path& folder) {
     for (const char* suffix : {"", "-wal", "-shm"}) {
         const auto file = folder / (std::string(databaseName) + suffix);
@@ -229,7 +359,7 @@ Statement HistoryStore::statement(std::string_view sql) {
     sqlite3_stmt* handle = nullptr;
     const int result = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &handle, nullptr);
     Statement prepared(handle);
-    if (result != SQLITE_OK || !handle) throw StoreError(sqlite3_errmsg(db_));
+    if (result != SQLITE_OK || !handle) throw StoreError::ofConnection(db_);
     return prepared;
 }
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <functional>
 #include <map>
 #include <memory>
@@ -118,6 +119,20 @@ public:
     // The JPEG bytes of a picture in Images, opened with the vault; none when it cannot be
     // read or opened, or the name is not a plain file name.
     std::optional<Bytes> picture(const std::string& named);
+
+    // --- Damage ---
+
+    // SQLite's quick check of the database: the names of the tables and indexes it finds
+    // damaged, in the order it reports them ("sqlite_schema" when not even the list of tables
+    // can be read, "history.sqlite" for damage it names no table for); empty when it finds
+    // none.
+    std::vector<std::string> damagedParts();
+    // The screenshot files in a picture folder, temporary copies of interrupted writes left
+    // out, counted up to `upTo`; 0 when the folder cannot be listed.
+    static std::size_t picturesIn(const std::filesystem::path& images,
+                                  std::size_t upTo = std::numeric_limits<std::size_t>::max());
+    // The sealed picture files in a picture folder (those that begin with the marker).
+    static std::size_t sealedPicturesIn(const std::filesystem::path& images);
 
     // The regular files directly in a folder (no links, no subfolders); empty when the
     // folder does not exist. Throws std::filesystem::filesystem_error.

@@ -87,7 +87,7 @@ class ReadTransaction {
 public:
     explicit ReadTransaction(sqlite3* db) : db_(sqlite3_get_autocommit(db) ? db : nullptr) {
         if (db_ && sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw StoreError(sqlite3_errmsg(db_));
+            throw StoreError::ofConnection(db_);
     }
     ~ReadTransaction() {
         if (db_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);

@@ -25,7 +25,7 @@ HistoryStore::EmbeddingProgress HistoryStore::embeddingProgress(const std::strin
     std::lock_guard lock(mutex_);
     auto select = statement("SELECT (SELECT count(*) FROM embeddings WHERE model = ?), (SELECT count(*) FROM memories)");
     bind({model}, select);
-    if (!select.step()) throw StoreError(sqlite3_errmsg(db_));
+    if (!select.step()) throw StoreError::ofConnection(db_);
     return {select.integer(0), select.integer(1)};
 }
 
@@ -33,7 +33,7 @@ void HistoryStore::saveEmbeddings(const std::vector<StoredVector>& vectors, cons
     std::lock_guard lock(mutex_);
     if (vectors.empty()) return;
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        throw StoreError(sqlite3_errmsg(db_));
+        throw StoreError::ofConnection(db_);
     }
     try {
         auto insert = statement("INSERT OR REPLACE INTO embeddings (id, model, vector)\n"

@@ -286,7 +286,7 @@ void HistoryStore::remove(std::string_view whereSQL, const std::vector<std::stri
     std::int64_t counted = 0;
     {
         auto count = statement("SELECT coalesce(sum(count), 0) FROM memory_slots");
-        if (!count.step()) throw StoreError(sqlite3_errmsg(db_));
+        if (!count.step()) throw StoreError::ofConnection(db_);
         counted = count.integer(0);
     }
     const std::int64_t remaining = counted - deleted;
@@ -349,7 +349,7 @@ void HistoryStore::deleteAll() {
         stuck = std::current_exception();
     }
     if (sqlite3_exec(db_, "DELETE FROM embeddings;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        throw StoreError(sqlite3_errmsg(db_));
+        throw StoreError::ofConnection(db_);
     }
     const auto referenced = referencedFilenames("1 = 1", {});
     const std::set<std::string> kept(referenced.begin(), referenced.end());
@@ -364,7 +364,7 @@ int HistoryStore::reconcile(double grace) {
     std::lock_guard lock(mutex_);
     if (sqlite3_exec(db_, "DELETE FROM embeddings WHERE id NOT IN (SELECT id FROM memories);", nullptr, nullptr,
                      nullptr) != SQLITE_OK) {
-        throw StoreError(sqlite3_errmsg(db_));
+        throw StoreError::ofConnection(db_);
     }
     const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     const double cutoff = now - grace;
@@ -413,7 +413,7 @@ int HistoryStore::sealExistingPictures(int limit) {
         const std::string name = file.filename().string();
         const auto delta = static_cast<std::int64_t>(sealedBytes.size() - plain->size());
         if (sqlite3_exec(db_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            throw StoreError(sqlite3_errmsg(db_));
+            throw StoreError::ofConnection(db_);
         }
         try {
             auto slots = statement("UPDATE memory_slots SET bytes = bytes + ?\n WHERE (slot, app_name) IN (SELECT " +

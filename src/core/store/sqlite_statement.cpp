@@ -20,7 +20,7 @@ bool Statement::step() {
     switch (sqlite3_step(handle_)) {
     case SQLITE_ROW: return true;
     case SQLITE_DONE: return false;
-    default: throw StoreError(sqlite3_errmsg(sqlite3_db_handle(handle_)));
+    default: throw StoreError::ofConnection(sqlite3_db_handle(handle_));
     }
 }
 

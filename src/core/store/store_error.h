@@ -5,17 +5,30 @@
 #include <stdexcept>
 #include <string>
 
+struct sqlite3;
+
 namespace quillory {
 
 class StoreError : public std::runtime_error {
 public:
-    explicit StoreError(const std::string& message) : std::runtime_error(message), message_(message) {}
+    explicit StoreError(const std::string& message, int code = 0)
+        : std::runtime_error(message), message_(message), code_(code) {}
+    // SQLite's message and result code of the connection's last failure.
+    static StoreError ofConnection(sqlite3* db);
+
     // The whole message; what() ends at a NUL character that a method name or argument
     // quoted in it may hold.
     const std::string& message() const { return message_; }
+    // SQLite's result code of the failure; 0 when SQLite did not fail.
+    int code() const { return code_; }
+    // The database file is damaged or is no database: going on would write into it.
+    bool isDamage() const;
+    // The disk the library lies on is full.
+    bool isFull() const;
 
 private:
     std::string message_;
+    int code_;
 };
 
 }  // namespace quillory

@@ -1,0 +1,16 @@
+#include "core/store/store_error.h"
+
+#include <sqlite3.h>
+
+namespace quillory {
+
+StoreError StoreError::ofConnection(sqlite3* db) { return StoreError(sqlite3_errmsg(db), sqlite3_extended_errcode(db)); }
+
+bool StoreError::isDamage() const {
+    const int primary = code_ & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+bool StoreError::isFull() const { return (code_ & 0xff) == SQLITE_FULL; }
+
+}  // namespace quillory
