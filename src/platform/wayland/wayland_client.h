@@ -1,0 +1,141 @@
+// One connection to a Wayland compositor and the thread that serves it. Every protocol object
+// lives on that thread: callers hand it work with run(), which waits for the answer, so the
+// outputs and windows it keeps are only ever touched there.
+#pragma once
+
+#include "core/capture/screen_image.h"
+#include "core/capture/screen_source.h"
+#include "platform/wayland/wayland_screen.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct wl_display;
+struct wl_registry;
+struct wl_shm;
+struct wl_output;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
+struct zwlr_screencopy_manager_v1;
+struct zwlr_foreign_toplevel_manager_v1;
+struct zwlr_foreign_toplevel_handle_v1;
+
+namespace quillory::wayland {
+
+struct Output {
+    std::uint32_t global = 0;  // the registry's name of the wl_output
+    wl_output* output = nullptr;
+    zxdg_output_v1* xdgOutput = nullptr;
+    std::string name;
+    ScreenRect frame;  // logical, in the compositor's layout
+    bool described = false;  // xdg-output gave a position and size
+};
+
+struct Toplevel {
+    std::uint32_t id = 0;  // ours, counting from 1
+    zwlr_foreign_toplevel_handle_v1* handle = nullptr;
+    std::string appId;
+    std::string title;
+    std::vector<std::uint32_t> outputs;  // globals of the outputs it is on
+    bool activated = false;
+    bool minimized = false;
+    bool announced = false;  // a first "done" came: the compositor described it whole
+};
+
+// The state of one toplevel as the compositor last completed it ("done"), with the changes
+// since then kept apart.
+struct ToplevelSlot {
+    Toplevel current;
+    Toplevel pending;
+};
+
+// What a screenshot of one output brought back.
+struct Grab {
+    ScreenImage image;  // at most the requested width, blue-green-red-x
+};
+
+class WaylandClient {
+public:
+    // Called on the client's thread each time the active window changes (none: no window is
+    // active), once the compositor completed the change.
+    using FrontChanged = std::function<void(const std::optional<Toplevel>&)>;
+
+    explicit WaylandClient(const std::string& display, FrontChanged onFront = {});
+    ~WaylandClient();
+    WaylandClient(const WaylandClient&) = delete;
+    WaylandClient& operator=(const WaylandClient&) = delete;
+
+    // None when the compositor serves this layer; else the sentence that says why not.
+    std::optional<std::string> unavailableReason() const;
+    const WaylandGlobals& globals() const { return globals_; }
+
+    // The outputs, and the toplevels as last completed, after a round trip that lets every
+    // change the compositor already made arrive. Throws ScreenError when the connection is
+    // unusable.
+    std::vector<Output> outputs();
+    std::vector<Toplevel> toplevels();
+    std::optional<Toplevel> front();
+
+    // The windows around one screenshot of the output with this registry name, scaled to at
+    // most `maxWidth` wide. Throws ScreenError.
+    struct Shot {
+        std::vector<Toplevel> before;
+        std::vector<Toplevel> after;
+        ScreenImage image;
+    };
+    Shot screenshot(std::uint32_t outputGlobal, int maxWidth);
+
+    // The registry callbacks reach these; they run on the client's thread.
+    struct Handlers;
+    friend struct Handlers;
+
+private:
+    template <typename F>
+    auto run(F work) -> decltype(work());
+
+    void loop();
+    void post(std::function<void()> work);
+    // Reads and dispatches events until `done` holds, the deadline passes or the connection
+    // breaks; whether `done` holds.
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline);
+    bool roundTrip();
+    void requireUsable();
+    std::vector<Toplevel> completedToplevels() const;
+    void toplevelDone(ToplevelSlot* slot);  // none: a toplevel closed
+
+    wl_display* display_ = nullptr;
+    wl_registry* registry_ = nullptr;
+    wl_shm* shm_ = nullptr;
+    zxdg_output_manager_v1* xdgOutputManager_ = nullptr;
+    zwlr_screencopy_manager_v1* screencopy_ = nullptr;
+    std::uint32_t screencopyVersion_ = 0;
+    zwlr_foreign_toplevel_manager_v1* toplevelManager_ = nullptr;
+    std::vector<std::unique_ptr<Output>> outputs_;
+    std::vector<std::unique_ptr<ToplevelSlot>> toplevels_;
+    std::uint32_t nextToplevelId_ = 1;
+    std::optional<std::uint32_t> frontId_;
+    FrontChanged onFront_;
+    WaylandGlobals globals_;
+    std::string failure_;  // set once the connection broke (on the thread, read under mutex_)
+
+    struct Buffer;
+    std::unique_ptr<Buffer> buffer_;  // kept between grabs of one size
+
+    int wakeFd_ = -1;
+    mutable std::mutex mutex_;
+    std::deque<std::function<void()>> work_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace quillory::wayland
