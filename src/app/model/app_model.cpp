@@ -4,6 +4,7 @@
 #include "app/model/demo_libraries.h"
 #include "app/model/snapshot.h"
 #include "core/store/library_location.h"
+#include "core/store/store_error.h"
 #include "core/store/vault_key.h"
 #include "core/time/local_calendar.h"
 
@@ -12,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <exception>
 #include <iostream>
 
@@ -24,6 +26,24 @@ const std::string keyService = "local.brenok.desktop.images";
 const std::string keyAccount = "library";
 
 QString described(const std::exception& error) { return QString::fromStdString(error.what()); }
+
+// What the owner reads for the tables and indexes the database check names.
+QString partName(const std::string& name) {
+    if (name == "memories") return AppModel::tr("the list of screenshots");
+    if (name == "memories_time") return AppModel::tr("the time index");
+    if (name == "memories_app") return AppModel::tr("the application index");
+    if (name == "memory_slots") return AppModel::tr("the totals");
+    if (name.starts_with("memory_search")) return AppModel::tr("the search index");
+    if (name == "embeddings") return AppModel::tr("the search by meaning");
+    if (name == "sqlite_schema") return AppModel::tr("the database header");
+    return QString::fromStdString(name);
+}
+
+QString picturesOnDiskText(std::size_t pictures, const std::filesystem::path& images) {
+    const QString folder = QString::fromStdString(images.string());
+    if (pictures == 1) return AppModel::tr("1 screenshot is on disk in %1.").arg(folder);
+    return AppModel::tr("%1 screenshots are on disk in %2.").arg(pictures).arg(folder);
+}
 
 }  // namespace
 
@@ -88,6 +108,10 @@ QCoro::Task<> AppModel::openLibrary() {
         std::optional<ImageVault> vault;
         std::optional<QString> keyFailure;
         std::optional<QString> storeFailure;
+        bool damaged = false;
+        std::size_t pictures = 0;
+        // Pictures sealed under a key the keyring no longer held when a new one was made.
+        std::size_t sealedWithLostKey = 0;
     };
     const bool demo = isDemo_;
     const auto keys = services_.keys;
@@ -99,23 +123,47 @@ QCoro::Task<> AppModel::openLibrary() {
                 DemoLibraries::create(root);
             } else {
                 try {
+                    // A new key cannot open what an old one sealed: before one is made, look
+                    // for pictures that only the lost key opens, so the owner learns why.
+                    if (!VaultKey::read(keyService, keyAccount, *keys)) {
+                        result.sealedWithLostKey = HistoryStore::sealedPicturesIn(root / "Images");
+                    }
                     result.vault = ImageVault(VaultKey::load(keyService, keyAccount, *keys));
                 } catch (const std::exception& error) {
                     result.keyFailure = described(error);
                 }
             }
             result.store = std::make_shared<HistoryStore>(root, result.vault);
+        } catch (const StoreError& error) {
+            result.storeFailure = described(error);
+            result.damaged = error.isDamage();
         } catch (const std::exception& error) {
             result.storeFailure = described(error);
         }
+        // Only a failure counts them all; otherwise whether there is one is enough.
+        result.pictures = HistoryStore::picturesIn(root / "Images", result.storeFailure ? SIZE_MAX : 1);
         return result;
     };
     const Opened opened = co_await storeWorker_.run(job);
     vault_ = opened.vault;
-    if (opened.keyFailure) setErrorMessage(tr("Screenshots will be saved unencrypted: ") + *opened.keyFailure);
+    QStringList keyNotes;
+    if (opened.sealedWithLostKey == 1) {
+        keyNotes << tr("1 screenshot was sealed with a key this keyring does not hold.");
+    } else if (opened.sealedWithLostKey > 1) {
+        keyNotes << tr("%1 screenshots were sealed with a key this keyring does not hold.").arg(opened.sealedWithLostKey);
+    }
+    if (opened.keyFailure) keyNotes << tr("Screenshots will be saved unencrypted: ") + *opened.keyFailure;
+    if (!keyNotes.isEmpty()) setErrorMessage(keyNotes.join(QStringLiteral(" ")));
     store_ = opened.store;
     libraryState_ = store_ ? LibraryState::open : LibraryState::unavailable;
-    if (opened.storeFailure) setErrorMessage(tr("History is unavailable: ") + *opened.storeFailure);
+    picturesOnDisk_ = opened.pictures > 0;
+    libraryDamaged_ = opened.damaged;
+    if (opened.storeFailure) {
+        QString message = tr("History is unavailable: ") + *opened.storeFailure;
+        if (opened.damaged && opened.pictures > 0) message += QStringLiteral(" ") + picturesOnDiskText(opened.pictures, libraryRoot_ / "Images");
+        offersLibraryFolder_ = picturesOnDisk_;
+        setErrorMessage(message);
+    }
     announceChange();
 }
 
@@ -186,6 +234,8 @@ QCoro::Task<> AppModel::startUp(CancelToken) {
                   << " s\n";
     }
 
+    // A damaged database found by the first reading is left as it is, for the owner to copy.
+    if (libraryDamaged_) co_return;
     co_await tidyImages();
     syncMeaning(false);
     co_await sealScreenshotsFromBeforeEncryption();
@@ -199,7 +249,7 @@ QCoro::Task<> AppModel::tidyImages() {
         const auto job = [store] { store->reconcile(60); };
         co_await storeWorker_.run(job);
     } catch (const std::exception& error) {
-        setErrorMessage(tr("Could not tidy the screenshot folder: ") + described(error));
+        storeFailed(error, tr("Could not tidy the screenshot folder: "));
     }
 }
 
@@ -232,6 +282,59 @@ AppModel::FirstRun AppModel::firstRun() const {
     if (!screenRecordingAllowed()) return FirstRun::permission;
     if (askedForPermission_) return FirstRun::reopen;
     return isRecording_ ? FirstRun::waiting : FirstRun::ready;
+}
+
+bool AppModel::showsFirstRun() const {
+    return libraryState_ == LibraryState::open && !libraryDamaged_ && stats_.count == 0 && !picturesOnDisk_;
+}
+
+QString AppModel::diskFullMessage() { return tr("The disk is full. Free some space, then start recording again."); }
+
+bool AppModel::storeFailed(const std::exception& error, const QString& prefix) {
+    const auto* failure = dynamic_cast<const StoreError*>(&error);
+    if (!failure || !failure->isDamage()) {
+        setErrorMessage(prefix + described(error));
+        return false;
+    }
+    if (libraryDamaged_) return true;
+    // Writing on into a damaged file could only lose more of it.
+    libraryDamaged_ = true;
+    offersLibraryFolder_ = true;
+    if (isRecording_) stop();
+    setErrorMessage(described(error));
+    ModelTask::start([this](CancelToken) { return examineDamage(); });
+    return true;
+}
+
+// Tells what the database check finds damaged, and how many screenshots are safe on disk.
+QCoro::Task<> AppModel::examineDamage() {
+    const auto store = store_;
+    if (!store) co_return;
+    struct Found {
+        std::vector<std::string> parts;
+        std::size_t pictures = 0;
+    };
+    const auto job = [store] {
+        Found found;
+        try {
+            found.parts = store->damagedParts();
+        } catch (const std::exception&) {
+        }
+        found.pictures = HistoryStore::picturesIn(store->images());
+        return found;
+    };
+    const Found found = co_await storeWorker_.run(job);
+    QString message = tr("The history database is damaged");
+    if (!found.parts.empty()) {
+        QStringList parts;
+        for (const auto& part : found.parts) parts << partName(part);
+        parts.removeDuplicates();
+        message += QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QStringLiteral(")");
+    }
+    message += QStringLiteral(". ") + tr("Recording is stopped so that nothing more is written into it.") +
+               QStringLiteral(" ") + picturesOnDiskText(found.pictures, store->images());
+    setErrorMessage(message);
+    announceChange();
 }
 
 void AppModel::setErrorMessage(const std::optional<QString>& message) {

@@ -272,6 +272,20 @@ public:
     // --- First run and permission (app_model.cpp, app_model_capture.cpp) ---
 
     FirstRun firstRun() const;
+    // Whether the window shows the first-run steps: the library opened undamaged, holds no
+    // screenshot, and no picture lies in its folder (an empty list over pictures on disk is a
+    // fault to report, never a fresh start).
+    bool showsFirstRun() const;
+
+    // --- A library in trouble (app_model.cpp) ---
+
+    // The database was found damaged (or is no database): recording stopped and stays off for
+    // the run, and errorMessage says what is damaged and how many screenshots are on disk.
+    bool libraryDamaged() const { return libraryDamaged_; }
+    // The error message concerns the library's files: the window offers to show its folder.
+    bool offersLibraryFolder() const { return offersLibraryFolder_; }
+    // What the owner is told when the disk the library lies on is full.
+    static QString diskFullMessage();
     // Screen recording is possible: the screen layer gives no reason why not (an X11 session).
     bool screenRecordingAllowed() const;
     // The screen layer's sentence when recording is not possible (a Wayland-only session).
@@ -436,6 +450,12 @@ private:
     QCoro::Task<> startUp(CancelToken token);
     QCoro::Task<> tidyImages();
     QCoro::Task<> sealScreenshotsFromBeforeEncryption();
+    // A store operation failed: a damaged database stops recording and is examined; any other
+    // failure is shown after `prefix`. Returns whether it was damage.
+    bool storeFailed(const std::exception& error, const QString& prefix = {});
+    QCoro::Task<> examineDamage();
+    // After a setting was written: says so when it could not be kept.
+    void settingsWritten();
     // The application became active: re-read the login item and redraw every observer.
     void applicationBecameActive();
     // Reads the window list's front application off the GUI thread (none when the display
@@ -541,6 +561,10 @@ private:
     std::optional<ImageVault> vault_;
     LibraryState libraryState_ = LibraryState::opening;
     QCoro::Task<> opening_;
+    bool libraryDamaged_ = false;
+    bool offersLibraryFolder_ = false;
+    // Images held a picture when last looked at (at opening, and whenever the totals read 0).
+    bool picturesOnDisk_ = false;
     bool isDemo_ = false;
     std::filesystem::path libraryRoot_;
 

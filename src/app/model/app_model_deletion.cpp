@@ -68,7 +68,7 @@ QCoro::Task<> AppModel::deleteAll() {
 QCoro::Task<> AppModel::applyRetention(bool force) {
     if (retentionDays_ <= 0) co_return;
     const std::shared_ptr<HistoryStore> store = co_await openedStore();
-    if (!store || retentionDays_ <= 0) co_return;
+    if (!store || retentionDays_ <= 0 || libraryDamaged_) co_return;
     // Calendar days: across a change to or from summer time a day is 23 or 25 hours.
     const double cutoff = Calendar().addingDays(timers_.now(), -retentionDays_);
     const double now = timers_.uptime();
@@ -80,7 +80,7 @@ QCoro::Task<> AppModel::applyRetention(bool force) {
     try {
         co_await storeWorker_.run(job);
     } catch (const std::exception& error) {
-        setErrorMessage(tr("Could not remove expired history: ") + described(error));
+        storeFailed(error, tr("Could not remove expired history: "));
     }
 }
 

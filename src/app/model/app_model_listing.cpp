@@ -3,6 +3,7 @@
 #include "app/model/app_model.h"
 
 #include "core/capture/selection_cursor.h"
+#include "core/store/store_error.h"
 #include "core/time/date_format.h"
 #include "core/time/local_calendar.h"
 
@@ -39,9 +40,15 @@ constexpr std::size_t sessionKeywords = 4;
 
 constexpr double refreshPause = 0.18;
 
+// The list and the totals are read apart: a damaged table or index fails one of them, and
+// the other still shows what it can.
 struct Reading {
-    AppModel::Memories fetched;
-    LibraryStats stats;
+    std::optional<AppModel::Memories> fetched;
+    std::optional<LibraryStats> stats;
+    std::exception_ptr listFailure;
+    std::exception_ptr statsFailure;
+    // With totals of 0: whether the picture folder still holds a picture.
+    bool picturesOnDisk = false;
 };
 
 }  // namespace
@@ -63,8 +70,11 @@ QCoro::Task<> AppModel::refreshTotals(std::shared_ptr<HistoryStore> store) {
     try {
         LibraryStats stats = co_await storeWorker_.run(job);
         publish(stats_, std::move(stats), &AppModel::statsChanged);
+    } catch (const StoreError& error) {
+        // Totals are read again by the next refresh; the list stays as it is. Damage is told
+        // at once all the same.
+        if (error.isDamage()) storeFailed(error);
     } catch (const std::exception&) {
-        // Totals are read again by the next refresh; the list stays as it is.
     }
 }
 
@@ -94,14 +104,28 @@ QCoro::Task<> AppModel::readList(std::shared_ptr<HistoryStore> store) {
     const bool countsDays = !filters.query.isEmpty() || filters.app.has_value();
     const auto read = [store, query, day = filters.day, app = filters.app, limit] {
         Reading reading;
-        reading.fetched = store->fetch(query, day, app, limit + 1, true);
-        reading.stats = store->stats();
+        try {
+            reading.fetched = store->fetch(query, day, app, limit + 1, true);
+        } catch (const std::exception&) {
+            reading.listFailure = std::current_exception();
+        }
+        try {
+            reading.stats = store->stats();
+            if (reading.stats->count == 0) reading.picturesOnDisk = HistoryStore::picturesIn(store->images(), 1) > 0;
+        } catch (const std::exception&) {
+            reading.statsFailure = std::current_exception();
+        }
         return reading;
     };
     const auto countDays = [store, query, app = filters.app] { return store->dayCounts(query, app); };
 
     try {
         Reading reading = co_await storeWorker_.run(read);
+        if (reading.stats && generation == refreshGeneration_) {
+            picturesOnDisk_ = reading.picturesOnDisk;
+            publish(stats_, std::move(*reading.stats), &AppModel::statsChanged);
+        }
+        if (reading.listFailure) std::rethrow_exception(reading.listFailure);
         std::optional<DayCounts> dayCounts;
         // An overtaken reading would drop the counts: it does not ask for them.
         if (countsDays && generation == refreshGeneration_) dayCounts = co_await storeWorker_.run(countDays);
@@ -111,9 +135,9 @@ QCoro::Task<> AppModel::readList(std::shared_ptr<HistoryStore> store) {
 
             std::optional<std::size_t> anchorAt;
             if (anchor) {
-                const auto found = std::find_if(reading.fetched.begin(), reading.fetched.end(),
+                const auto found = std::find_if(reading.fetched->begin(), reading.fetched->end(),
                                                 [&anchor](const Memory& memory) { return memory.id == *anchor; });
-                if (found != reading.fetched.end()) anchorAt = static_cast<std::size_t>(found - reading.fetched.begin());
+                if (found != reading.fetched->end()) anchorAt = static_cast<std::size_t>(found - reading.fetched->begin());
             }
             std::size_t keep = 0;
             if (anchorAt) {
@@ -121,10 +145,11 @@ QCoro::Task<> AppModel::readList(std::shared_ptr<HistoryStore> store) {
             } else {
                 keep = static_cast<std::size_t>(sameFilters ? std::max(listed, base) : base);
             }
-            const std::size_t fetched = reading.fetched.size();
+            Memories& rows = *reading.fetched;
+            const std::size_t fetched = rows.size();
             const std::size_t count = std::min({keep, static_cast<std::size_t>(listCap), fetched});
-            reading.fetched.resize(count);
-            setMemories(std::move(reading.fetched));
+            rows.resize(count);
+            setMemories(std::move(rows));
             listedFilters_ = filters;
 
             // Complete only when the probe row did not come back: an anchor found in it lists
@@ -134,7 +159,6 @@ QCoro::Task<> AppModel::readList(std::shared_ptr<HistoryStore> store) {
                 listing = filters.day ? Listing::newestOfDay : Listing::newestAcrossDays;
             }
             publish(listing_, listing, &AppModel::listingChanged);
-            publish(stats_, std::move(reading.stats), &AppModel::statsChanged);
 
             if (earlier && anchorAt && *anchorAt + 1 < count) {
                 // The newest memory of the page just added.
@@ -143,10 +167,11 @@ QCoro::Task<> AppModel::readList(std::shared_ptr<HistoryStore> store) {
                 setSelectedID(memories_.empty() ? std::nullopt : std::optional(memories_.front().id));
             }
             earlierFrom_.reset();
+            if (reading.statsFailure) std::rethrow_exception(reading.statsFailure);
         }
     } catch (const std::exception& error) {
         if (generation == refreshGeneration_) {
-            setErrorMessage(QString::fromStdString(error.what()));
+            storeFailed(error);
             earlierFrom_.reset();
         }
     }

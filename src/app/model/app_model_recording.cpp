@@ -56,7 +56,7 @@ void AppModel::toggleRecording() {
     cancelPause();
     stoppedForAway_ = false;
     // A library that is still opening counts: the loop waits for it.
-    if (isDemo_ || libraryState_ == LibraryState::unavailable) return;
+    if (isDemo_ || libraryState_ == LibraryState::unavailable || libraryDamaged_) return;
     if (!screenRecordingAllowed()) {
         requestPermission();
         return;
@@ -157,7 +157,7 @@ void AppModel::resumeAfterPause(double end) {
 }
 
 void AppModel::startWithoutAsking() {
-    if (isRecording_ || libraryState_ == LibraryState::unavailable) return;
+    if (isRecording_ || libraryState_ == LibraryState::unavailable || libraryDamaged_) return;
     if (!screenRecordingAllowed()) {
         publish(status_, tr("Recording did not start: screen recording is not allowed"), &AppModel::statusChanged);
         return;

@@ -1,0 +1,191 @@
+// A library in trouble: a damaged database page, a database emptied beside its pictures, and
+// pictures sealed under a key the keyring no longer holds. The owner is told what happened
+// and how many screenshots are on disk; nothing more is written into a damaged file, and an
+// empty list over pictures on disk never passes for a first run.
+#include "app/model/app_model.h"
+#include "core/store/history_store.h"
+#include "core/store/image_vault.h"
+#include "support/app/fake_clock.h"
+#include "support/app/model_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <fstream>
+#include <string>
+
+namespace quillory {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeClock;
+using testing::ModelFixture;
+
+// `count` screenshots saved a minute apart, with their picture files.
+void fill(const fs::path& library, int count) {
+    HistoryStore store(library);
+    const double newest = FakeClock().now() - 60;
+    for (int i = 0; i < count; ++i) {
+        Memory memory;
+        memory.id = "m-" + std::to_string(i);
+        memory.timestamp = newest - 60.0 * i;
+        memory.appName = "Terminal";
+        memory.text = "make test";
+        memory.filename = memory.id + ".jpg";
+        const Bytes jpeg{0xFF, 0xD8, 0xFF, 0xE0, 'j', 'p', 'e', 'g'};
+        store.save(memory, jpeg);
+    }
+}
+
+// Breaks the first page of a table or index of a closed library: its page type byte becomes
+// one no page has, as one flipped byte on disk would.
+void damage(const fs::path& library, const std::string& object) {
+    const fs::path database = library / "history.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema WHERE name = ?",
+                       -1, &statement, nullptr);
+    sqlite3_bind_text(statement, 1, object.c_str(), -1, SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW) << object;
+    const sqlite3_int64 page = sqlite3_column_int64(statement, 0);
+    const sqlite3_int64 size = sqlite3_column_int64(statement, 1);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    ASSERT_GT(page, 1);
+    std::fstream file(database, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp((page - 1) * size);
+    file.put('\x7F');
+}
+
+AppModel& startShowing(ModelFixture& fixture) {
+    AppModel& model = fixture.start();
+    model.setDay(std::nullopt);
+    model.workspaceAppeared();
+    fixture.advance(0.18);
+    return model;
+}
+
+// One damaged table or index: what can still be read shows, recording stops and cannot start
+// again, and the owner learns what is damaged and how many screenshots are on disk.
+TEST(LibraryTrouble, ADamagedPageStopsRecordingAndSaysWhatIsDamaged) {
+    struct Case {
+        const char* object;
+        bool listShows;
+        bool totalsShow;
+        const char* part;
+    };
+    const Case cases[] = {
+        {"memories", false, true, "the list of screenshots"},
+        {"memories_time", false, true, "the time index"},
+        {"memory_slots", true, false, "the totals"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.object);
+        ModelFixture fixture;
+        fill(fixture.library(), 5);
+        damage(fixture.library(), row.object);
+
+        AppModel& model = startShowing(fixture);
+        fixture.settle();
+        EXPECT_TRUE(model.libraryDamaged());
+        EXPECT_TRUE(model.offersLibraryFolder());
+        ASSERT_TRUE(model.errorMessage().has_value());
+        const std::string message = model.errorMessage()->toStdString();
+        EXPECT_NE(message.find("The history database is damaged"), std::string::npos) << message;
+        EXPECT_NE(message.find(row.part), std::string::npos) << message;
+        EXPECT_NE(message.find("5 screenshots are on disk in " + (fixture.library() / "Images").string()),
+                  std::string::npos)
+            << message;
+        EXPECT_EQ(model.memories().size(), row.listShows ? 5u : 0u);
+        EXPECT_EQ(model.stats().count, row.totalsShow ? 5 : 0);
+        EXPECT_FALSE(model.showsFirstRun());
+
+        model.toggleRecording();
+        EXPECT_FALSE(model.isRecording()) << "nothing more is written into a damaged file";
+    }
+}
+
+// With the store open and no row, pictures on disk still rule out the first-run steps; a
+// library that could not be opened never shows them.
+TEST(LibraryTrouble, FirstRunShowsOnlyForAnOpenLibraryWithNoPictures) {
+    {
+        ModelFixture fixture;
+        AppModel& model = startShowing(fixture);
+        EXPECT_TRUE(model.showsFirstRun()) << "a new library";
+    }
+    {
+        ModelFixture fixture;
+        fs::create_directories(fixture.library() / "Images");
+        std::ofstream(fixture.library() / "Images" / "stray.jpg") << "jpeg";
+        AppModel& model = startShowing(fixture);
+        EXPECT_EQ(model.stats().count, 0);
+        EXPECT_FALSE(model.showsFirstRun()) << "pictures on disk";
+    }
+    {
+        ModelFixture fixture;
+        std::ofstream(fixture.library()) << "a file where the library folder belongs";
+        AppModel& model = startShowing(fixture);
+        EXPECT_FALSE(model.showsFirstRun()) << "no library";
+    }
+}
+
+// A database emptied beside its pictures is not opened: nothing is recorded, the owner is told
+// how many screenshots the folder holds and may open it.
+TEST(LibraryTrouble, AnEmptyDatabaseBesidePicturesIsNotRecordedInto) {
+    ModelFixture fixture;
+    fill(fixture.library(), 3);
+    fs::resize_file(fixture.library() / "history.sqlite", 0);
+
+    AppModel& model = startShowing(fixture);
+    EXPECT_EQ(model.libraryState(), AppModel::LibraryState::unavailable);
+    ASSERT_TRUE(model.errorMessage().has_value());
+    EXPECT_NE(model.errorMessage()->toStdString().find("the library folder holds 3 screenshots"), std::string::npos)
+        << model.errorMessage()->toStdString();
+    EXPECT_TRUE(model.offersLibraryFolder());
+    EXPECT_FALSE(model.showsFirstRun());
+    model.toggleRecording();
+    EXPECT_FALSE(model.isRecording());
+    EXPECT_EQ(fs::file_size(fixture.library() / "history.sqlite"), 0u);
+}
+
+// Pictures sealed under a key the keyring no longer holds: a new key is made for new pictures,
+// and the owner learns why the old ones will not open.
+TEST(LibraryTrouble, PicturesSealedUnderALostKeyAreCountedBeforeANewKeyIsMade) {
+    struct Case {
+        int sealed;
+        bool keyInKeyring;
+        std::optional<QString> message;
+    };
+    const Case cases[] = {
+        {3, false, QStringLiteral("3 screenshots were sealed with a key this keyring does not hold.")},
+        {1, false, QStringLiteral("1 screenshot was sealed with a key this keyring does not hold.")},
+        {0, false, std::nullopt},
+        {3, true, std::nullopt},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.sealed);
+        ModelFixture fixture;
+        ImageVault::Key lost{};
+        lost.fill(9);
+        const ImageVault old(lost);
+        fs::create_directories(fixture.library() / "Images");
+        for (int i = 0; i < row.sealed; ++i) {
+            const Bytes sealed = old.sealed(Bytes{0xFF, 0xD8, 0xFF, 0xE0});
+            std::ofstream(fixture.library() / "Images" / ("old-" + std::to_string(i) + ".jpg"), std::ios::binary)
+                .write(reinterpret_cast<const char*>(sealed.data()), static_cast<std::streamsize>(sealed.size()));
+        }
+        std::ofstream(fixture.library() / "Images" / "plain.jpg") << "\xFF\xD8\xFF\xE0 plain";
+        if (row.keyInKeyring) {
+            fixture.keys->items[{"local.brenok.desktop.images", "library"}] = Bytes(lost.begin(), lost.end());
+        }
+
+        const AppModel& model = fixture.start();
+        ASSERT_TRUE(model.vault().has_value()) << "new pictures are still sealed";
+        EXPECT_EQ(model.errorMessage(), row.message);
+    }
+}
+
+}  // namespace
+}  // namespace quillory
