@@ -8,6 +8,8 @@
 
 #include <QSignalSpy>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -281,6 +283,63 @@ TEST(Settings, AreReadFromTheTextOfAnIniFile) {
     EXPECT_EQ(model.imageQuality(), 0.78);
     EXPECT_TRUE(model.excludedBundles().isEmpty()) << "an emptied list stays empty";
     EXPECT_EQ(model.ollamaModel(), "llama3:8b, q4");
+}
+
+unsigned modeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// They hold the excluded applications and the pause's end: owner-only whatever the umask.
+TEST(Settings, FolderAndFileAreTheOwnersOnly) {
+    ModelFixture fixture;
+    const mode_t before = ::umask(022);
+    const auto path = fixture.folder.path() / "config" / "Quillory" / "Quillory.conf";
+    {
+        IniSettingsFile file(path);
+        file.setValue(QStringLiteral("interval"), 12);
+        EXPECT_EQ(file.failure(), std::nullopt);
+    }
+    ::umask(before);
+    EXPECT_EQ(modeOf(path.parent_path()), 0700u);
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(IniSettingsFile(path).value(QStringLiteral("interval")), QVariant(QStringLiteral("12")));
+}
+
+// The window shows the change at once; when the file cannot keep it, the owner hears so.
+TEST(Settings, AChangeThatCannotBeSavedIsReported) {
+    ModelFixture fixture;
+    // A file where the settings folder belongs: no write can succeed, also for root.
+    std::ofstream(fixture.folder.path() / "config") << "not a folder";
+    ModelServices services = fixture.services();
+    services.settings = std::make_shared<IniSettingsFile>(fixture.folder.path() / "config" / "Quillory" / "Quillory.conf");
+    AppModel model(services);
+    fixture.settle(model);
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+    model.setInterval(12);
+    EXPECT_EQ(model.interval(), 12);
+    ASSERT_TRUE(model.errorMessage().has_value());
+    EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Settings could not be saved: ")))
+        << model.errorMessage()->toStdString();
+}
+
+// Only a regular file is read: a FIFO in its place would hold the start before any window.
+TEST(Settings, AFifoInPlaceOfTheFileIsNotRead) {
+    ModelFixture fixture;
+    const auto path = fixture.folder.path() / "Quillory" / "Quillory.conf";
+    std::filesystem::create_directories(path.parent_path());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    ModelServices services = fixture.services();
+    services.settings = std::make_shared<IniSettingsFile>(path);
+    AppModel model(services);
+    fixture.settle(model);
+    EXPECT_EQ(model.interval(), 30) << "the defaults";
+    model.setInterval(12);
+    EXPECT_EQ(model.interval(), 12);
+    EXPECT_EQ(services.settings->value(QStringLiteral("interval")), QVariant(12.0)) << "kept for this run";
+    ASSERT_TRUE(model.errorMessage().has_value());
+    EXPECT_EQ(*model.errorMessage(),
+              QStringLiteral("Settings could not be saved: %1 is not a regular file.").arg(QString::fromStdString(path.string())));
 }
 
 TEST(Settings, LiveInTheConfigFolderOfTheUser) {

@@ -83,11 +83,22 @@ void AppModel::readSettings() {
 }
 
 void AppModel::writeSetting(const QString& key, const QVariant& value) {
-    if (!isDemo_) services_.settings->setValue(key, value);
+    if (isDemo_) return;
+    services_.settings->setValue(key, value);
+    settingsWritten();
 }
 
 void AppModel::removeSetting(const QString& key) {
-    if (!isDemo_) services_.settings->remove(key);
+    if (isDemo_) return;
+    services_.settings->remove(key);
+    settingsWritten();
+}
+
+// The window already shows the change: when it was not kept, the owner must hear so.
+void AppModel::settingsWritten() {
+    if (const auto failure = services_.settings->failure()) {
+        setErrorMessage(tr("Settings could not be saved: ") + *failure);
+    }
 }
 
 std::optional<double> AppModel::readDate(const QString& key) const {

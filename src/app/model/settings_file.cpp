@@ -1,13 +1,46 @@
 #include "app/model/settings_file.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <system_error>
 
 namespace quillory {
 
-IniSettingsFile::IniSettingsFile(const std::filesystem::path& path)
-    : settings_(std::make_unique<QSettings>(QString::fromStdString(path.string()), QSettings::IniFormat)) {}
+namespace {
+
+namespace fs = std::filesystem;
+
+// The settings folder, made (with its parents) when missing and kept to its owner.
+void makePrivateFolder(const fs::path& folder) {
+    std::error_code ignored;
+    fs::create_directories(folder.parent_path(), ignored);
+    ::mkdir(folder.c_str(), 0700);
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()) {
+        ::chmod(folder.c_str(), 0700);
+    }
+}
+
+QString text(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+}  // namespace
+
+IniSettingsFile::IniSettingsFile(const fs::path& path) : path_(path) {
+    makePrivateFolder(path.parent_path());
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        failure_ = QCoreApplication::translate("IniSettingsFile", "%1 is not a regular file.").arg(text(path));
+        return;
+    }
+    settings_ = std::make_unique<QSettings>(text(path), QSettings::IniFormat);
+}
 
 IniSettingsFile::~IniSettingsFile() = default;
 
@@ -24,12 +57,47 @@ std::filesystem::path IniSettingsFile::standardPath() {
 }
 
 std::optional<QVariant> IniSettingsFile::value(const QString& key) const {
+    if (!settings_) {
+        const auto found = memory_.find(key);
+        if (found == memory_.end()) return std::nullopt;
+        return found->second;
+    }
     if (!settings_->contains(key)) return std::nullopt;
     return settings_->value(key);
 }
 
-void IniSettingsFile::setValue(const QString& key, const QVariant& value) { settings_->setValue(key, value); }
+void IniSettingsFile::setValue(const QString& key, const QVariant& value) {
+    if (!settings_) {
+        memory_[key] = value;
+        return;
+    }
+    settings_->setValue(key, value);
+    written();
+}
 
-void IniSettingsFile::remove(const QString& key) { settings_->remove(key); }
+void IniSettingsFile::remove(const QString& key) {
+    if (!settings_) {
+        memory_.erase(key);
+        return;
+    }
+    settings_->remove(key);
+    written();
+}
+
+// Writes the change now, so that a failure is known while the owner still looks at it.
+void IniSettingsFile::written() {
+    settings_->sync();
+    if (settings_->status() == QSettings::NoError) {
+        failure_.reset();
+        ::chmod(path_.c_str(), 0600);
+        return;
+    }
+    const fs::path folder = path_.parent_path();
+    if (::access(folder.c_str(), W_OK) != 0) {
+        failure_ = QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(std::strerror(errno)), text(folder));
+    } else {
+        failure_ = QCoreApplication::translate("IniSettingsFile", "%1 could not be written.").arg(text(path_));
+    }
+}
 
 }  // namespace quillory

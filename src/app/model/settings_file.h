@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -21,10 +22,15 @@ public:
     virtual std::optional<QVariant> value(const QString& key) const = 0;
     virtual void setValue(const QString& key, const QVariant& value) = 0;
     virtual void remove(const QString& key) = 0;
+    // Why the last change could not be kept on disk; none when it was.
+    virtual std::optional<QString> failure() const { return std::nullopt; }
 };
 
-// $XDG_CONFIG_HOME/Quillory/Quillory.conf (XDG_CONFIG_HOME defaults to ~/.config). QSettings
-// keeps the values in memory and writes the file back shortly after a change.
+// $XDG_CONFIG_HOME/Quillory/Quillory.conf (XDG_CONFIG_HOME defaults to ~/.config). It holds
+// the excluded applications and the pause's end, so its folder is 0700 and the file 0600.
+// Each change is written at once and checked. Only a regular file is read: anything else in
+// its place (a FIFO would hold the start) leaves the settings in memory, and every change
+// reports that it was not kept.
 class IniSettingsFile final : public SettingsFile {
 public:
     explicit IniSettingsFile(const std::filesystem::path& path = standardPath());
@@ -35,9 +41,16 @@ public:
     std::optional<QVariant> value(const QString& key) const override;
     void setValue(const QString& key, const QVariant& value) override;
     void remove(const QString& key) override;
+    std::optional<QString> failure() const override { return failure_; }
 
 private:
+    void written();
+
+    std::filesystem::path path_;
     std::unique_ptr<QSettings> settings_;
+    // Without a readable file: the values of this run.
+    std::map<QString, QVariant> memory_;
+    std::optional<QString> failure_;
 };
 
 }  // namespace quillory
