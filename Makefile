@@ -8,7 +8,7 @@ export OMP_THREAD_LIMIT := 1
 
 SANITIZE_BUILD ?= build-sanitize
 
-.PHONY: deps configure build test check-sanitize run bench clean
+.PHONY: deps configure build test check-sanitize run bench deb clean
 
 deps:
 	@scripts/install-deps >/dev/null
@@ -35,6 +35,12 @@ run: build
 bench: configure
 	@cmake --build $(BUILD) --parallel $(JOBS) --target benchmarks
 	@scripts/run-benchmarks $(BUILD)
+
+# The Debian package of this build, in $(BUILD)/package/; `sudo apt install ./$(BUILD)/package/quillory_*.deb`
+# installs it.
+deb: build
+	@cd $(BUILD) && cpack -G DEB >/dev/null
+	@ls $(BUILD)/package/quillory_*.deb
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
