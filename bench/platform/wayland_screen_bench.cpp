@@ -1,0 +1,142 @@
+// The Wayland screen layer on a private headless Sway (scripts/with-sway, software rendering)
+// with a dozen foot terminals: one grab of a 1920x1080 output through the compositor's screen
+// copy with the window lists around it, the same with a fingerprint, a 2560x1440 output
+// scaled down to 2048 wide, and the window reading. Beside bench_x11_screen, which measures
+// the same on Xvfb. The program starts its own compositor, so it measures the same screen
+// everywhere.
+#include "core/capture/screen_fingerprint.h"
+#include "platform/wayland/wayland_screen.h"
+#include "support/own_display.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace quillory;
+
+constexpr int footCount = 12;
+
+// Runs this program again under scripts/with-sway, unless this is that run already.
+void runOnOwnCompositor(int argc, char** argv) {
+    if (std::getenv("QUILLORY_BENCH_ON_SWAY")) return;
+    setenv("QUILLORY_BENCH_ON_SWAY", "1", 1);
+    const std::string launcher = std::string(QUILLORY_SOURCE_DIR) + "/scripts/with-sway";
+    std::vector<char*> args{const_cast<char*>(launcher.c_str()), const_cast<char*>("--size"),
+                            const_cast<char*>("1920x1080")};
+    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    std::perror("with-sway");
+    std::exit(1);
+}
+
+std::unique_ptr<ScreenSource> openScreen() {
+    auto screen = wayland::openScreen();
+    if (auto reason = screen->unavailableReason()) {
+        std::fprintf(stderr, "%s\n", reason->c_str());
+        std::exit(1);
+    }
+    return screen;
+}
+
+void setMode(const char* mode) {
+    const std::string command = std::string("swaymsg output HEADLESS-1 mode ") + mode + " >/dev/null";
+    if (std::system(command.c_str()) != 0) std::exit(1);
+}
+
+// The output at `width` wide, once its new size reached the client.
+ScreenDisplay output(ScreenSource& screen, double width) {
+    for (int i = 0; i < 200; ++i) {
+        const auto displays = screen.displays();
+        if (!displays.empty() && displays[0].frame.width == width) return displays[0];
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::fprintf(stderr, "the output did not change its size\n");
+    std::exit(1);
+}
+
+void BM_WaylandGrab1920x1080(benchmark::State& state) {
+    auto screen = openScreen();
+    const ScreenDisplay d = output(*screen, 1920);
+    for (auto _ : state) benchmark::DoNotOptimize(screen->screenshot(d));
+}
+// The work is done on the connection's thread: its CPU counts too.
+BENCHMARK(BM_WaylandGrab1920x1080)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_WaylandGrabAndFingerprint1920x1080(benchmark::State& state) {
+    auto screen = openScreen();
+    const ScreenDisplay d = output(*screen, 1920);
+    for (auto _ : state) {
+        const ScreenImage image = screen->screenshot(d).image;
+        auto fingerprint = ScreenFingerprint::make(image.view(), 192);
+        benchmark::DoNotOptimize(fingerprint);
+    }
+}
+BENCHMARK(BM_WaylandGrabAndFingerprint1920x1080)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// 2560x1440 shrunk to 2048x1152 by area averaging.
+void BM_WaylandGrabScaled2560x1440(benchmark::State& state) {
+    auto screen = openScreen();
+    setMode("2560x1440");
+    const ScreenDisplay d = output(*screen, 2560);
+    for (auto _ : state) benchmark::DoNotOptimize(screen->screenshot(d));
+    setMode("1920x1080");
+    output(*screen, 1920);
+}
+BENCHMARK(BM_WaylandGrabScaled2560x1440)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_WaylandWindows(benchmark::State& state) {
+    auto screen = openScreen();
+    std::size_t count = 0;
+    for (auto _ : state) {
+        auto windows = screen->windows();
+        count = windows.size();
+        benchmark::DoNotOptimize(windows);
+    }
+    state.counters["windows"] = double(count);
+}
+BENCHMARK(BM_WaylandWindows)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_WaylandFrontWindow(benchmark::State& state) {
+    auto screen = openScreen();
+    for (auto _ : state) benchmark::DoNotOptimize(screen->frontWindow());
+}
+BENCHMARK(BM_WaylandFrontWindow)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    runOnOwnCompositor(argc, argv);
+
+    // A desktop with windows to list and text on screen to grab.
+    std::vector<pid_t> terminals;
+    for (int i = 0; i < footCount; ++i)
+        terminals.push_back(quillory::bench::spawn({"foot", "--app-id", "bench" + std::to_string(i % 4), "--title",
+                                                    "window " + std::to_string(i), "sh", "-c",
+                                                    "ls -l /usr/bin; sleep 600"}));
+    {
+        auto screen = openScreen();
+        for (int i = 0; i < 500 && screen->windows().size() < std::size_t(footCount); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    for (pid_t pid : terminals) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    return 0;
+}
