@@ -22,8 +22,8 @@ namespace {
 using testing::ModelFixture;
 
 const QStringList linuxPasswordManagers = {
-    "org.keepassxc.KeePassXC", "keepass2", "org.gnome.World.Secrets", "org.gnome.seahorse.Application",
-    "com.bitwarden.desktop",   "bitwarden", "1password",
+    "org.keepassxc.KeePassXC", "keepassxc", "keepass2", "org.gnome.World.Secrets",
+    "org.gnome.seahorse.Application", "seahorse", "com.bitwarden.desktop", "bitwarden", "1password",
 };
 
 // The values a fresh model and demo mode share.

@@ -188,6 +188,80 @@ TEST(CaptureGuards, NoQuestionToTheScreenWaitsOnTheGuiThread) {
     EXPECT_EQ(screen->onGuiThread(), std::vector<std::string>{});
 }
 
+// The editor in front and recording, its first screen kept.
+AppModel& recordingTheEditor(CaptureFixture& capture) {
+    capture.showEditor();
+    AppModel& model = capture.start();
+    model.toggleRecording();
+    capture.fixture.settle();
+    EXPECT_EQ(capture.rows().size(), 1u);
+    return model;
+}
+
+// Password managers as their windows name them when no desktop entry is installed (an
+// AppImage, a build of one's own): the id is the first name lower-cased.
+TEST(CaptureGuards, PasswordManagersWithoutADesktopEntryAreExcludedByDefault) {
+    const std::vector<ScreenApp> managers = {
+        {"keepassxc", "KeePassXC", 77, false, {"keepassxc", "KeePassXC"}},
+        {"seahorse", "Seahorse", 78, false, {"seahorse", "Seahorse"}},
+        {"org.gnome.world.secrets", "Secrets", 79, false, {"org.gnome.World.Secrets", "secrets", "Org.gnome.World.Secrets"}},
+    };
+    struct Where {
+        const char* what;
+        std::function<void(CaptureFixture&, const ScreenApp&)> show;
+        QString status;
+    };
+    const std::vector<Where> places = {
+        {"in front",
+         [](CaptureFixture& c, const ScreenApp& app) {
+             c.fixture.screen->setFront(windowOf(app, WindowKind::normal, {0, 0, 900, 700}));
+         },
+         QStringLiteral("Skipped an excluded app")},
+        {"its menu on screen",
+         [](CaptureFixture& c, const ScreenApp& app) {
+             c.fixture.screen->addWindow(windowOf(app, WindowKind::menu, {1500, 900, 200, 300}));
+         },
+         QStringLiteral("Skipped: an excluded app is visible")},
+        {"a pop-up during the grab",
+         [](CaptureFixture& c, const ScreenApp& app) {
+             c.fixture.screen->duringNextGrab(
+                 [app](testing::FakeScreen& s) { s.addWindow(windowOf(app, WindowKind::other, {1600, 0, 300, 100})); });
+         },
+         QStringLiteral("Skipped: an excluded app is visible")},
+    };
+    for (const ScreenApp& manager : managers) {
+        for (const Where& where : places) {
+            SCOPED_TRACE(manager.name + ", " + where.what);
+            CaptureFixture capture;
+            AppModel& model = recordingTheEditor(capture);
+
+            where.show(capture, manager);
+            capture.paint(500);
+            capture.fixture.advance(30);
+            EXPECT_EQ(model.status(), where.status);
+            EXPECT_EQ(capture.rows().size(), 1u) << "nothing stored";
+        }
+    }
+}
+
+// The owner's list is matched in any letter case against every name a window gives.
+TEST(CaptureGuards, AnExclusionMatchesAnyNameOfTheWindowInAnyLetterCase) {
+    const ScreenApp vault{"org.example.vault", "Vault", 80, false, {"org.example.Vault", "vault-bin", "Vault-bin"}};
+    for (const QString& exclusion : {QStringLiteral("ORG.EXAMPLE.VAULT"), QStringLiteral("org.example.Vault"),
+                                     QStringLiteral("vault-bin"), QStringLiteral("VAULT-BIN")}) {
+        SCOPED_TRACE(exclusion.toStdString());
+        CaptureFixture capture;
+        AppModel& model = recordingTheEditor(capture);
+        model.setExcludedBundles({exclusion});
+
+        capture.fixture.screen->setFront(windowOf(vault, WindowKind::normal, {0, 0, 900, 700}));
+        capture.paint(500);
+        capture.fixture.advance(30);
+        EXPECT_EQ(model.status(), QStringLiteral("Skipped an excluded app"));
+        EXPECT_EQ(capture.rows().size(), 1u);
+    }
+}
+
 TEST(CaptureGuards, ThePasswordQuestionNamesTheFrontApplicationsProcess) {
     CaptureFixture capture;
     capture.showEditor();

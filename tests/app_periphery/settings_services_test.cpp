@@ -80,6 +80,23 @@ TEST(Exclusions, AnAppExcludedAlreadyIsSaidSoAndLeftAsItIs) {
     EXPECT_EQ(model.status(), "Firefox is already excluded");
     EXPECT_EQ(model.excludedBundles(), once);
     EXPECT_EQ(model.generation(), generation);
+
+    model.setExcludedBundles({"FireFox"});
+    const auto renamed = model.generation();
+    model.excludeFrontmostApp();
+    fixture.settle();
+    EXPECT_EQ(model.status(), "Firefox is already excluded") << "in other letters";
+    EXPECT_EQ(model.excludedBundles(), QStringList{"FireFox"});
+    EXPECT_EQ(model.generation(), renamed);
+
+    ScreenWindow vault = windowOf("org.example.vault", "Vault");
+    vault.app.names = {"org.example.Vault", "vault-bin"};
+    fixture.screen->setFront(vault);
+    model.setExcludedBundles({"VAULT-BIN"});
+    model.excludeFrontmostApp();
+    fixture.settle();
+    EXPECT_EQ(model.status(), "Vault is already excluded") << "by another name of its window";
+    EXPECT_EQ(model.excludedBundles(), QStringList{"VAULT-BIN"});
 }
 
 TEST(Exclusions, AnAppPickedByTheOwnerIsAddedOnce) {
@@ -90,7 +107,9 @@ TEST(Exclusions, AnAppPickedByTheOwnerIsAddedOnce) {
     model.addExcludedApp("org.example.Notes");
     EXPECT_EQ(model.excludedBundles(), before + QStringList{"org.example.Notes"});
     const auto generation = model.generation();
-    for (const QString& again : {QStringLiteral("org.example.Notes"), before.first(), QString()}) model.addExcludedApp(again);
+    for (const QString& again : {QStringLiteral("org.example.Notes"), QStringLiteral("ORG.EXAMPLE.NOTES"), before.first(),
+                                 before.first().toUpper(), QString()})
+        model.addExcludedApp(again);
     EXPECT_EQ(model.excludedBundles(), before + QStringList{"org.example.Notes"});
     EXPECT_EQ(model.generation(), generation);
     EXPECT_EQ(model.status(), status) << "nothing is said";

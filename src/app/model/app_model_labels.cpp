@@ -102,15 +102,19 @@ void AppModel::excludeFrontmostApp() {
 
 void AppModel::excludeApp(const std::optional<ScreenApp>& front) {
     std::optional<ActiveApp> candidate = lastActiveApp_;
+    bool excludedByAnotherName = false;
     if (front && !front->ours && !front->id.empty()) {
         const QString bundle = QString::fromStdString(front->id);
         candidate = ActiveApp{bundle, front->name.empty() ? bundle : QString::fromStdString(front->name)};
+        std::vector<std::string> excluded;
+        for (const QString& listed : excludedBundles_) excluded.push_back(listed.toStdString());
+        excludedByAnotherName = front->isAnyOf(excluded);
     }
     if (!candidate) {
         setStatus(tr("Switch to the app you want excluded, then try again"));
         return;
     }
-    if (excludedBundles_.contains(candidate->bundle)) {
+    if (excludedByAnotherName || excludedBundles_.contains(candidate->bundle, Qt::CaseInsensitive)) {
         setStatus(tr("%1 is already excluded").arg(candidate->name));
         return;
     }
@@ -119,7 +123,7 @@ void AppModel::excludeApp(const std::optional<ScreenApp>& front) {
 }
 
 void AppModel::addExcludedApp(const QString& bundle) {
-    if (bundle.isEmpty() || excludedBundles_.contains(bundle)) return;
+    if (bundle.isEmpty() || excludedBundles_.contains(bundle, Qt::CaseInsensitive)) return;
     setExcludedBundles(excludedBundles_ + QStringList{bundle});
 }
 

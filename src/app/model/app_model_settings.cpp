@@ -20,10 +20,14 @@ const QStringList& AppModel::appearanceModes() {
 }
 
 const QStringList& AppModel::defaultExcludedBundles() {
-    // System password prompts need no entry: the secure-entry probe catches them.
+    // System password prompts need no entry: the secure-entry probe catches them. Each
+    // manager is named by its desktop entry and by what its windows say without one (an
+    // AppImage or a build of one's own): KeePassXC's class is "keepassxc", Seahorse's
+    // "seahorse"; Secrets names its application id, which matches in any letter case.
     static const QStringList bundles = {
-        QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("keepass2"),
-        QStringLiteral("org.gnome.World.Secrets"), QStringLiteral("org.gnome.seahorse.Application"),
+        QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("keepassxc"),
+        QStringLiteral("keepass2"),                QStringLiteral("org.gnome.World.Secrets"),
+        QStringLiteral("org.gnome.seahorse.Application"), QStringLiteral("seahorse"),
         QStringLiteral("com.bitwarden.desktop"),   QStringLiteral("bitwarden"),
         QStringLiteral("1password"),
     };
