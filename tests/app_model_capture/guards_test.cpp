@@ -2,11 +2,17 @@
 // it, with the status or error it leaves, and the failures that stop recording.
 #include "capture_support.h"
 
+#include "core/store/save_steps.h"
+#include "core/store/store_error.h"
+
 #include <QSignalSpy>
 #include <QThread>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
 namespace quillory {
 namespace {
@@ -336,6 +342,41 @@ TEST(CaptureGuards, AFailedSaveStopsRecordingWithTheStoresWords) {
     EXPECT_GT(model.errorMessage()->size(), QStringLiteral("Capture stopped: ").size());
     EXPECT_FALSE(model.isSaving());
     EXPECT_FALSE(model.isCapturing());
+}
+
+// A full disk, whether the file system or the database says so, gets words the owner can act
+// on instead of a path to a temporary file.
+TEST(CaptureGuards, AFullDiskStopsRecordingWithPlainWords) {
+    struct Case {
+        const char* name;
+        SaveSteps::Hook hook;
+    };
+    const Case cases[] = {
+        {"file system",
+         [](SaveSteps::Step step) {
+             if (step == SaveSteps::Step::markerWritten) {
+                 throw std::filesystem::filesystem_error("Could not write the file", "/library/Images/x.jpg.tmp-RPDCw9",
+                                                         std::make_error_code(std::errc::no_space_on_device));
+             }
+         }},
+        {"database",
+         [](SaveSteps::Step step) {
+             if (step == SaveSteps::Step::markerWritten) throw StoreError("database or disk is full", SQLITE_FULL);
+         }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CaptureFixture capture;
+        capture.showEditor();
+        AppModel& model = capture.start();
+        SaveSteps::setHook(row.hook);
+        model.toggleRecording();
+        capture.fixture.settle();
+        SaveSteps::setHook(nullptr);
+        EXPECT_FALSE(model.isRecording());
+        EXPECT_EQ(model.errorMessage(), QStringLiteral("The disk is full. Free some space, then start recording again."));
+        EXPECT_FALSE(model.isSaving());
+    }
 }
 
 TEST(CaptureGuards, AFailureOfAStepNoLongerWantedIsDroppedSilently) {

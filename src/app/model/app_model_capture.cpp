@@ -6,12 +6,14 @@
 #include "core/capture/capture_rules.h"
 #include "core/capture/window_title.h"
 #include "core/imaging/changed_text.h"
+#include "core/store/store_error.h"
 #include "core/time/date_format.h"
 
 #include <QUuid>
 
 #include <cmath>
 #include <exception>
+#include <system_error>
 #include <variant>
 
 namespace quillory {
@@ -125,7 +127,7 @@ void AppModel::captureFailed(const QString& description, std::int64_t generation
     publish(isSaving_, false, &AppModel::isSavingChanged);
     if (!captureWanted(generation)) return;
     stop();
-    setErrorMessage(tr("Capture stopped: ") + description);
+    setErrorMessage(description == diskFullMessage() ? description : tr("Capture stopped: ") + description);
 }
 
 template <typename Job>
@@ -135,6 +137,15 @@ QCoro::Task<std::optional<std::invoke_result_t<Job&>>> AppModel::captureJob(Work
     std::optional<QString> failure;
     try {
         result = co_await worker.run(job);
+    } catch (const StoreError& error) {
+        if (error.isDamage()) {
+            publish(isSaving_, false, &AppModel::isSavingChanged);
+            storeFailed(error);
+            co_return result;
+        }
+        failure = error.isFull() ? diskFullMessage() : QString::fromStdString(error.what());
+    } catch (const std::system_error& error) {
+        failure = error.code() == std::errc::no_space_on_device ? diskFullMessage() : QString::fromStdString(error.what());
     } catch (const std::exception& error) {
         failure = QString::fromStdString(error.what());
     }
