@@ -1,5 +1,5 @@
 // The real program started as a child process in a home of its own: its configuration, data,
-// cache and runtime folders lie in a temporary folder, no D-Bus bus is reachable (no keyring,
+// cache, runtime and temporary folders lie in a temporary folder, no D-Bus bus is reachable (no keyring,
 // no portal, no logind), and it runs on the offscreen platform unless a display is given.
 //
 //   Home home;
@@ -34,7 +34,7 @@ namespace quillory::testing {
 class Home {
 public:
     Home() {
-        for (const char* folder : {"config", "data", "cache", "runtime"}) std::filesystem::create_directories(path(folder));
+        for (const char* folder : {"config", "data", "cache", "runtime", "tmp"}) std::filesystem::create_directories(path(folder));
         ::chmod(path("runtime").c_str(), 0700);
     }
 
@@ -58,6 +58,7 @@ public:
         environment.insert("XDG_DATA_HOME", folder("data"));
         environment.insert("XDG_CACHE_HOME", folder("cache"));
         environment.insert("XDG_RUNTIME_DIR", folder("runtime"));
+        environment.insert("TMPDIR", folder("tmp"));
         const QString noBus = "unix:path=" + folder("runtime") + "/no-bus";
         environment.insert("DBUS_SESSION_BUS_ADDRESS", noBus);
         environment.insert("DBUS_SYSTEM_BUS_ADDRESS", noBus);

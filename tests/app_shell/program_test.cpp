@@ -1,6 +1,7 @@
 // The program itself, started as a child process.
 #include "program.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -196,6 +197,17 @@ TEST(Program, HelpAndVersionAnswerWithoutADisplay) {
         EXPECT_TRUE(out.startsWith(QString::fromUtf8(c.expected))) << out.toStdString();
         EXPECT_TRUE(out.endsWith('\n'));
     }
+}
+
+// make run's script starts only the application: without one built it says so and fails,
+// starting nothing else.
+TEST(Program, MakeRunsScriptWithoutABuiltApplicationSaysSoAndFails) {
+    testing::TempFolder empty;
+    QProcess run;
+    run.start(QStringLiteral(QUILLORY_SOURCE_DIR "/scripts/run"), {QString::fromStdString(empty.path().string())});
+    ASSERT_TRUE(run.waitForFinished(Program::patience));
+    EXPECT_EQ(run.exitCode(), 1);
+    EXPECT_THAT(run.readAllStandardError().toStdString(), ::testing::HasSubstr("run 'make build' first"));
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(ApplicationTest, ClosingTheMainWindowHidesItAndReopeningShowsItAgain) {
     main->close();
     EXPECT_FALSE(main->isVisible());
     EXPECT_TRUE(alive) << "hidden, not deleted";
-    EXPECT_FALSE(QuilloryApp::hasVisibleWindows());
+    EXPECT_FALSE(application.app->hasVisibleWindows());
 
     // The window's own open action shows it; the application need do nothing more.
     EXPECT_FALSE(application.app->delegate().applicationShouldHandleReopen(false));
@@ -129,6 +129,25 @@ TEST_F(ApplicationTest, ClosingTheMainWindowHidesItAndReopeningShowsItAgain) {
         EXPECT_TRUE(main->isVisible());
         EXPECT_FALSE(main->isMinimized());
     }
+}
+
+// An XEmbed tray's icon is a top-level window of the application's own process: it is none of
+// the application's windows, so a reopen with only the icon on screen opens the main window.
+TEST_F(ApplicationTest, ATrayIconWindowIsNoWindowOnScreenForAReopen) {
+    ModelFixture fixture;
+    AppModel& model = fixture.start();
+    Application application(fixture, model);
+    application.start();
+    QWidget* main = application.app->mainWindow();
+    main->close();
+    QWidget trayIcon(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    trayIcon.resize(22, 22);
+    trayIcon.show();
+    ASSERT_TRUE(trayIcon.isVisible());
+
+    EXPECT_FALSE(application.app->hasVisibleWindows());
+    application.app->reopen();
+    EXPECT_TRUE(main->isVisible());
 }
 
 TEST_F(ApplicationTest, ALaunchAtLoginLeavesOnlyTheTray) {

@@ -9,6 +9,7 @@
 #include "app/shell/settings_window.h"
 #include "app/shell/tray_item.h"
 #include "app/shell/tray_menu.h"
+#include "app/shell/tray_watch.h"
 #include "app/views/common/desktop_entry_icons.h"
 #include "app/views/common/snapshot_when_asked.h"
 #include "app/views/workspace/workspace_view.h"
@@ -29,10 +30,7 @@ void bringForward(QWidget* window) {
     window->activateWindow();
 }
 
-bool isOnScreen(const QWidget* window) {
-    const Qt::WindowType type = window->windowType();
-    return window->isVisible() && !window->isMinimized() && (type == Qt::Window || type == Qt::Dialog);
-}
+bool isOnScreen(const QWidget* window) { return window && window->isVisible() && !window->isMinimized(); }
 
 }  // namespace
 
@@ -57,6 +55,7 @@ QuilloryApp::QuilloryApp(AppModel& model, Options options)
 }
 
 QuilloryApp::~QuilloryApp() {
+    trayWatch_.reset();
     trayItem_.reset();
     delete settings_.data();
     delete main_.data();
@@ -103,18 +102,30 @@ void QuilloryApp::start() {
         connect(application, &QGuiApplication::commitDataRequest, this, ending, Qt::DirectConnection);
         connect(application, &QGuiApplication::saveStateRequest, this, ending, Qt::DirectConnection);
     }
-    if (options_.tray) lookForTray(trayLookout);
+    if (options_.tray) {
+        trayWatch_ = std::make_unique<TrayWatch>();
+        connect(trayWatch_.get(), &TrayWatch::trayMayHaveAppeared, this, [this] {
+            trayLookoutEnd_ = timers_.now() + trayLookout;
+            lookForTray();
+        });
+        lookForTray();
+    }
     main_->show();
     delegate_->applicationDidFinishLaunching();
 }
 
-void QuilloryApp::lookForTray(double left) {
+void QuilloryApp::lookForTray() {
+    if (trayItem_) return;
     if (TrayItem::available()) {
         trayItem_ = std::make_unique<TrayItem>(model_, *trayMenu_);
         return;
     }
-    if (left <= 0) return;
-    timers_.after(trayLookoutStep, [this, left] { lookForTray(left - trayLookoutStep); });
+    if (trayLookArmed_ || timers_.now() >= trayLookoutEnd_) return;
+    trayLookArmed_ = true;
+    timers_.after(trayLookoutStep, [this] {
+        trayLookArmed_ = false;
+        lookForTray();
+    });
 }
 
 void QuilloryApp::followColorScheme() {
@@ -136,10 +147,7 @@ void QuilloryApp::openSettings() {
     bringForward(settings_);
 }
 
-bool QuilloryApp::hasVisibleWindows() {
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.begin(), windows.end(), isOnScreen);
-}
+bool QuilloryApp::hasVisibleWindows() const { return isOnScreen(main_) || isOnScreen(settings_); }
 
 void QuilloryApp::reopen() {
     if (!delegate_->applicationShouldHandleReopen(hasVisibleWindows())) return;
@@ -148,7 +156,7 @@ void QuilloryApp::reopen() {
         return;
     }
     // The windows on screen come forward, the main window last so that it is in front.
-    if (settings_ && isOnScreen(settings_)) bringForward(settings_);
+    if (isOnScreen(settings_)) bringForward(settings_);
     if (isOnScreen(main_)) bringForward(main_);
 }
 

@@ -4,8 +4,8 @@
 //                            in a demo run with "--snapshot-settings <section>", the settings
 //                            view centred in a window of the same sizes, drawn by snapshot mode
 //   settings window          PreferencesView, made when first opened, then shown and raised
-//   tray item                when the desktop has a tray (looked for again for two minutes
-//                            after start, since a panel may start after the application)
+//   tray item                when the desktop has a tray; one that comes later (a panel that
+//                            starts or restarts after the application) is watched for
 //   commands                 ApplicationCommands on every window
 //
 // The application keeps running with its windows closed; closing the main window hides it.
@@ -29,6 +29,7 @@ class AppModel;
 class ApplicationCommands;
 class TrayItem;
 class TrayMenu;
+class TrayWatch;
 class WorkspaceView;
 
 struct QuilloryAppOptions {
@@ -47,9 +48,10 @@ class QuilloryApp : public QObject {
 public:
     using Options = QuilloryAppOptions;
 
-    // How long and how often a tray that is not there yet is looked for.
-    static constexpr double trayLookout = 120;
-    static constexpr double trayLookoutStep = 5;
+    // How long and how often a tray is looked for once one may have come (a tray manager may
+    // announce itself a moment before it is ready).
+    static constexpr double trayLookout = 10;
+    static constexpr double trayLookoutStep = 1;
 
     explicit QuilloryApp(AppModel& model, Options options = {});
     // The windows go; a key load still waiting for the keyring is cancelled, so the model can
@@ -85,12 +87,16 @@ public:
     // The owner opened Quillory again while it runs: its windows come forward, or the main
     // window opens.
     void reopen();
-    // Whether one of the application's windows is on screen (not minimised).
-    static bool hasVisibleWindows();
+    // Whether the main or the settings window is on screen (not minimised). A tray's own
+    // window (the XEmbed icon is a top-level widget) is none of them.
+    bool hasVisibleWindows() const;
+    // Tells when a tray may have come; none without a tray item wanted.
+    TrayWatch* trayWatch() const { return trayWatch_.get(); }
 
 private:
     QWidget* buildMainWindow();
-    void lookForTray(double left);
+    // Makes the tray item when the desktop has a tray now, else looks again until the lookout ends.
+    void lookForTray();
     void followColorScheme();
 
     AppModel& model_;
@@ -101,6 +107,9 @@ private:
     std::unique_ptr<ApplicationCommands> commands_;
     std::unique_ptr<TrayMenu> trayMenu_;
     std::unique_ptr<TrayItem> trayItem_;
+    std::unique_ptr<TrayWatch> trayWatch_;
+    double trayLookoutEnd_ = 0;
+    bool trayLookArmed_ = false;
     QPointer<QWidget> main_;
     WorkspaceView* workspace_ = nullptr;
     QPointer<QWidget> settings_;
