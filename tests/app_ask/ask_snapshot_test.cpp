@@ -16,7 +16,7 @@ using testing::AskDemo;
 using testing::Exchange;
 using testing::FakeServer;
 
-const QString timelineQuestion = QStringLiteral("What did I decide about the timeline?");
+const QString snapshotQuestion = QStringLiteral("What did I decide about the timeline?");
 const std::vector<std::string> timelineAnswer = {
     "You decided to review the timeline interaction next [3]. Earlier you had noted that a timeline ",
     "restores the order of the day [2], and that the capture loop should show its results there.\n\n",
@@ -30,8 +30,8 @@ constexpr QSize narrowestPane{775, 600};
 class AskSnapshotTest : public testing::ViewTest {};
 
 // The lens on screen at `size`.
-struct ShownLens {
-    explicit ShownLens(AskDemo& demo, QSize size = openingPane) : view(demo.model(), demo.model().asker()) {
+struct SnapshotLens {
+    explicit SnapshotLens(AskDemo& demo, QSize size = openingPane) : view(demo.model(), demo.model().asker()) {
         view.resize(size);
         view.show();
         QApplication::processEvents();
@@ -41,7 +41,7 @@ struct ShownLens {
 
 // The lens after `question` was asked and its answer, if any, written; written light and dark.
 void answeredPicture(AskDemo& demo, const QString& question, const QString& name) {
-    ShownLens lens(demo);
+    SnapshotLens lens(demo);
     demo.ask(question);
     ASSERT_TRUE(demo.waitForAnswer());
     demo.settle();
@@ -50,7 +50,7 @@ void answeredPicture(AskDemo& demo, const QString& question, const QString& name
 
 // The lens over the demo as it stands, written light and dark.
 void picture(AskDemo& demo, const QString& name, QSize size = openingPane) {
-    ShownLens lens(demo, size);
+    SnapshotLens lens(demo, size);
     demo.settle();
     EXPECT_EQ(testing::snapshot(&lens.view, name, 1).size(), 2);
 }
@@ -64,7 +64,7 @@ TEST_F(AskSnapshotTest, TheInvitationWithAndWithoutAnEngine) {
     AskDemo demo;
     picture(demo, "ask_invitation_no_engine");
     // Closer, with the pointer over the second example.
-    ShownLens lens(demo, QSize(openingPane.width(), 420));
+    SnapshotLens lens(demo, QSize(openingPane.width(), 420));
     testing::hover(lens.view.invitation()->exampleButtons()[1]);
     testing::snapshot(&lens.view, "ask_invitation_hover_2x", 2);
     picture(demo, "ask_invitation_narrowest", narrowestPane);
@@ -73,8 +73,8 @@ TEST_F(AskSnapshotTest, TheInvitationWithAndWithoutAnEngine) {
 TEST_F(AskSnapshotTest, AnAnswerWithItsCitations) {
     FakeServer server([](Exchange& exchange) { testing::streamAnswer(exchange, timelineAnswer); });
     AskDemo demo(server.port());
-    answeredPicture(demo, timelineQuestion, "ask_answered");
-    ShownLens narrowest(demo, narrowestPane);
+    answeredPicture(demo, snapshotQuestion, "ask_answered");
+    SnapshotLens narrowest(demo, narrowestPane);
     testing::snapshot(&narrowest.view, "ask_answered_narrowest", 1);
     testing::snapshot(&narrowest.view, "ask_answered_2x", 2);
 }
@@ -88,8 +88,8 @@ TEST_F(AskSnapshotTest, AnAnswerBeingWritten) {
         rest.wait();
     });
     AskDemo demo(server.port());
-    ShownLens lens(demo);
-    demo.ask(timelineQuestion);
+    SnapshotLens lens(demo);
+    demo.ask(snapshotQuestion);
     ASSERT_TRUE(testing::spinUntil([&] { return !demo.model().asker().answer().isEmpty(); }));
     testing::snapshot(&lens.view, "ask_writing", 1);
     rest.open();
@@ -99,7 +99,7 @@ TEST_F(AskSnapshotTest, AnAnswerBeingWritten) {
 TEST_F(AskSnapshotTest, TheWriterFailed) {
     FakeServer server([](Exchange& exchange) { exchange.reply(404, R"({"error":"model 'llama3' not found"})"); });
     AskDemo demo(server.port());
-    answeredPicture(demo, timelineQuestion, "ask_failed");
+    answeredPicture(demo, snapshotQuestion, "ask_failed");
 }
 
 TEST_F(AskSnapshotTest, NothingFoundAndNoEngineReady) {
@@ -109,7 +109,7 @@ TEST_F(AskSnapshotTest, NothingFoundAndNoEngineReady) {
         answeredPicture(demo, QStringLiteral("What did I decide about encryption?"), "ask_nothing_found");
     }
     AskDemo demo;
-    answeredPicture(demo, timelineQuestion, "ask_no_engine");
+    answeredPicture(demo, snapshotQuestion, "ask_no_engine");
 }
 
 TEST_F(AskSnapshotTest, TheWindowInTheAskLens) {
@@ -122,7 +122,7 @@ TEST_F(AskSnapshotTest, TheWindowInTheAskLens) {
     model.setLens(Lens::ask);
     demo.settle();
     testing::snapshot(&window, "ask_window_invitation", 1);
-    demo.ask(timelineQuestion);
+    demo.ask(snapshotQuestion);
     ASSERT_TRUE(demo.waitForAnswer());
     demo.settle();
     testing::snapshot(&window, "ask_window_answered", 1);

@@ -14,10 +14,12 @@
 namespace quillory {
 namespace {
 
-const Calendar calendar;
+const Calendar stripCalendar;
 // Thursday 2026-03-05 in Berlin (the test area's zone).
-const double day = calendar.startOf(CivilDate{2026, 3, 5});
-double clock(int hour, int minute = 0, int second = 0) { return calendar.instant(CivilDate{2026, 3, 5}, hour, minute, second); }
+const double day = stripCalendar.startOf(CivilDate{2026, 3, 5});
+double clock(int hour, int minute = 0, int second = 0) {
+    return stripCalendar.instant(CivilDate{2026, 3, 5}, hour, minute, second);
+}
 
 Memory memory(const std::string& id, double timestamp, const std::string& app = "Notes") {
     Memory m;
@@ -52,10 +54,10 @@ struct Strip {
         }
         return {list, selected, selectedID, dayFilter, now};
     }
-    DayStripFrame frame() const { return state.frame(input(), calendar); }
+    DayStripFrame frame() const { return state.frame(input(), stripCalendar); }
     void select(const std::string& id) {
         selectedID = id;
-        state.selectionChanged(input(), calendar);
+        state.selectionChanged(input(), stripCalendar);
     }
 };
 
@@ -71,8 +73,8 @@ Strip oneHour() {
 TEST(DayStripState, ShowsTheSelectedDayElseTheFilterElseToday) {
     Strip strip = oneHour();
     strip.dayFilter.reset();
-    strip.now = calendar.startOf(CivilDate{2026, 3, 9}) + 3600;
-    EXPECT_EQ(strip.frame().day, calendar.startOf(CivilDate{2026, 3, 9}));
+    strip.now = stripCalendar.startOf(CivilDate{2026, 3, 9}) + 3600;
+    EXPECT_EQ(strip.frame().day, stripCalendar.startOf(CivilDate{2026, 3, 9}));
     EXPECT_TRUE(strip.frame().moments.empty());
 
     strip.dayFilter = day;

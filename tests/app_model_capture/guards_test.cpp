@@ -23,7 +23,7 @@ using testing::windowOf;
 const ScreenApp keepass{"org.keepassxc.KeePassXC", "KeePassXC", 77, false};
 const ScreenApp quillory{"quillory", "Quillory", 1, true};
 
-struct Case {
+struct GuardCase {
     const char* name;
     std::function<void(CaptureFixture&)> setUp;
     QString status;  // empty: "Recording is off"
@@ -34,7 +34,7 @@ struct Case {
 
 TEST(CaptureGuards, EachGuardSkipsOrStopsWithItsOwnWords) {
     const QString off = AppModel::idleStatus();
-    const std::vector<Case> cases = {
+    const std::vector<GuardCase> cases = {
         {"the screen cannot be recorded any more",
          [](CaptureFixture& c) {
              c.fixture.screen->setUnavailable("Screen recording is not possible in this Wayland session.");
@@ -124,7 +124,7 @@ TEST(CaptureGuards, EachGuardSkipsOrStopsWithItsOwnWords) {
         {"the text cannot be read", [](CaptureFixture& c) { c.recognizer->fails = true; }, off, false,
          QStringLiteral("Capture stopped: The text could not be read."), 1},
     };
-    for (const Case& c : cases) {
+    for (const GuardCase& c : cases) {
         SCOPED_TRACE(c.name);
         CaptureFixture capture;
         capture.showEditor();

@@ -100,14 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Scale{"none", "0", 0, "scale: seeded 0 over 1 days", "Exploring a 0 screenshot library"}),
     ::testing::PrintToStringParamName());
 
-int savesBeforeFailure = 0;
+int savesUntilFull = 0;
 
 TEST(DemoModel, AFailingSaveStopsTheScaleLibraryWithoutSummaryOrStatus) {
     ModelFixture fixture;
     StandardError error;
-    savesBeforeFailure = 7;
+    savesUntilFull = 7;
     SaveSteps::setHook([](SaveSteps::Step step) {
-        if (step == SaveSteps::Step::markerWritten && --savesBeforeFailure == 0) throw std::runtime_error("The disk is full.");
+        if (step == SaveSteps::Step::markerWritten && --savesUntilFull == 0) throw std::runtime_error("The disk is full.");
     });
     AppModel& model = fixture.start({QStringLiteral("--demo"), QStringLiteral("--snapshot-scale"), QStringLiteral("50")});
     SaveSteps::setHook(nullptr);

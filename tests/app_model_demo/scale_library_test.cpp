@@ -217,15 +217,15 @@ TEST(ScaleLibrary, APictureThatCannotBeProcessedSavesNothing) {
     EXPECT_EQ(store.stats().count, 0);
 }
 
-int savesBeforeFailure = 0;
+int scaleSavesBeforeFailure = 0;
 
 TEST(ScaleLibrary, AFailingSaveStopsSeedingKeepingWhatWasSaved) {
     TempFolder folder;
     HistoryStore store(folder.path());
     ImageProcessor processor(std::make_shared<StubRecognizer>("unused"));
-    savesBeforeFailure = 4;
+    scaleSavesBeforeFailure = 4;
     SaveSteps::setHook([](SaveSteps::Step step) {
-        if (step == SaveSteps::Step::markerWritten && --savesBeforeFailure == 0) {
+        if (step == SaveSteps::Step::markerWritten && --scaleSavesBeforeFailure == 0) {
             throw std::runtime_error("The disk is full.");
         }
     });

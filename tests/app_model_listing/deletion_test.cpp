@@ -8,7 +8,7 @@ namespace {
 
 using namespace quillory::testing;
 
-constexpr CivilDate march5{2026, 3, 5};
+constexpr CivilDate deletionMarch5{2026, 3, 5};
 
 std::vector<std::string> storedIDs(AppModel& model) {
     return ids(model.store()->fetch("", std::nullopt, std::nullopt, 1000, false));
@@ -41,7 +41,7 @@ TEST(Deletion, DeletingTheSelectedScreenshotSelectsTheNextOlderOrElseTheNextNewe
     for (const auto& c : cases) {
         SCOPED_TRACE(c.selected + " of " + std::to_string(c.stored));
         ModelFixture fixture;
-        fill(fixture.library(), series("m", c.stored, at(march5, 8)));
+        fill(fixture.library(), series("m", c.stored, at(deletionMarch5, 8)));
         AppModel& model = startShowing(fixture);
         model.setSelectedID(c.selected);
         finish(fixture, model.deleteSelected());
@@ -54,7 +54,7 @@ TEST(Deletion, DeletingTheSelectedScreenshotSelectsTheNextOlderOrElseTheNextNewe
 
 TEST(Deletion, AFailedDeletionStillMovesTheSelectionToTheNeighbour) {
     ModelFixture fixture;
-    fill(fixture.library(), series("m", 3, at(march5, 8)));
+    fill(fixture.library(), series("m", 3, at(deletionMarch5, 8)));
     blockPicture(fixture.library(), "m-1.jpg");
     AppModel& model = startShowing(fixture);
     model.setSelectedID("m-1");
@@ -67,7 +67,7 @@ TEST(Deletion, AFailedDeletionStillMovesTheSelectionToTheNeighbour) {
 
 TEST(Deletion, WithNothingSelectedNothingIsDeleted) {
     ModelFixture fixture;
-    fill(fixture.library(), series("m", 2, at(march5, 8)));
+    fill(fixture.library(), series("m", 2, at(deletionMarch5, 8)));
     AppModel& model = startShowing(fixture);
     model.setSelectedID(std::nullopt);
     finish(fixture, model.deleteSelected());
@@ -76,7 +76,7 @@ TEST(Deletion, WithNothingSelectedNothingIsDeleted) {
 
 TEST(Deletion, DeletingAllHistoryEmptiesTheLibraryAndTheList) {
     ModelFixture fixture;
-    fill(fixture.library(), series("m", 3, at(march5, 8)));
+    fill(fixture.library(), series("m", 3, at(deletionMarch5, 8)));
     for (int i = 0; i < 3; ++i) writePicture(fixture.library(), "m-" + std::to_string(i) + ".jpg");
     AppModel& model = startShowing(fixture);
     const auto epoch = model.libraryEpoch();
@@ -94,7 +94,7 @@ TEST(Deletion, DeletingAllHistoryEmptiesTheLibraryAndTheList) {
 
 TEST(Deletion, AFailedDeletionOfAllHistoryIsReportedAndTheListRefreshed) {
     ModelFixture fixture;
-    fill(fixture.library(), series("m", 3, at(march5, 8)));
+    fill(fixture.library(), series("m", 3, at(deletionMarch5, 8)));
     blockPicture(fixture.library(), "m-1.jpg");
     AppModel& model = startShowing(fixture);
     finish(fixture, model.deleteAll());

@@ -9,8 +9,8 @@ namespace {
 
 using namespace quillory::testing;
 
-constexpr CivilDate march4{2026, 3, 4};
-constexpr CivilDate march5{2026, 3, 5};
+constexpr CivilDate navMarch4{2026, 3, 4};
+constexpr CivilDate navMarch5{2026, 3, 5};
 
 struct StepCase {
     std::optional<std::string> selected;
@@ -26,7 +26,7 @@ TEST(Navigation, StepsMoveTowardNewerOrOlderAndStopAtTheEnds) {
         {"m-2", 10, "m-0"},       {"m-0", 1, "m-0"},          {"m-4", -1, "m-4"},
     };
     ModelFixture fixture;
-    fill(fixture.library(), series("m", 5, at(march5, 8)));
+    fill(fixture.library(), series("m", 5, at(navMarch5, 8)));
     AppModel& model = startShowing(fixture);
     ASSERT_EQ(model.listing(), AppModel::Listing::complete);
     for (const auto& c : cases) {
@@ -48,7 +48,7 @@ TEST(Navigation, StepsMoveTowardNewerOrOlderAndStopAtTheEnds) {
 // the database that would lead out of it gives no picture at all.
 TEST(Navigation, TheSelectedPictureIsAPlainFileInTheImagesFolder) {
     ModelFixture fixture;
-    std::vector<Memory> memories = series("m", 3, at(march5, 8));
+    std::vector<Memory> memories = series("m", 3, at(navMarch5, 8));
     memories[1].filename = "../../outside.jpg";
     memories[2].filename = "/etc/passwd";
     fill(fixture.library(), memories);
@@ -73,13 +73,13 @@ struct ShiftCase {
 
 TEST(Navigation, ShiftsTheDayByCalendarDaysButNeverIntoTheFuture) {
     const Calendar calendar;
-    const double today = calendar.startOf(march5);
+    const double today = calendar.startOf(navMarch5);
     const ShiftCase cases[] = {
         {"all history by 0 is today", std::nullopt, 0, today},
-        {"all history back one is yesterday", std::nullopt, -1, calendar.startOf(march4)},
-        {"forward within the past", calendar.startOf({2026, 3, 1}), 3, calendar.startOf(march4)},
+        {"all history back one is yesterday", std::nullopt, -1, calendar.startOf(navMarch4)},
+        {"forward within the past", calendar.startOf({2026, 3, 1}), 3, calendar.startOf(navMarch4)},
         {"forward past today stops at today", calendar.startOf({2026, 3, 1}), 10, today},
-        {"from an instant inside a day", at(march4, 15), -1, calendar.startOf({2026, 3, 3})},
+        {"from an instant inside a day", at(navMarch4, 15), -1, calendar.startOf({2026, 3, 3})},
         {"back over a 23-hour day", calendar.startOf({2025, 3, 31}), -1, calendar.startOf({2025, 3, 30})},
         {"forward over a 25-hour day", calendar.startOf({2025, 10, 26}), 1, calendar.startOf({2025, 10, 27})},
     };
@@ -106,9 +106,9 @@ TEST(Navigation, TitlesTheListedPeriod) {
     const Calendar calendar;
     const std::pair<std::optional<double>, QString> cases[] = {
         {std::nullopt, "All history"},
-        {calendar.startOf(march5), "Today"},
-        {at(march5, 23, 30), "Today"},
-        {calendar.startOf(march4), "March 4"},
+        {calendar.startOf(navMarch5), "Today"},
+        {at(navMarch5, 23, 30), "Today"},
+        {calendar.startOf(navMarch4), "March 4"},
         {at({2024, 7, 14}, 12), "July 14"},
     };
     ModelFixture fixture;
@@ -131,7 +131,7 @@ TEST(Navigation, ShowsSecondsWhenTwoNeighboursAreUnderAMinuteApart) {
         ModelFixture fixture;
         std::vector<Memory> memories;
         for (std::size_t i = 0; i < offsets.size(); ++i) {
-            memories.push_back(memoryAt("m-" + std::to_string(i), at(march5, 6) + offsets[i]));
+            memories.push_back(memoryAt("m-" + std::to_string(i), at(navMarch5, 6) + offsets[i]));
         }
         fill(fixture.library(), memories);
         AppModel& model = startShowing(fixture);
@@ -145,7 +145,7 @@ TEST(Navigation, TheSearchHintShowsOnceTheLibraryHoldsAScreenshotUntilTheOwnerTy
     EXPECT_FALSE(empty.start().showsSearchHint());
 
     ModelFixture fixture;
-    fill(fixture.library(), {memoryAt("one", at(march5, 8))});
+    fill(fixture.library(), {memoryAt("one", at(navMarch5, 8))});
     AppModel& model = fixture.start();
     EXPECT_TRUE(model.showsSearchHint());
     model.setQuery("in");
@@ -170,8 +170,8 @@ TEST(Navigation, DemoModeNeverShowsOrStoresTheSearchHint) {
 
 // Two stretches of work: three memories, then one after a pause of more than ten minutes.
 std::vector<Memory> twoStretches() {
-    return {memoryAt("a", at(march5, 6)), memoryAt("b", at(march5, 6, 5)), memoryAt("c", at(march5, 6, 9)),
-            memoryAt("d", at(march5, 7))};
+    return {memoryAt("a", at(navMarch5, 6)), memoryAt("b", at(navMarch5, 6, 5)), memoryAt("c", at(navMarch5, 6, 9)),
+            memoryAt("d", at(navMarch5, 7))};
 }
 
 TEST(Navigation, TheTimelineLensGroupsEachNewListOnce) {
@@ -188,7 +188,7 @@ TEST(Navigation, TheTimelineLensGroupsEachNewListOnce) {
     finish(fixture, model.refresh());
     EXPECT_EQ(grouping.count(), 0) << "the same list is grouped already";
 
-    insert(*model.store(), {memoryAt("e", at(march5, 7, 2))});
+    insert(*model.store(), {memoryAt("e", at(navMarch5, 7, 2))});
     finish(fixture, model.refresh());
     EXPECT_EQ(grouping.count(), 2);
     ASSERT_EQ(model.sessions().size(), 2u);

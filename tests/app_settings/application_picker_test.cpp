@@ -27,7 +27,7 @@ void put(const std::filesystem::path& file, const std::string& keys) {
 }
 
 // Installed: Notes, Calculator (hidden from menus), Zebra Paint and Files.
-DesktopEntries installed(const TempFolder& folder) {
+DesktopEntries entriesIn(const TempFolder& folder) {
     const auto apps = folder.path() / "applications";
     put(apps / "org.example.Notes.desktop", "Name=Notes\nIcon=notes\n");
     put(apps / "org.example.Calculator.desktop", "Name=Calculator\nNoDisplay=true\n");
@@ -54,7 +54,7 @@ TEST(ApplicationChoices, RunningApplicationsFirstThenTheInstalledOnesEachOnce) {
         window("", "", WindowKind::normal),                        // names no application
         window("tooltips", "Tips", WindowKind::tooltip),           // not an application window
     };
-    const auto choices = ApplicationChoices::gather(installed(folder), windows, {QStringLiteral("org.example.Notes")});
+    const auto choices = ApplicationChoices::gather(entriesIn(folder), windows, {QStringLiteral("org.example.Notes")});
     QStringList seen;
     for (const ApplicationChoice& c : choices)
         seen << QStringLiteral("%1|%2|%3%4").arg(c.id, c.name, c.running ? "running" : "", c.excluded ? "excluded" : "");

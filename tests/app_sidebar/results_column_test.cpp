@@ -20,7 +20,7 @@ namespace {
 class ResultsColumnTest : public testing::ViewTest {};
 
 using ShownColumn = testing::Shown<ResultsColumn>;
-constexpr QSize tall(242, 700);
+constexpr QSize tallColumn(242, 700);
 
 // The sample history searched for "sample", in a shown column.
 struct SampleSearch {
@@ -29,7 +29,7 @@ struct SampleSearch {
         demo.advance(0.18);
     }
     testing::DemoModel demo;
-    ShownColumn shown{demo.model(), tall};
+    ShownColumn shown{demo.model(), tallColumn};
 };
 
 void clickRow(ResultsColumn& column, int row) {
@@ -95,7 +95,7 @@ TEST_F(ResultsColumnTest, ShowEarlierMatchesEndsTheListWhileItCanGrow) {
     AppModel& model = testing::startAcrossDays(fixture, 1600);
     model.setQuery(QStringLiteral("report"));
     fixture.advance(0.18);
-    ShownColumn shown(model, tall);
+    ShownColumn shown(model, tallColumn);
     ResultsColumn& column = shown.piece;
     ResultRows& rows = *column.rows();
     ASSERT_TRUE(model.canShowEarlier());

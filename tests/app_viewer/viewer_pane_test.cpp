@@ -225,7 +225,7 @@ TEST_F(ViewerTest, TheTimeCarriesTheDateOnlyForAllHistoryAndWhereItFits) {
     EXPECT_LE(toolbar->deleteButton()->geometry().right(), toolbar->width()) << "nothing leaves the row";
 }
 
-struct Shown {
+struct PaneShown {
     const char* title;
     const char* link;
     bool showsTitle;
@@ -233,7 +233,7 @@ struct Shown {
 };
 
 TEST_F(ViewerTest, TitleAndLinkShowOnlyWhenThereIsSomethingToOpen) {
-    const Shown cases[] = {
+    const PaneShown cases[] = {
         {"", "", false, false},
         {"Report", "https://example.com/report?x=1", true, true},
         {"Report", "http://example.com", true, true},
@@ -243,7 +243,7 @@ TEST_F(ViewerTest, TitleAndLinkShowOnlyWhenThereIsSomethingToOpen) {
         {"Report", "apt:firefox", true, false},
     };
     Memory memory = *model().selected();
-    for (const Shown& shown : cases) {
+    for (const PaneShown& shown : cases) {
         SCOPED_TRACE(shown.link);
         memory.title = shown.title;
         memory.link = shown.link;

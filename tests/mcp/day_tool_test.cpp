@@ -34,7 +34,7 @@ Memory shot(const std::string& id, CivilDate date, int hour, int minute, int sec
 // Saturday 9 March 2024, local time: a morning of four applications, a long break, an hour
 // of writing cut in two by the length rule, and an evening visit; plus a moment either side
 // of the day.
-std::vector<Memory> saturday() {
+std::vector<Memory> saturdayMemories() {
     const CivilDate day{2024, 3, 9};
     const std::string invoice = "Invoice 117 \xe2\x80\x94 Acme";
     return {
@@ -84,7 +84,7 @@ TEST(DayTool, LaysOutTheStretchesOfADay) {
     for (const char* zone : {"America/Los_Angeles", "Asia/Kolkata"}) {
         ScopedTimeZone timeZone(zone);
         TempFolder library;
-        writeLibrary(library.path(), saturday());
+        writeLibrary(library.path(), saturdayMemories());
         const auto store = HistoryStore::openReadingOnly(library.path());
         for (const char* locale : {"en_GB.UTF-8", "en_US.UTF-8"}) {
             SCOPED_TRACE(std::string(zone) + " " + locale);
@@ -144,7 +144,7 @@ TEST(DayTool, TheProgramWritesTheSameTimesWithoutALanguage) {
     TempFolder library;
     {
         ScopedTimeZone timeZone("Europe/Istanbul");
-        writeLibrary(library.path(), saturday());
+        writeLibrary(library.path(), saturdayMemories());
     }
     const std::string request =
         R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"screen_history_day","arguments":{"day":"2024-03-09"}}})"

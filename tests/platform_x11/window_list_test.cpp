@@ -61,7 +61,7 @@ TEST(WindowList, EveryKindOfWindowIsListedWithItsApplication) {
     }
 }
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
     auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
     const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
@@ -85,11 +85,11 @@ TEST(WindowList, TheClientInsideAFrameIsListedWithoutAStackingList) {
                       root->root_visual, 0, nullptr);
     const char wmClass[] = "inner\0Inner";
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
-    const xcb_atom_t wmState = atom(c, "WM_STATE");
+    const xcb_atom_t wmState = internAtom(c, "WM_STATE");
     const std::uint32_t normalState[] = {1, XCB_WINDOW_NONE};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, client, wmState, wmState, 32, 2, normalState);
     const std::uint32_t extents[] = {0, 0, 20, 0};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, client, atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32, 4,
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, client, internAtom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32, 4,
                         extents);
     xcb_map_window(c, client);
     xcb_map_window(c, wrapper);

@@ -5,7 +5,7 @@
 using namespace quillory;
 
 namespace {
-Memory shot(std::string id, std::string bundle, std::string title) {
+Memory appShot(std::string id, std::string bundle, std::string title) {
     Memory m;
     m.id = std::move(id);
     m.bundleID = std::move(bundle);
@@ -36,11 +36,11 @@ TEST(Interleaved, AlternatesThenAppendsTheRest) {
 
 TEST(Distinct, KeepsAFewMemoriesPerScreenInOrder) {
     const std::vector<Memory> memories = {
-        shot("a1", "org.editor", "notes.txt"), shot("b1", "org.browser", "notes.txt"),
-        shot("a2", "org.editor", "notes.txt"), shot("a3", "org.editor", "notes.txt"),
-        shot("c1", "org.editor", ""),          shot("b2", "org.browser", "notes.txt"),
-        shot("a4", "org.editor", "notes.txt"), shot("c2", "org.editor", ""),
-        shot("c3", "org.editor", ""),
+        appShot("a1", "org.editor", "notes.txt"), appShot("b1", "org.browser", "notes.txt"),
+        appShot("a2", "org.editor", "notes.txt"), appShot("a3", "org.editor", "notes.txt"),
+        appShot("c1", "org.editor", ""),          appShot("b2", "org.browser", "notes.txt"),
+        appShot("a4", "org.editor", "notes.txt"), appShot("c2", "org.editor", ""),
+        appShot("c3", "org.editor", ""),
     };
     EXPECT_EQ(ids(Distinct::screens(memories, 2)), (std::vector<std::string>{"a1", "b1", "a2", "c1", "b2", "c2"}));
     EXPECT_EQ(ids(Distinct::screens(memories, 1)), (std::vector<std::string>{"a1", "b1", "c1"}));
@@ -49,7 +49,8 @@ TEST(Distinct, KeepsAFewMemoriesPerScreenInOrder) {
 
 TEST(Distinct, ScreenKeyKeepsBundleAndTitleApart) {
     // Without a separator "ab" + "c" and "a" + "bc" would be one screen.
-    EXPECT_NE(Distinct::screenKey(shot("1", "ab", "c")), Distinct::screenKey(shot("2", "a", "bc")));
-    EXPECT_EQ(Distinct::screenKey(shot("1", "app", "Caf\xC3\xA9")), Distinct::screenKey(shot("2", "app", "Cafe\xCC\x81")));
-    EXPECT_EQ(Distinct::screenKey(shot("1", "app", "t")), "app\x1Ft");
+    EXPECT_NE(Distinct::screenKey(appShot("1", "ab", "c")), Distinct::screenKey(appShot("2", "a", "bc")));
+    EXPECT_EQ(Distinct::screenKey(appShot("1", "app", "Caf\xC3\xA9")),
+              Distinct::screenKey(appShot("2", "app", "Cafe\xCC\x81")));
+    EXPECT_EQ(Distinct::screenKey(appShot("1", "app", "t")), "app\x1Ft");
 }

@@ -8,7 +8,7 @@
 namespace quillory {
 namespace {
 
-class DayTimelineTest : public testing::Test {
+class DayTimelineTest : public ::testing::Test {
 protected:
     ScopedTimeZone zone{"Europe/Berlin"};
     Calendar calendar;

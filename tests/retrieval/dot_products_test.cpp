@@ -54,7 +54,7 @@ TEST(DotProductsTest, EveryPathSumsInTheDocumentedOrder) {
             for (auto& x : query) x = normal(random) / 8;
 
             for (const auto path : dotProductPaths()) {
-                SCOPED_TRACE(testing::Message() << nameOf(path) << ", " << count << " rows of " << dimensions);
+                SCOPED_TRACE(::testing::Message() << nameOf(path) << ", " << count << " rows of " << dimensions);
                 std::vector<float> fromFloats(count, NAN);
                 std::vector<float> fromHalves(count, NAN);
                 dotProducts(path, rows.data(), count, dimensions, query.data(), fromFloats.data());

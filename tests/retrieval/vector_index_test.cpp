@@ -190,7 +190,7 @@ TEST(VectorIndexTest, AgreesWithADoublePrecisionReferenceOnRandomData) {
         return Vector(std::move(v));
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.rows << " x " << c.dimensions << " limit " << c.limit);
+        SCOPED_TRACE(::testing::Message() << c.rows << " x " << c.dimensions << " limit " << c.limit);
         VectorIndex index;
         std::vector<Vector> rows;
         for (std::size_t i = 0; i < c.rows; ++i) {

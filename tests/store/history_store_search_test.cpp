@@ -219,7 +219,7 @@ Library randomLibrary(std::mt19937& random, int count) {
     return library;
 }
 
-std::vector<std::string> ids(const std::vector<Memory>& memories) {
+std::vector<std::string> idsFound(const std::vector<Memory>& memories) {
     std::vector<std::string> out;
     for (const auto& m : memories) out.push_back(m.id);
     return out;
@@ -228,8 +228,8 @@ std::vector<std::string> ids(const std::vector<Memory>& memories) {
 // The same memories, compared whole; told apart by their ids.
 testing::AssertionResult same(const std::vector<Memory>& ours, const std::vector<Memory>& plain) {
     if (ours == plain) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << testing::PrintToString(ids(ours)) << " where the plain statement gives "
-                                       << testing::PrintToString(ids(plain));
+    return testing::AssertionFailure() << testing::PrintToString(idsFound(ours)) << " where the plain statement gives "
+                                       << testing::PrintToString(idsFound(plain));
 }
 
 // Every query, day, application and limit through the store and through the plain statements.
