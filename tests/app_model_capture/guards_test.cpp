@@ -268,6 +268,56 @@ TEST(CaptureGuards, AnExclusionMatchesAnyNameOfTheWindowInAnyLetterCase) {
     }
 }
 
+// A menu takes the keyboard while it is open, as a password prompt does; the front
+// application's own menu is no password prompt.
+TEST(CaptureGuards, AKeyboardHeldByAMenuOfTheFrontApplicationIsNoSecureEntry) {
+    const ScreenApp editor = testing::editorWindow().app;
+    const ScreenApp other{"org.example.other", "Other", 99, false};
+    struct Case {
+        const char* name;
+        std::function<void(CaptureFixture&)> setUp;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"the front application's menu",
+         [&](CaptureFixture& c) {
+             c.fixture.screen->addWindow(windowOf(editor, WindowKind::menu, {150, 150, 200, 300}));
+             c.fixture.screen->setSecureInput(true);
+         },
+         true},
+        {"its menu opens during the grab",
+         [&](CaptureFixture& c) {
+             c.fixture.screen->duringNextGrab([editor](testing::FakeScreen& s) {
+                 s.addWindow(windowOf(editor, WindowKind::menu, {150, 150, 200, 300}));
+                 s.setSecureInput(true);
+             });
+         },
+         true},
+        {"another application's menu",
+         [&](CaptureFixture& c) {
+             c.fixture.screen->addWindow(windowOf(other, WindowKind::menu, {150, 150, 200, 300}));
+             c.fixture.screen->setSecureInput(true);
+         },
+         false},
+        {"a dialog of the front application",
+         [&](CaptureFixture& c) {
+             c.fixture.screen->addWindow(windowOf(editor, WindowKind::dialog, {150, 150, 200, 300}));
+             c.fixture.screen->setSecureInput(true);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureFixture capture;
+        AppModel& model = recordingTheEditor(capture);
+        c.setUp(capture);
+        capture.paint(500);
+        capture.fixture.advance(30);
+        EXPECT_EQ(capture.rows().size(), c.kept ? 2u : 1u);
+        EXPECT_EQ(model.secureInputPaused(), !c.kept);
+    }
+}
+
 TEST(CaptureGuards, ThePasswordQuestionNamesTheFrontApplicationsProcess) {
     CaptureFixture capture;
     capture.showEditor();

@@ -11,6 +11,7 @@
 
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <system_error>
@@ -45,6 +46,15 @@ struct Grab {
     bool secureInput = false;
     std::optional<Fingerprint> fingerprint;
 };
+
+// An open menu holds the keyboard as a password prompt does: one of the front application's
+// own (a drop-down, a context menu, a combo box's list) is no secure entry.
+bool menuOfOpen(const std::vector<ScreenWindow>& windows, const ScreenApp& app) {
+    return std::any_of(windows.begin(), windows.end(), [&app](const ScreenWindow& window) {
+        if (window.kind != WindowKind::menu || window.app.ours) return false;
+        return (!app.id.empty() && window.app.id == app.id) || (app.pid > 0 && window.app.pid == app.pid);
+    });
+}
 
 std::vector<std::string> ids(const QStringList& bundles) {
     std::vector<std::string> result;
@@ -208,10 +218,10 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         if (before.asleep) return before;
         before.reading.active = screen->frontWindow();
         if (CaptureRules::checkFront(before.reading.active, excluded)) return before;
-        before.secureInput = screen->secureInputActive();
-        if (before.secureInput) return before;
+        const bool keyboardHeld = screen->secureInputActive();
         before.reading.displays = screen->displays();
         before.reading.windows = screen->windows();
+        before.secureInput = keyboardHeld && !menuOfOpen(before.reading.windows, before.reading.active->app);
         return before;
     };
     const std::optional<Before> before = co_await captureJob(background_, readBefore, generation);
@@ -251,13 +261,13 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
     // the keyboard.
     QCoro::Task<bool> passwordAsked = passwordFields_.focused(app.pid);
     const double capturedAt = timers_.now();
-    const auto shoot = [screen, display = target.display] {
+    const auto shoot = [screen, display = target.display, app] {
         Grab grab;
         grab.activeBefore = screen->frontWindow();
         auto shot = std::make_shared<Screenshot>(screen->screenshot(display));
         // Asked at once, so that a switch or a password prompt during the grab drops it.
         grab.activeAfter = screen->frontWindow();
-        grab.secureInput = screen->secureInputActive();
+        grab.secureInput = screen->secureInputActive() && !menuOfOpen(shot->windowsAfter, app);
         grab.fingerprint = ScreenFingerprint::make(shot->image.view(), fingerprintSize);
         grab.shot = std::move(shot);
         return grab;
