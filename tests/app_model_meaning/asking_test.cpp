@@ -173,6 +173,28 @@ TEST_F(Asking, FiltersChangedWhileTheQuestionWaitsDoNotApplyToIt) {
     rig.fixture.advance(0.18);
 }
 
+// The answer writer follows the newest question: an older one that ends later is dropped.
+TEST_F(Asking, AQuestionOvertakenByANewerOneIsDropped) {
+    AppModel& model = rig.start();
+    rig.ollama.hold();
+    model.setQuestion(QStringLiteral("invoice"));
+    model.ask();
+    ASSERT_TRUE(testing::spinUntil([this] { return rig.ollama.requestCount() == 1; }));
+    // Without meaning the newer question needs no embedding, and ends first.
+    model.setSearchesByMeaning(false);
+    model.setQuestion(QStringLiteral("statement"));
+    model.ask();
+    ASSERT_TRUE(testing::spinUntil([&model] { return model.askCount() == 1; }));
+    EXPECT_EQ(model.askedQuestion(), QStringLiteral("statement"));
+    rig.ollama.release();
+    rig.fixture.settle();
+
+    EXPECT_EQ(model.askCount(), 1);
+    EXPECT_EQ(model.askedQuestion(), QStringLiteral("statement"));
+    EXPECT_EQ(idsOf(model.evidence()), std::vector<std::string>{"gone"});
+    EXPECT_FALSE(model.isSearchingForAnswer());
+}
+
 TEST(AskingLimits, TenPiecesOfAtMost420CharactersWithTheirSummaries) {
     MeaningModel rig;
     std::vector<Memory> screenshots;

@@ -164,21 +164,96 @@ TEST(SearchByMeaning, AServerThatDoesNotEmbedTheQueryLeavesTheListAndSaysSo) {
     EXPECT_EQ(model.errorMessage(), QStringLiteral("The question could not be read by nomic. Is Ollama still running?"));
 }
 
-TEST(SearchByMeaning, TheDayFilterSetWhileItWaitsAppliesToItsResult) {
+// A first embedding on a cold server takes seconds: the owner has changed the search text or
+// a filter by the time it ends, and the list must follow what the field and filters now say.
+TEST(SearchByMeaning, AResultOvertakenByAnotherSearchTextOrFilterIsDropped) {
+    struct Case {
+        const char* name;
+        std::function<void(AppModel&)> change;
+        std::vector<std::string> listed;  // the word list for the filters as changed
+    };
+    const std::vector<Case> cases = {
+        {"new search text", [](AppModel& m) { m.setQuery(QStringLiteral("budget")); }, {"o1"}},
+        {"another day", [](AppModel& m) { m.setDay(Calendar().startOfDay(thursday - 86400)); }, {}},
+        {"an application filter", [](AppModel& m) { m.setAppFilter(std::string("Firefox")); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportLibrary library;
+        AppModel& model = library.start();
+        library.rig.ollama.hold();
+        model.searchByMeaning();
+        ASSERT_TRUE(testing::spinUntil([&] { return library.rig.ollama.requestCount() == 1; }));
+        c.change(model);
+        library.rig.ollama.release();
+        library.rig.fixture.settle();
+        EXPECT_FALSE(model.listedByMeaning()) << "the old text's neighbours are not shown";
+        EXPECT_FALSE(model.isSearchingByMeaning());
+        library.rig.fixture.advance(0.18);
+        EXPECT_EQ(idsOf(model.memories()), c.listed);
+        EXPECT_FALSE(model.listedByMeaning());
+    }
+}
+
+// An empty result by meaning leaves nothing of the list it replaces: no selection, and no
+// earlier screenshots to show.
+TEST(SearchByMeaning, AnEmptyResultClearsTheSelectionAndCompletesTheListing) {
     ReportLibrary library;
-    AppModel& model = library.start();
-    library.rig.ollama.hold();
-    model.searchByMeaning();
-    EXPECT_TRUE(model.isSearchingByMeaning());
-    ASSERT_TRUE(testing::spinUntil([&] { return library.rig.ollama.requestCount() == 1; }));
-    model.setDay(Calendar().startOfDay(thursday - 86400));
-    library.rig.ollama.release();
-    library.rig.fixture.settle();
-    EXPECT_EQ(idsOf(model.memories()), std::vector<std::string>{"yesterday"});
+    library.rig.ollama.setVector("revenue", {0, 0, 1, 0});
+    AppModel& model = library.start(QStringLiteral("revenue"));
+    ASSERT_FALSE(model.memories().empty());
+    ASSERT_TRUE(model.selectedID().has_value());
+    library.search(model);
+    EXPECT_TRUE(model.memories().empty());
     EXPECT_TRUE(model.listedByMeaning());
-    // The refresh the day asked for reads only the totals of a list by meaning.
-    library.rig.fixture.advance(0.18);
-    EXPECT_EQ(idsOf(model.memories()), std::vector<std::string>{"yesterday"});
+    EXPECT_EQ(model.selectedID(), std::nullopt);
+    EXPECT_EQ(model.listing(), Listing::complete);
+    EXPECT_FALSE(model.canShowEarlier());
+}
+
+// Screenshots the owner removes leave a list by meaning at once: the refresh that follows a
+// deletion reads only the totals of such a list.
+TEST(SearchByMeaning, DeletedScreenshotsLeaveTheListByMeaning) {
+    {
+        SCOPED_TRACE("deleting the selected one");
+        ReportLibrary library;
+        AppModel& model = library.start();
+        library.search(model);
+        model.setSelectedID(std::string("s2"));
+        model.deleteSelected();
+        library.rig.fixture.settle();
+        EXPECT_EQ(idsOf(model.memories()), (std::vector<std::string>{"o1", "o3", "o2", "s1"}));
+        EXPECT_EQ(model.selectedID(), std::optional<std::string>("o3"));
+        EXPECT_TRUE(model.listedByMeaning());
+    }
+    {
+        SCOPED_TRACE("deleting all history");
+        ReportLibrary library;
+        AppModel& model = library.start();
+        library.search(model);
+        ASSERT_FALSE(model.memories().empty());
+        model.deleteAll();
+        library.rig.fixture.settle();
+        EXPECT_TRUE(model.memories().empty());
+        EXPECT_EQ(model.selectedID(), std::nullopt);
+        EXPECT_FALSE(model.listedByMeaning());
+    }
+    {
+        SCOPED_TRACE("removing expired history");
+        ReportLibrary library;
+        AppModel& model = library.start();
+        model.setDay(std::nullopt);
+        library.rig.fixture.advance(0.18);
+        library.search(model);
+        ASSERT_EQ(idsOf(model.memories()), (std::vector<std::string>{"o1", "s2", "o3", "o2", "s1", "yesterday"}));
+        model.setSelectedID(std::string("yesterday"));
+        model.setRetentionDays(1);
+        model.applyRetention(true);
+        library.rig.fixture.settle();
+        EXPECT_EQ(idsOf(model.memories()), (std::vector<std::string>{"o1", "s2", "o3", "o2", "s1"}));
+        EXPECT_EQ(model.selectedID(), std::optional<std::string>("o1"));
+        EXPECT_TRUE(model.listedByMeaning());
+    }
 }
 
 // Snapshot runs keep a log beside the picture; a search by meaning adds one line about itself.

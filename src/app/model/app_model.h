@@ -535,6 +535,17 @@ private:
     QCoro::Task<> applyMeaningSettings(bool reset, bool wanted, QString model, std::int64_t generation);
     // Raised by every syncMeaning(): an older task that resumes after a newer call does nothing.
     std::int64_t meaningSyncGeneration_ = 0;
+    // Raised by every ask(): a question that a newer one overtook publishes nothing.
+    std::int64_t askGeneration_ = 0;
+    // Raised by every searchByMeaning(), and by every change of the search text or filters
+    // (scheduleRefresh): a search that resumes after either publishes nothing.
+    std::int64_t meaningSearchGeneration_ = 0;
+    std::int64_t filterGeneration_ = 0;
+
+    // app_model_deletion.cpp
+    // Takes screenshots that are no longer in the library out of a list by meaning, which no
+    // refresh reads again.
+    QCoro::Task<> dropGoneFromMeaningList(std::shared_ptr<HistoryStore> store);
 
     // app_model_labels.cpp
     void excludeApp(const std::optional<ScreenApp>& front);

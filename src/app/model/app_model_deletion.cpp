@@ -5,6 +5,7 @@
 #include "core/time/local_calendar.h"
 
 #include <exception>
+#include <unordered_set>
 
 namespace quillory {
 
@@ -41,6 +42,7 @@ QCoro::Task<> AppModel::deleteSelected() {
     }
     // Also after a failure: the memory stays listed but no longer selected.
     if (neighbour) setSelectedID(neighbour);
+    co_await dropGoneFromMeaningList(store);
     co_await refresh();
 }
 
@@ -62,6 +64,12 @@ QCoro::Task<> AppModel::deleteAll() {
     }
     co_await meaning_->unload();
     syncMeaning(false);
+    // A list by meaning is never read again: the refresh reads the (empty) list of words.
+    if (listedByMeaning_) {
+        setListedByMeaning(false);
+        setMemories({});
+        setSelectedID(std::nullopt);
+    }
     co_await refresh();
 }
 
@@ -81,6 +89,33 @@ QCoro::Task<> AppModel::applyRetention(bool force) {
         co_await storeWorker_.run(job);
     } catch (const std::exception& error) {
         storeFailed(error, tr("Could not remove expired history: "));
+    }
+    co_await dropGoneFromMeaningList(store);
+}
+
+QCoro::Task<> AppModel::dropGoneFromMeaningList(std::shared_ptr<HistoryStore> store) {
+    if (!listedByMeaning_ || memories_.empty()) co_return;
+    std::vector<std::string> asked;
+    asked.reserve(memories_.size());
+    for (const Memory& memory : memories_) asked.push_back(memory.id);
+    const auto read = [store, asked] { return store->memories(asked); };
+    std::vector<Memory> kept;
+    try {
+        kept = co_await storeWorker_.run(read);
+    } catch (const std::exception&) {
+        // The list stays as it is; opening a gone screenshot shows that its picture is gone.
+        co_return;
+    }
+    // The list may have changed meanwhile: only the ids asked about and not answered go.
+    std::unordered_set<std::string> gone(asked.begin(), asked.end());
+    for (const Memory& memory : kept) gone.erase(memory.id);
+    if (!listedByMeaning_ || gone.empty()) co_return;
+    Memories listed = memories_;
+    std::erase_if(listed, [&gone](const Memory& memory) { return gone.contains(memory.id); });
+    if (listed.size() == memories_.size()) co_return;
+    setMemories(std::move(listed));
+    if (!selectedID_ || !positions_.contains(*selectedID_)) {
+        setSelectedID(memories_.empty() ? std::nullopt : std::optional<std::string>(memories_.front().id));
     }
 }
 

@@ -185,6 +185,9 @@ QCoro::Task<> AppModel::readList(std::shared_ptr<HistoryStore> store) {
 }
 
 void AppModel::scheduleRefresh() {
+    // Every change of the search text and filters comes here: a search by meaning still
+    // under way answers the old ones.
+    ++filterGeneration_;
     setListedByMeaning(false);
     earlierFrom_.reset();
     refreshTask_.cancel();

@@ -50,6 +50,7 @@ QCoro::Task<> AppModel::ask() {
     const std::optional<std::string> app = appFilter_;
     const std::shared_ptr<HistoryStore> store = co_await openedStore();
     if (!store) co_return;
+    const std::int64_t generation = ++askGeneration_;
     publish(isSearchingForAnswer_, true, &AppModel::isSearchingForAnswerChanged);
 
     EvidenceList evidence;
@@ -85,6 +86,9 @@ QCoro::Task<> AppModel::ask() {
     } catch (const std::exception& error) {
         failure = tr("The question could not be searched: ") + described(error);
     }
+    // A newer question has been asked meanwhile: its evidence is the one the answer writer
+    // gets, and it clears the searching state when it ends.
+    if (generation != askGeneration_) co_return;
 
     publish(evidence_, std::move(evidence), &AppModel::evidenceChanged);
     publish(askedQuestion_, QString::fromStdString(question), &AppModel::askedQuestionChanged);
@@ -106,9 +110,25 @@ QCoro::Task<> AppModel::searchByMeaning() {
     publish(isSearchingByMeaning_, true, &AppModel::isSearchingByMeaningChanged);
     // A list refresh still under way would replace the list this search is about to show.
     ++refreshGeneration_;
+    // The owner goes on typing and filtering while Ollama embeds (seconds on a cold server):
+    // after each wait the result is dropped when the text or a filter changed, or a newer
+    // search started. Only the newest search ends the searching state.
+    const std::int64_t search = ++meaningSearchGeneration_;
+    const std::int64_t filters = filterGeneration_;
+    const auto overtaken = [this, search, filters, &query] {
+        return search != meaningSearchGeneration_ || filters != filterGeneration_ ||
+               text::trimmed(query_.toStdString()) != query;
+    };
+    const auto drop = [this, search] {
+        if (search == meaningSearchGeneration_) publish(isSearchingByMeaning_, false, &AppModel::isSearchingByMeaningChanged);
+    };
     const QString model = embeddingModel_;
     const std::optional<std::vector<std::string>> ids =
         co_await neighbours(query, model, listedNeighbours, listedMargin);
+    if (overtaken()) {
+        drop();
+        co_return;
+    }
     Snapshot::note(QStringLiteral("meaning: model %1, %2 read, ready %3, %4")
                        .arg(model)
                        .arg(meaning_->embedded())
@@ -130,6 +150,10 @@ QCoro::Task<> AppModel::searchByMeaning() {
         } catch (const std::exception& error) {
             failure = tr("The search could not be run: ") + described(error);
         }
+        if (overtaken()) {
+            drop();
+            co_return;
+        }
         if (failure) {
             setErrorMessage(failure);
             publish(isSearchingByMeaning_, false, &AppModel::isSearchingByMeaningChanged);
@@ -146,17 +170,14 @@ QCoro::Task<> AppModel::searchByMeaning() {
 
     // Refreshes started while this search waited read the list of words it replaces.
     ++refreshGeneration_;
-    if (ids->empty()) {
-        setListedByMeaning(true);
-        setMemories({});
-    } else {
-        const std::optional<std::string> first =
-            listed.empty() ? std::nullopt : std::optional<std::string>(listed.front().id);
-        setMemories(std::move(listed));
-        publish(listing_, Listing::complete, &AppModel::listingChanged);
-        setListedByMeaning(true);
-        setSelectedID(first);
-    }
+    // Nothing close is a whole list too: no selection left from the list it replaces, and
+    // nothing earlier to show.
+    const std::optional<std::string> first =
+        listed.empty() ? std::nullopt : std::optional<std::string>(listed.front().id);
+    setMemories(std::move(listed));
+    publish(listing_, Listing::complete, &AppModel::listingChanged);
+    setListedByMeaning(true);
+    setSelectedID(first);
     publish(isSearchingByMeaning_, false, &AppModel::isSearchingByMeaningChanged);
 }
 
