@@ -83,6 +83,34 @@ TEST(BrowserAddress, ARefusalIsRememberedForTheLifeOfTheReader) {
     EXPECT_EQ(reader.refusedNames(), (QStringList{"Firefox", "Chromium"}));
 }
 
+// A browser that shows nothing may only be starting, or wait for accessibility to be
+// switched on: it is named, left alone for a few minutes, then asked again.
+TEST(BrowserAddress, ABrowserThatShowsNothingIsAskedAgainAfterAFewMinutes) {
+    auto source = std::make_shared<FakePageAddresses>();
+    source->replies["firefox"] = {Outcome::withheld, ""};
+    source->replies["chromium"] = {Outcome::refused, ""};
+    double now = 1000;
+    BrowserAddress reader(source, [&now] { return now; });
+
+    EXPECT_EQ(ask(reader, "firefox", "Firefox"), std::nullopt);
+    EXPECT_EQ(ask(reader, "chromium", "Chromium"), std::nullopt);
+    EXPECT_EQ(reader.refusedNames(), (QStringList{"Firefox", "Chromium"}));
+    EXPECT_EQ(source->asked.size(), 2u);
+
+    source->replies["firefox"] = {Outcome::answered, "https://example.org/"};
+    source->replies["chromium"] = {Outcome::answered, "https://example.org/"};
+    now += BrowserAddress::withheldFor - 1;
+    EXPECT_EQ(ask(reader, "firefox", "Firefox"), std::nullopt);
+    EXPECT_EQ(source->asked.size(), 2u) << "not asked within the pause";
+
+    now += 1;
+    EXPECT_EQ(ask(reader, "firefox", "Firefox"), QString("https://example.org/"));
+    EXPECT_EQ(ask(reader, "chromium", "Chromium"), std::nullopt) << "a real refusal holds";
+    EXPECT_EQ(source->asked.size(), 3u);
+    EXPECT_EQ(ask(reader, "firefox", "Firefox"), QString("https://example.org/"));
+    EXPECT_EQ(source->asked.size(), 4u);
+}
+
 QCoro::Task<> askHolding(BrowserAddress& reader, std::shared_ptr<int> held) {
     const std::optional<QString> address = co_await reader.address("firefox", "Firefox", 4242);
     if (address) ++*held;

@@ -51,7 +51,7 @@ AppModel::AppModel(ModelServices services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
       timers_(services_.clock),
-      addresses_(services_.pageAddresses),
+      addresses_(services_.pageAddresses, [this] { return timers_.uptime(); }),
       passwordFields_(services_.passwordFields),
       lastScreenSavedAt_(distantPast),
       lastPruneAt_(distantPast) {
