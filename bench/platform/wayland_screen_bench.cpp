@@ -26,20 +26,6 @@ using namespace quillory;
 
 constexpr int footCount = 12;
 
-// Runs this program again under scripts/with-sway, unless this is that run already.
-void runOnOwnCompositor(int argc, char** argv) {
-    if (std::getenv("QUILLORY_BENCH_ON_SWAY")) return;
-    setenv("QUILLORY_BENCH_ON_SWAY", "1", 1);
-    const std::string launcher = std::string(QUILLORY_SOURCE_DIR) + "/scripts/with-sway";
-    std::vector<char*> args{const_cast<char*>(launcher.c_str()), const_cast<char*>("--size"),
-                            const_cast<char*>("1920x1080")};
-    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    std::perror("with-sway");
-    std::exit(1);
-}
-
 std::unique_ptr<ScreenSource> openScreen() {
     auto screen = wayland::openScreen();
     if (auto reason = screen->unavailableReason()) {
@@ -116,7 +102,8 @@ BENCHMARK(BM_WaylandFrontWindow)->MeasureProcessCPUTime()->UseRealTime()->Unit(b
 }  // namespace
 
 int main(int argc, char** argv) {
-    runOnOwnCompositor(argc, argv);
+    quillory::bench::runUnder(argc, argv, std::string(QUILLORY_SOURCE_DIR) + "/scripts/with-sway", "1920x1080",
+                              "QUILLORY_BENCH_ON_SWAY");
 
     // A desktop with windows to list and text on screen to grab.
     std::vector<pid_t> terminals;
@@ -134,9 +121,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    for (pid_t pid : terminals) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
+    quillory::bench::stopAll(terminals);
     return 0;
 }

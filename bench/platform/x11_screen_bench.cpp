@@ -108,9 +108,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    for (pid_t pid : xterms) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
+    quillory::bench::stopAll(xterms);
     return 0;
 }
