@@ -89,6 +89,19 @@ TEST_F(GeneralSectionTest, ThePermissionReadsAsAllowedOrGivesTheScreenLayersReas
     EXPECT_EQ(section.permissionStatus()->symbolView()->name(), QStringLiteral("exclamationmark.triangle"));
 }
 
+TEST_F(GeneralSectionTest, ADesktopNoBackendServesIsNamedWithWhyRecordingIsOffAndWhatItNeeds) {
+    ModelServices services = fixture_.services();
+    services.desktop = DesktopFound::describe(
+        {SessionKind::wayland, "GNOME", nullptr, {WaylandLack::windowList, WaylandLack::screenshots}});
+    fixture_.screen->setUnavailable(services.desktop.offReason->toStdString());
+    AppModel& model = fixture_.start(std::move(services));
+    GeneralSection section(model);
+    EXPECT_EQ(section.desktopFound()->textLabel()->text(), QStringLiteral("Desktop found: GNOME on Wayland"));
+    EXPECT_TRUE(section.permissionStatus()->textLabel()->text().startsWith(
+        QStringLiteral("Recording is off: on this desktop Quillory cannot tell which application is in front")));
+    EXPECT_TRUE(section.permissionPanel()->noteLabel()->text().startsWith(model.services().desktop.needs));
+}
+
 TEST_F(GeneralSectionTest, InDemoModeTheSwitchesShowTheModelButCannotChange) {
     AppModel& model = fixture_.start({QStringLiteral("--demo")});
     GeneralSection section(model);

@@ -79,15 +79,16 @@ TEST_F(SettingsSnapshotTest, EverySectionOverTheSampleLibrary) {
 
 TEST_F(SettingsSnapshotTest, TheOwnersSettingsWithAWaylandSessionAndTheKeyringRefusing) {
     testing::ModelFixture fixture;
-    fixture.screen->setUnavailable(
-        "Screen recording is not possible in this Wayland session: Quillory records X11 displays only. Log in with an "
-        "X11 (Xorg) session, then reopen Quillory.");
+    ModelServices services = fixture.services();
+    services.desktop = DesktopFound::describe(
+        {SessionKind::wayland, "GNOME", nullptr, {WaylandLack::windowList, WaylandLack::screenshots}});
+    fixture.screen->setUnavailable(services.desktop.offReason->toStdString());
     fixture.keys->failure = 1;
     fixture.settings->values["recordsAtLaunch"] = QStringLiteral("true");
     fixture.settings->values["skipsUnchangedScreens"] = QStringLiteral("false");
     fixture.settings->values["retentionDays"] = QStringLiteral("0");
     fixture.settings->values["excludedBundles"] = QStringList{QStringLiteral("org.keepassxc.KeePassXC")};
-    AppModel& model = fixture.start();
+    AppModel& model = fixture.start(std::move(services));
     PreferencesView view(model);
     view.setSection(Section::general);
     QCoreApplication::processEvents();

@@ -186,6 +186,21 @@ TEST_F(FirstRunTest, WithoutAnX11SessionTheStepSaysWhyInTheScreensWords) {
     EXPECT_EQ(view.unavailableNote(), QString::fromStdString(reason));
 }
 
+TEST_F(FirstRunTest, OnADesktopNoBackendServesTheStepNamesItAndWhatIsMissing) {
+    testing::ModelFixture fixture;
+    ModelServices services = fixture.services();
+    services.desktop = DesktopFound::describe({SessionKind::wayland, "KDE", nullptr, {WaylandLack::connection}});
+    fixture.screen->setUnavailable(services.desktop.offReason->toStdString());
+    AppModel& model = fixture.start(std::move(services));
+    FirstRunView view(model);
+    EXPECT_EQ(shown(view), Shown::unavailable);
+    EXPECT_EQ(view.unavailableNote(),
+              QStringLiteral("Recording is off: on this desktop Quillory cannot tell which application is in front or "
+                             "what else is on screen, so it cannot promise that excluded applications are never "
+                             "captured.\nMissing: a connection to the Wayland compositor."));
+    EXPECT_EQ(view.unavailableHeadline(), QStringLiteral("Desktop found: KDE on Wayland"));
+}
+
 TEST_F(FirstRunTest, StartIsDisabledWithoutALibrary) {
     testing::ModelFixture fixture;
     std::ofstream(fixture.library()) << "a file where the library folder belongs";

@@ -6,12 +6,79 @@
 #include "platform/appearance/portal_color_scheme.h"
 #include "platform/keyring/secret_service_key_store.h"
 #include "platform/session/session_signals.h"
-#include "platform/x11/x11_screen.h"
+#include "platform/screen_backends.h"
 #include "platform/xdg/xdg_autostart.h"
 
 #include <QCoreApplication>
 
 namespace quillory {
+
+namespace {
+
+QString tr(const char* text) { return QCoreApplication::translate("quillory::DesktopFound", text); }
+
+QString sessionName(SessionKind kind) {
+    switch (kind) {
+    case SessionKind::x11:
+        return tr("X11");
+    case SessionKind::wayland:
+        return tr("Wayland");
+    case SessionKind::none:
+        break;
+    }
+    return {};
+}
+
+QString lackName(WaylandLack lack) {
+    switch (lack) {
+    case WaylandLack::connection:
+        return tr("a connection to the Wayland compositor");
+    case WaylandLack::windowList:
+        return tr("a list of the windows on screen with their applications (wlr-foreign-toplevel-management)");
+    case WaylandLack::screenshots:
+        return tr("screenshots without a dialog (wlr-screencopy)");
+    }
+    return {};
+}
+
+}  // namespace
+
+DesktopFound DesktopFound::describe(const ScreenChoice& choice) {
+    DesktopFound found;
+    const QString session = sessionName(choice.kind);
+    if (choice.kind == SessionKind::none) found.desktop = tr("No desktop session");
+    else if (choice.desktop) found.desktop = tr("%1 on %2").arg(QString::fromStdString(*choice.desktop), session);
+    else if (choice.kind == SessionKind::x11) found.desktop = tr("An X11 session");
+    else found.desktop = tr("A Wayland session");
+
+    if (choice.backend && choice.backend->name == "X11") {
+        found.needs = tr("An X11 session lets Quillory read the screen without asking, so there is nothing to turn on.");
+        return found;
+    }
+    if (choice.backend) {
+        found.needs = tr("Quillory reads the screen and its windows through the compositor, without a dialog. "
+                         "Nothing is captured while the screen lock cannot be told: a locker that tells logind "
+                         "(loginctl lock-session) or a screen saver service lets Quillory know.");
+        return found;
+    }
+    QString missing;
+    if (choice.kind == SessionKind::none) {
+        missing = tr("Missing: a desktop session (neither WAYLAND_DISPLAY nor DISPLAY is set).");
+    } else if (choice.lacks.empty()) {
+        missing = tr("Missing: a screen backend for this desktop.");
+    } else {
+        QStringList lacks;
+        for (const WaylandLack lack : choice.lacks) lacks << lackName(lack);
+        missing = tr("Missing: %1.").arg(lacks.join(tr(" and ")));
+    }
+    found.offReason = tr("Recording is off: on this desktop Quillory cannot tell which application is in front or what "
+                         "else is on screen, so it cannot promise that excluded applications are never captured.") +
+                      QLatin1Char('\n') + missing;
+    found.needs = tr("Recording needs a desktop that tells which application is in front and what else is on "
+                     "screen: an X11 session, or a Wayland compositor that offers the wlroots window list and "
+                     "screen copy (Sway, Hyprland, labwc, Wayfire).");
+    return found;
+}
 
 ModelServices ModelServices::forThisDesktop() {
     SessionSignals::Options sessionOptions;
@@ -20,11 +87,19 @@ ModelServices ModelServices::forThisDesktop() {
     ModelServices services;
     services.clock = std::make_shared<SystemClock>();
     services.settings = std::make_shared<IniSettingsFile>();
-    services.screen = x11::openScreen();
-    services.appSwitches = x11::openAppSwitchWatcher();
+    // Nothing X11 is opened unless the session is X11's.
+    const ScreenChoice choice = chooseScreenBackend(platform::thisSession(), platform::screenBackends());
+    services.desktop = DesktopFound::describe(choice);
+    if (choice.backend) {
+        services.screen = choice.backend->openScreen();
+        services.appSwitches = choice.backend->openAppSwitches();
+    } else {
+        services.screen = unavailableScreen(services.desktop.offReason.value_or(QString()).toStdString());
+        services.appSwitches = silentAppSwitchWatcher();
+    }
     services.workspace = session->workspace();
     services.distributed = session->distributed();
-    services.session = session;
+    services.session = platform::lockStateFor(choice.backend, session);
     services.sleepDelay = session;
     services.keys = std::make_shared<SecretServiceKeyStore>();
     services.recognizer = std::make_shared<TesseractRecognizer>();

@@ -11,6 +11,7 @@
 #include "core/capture/page_address_source.h"
 #include "core/capture/password_field_source.h"
 #include "platform/appearance/color_scheme_source.h"
+#include "core/capture/screen_backend.h"
 #include "core/capture/screen_source.h"
 #include "core/capture/session_state.h"
 #include "core/capture/sleep_delay.h"
@@ -18,6 +19,7 @@
 #include "core/ollama/ollama.h"
 #include "core/store/vault_key.h"
 
+#include <QString>
 #include <QStringList>
 
 #include <filesystem>
@@ -25,6 +27,18 @@
 #include <vector>
 
 namespace quillory {
+
+// The desktop found at start, as the first-run step and the General settings tell it.
+struct DesktopFound {
+    QString desktop;  // e.g. "sway on Wayland"
+    // What recording needs on it, or why it is off there and what is missing.
+    QString needs;
+    // The screen's reason when no backend records this desktop.
+    std::optional<QString> offReason;
+
+    // The texts for a choice of backend.
+    static DesktopFound describe(const ScreenChoice& choice);
+};
 
 struct ModelServices {
     std::shared_ptr<Clock> clock;
@@ -61,10 +75,13 @@ struct ModelServices {
     QStringList arguments;
     // The owner's library folder; empty: the standard one (LibraryLocation::library()).
     std::filesystem::path library;
+    // Which desktop this is and what recording there needs.
+    DesktopFound desktop;
     // Objects the services above depend on (the D-Bus listener behind the two centres).
     std::vector<std::shared_ptr<void>> keepAlive;
 
-    // X11, the session and system buses, the accessibility bus, the Secret Service, Tesseract,
+    // The screen backend that serves this session (X11, or a Wayland compositor's; none and a
+    // screen that says why where none serves), the session and system buses, the accessibility bus, the Secret Service, Tesseract,
     // Ollama on its standard port, the XDG autostart entry, the settings portal's colour
     // scheme, QSettings, and the process's arguments. Needs the application object; call on
     // the GUI thread, before the application sets a palette of its own (the colour scheme

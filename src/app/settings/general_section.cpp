@@ -16,10 +16,14 @@ GeneralSection::GeneralSection(AppModel& model, QWidget* parent)
                                  resumesAfterAway_)});
     addPanel(launch_);
 
-    // There is no permission to grant: an X11 session lets any program read the screen, and
-    // nothing lets Quillory record a Wayland session. The panel says which one this is.
+    // There is no permission to grant: the desktop found at start either lets Quillory read
+    // the screen and its windows or it does not. The panel says which desktop this is and
+    // what recording there needs.
+    desktop_ = new Note(tr("Desktop found: %1").arg(model.services().desktop.desktop), QStringLiteral("display"),
+                        Palette::secondary);
+    desktop_->setVisible(!model.services().desktop.desktop.isEmpty());
     status_ = new Note(QString(), QString(), Palette::live);
-    permission_ = new Panel(tr("Permission"), QString(), {status_});
+    permission_ = new Panel(tr("Permission"), QString(), {desktop_, status_});
     addPanel(permission_);
 
     // The switch shows what the desktop reports after the change, not the click.
@@ -47,18 +51,22 @@ void GeneralSection::refresh() {
     showValue(resumesAfterAway_, model.resumesAfterAway(), editable);
     launch_->setNote(launchNote(model.recordsAtLaunch()));
 
+    const QString& needs = model.services().desktop.needs;
     if (const auto reason = model.screenUnavailableReason()) {
         status_->setText(*reason);
         status_->setSymbol(QStringLiteral("exclamationmark.triangle"));
         status_->setTone(Palette::warning);
-        permission_->setNote(tr("Recording needs an X11 session. Everything else in Quillory works in any "
-                                             "session."));
+        permission_->setNote(needs.isEmpty() ? tr("Recording needs an X11 session. Everything else in Quillory works "
+                                                  "in any session.")
+                                             : needs + QLatin1Char(' ') +
+                                                   tr("Everything else in Quillory works on any desktop."));
     } else {
         status_->setText(tr("Screen recording is allowed"));
         status_->setSymbol(QStringLiteral("checkmark.circle"));
         status_->setTone(Palette::live);
-        permission_->setNote(tr("An X11 session lets Quillory read the screen without asking, so there "
-                                             "is nothing to turn on."));
+        permission_->setNote(needs.isEmpty() ? tr("An X11 session lets Quillory read the screen without asking, so "
+                                                  "there is nothing to turn on.")
+                                             : needs);
     }
 }
 

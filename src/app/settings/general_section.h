@@ -26,6 +26,7 @@ public:
     Switch* resumesAfterAwaySwitch() const { return resumesAfterAway_; }
     Panel* permissionPanel() const { return permission_; }
     Note* permissionStatus() const { return status_; }
+    Note* desktopFound() const { return desktop_; }
 
 protected:
     void refresh() override;
@@ -35,6 +36,7 @@ private:
     Switch* recordsAtLaunch_;
     Switch* resumesAfterAway_;
     Panel* launch_;
+    Note* desktop_;
     Note* status_;
     Panel* permission_;
 };

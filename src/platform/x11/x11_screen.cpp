@@ -1,5 +1,7 @@
 #include "platform/x11/x11_screen.h"
 
+#include "core/capture/screen_backend.h"
+
 #include "platform/x11/area_average.h"
 #include "platform/x11/rect_region.h"
 #include "platform/x11/shared_memory_grab.h"
@@ -16,22 +18,6 @@
 namespace quillory::x11 {
 
 namespace {
-
-// Without a usable display every question has the same answer.
-class UnavailableScreen final : public ScreenSource {
-public:
-    explicit UnavailableScreen(std::string reason) : reason_(std::move(reason)) {}
-    std::optional<std::string> unavailableReason() override { return reason_; }
-    std::vector<ScreenDisplay> displays() override { return {}; }
-    std::vector<ScreenWindow> windows() override { return {}; }
-    std::optional<ScreenWindow> frontWindow() override { return std::nullopt; }
-    Screenshot screenshot(const ScreenDisplay&) override { throw ScreenError(reason_); }
-    bool secureInputActive() override { return false; }
-    bool displayAsleep() override { return false; }
-
-private:
-    std::string reason_;
-};
 
 // How the server lays out pixels of one depth: 32-bit little-endian words, with red, green
 // and blue where the visual's masks say (8 bits each in the usual bytes on almost every
@@ -343,7 +329,7 @@ std::unique_ptr<ScreenSource> openScreen(X11ScreenOptions options) {
     try {
         return std::make_unique<X11Screen>(std::move(options));
     } catch (const ScreenError& error) {
-        return std::make_unique<UnavailableScreen>(error.what());
+        return unavailableScreen(error.what());
     }
 }
 

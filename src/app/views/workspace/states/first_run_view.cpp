@@ -70,10 +70,17 @@ FirstRunView::FirstRunView(AppModel& model, QWidget* parent)
     title->setAlignment(Qt::AlignCenter);
     auto* icon = new BrandIcon(iconSide);
 
-    auto* headline = new Label(tr("Recording needs an X11 session"), 15, QFont::Medium);
+    // Which desktop was found, why recording is off there, and what it would need.
+    const DesktopFound& found = model_.services().desktop;
+    auto* headline = unavailableHeadline_ = new Label(found.desktop.isEmpty() ? tr("Recording needs an X11 session")
+                                                       : tr("Desktop found: %1").arg(found.desktop),
+                               15, QFont::Medium);
+    headline->setWrapping(true);
+    headline->setAlignment(Qt::AlignCenter);
     QVBoxLayout* unavailable = itemColumn(unavailable_);
     unavailable->addWidget(StateItems::padded(headline, controlRoom), 0, Qt::AlignHCenter);
     unavailable->addWidget(unavailableNote_, 0, Qt::AlignHCenter);
+    if (!found.needs.isEmpty()) unavailable->addWidget(StateItems::stepNote(found.needs), 0, Qt::AlignHCenter);
 
     QVBoxLayout* column = itemColumn(this);
     column->addWidget(StateItems::padded(icon, 0, iconRoom), 0, Qt::AlignHCenter);
@@ -96,6 +103,8 @@ FirstRunView::FirstRunView(AppModel& model, QWidget* parent)
 QString FirstRunView::introduction() const { return intro_->text(); }
 
 QString FirstRunView::unavailableNote() const { return unavailableNote_->text(); }
+
+QString FirstRunView::unavailableHeadline() const { return unavailableHeadline_->text(); }
 
 void FirstRunView::follow() {
     const std::optional<QString> forced =

@@ -49,6 +49,7 @@ public:
     Label* demoLine() const { return demoLine_; }
     QWidget* unavailableStep() const { return unavailable_; }
     QString unavailableNote() const;
+    QString unavailableHeadline() const;
     QPushButton* reopenButton() const { return reopen_; }
     QPushButton* startButton() const { return start_; }
     WaitingStep* waitingStep() const { return waiting_; }
@@ -64,6 +65,7 @@ private:
     // Recording is not possible here: a headline and the screen layer's sentence.
     QWidget* unavailable_;
     SpacedText* unavailableNote_;
+    Label* unavailableHeadline_;
     QPushButton* reopen_;
     QWidget* reopenItem_;
     SpacedText* reopenNote_;

@@ -1,0 +1,45 @@
+// What the first-run step and the General settings say about the desktop found at start.
+#include "app/model/model_services.h"
+
+#include <gtest/gtest.h>
+
+namespace quillory {
+namespace {
+
+const QString off = QStringLiteral(
+    "Recording is off: on this desktop Quillory cannot tell which application is in front or what else is on screen, "
+    "so it cannot promise that excluded applications are never captured.\n");
+
+TEST(DesktopFound, EachDesktopIsNamedWithWhatRecordingThereNeeds) {
+    const ScreenBackend x11{"X11", SessionKind::x11, {}, {}, {}};
+    const ScreenBackend wlroots{"wlroots", SessionKind::wayland, {}, {}, {}};
+    struct Case {
+        const char* name;
+        ScreenChoice choice;
+        QString desktop;
+        std::optional<QString> offReason;
+    };
+    const std::vector<Case> cases = {
+        {"X11 with a desktop name", {SessionKind::x11, "XFCE", &x11, {}}, "XFCE on X11", std::nullopt},
+        {"X11 without one", {SessionKind::x11, std::nullopt, &x11, {}}, "An X11 session", std::nullopt},
+        {"Sway", {SessionKind::wayland, "sway", &wlroots, {}}, "sway on Wayland", std::nullopt},
+        {"GNOME", {SessionKind::wayland, "GNOME", nullptr, {WaylandLack::windowList, WaylandLack::screenshots}},
+         "GNOME on Wayland",
+         off + "Missing: a list of the windows on screen with their applications (wlr-foreign-toplevel-management) "
+               "and screenshots without a dialog (wlr-screencopy)."},
+        {"an unreachable compositor", {SessionKind::wayland, "KDE", nullptr, {WaylandLack::connection}},
+         "KDE on Wayland", off + "Missing: a connection to the Wayland compositor."},
+        {"no session", {SessionKind::none, std::nullopt, nullptr, {}}, "No desktop session",
+         off + "Missing: a desktop session (neither WAYLAND_DISPLAY nor DISPLAY is set)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DesktopFound found = DesktopFound::describe(c.choice);
+        EXPECT_EQ(found.desktop.toStdString(), c.desktop.toStdString());
+        EXPECT_EQ(found.offReason.value_or("none").toStdString(), c.offReason.value_or("none").toStdString());
+        EXPECT_FALSE(found.needs.isEmpty());
+    }
+}
+
+}  // namespace
+}  // namespace quillory
