@@ -7,7 +7,13 @@
 #include <QObject>
 #include <QThread>
 
+#include <functional>
+#include <future>
 #include <memory>
+#include <new>
+#include <stdexcept>
+
+#include <sys/stat.h>
 
 namespace quillory {
 namespace {
@@ -17,7 +23,7 @@ using quillory::testing::PrintTo;
 using testing::PictureFiles;
 using testing::testVault;
 
-enum class Stored { plain, sealed, sealedWithAnotherKey, missing, notAPicture };
+enum class Stored { plain, sealed, sealedWithAnotherKey, missing, notAPicture, linkToZeros, fifo, linkOutside };
 
 struct ReadCase {
     const char* name;
@@ -47,6 +53,23 @@ TEST_P(ReadingAPicture, GivesAPictureOnlyWhenTheBytesCanBeOpenedAndDecoded) {
         break;
     case Stored::missing:
         break;
+    case Stored::linkToZeros:
+        // Read through, an endless device fills memory until the decoding thread dies.
+        std::filesystem::create_directories(files.images());
+        std::filesystem::create_symlink("/dev/zero", path = files.images() / "a.jpg");
+        break;
+    case Stored::fifo:
+        // Opened for reading, a FIFO with no writer blocks the thread and the quit behind it.
+        std::filesystem::create_directories(files.images());
+        path = files.images() / "a.jpg";
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        break;
+    case Stored::linkOutside: {
+        // A picture from outside the library must not pass for a screenshot.
+        const auto outside = files.jpeg("elsewhere.jpg", 320, 200, std::nullopt, "Outside");
+        std::filesystem::create_symlink(outside, path = files.images() / "a.jpg");
+        break;
+    }
     }
     const std::optional<ImageVault> vault = row.withVault ? std::optional(testVault()) : std::nullopt;
 
@@ -67,7 +90,12 @@ INSTANTIATE_TEST_SUITE_P(Files, ReadingAPicture,
                                            ReadCase{"SealedWithoutVault", Stored::sealed, false, false},
                                            ReadCase{"SealedUnderAnotherKey", Stored::sealedWithAnotherKey, true, false},
                                            ReadCase{"Missing", Stored::missing, true, false},
-                                           ReadCase{"NotAPicture", Stored::notAPicture, false, false}),
+                                           ReadCase{"NotAPicture", Stored::notAPicture, false, false},
+                                           ReadCase{"LinkToAnEndlessDevice", Stored::linkToZeros, true, false},
+                                           ReadCase{"Fifo", Stored::fifo, true, false},
+                                           ReadCase{"LinkToAPictureOutside", Stored::linkOutside, true, false},
+                                           ReadCase{"LinkToAPictureOutsideWithoutVault", Stored::linkOutside, false,
+                                                    false}),
                          ::testing::PrintToStringParamName());
 
 struct ScaleCase {
@@ -163,6 +191,49 @@ TEST(StoredPictureLoad, DropsTheAnswerForARequesterThatHasGone) {
     requester.reset();
     testing::settlePictures();
     EXPECT_FALSE(answered);
+}
+
+TEST(PictureWork, AJobThatThrowsGivesNoPicture) {
+    struct Case {
+        const char* name;
+        std::function<std::optional<QImage>()> job;
+    };
+    const Case cases[] = {
+        {"out of memory", []() -> std::optional<QImage> { throw std::bad_alloc(); }},
+        {"runtime error", []() -> std::optional<QImage> { throw std::runtime_error("decoder"); }},
+        {"anything", []() -> std::optional<QImage> { throw 7; }},
+    };
+    for (const Case& row : cases) {
+        bool answered = false;
+        std::optional<QImage> answer = QImage(1, 1, QImage::Format_RGB32);
+        PictureWork::run(PictureWork::Priority::picture, row.job, [&](std::optional<QImage> image) {
+            answered = true;
+            answer = std::move(image);
+        });
+        testing::settlePictures();
+        EXPECT_TRUE(answered) << row.name;
+        EXPECT_FALSE(answer) << row.name;
+    }
+}
+
+// A read that never returns must not hold the quit: the wait for running jobs ends.
+TEST(PictureWork, StoppingWaitsOnlyABoundedTimeForAStuckJob) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> started;
+    PictureWork::run(
+        PictureWork::Priority::picture,
+        [released, &started]() -> std::optional<QImage> {
+            started.set_value();
+            released.wait();
+            return std::nullopt;
+        },
+        [](std::optional<QImage>) {});
+    started.get_future().wait();
+    EXPECT_FALSE(PictureWork::stop(std::chrono::milliseconds(50)));
+    release.set_value();
+    EXPECT_TRUE(PictureWork::stop(std::chrono::seconds(30)));
+    testing::settlePictures();
 }
 
 }  // namespace

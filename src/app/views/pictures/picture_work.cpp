@@ -7,11 +7,24 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 
 namespace quillory::PictureWork {
 namespace {
 
 std::atomic<int> unfinished{0};
+
+constexpr std::chrono::milliseconds quitWait{2000};
+
+// A job that throws (a picture too large to hold, a decoder's fault) gives no picture, as an
+// unreadable file does; nothing may leave a pool thread.
+std::optional<QImage> guarded(const Job& job) {
+    try {
+        return job();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
 
 QThreadPool& pool() {
     static QThreadPool* threads = [] {
@@ -21,11 +34,10 @@ QThreadPool& pool() {
         made->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 2, 4));
         made->setExpiryTimeout(30'000);
         // While the application object is being destroyed it still takes posted answers:
-        // drop the jobs not started and let the running ones end, so that none posts later.
-        qAddPostRoutine([] {
-            threads->clear();
-            threads->waitForDone();
-        });
+        // drop the jobs not started and give the running ones a moment to end, so that none
+        // posts later. A read that hangs (a hung network home) must not keep the program
+        // from quitting: its answer finds no application and is dropped.
+        qAddPostRoutine([] { stop(quitWait); });
         return made;
     }();
     return *threads;
@@ -37,7 +49,7 @@ void run(Priority priority, Job job, Done done) {
     ++unfinished;
     pool().start(
         [job = std::move(job), done = std::move(done)]() mutable {
-            std::optional<QImage> result = job();
+            std::optional<QImage> result = guarded(job);
             QCoreApplication* application = QCoreApplication::instance();
             if (!application) return;
             QMetaObject::invokeMethod(
@@ -52,5 +64,10 @@ void run(Priority priority, Job job, Done done) {
 }
 
 int pending() { return unfinished.load(); }
+
+bool stop(std::chrono::milliseconds wait) {
+    pool().clear();
+    return pool().waitForDone(static_cast<int>(wait.count()));
+}
 
 }  // namespace quillory::PictureWork

@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -19,10 +20,14 @@ using Done = std::function<void(std::optional<QImage>)>;
 
 // Runs `job` on a decoding thread, then `done` with its result on the GUI thread. `done` runs
 // whatever happened to its requester meanwhile: it checks for itself whether it is still
-// wanted (a QPointer, an epoch). The job must not throw.
+// wanted (a QPointer, an epoch). A job that throws counts as one that gave no picture.
 void run(Priority priority, Job job, Done done);
 
 // Jobs whose `done` has not yet run. Tests wait for 0 to let decoding settle.
 int pending();
+
+// Drops the jobs not yet started and waits at most `wait` for the running ones; whether they
+// all ended. The application calls it as it quits.
+bool stop(std::chrono::milliseconds wait);
 
 }  // namespace quillory::PictureWork
