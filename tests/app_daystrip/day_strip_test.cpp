@@ -20,6 +20,7 @@
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QWheelEvent>
+#include <QtTest/QTest>
 
 #include <optional>
 #include <string>
@@ -332,6 +333,44 @@ TEST_F(DayStripTest, TrackIsOneAdjustableElement) {
 
     model.setSelectedID(std::nullopt);
     EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("Empty"));
+}
+
+// The band is a slider a screen reader can read and set, and the keyboard can step.
+TEST_F(DayStripTest, TheBandHasAValueAndStepsWithTheArrowKeys) {
+    testing::DemoModel demo;
+    AppModel& model = demo.model();
+    Shown shown(model);
+    DayStripBand* band = shown.band();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(band);
+    ASSERT_NE(element, nullptr);
+    QAccessibleValueInterface* value = element->valueInterface();
+    ASSERT_NE(value, nullptr);
+    const int last = static_cast<int>(model.chronological().size()) - 1;
+    EXPECT_EQ(value->minimumValue().toInt(), 0);
+    EXPECT_EQ(value->maximumValue().toInt(), last);
+    EXPECT_EQ(value->minimumStepSize().toInt(), 1);
+    EXPECT_EQ(value->currentValue().toInt(), 8);
+
+    value->setCurrentValue(3);
+    EXPECT_EQ(model.selectedID(), sample(model, 3).id);
+    EXPECT_EQ(element->text(QAccessible::Value), Formats::timeWithSeconds(sample(model, 3).timestamp));
+    value->setCurrentValue(last + 10);
+    EXPECT_EQ(value->currentValue().toInt(), last);
+
+    // Tab reaches it, and the arrows step a screenshot at a time.
+    EXPECT_TRUE(band->focusPolicy() & Qt::TabFocus);
+    value->setCurrentValue(5);
+    QApplication::setActiveWindow(band->window());
+    band->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(band->hasFocus());
+    EXPECT_TRUE(element->state().focusable);
+    QTest::keyClick(band, Qt::Key_Left);
+    EXPECT_EQ(model.selectedID(), sample(model, 4).id);
+    QTest::keyClick(band, Qt::Key_Right);
+    QTest::keyClick(band, Qt::Key_Right);
+    EXPECT_EQ(model.selectedID(), sample(model, 6).id);
+    EXPECT_EQ(value->currentValue().toInt(), 6);
+    testing::snapshot(&shown.strip, "day_strip_focused");
 }
 
 TEST_F(DayStripTest, TrackHelpNamesThePanOnlyWhenZoomedIn) {

@@ -5,8 +5,11 @@
 #include "app/look/tabular_digits.h"
 #include "support/view_harness.h"
 
+#include <QAccessible>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLayout>
+#include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -83,6 +86,31 @@ TEST_F(SurfacesTest, ARowKeepsItsControlAtTheTrailingEdgeAndItsTitleAtTheLeading
     EXPECT_NEAR(control->geometry().center().y(), row.rect().center().y(), 1);
     // The switch is named by the row's title.
     EXPECT_EQ(control->accessibleName(), QStringLiteral("Open at login"));
+}
+
+// A screen reader hears the row's title beside the control's own words: a combo box is
+// labelled by it (on Linux a combo box is named by its choice), a button keeps its text as its
+// name with the title as description, a switch is named by it.
+TEST_F(SurfacesTest, ARowsTitleLabelsItsControlForAssistiveTechnologies) {
+    auto* combo = new QComboBox;
+    combo->addItems({QStringLiteral("Every change"), QStringLiteral("Clear changes")});
+    Row comboRow(QStringLiteral("What counts as a change"), std::nullopt, combo);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(combo);
+    ASSERT_NE(element, nullptr);
+    QStringList labels;
+    for (const auto& [other, relation] : element->relations(QAccessible::Label)) labels << other->text(QAccessible::Name);
+    EXPECT_EQ(labels, QStringList{QStringLiteral("What counts as a change")});
+
+    auto* button = new QPushButton(QStringLiteral("Choose\u2026"));
+    Row buttonRow(QStringLiteral("Add an application"), std::nullopt, button);
+    element = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Choose\u2026"));
+    EXPECT_EQ(element->text(QAccessible::Description), QStringLiteral("Add an application"));
+
+    auto* toggle = new Switch;
+    Row switchRow(QStringLiteral("Open at login"), std::nullopt, toggle);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(toggle)->text(QAccessible::Name), QStringLiteral("Open at login"));
 }
 
 TEST_F(SurfacesTest, APanelWithoutTitleOrNoteIsTheCardAlone) {

@@ -1,5 +1,6 @@
 // The heading: the count sentence with its notes, the title, the day buttons, "Show earlier"
 // and the spinner.
+#include "app/look/announcer.h"
 #include "app/look/label.h"
 #include "app/model/app_model.h"
 #include "app/views/common/spinner.h"
@@ -12,6 +13,7 @@
 #include "support/app/demo_model.h"
 #include "support/view_harness.h"
 
+#include <QAccessible>
 #include <QPushButton>
 #include <QtTest/QTest>
 
@@ -133,6 +135,43 @@ TEST_F(HeadingTest, TheSpinnerShowsWhileTheListIsRead) {
     fixture.settle();
     EXPECT_FALSE(heading.spinner()->isVisible());
     EXPECT_EQ(heading.count()->text(), QStringLiteral("20 matches"));
+}
+
+}  // namespace
+}  // namespace quillory
+
+namespace quillory {
+namespace {
+
+// A search's count reaches a screen reader once the list settled, without the focus moving.
+TEST_F(HeadingTest, ASettledSearchCountIsSaidOnce) {
+    testing::DemoModel demo;
+    AppModel& model = demo.model();
+    WorkspaceState state;
+    Heading heading(model, state);
+    heading.resize(700, 80);
+    heading.show();
+    Announcer* announcer = heading.findChild<Announcer*>();
+    ASSERT_NE(announcer, nullptr);
+    EXPECT_TRUE(announcer->said().isEmpty());
+
+    model.setQuery(QStringLiteral("sample"));
+    demo.advance(0.18);
+    ASSERT_FALSE(model.isLoading());
+    EXPECT_EQ(announcer->said(), heading.countLabel());
+    EXPECT_TRUE(announcer->said().contains(QStringLiteral("match")));
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(announcer);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Notification);
+    EXPECT_EQ(element->text(QAccessible::Name), heading.countLabel());
+    EXPECT_TRUE(announcer->isVisible());
+
+    // The same count again is not said again; an emptied search says nothing.
+    Q_EMIT model.changed();
+    EXPECT_EQ(announcer->said(), heading.countLabel());
+    model.setQuery(QString());
+    demo.advance(0.18);
+    EXPECT_TRUE(announcer->said().isEmpty());
 }
 
 }  // namespace

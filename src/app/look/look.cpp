@@ -1,5 +1,6 @@
 #include "app/look/look.h"
 
+#include "app/look/accent_fill.h"
 #include "app/look/desktop_settings.h"
 #include "app/look/fonts.h"
 #include "app/look/motion.h"
@@ -7,6 +8,7 @@
 #include "app/look/style.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QFontInfo>
 #include <QIcon>
 #include <QStyleFactory>
@@ -50,6 +52,23 @@ void applyDesktopMotion() {
     Motion::setReduced(!DesktopSettings::instance().animationsEnabled().value_or(true));
 }
 
+// Focus rings show whenever the focus did not come from the pointer: also the first focus of
+// a window that opens, not only after a Tab. A click hides them again in that window.
+class FocusShown : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn || !watched->isWidgetType()) return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason) return false;
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        window->setAttribute(Qt::WA_KeyboardFocusChange, reason != Qt::MouseFocusReason);
+        return false;
+    }
+};
+
 }  // namespace
 
 Look& Look::instance() {
@@ -58,6 +77,12 @@ Look& Look::instance() {
 }
 
 void Look::install(FontChoice fonts) {
+    static FocusShown* const focusShown = [] {
+        auto* shown = new FocusShown(&instance());
+        qApp->installEventFilter(shown);
+        return shown;
+    }();
+    Q_UNUSED(focusShown);
     QApplication::setStyle(new Style(QStyleFactory::create(QStringLiteral("Fusion"))));
 
     if (fonts == FontChoice::fixed) {
@@ -115,7 +140,8 @@ QPalette Look::palette(Appearance appearance) {
         p.setColor(group, QPalette::Base, base);
         p.setColor(group, QPalette::AlternateBase, over(base, Palette::withOpacity(text, 0.03)));
         p.setColor(group, QPalette::Text, text);
-        p.setColor(group, QPalette::PlaceholderText, Palette::withOpacity(text, 0.45));
+        // 4.5:1 on the wells and fields of both appearances.
+        p.setColor(group, QPalette::PlaceholderText, Palette::withOpacity(text, 0.6));
         p.setColor(group, QPalette::Button, button);
         p.setColor(group, QPalette::ButtonText, text);
         p.setColor(group, QPalette::BrightText, Qt::white);
@@ -124,7 +150,7 @@ QPalette Look::palette(Appearance appearance) {
         p.setColor(group, QPalette::Mid, over(window, Palette::withOpacity(text, 0.2)));
         p.setColor(group, QPalette::Dark, over(window, Palette::withOpacity(text, 0.3)));
         p.setColor(group, QPalette::Shadow, QColor(0, 0, 0, dark ? 160 : 60));
-        p.setColor(group, QPalette::Highlight, Palette::accent());
+        p.setColor(group, QPalette::Highlight, Palette::accentFill());
         p.setColor(group, QPalette::HighlightedText, Palette::onAccent());
         p.setColor(group, QPalette::Link, Palette::accent());
         p.setColor(group, QPalette::LinkVisited, Palette::purple());

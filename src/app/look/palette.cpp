@@ -1,5 +1,6 @@
 #include "app/look/palette.h"
 
+#include "app/look/accent_fill.h"
 #include "app/look/look.h"
 
 #include <QByteArray>
@@ -49,7 +50,7 @@ const Colors& light() {
         .accent = QColor(0x1c, 0x71, 0xd8),
         .onAccent = QColor(0xff, 0xff, 0xff),
         .lifted = QColor(0xff, 0xff, 0xff),
-        .red = QColor(0xd7, 0x1f, 0x2a),
+        .red = QColor(0xc0, 0x1c, 0x28),
         .blue = QColor(0x35, 0x84, 0xe4),
         .teal = QColor(0x21, 0x90, 0xa4),
         .orange = QColor(0xd8, 0x5d, 0x00),
@@ -129,6 +130,7 @@ QColor sidebar() { return current().sidebar; }
 QColor controlBackground() { return current().controlBackground; }
 QColor separator() { return withOpacity(current().primary, 0.1); }
 QColor onAccent() { return current().onAccent; }
+QColor accentFill() { return Look::isDark() ? QColor(0x2f, 0x6f, 0xc4) : current().accent; }
 
 QColor red() { return current().red; }
 QColor blue() { return current().blue; }

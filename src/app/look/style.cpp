@@ -1,6 +1,8 @@
 #include "app/look/style.h"
 
+#include "app/look/accent_fill.h"
 #include "app/look/card.h"
+#include "app/look/focus_ring.h"
 #include "app/look/look.h"
 #include "app/look/motion.h"
 #include "app/look/palette.h"
@@ -36,18 +38,11 @@ bool keyboardFocus(const QStyleOption* option) {
 }
 
 // The accent ring of a focused control, drawn just inside its rectangle.
-void focusRing(QPainter* painter, const QRectF& rect, qreal radius) {
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(Palette::withOpacity(Palette::accent(), 0.6), 2));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawPath(continuousRoundedRect(rect.adjusted(1, 1, -1, -1), radius - 1));
-    painter->restore();
-}
+void focusRing(QPainter* painter, const QRectF& rect, qreal radius) { FocusRing::paint(*painter, rect, radius); }
 
 QColor buttonFill(const QStyleOption* option, bool prominent, bool flat) {
     if (prominent) {
-        QColor fill = Palette::accent();
+        QColor fill = Palette::accentFill();
         if (!enabled(option)) return Palette::withOpacity(fill, 0.45);
         if (pressed(option)) return fill.darker(118);
         if (hovered(option)) return fill.lighter(108);
@@ -255,14 +250,7 @@ void Style::drawComplexControl(ComplexControl control, const QStyleOptionComplex
         painter->setPen(QPen(QColor(0, 0, 0, 40), 0.5));
         painter->drawEllipse(face);
         painter->restore();
-        if (keyboardFocus(option)) {
-            painter->save();
-            painter->setRenderHint(QPainter::Antialiasing);
-            painter->setPen(QPen(Palette::withOpacity(Palette::accent(), 0.6), 2));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawEllipse(knob.adjusted(-1, -1, 1, 1));
-            painter->restore();
-        }
+        if (keyboardFocus(option)) FocusRing::paintEllipse(*painter, knob);
         return;
     }
     case CC_ScrollBar: {

@@ -5,6 +5,7 @@
 #include "app/look/symbols.h"
 #include "app/look/tabular_digits.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QFontMetrics>
 #include <QPainter>
@@ -63,15 +64,34 @@ void Panel::setNote(const std::optional<QString>& note) {
 
 int Panel::shadowRoom() { return ceilOf(Card::shadow().extent().left()); }
 
+namespace {
+
+// A control with words of its own (a button's text, a combo box's choice) keeps them as its
+// name and is labelled by the title; a switch or a symbol is named by the title.
+void nameControl(QWidget* control, const QString& title) {
+    const auto* button = qobject_cast<const QAbstractButton*>(control);
+    if (button && !button->text().isEmpty()) {
+        if (control->accessibleDescription().isEmpty()) control->setAccessibleDescription(title);
+        return;
+    }
+    if (control->accessibleName().isEmpty()) control->setAccessibleName(title);
+}
+
+}  // namespace
+
+// The title labels the control: it is the control's buddy, so assistive technologies read it
+// beside a combo box's choice.
 Row::Row(const QString& title, const std::optional<QString>& subtitle, QWidget* control, QWidget* parent)
     : QWidget(parent), title_(new Label(title, 13)), control_(control) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(rowInset, 10, rowInset, 10);
     layout->setSpacing(12);
-    auto* texts = new QWidget(this);
-    auto* column = new QVBoxLayout(texts);
+    // The texts are the row's own children, beside the control, so that the title labels it
+    // for assistive technologies.
+    auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
+    column->addStretch(1);
     title_->setWrapping(true);
     column->addWidget(title_);
     if (subtitle) {
@@ -79,11 +99,12 @@ Row::Row(const QString& title, const std::optional<QString>& subtitle, QWidget* 
         subtitle_->setWrapping(true);
         column->addWidget(subtitle_);
     }
-    layout->addWidget(texts, 1, Qt::AlignVCenter);
+    column->addStretch(1);
+    layout->addLayout(column, 1);
     layout->addSpacing(12);
     if (control) {
-        // A switch or button beside a title is named by it for assistive technologies.
-        if (control->accessibleName().isEmpty()) control->setAccessibleName(title);
+        title_->setBuddy(control);
+        nameControl(control, title);
         layout->addWidget(control, 0, Qt::AlignVCenter);
     }
 }

@@ -1,6 +1,7 @@
 #include "app/look/switch.h"
 
 #include "app/look/card.h"
+#include "app/look/focus_ring.h"
 #include "app/look/look.h"
 #include "app/look/motion.h"
 #include "app/look/palette.h"
@@ -15,6 +16,8 @@ namespace {
 constexpr int trackWidth = 38;
 constexpr int trackHeight = 22;
 constexpr int inset = 2;
+// The focus ring's width and the gap between it and the track.
+constexpr int ringRoom = 3;
 
 }  // namespace
 
@@ -29,7 +32,7 @@ Switch::Switch(QWidget* parent) : QAbstractButton(parent), slide_(new QVariantAn
     });
 }
 
-QSize Switch::sizeHint() const { return QSize(trackWidth, trackHeight); }
+QSize Switch::sizeHint() const { return QSize(trackWidth + 2 * ringRoom, trackHeight + 2 * ringRoom); }
 
 void Switch::checkStateSet() {
     // Set from code: no slide.
@@ -58,7 +61,8 @@ void Switch::slideTo(bool on) {
 }
 
 void Switch::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    // Ringed for any focus but the pointer's: Tab, a shortcut, a window opening on it.
+    keyboardFocus_ = event->reason() != Qt::MouseFocusReason;
     QAbstractButton::focusInEvent(event);
 }
 
@@ -71,11 +75,11 @@ void Switch::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(Palette::mix(off, Palette::accent(), position_));
     painter.drawRoundedRect(track, trackHeight / 2.0, trackHeight / 2.0);
+    // The ring stands apart from the track, inside the switch's own room, so it shows on the
+    // accent of a switch that is on.
     if (keyboardFocus_ && hasFocus()) {
-        painter.setPen(QPen(Palette::withOpacity(Palette::accent(), 0.6), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(track.adjusted(-1, -1, 1, 1), trackHeight / 2.0 + 1, trackHeight / 2.0 + 1);
-        painter.setPen(Qt::NoPen);
+        const QRectF ring = track.adjusted(-ringRoom, -ringRoom, ringRoom, ringRoom);
+        FocusRing::paint(painter, ring, ring.height() / 2);
     }
     const qreal knob = trackHeight - 2 * inset;
     const QRectF face(track.left() + inset + position_ * (trackWidth - 2 * inset - knob), track.top() + inset, knob, knob);

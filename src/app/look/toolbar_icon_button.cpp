@@ -1,5 +1,6 @@
 #include "app/look/toolbar_icon_button.h"
 
+#include "app/look/focus_ring.h"
 #include "app/look/fonts.h"
 #include "app/look/shapes.h"
 #include "app/look/symbols.h"
@@ -63,10 +64,7 @@ void ToolbarIconButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(drawnOpacity());
     if (hovering_ && isEnabled()) painter.fillPath(continuousRoundedRect(QRectF(rect()), cornerRadius), Palette::hover());
-    if (keyboardFocus_ && hasFocus()) {
-        painter.setPen(QPen(Palette::withOpacity(Palette::accent(), 0.6), 2));
-        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius - 1));
-    }
+    if (keyboardFocus_ && hasFocus()) FocusRing::paint(painter, QRectF(rect()), cornerRadius);
     Symbols::paint(painter, QRectF(rect()), symbol_, Fonts::symbolSize(font()), symbolColor());
 }
 
@@ -83,7 +81,8 @@ void ToolbarIconButton::leaveEvent(QEvent* event) {
 }
 
 void ToolbarIconButton::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    // Ringed for any focus but the pointer's: Tab, a shortcut, a window opening on it.
+    keyboardFocus_ = event->reason() != Qt::MouseFocusReason;
     QAbstractButton::focusInEvent(event);
 }
 

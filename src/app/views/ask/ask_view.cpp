@@ -1,5 +1,6 @@
 #include "app/views/ask/ask_view.h"
 
+#include "app/look/announcer.h"
 #include "app/look/fonts.h"
 #include "app/look/label.h"
 #include "app/look/look.h"
@@ -68,6 +69,8 @@ AskView::AskView(AppModel& model, Asker& asker, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll_);
+    // Not a stop of its own: Tab goes straight to what it holds, which it scrolls into view.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -104,6 +107,7 @@ AskView::AskView(AppModel& model, Asker& asker, QWidget* parent)
 
     spinner_ = new Spinner(Spinner::Size::regular, this);
     spinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    announcer_ = new Announcer(this);
     spinner_->hide();
 
     connect(&model_, &AppModel::evidenceChanged, this, &AskView::rebuildCards);
@@ -224,7 +228,10 @@ void AskView::refresh() {
     if (readiness.notReady) readiness_->setText(*readiness.notReady);
 
     const QString answer = answerIsCurrent_ ? asker_.answer() : QString();
-    answerCard_->setVisible(asked && readiness.isReady());
+    // A card with nothing to show yet (no answer, no failure, not writing) stays hidden.
+    const bool writing = answerIsCurrent_ && asker_.isWriting();
+    const bool failed = answerIsCurrent_ && asker_.failure().has_value();
+    answerCard_->setVisible(asked && readiness.isReady() && (writing || failed || !answer.isEmpty()));
     if (asked && readiness.isReady()) {
         std::set<std::int64_t> entries;
         for (const Evidence& entry : evidence) entries.insert(entry.number);
@@ -233,6 +240,10 @@ void AskView::refresh() {
     }
 
     nothingFound_->setVisible(asked && evidence.empty());
+    // Said to screen readers once: the finished answer, or that nothing was found.
+    if (!asked) announcer_->say({});
+    else if (evidence.empty()) announcer_->say(tr("Nothing in your history mentions this"));
+    else if (answerIsCurrent_ && !asker_.isWriting() && !answer.isEmpty()) announcer_->say(answer);
     sourceLine_->setVisible(asked && !evidence.empty());
     if (asked && !evidence.empty()) {
         sourceLine_->setText(SourceLine::text(evidence.size(), model_.askedDay(), model_.askedApp(), model_.timers().now()));

@@ -21,6 +21,7 @@ class QScrollArea;
 
 namespace quillory {
 
+class Announcer;
 class AnswerCard;
 class AppModel;
 class AskInvitation;
@@ -93,6 +94,7 @@ private:
     Label* sourceLine_;
     std::vector<EvidenceCard*> cards_;
     Spinner* spinner_;
+    Announcer* announcer_;
     // False once a question was answered with evidence while the lens was hidden: the writer
     // then still holds the answer to an earlier question, which must not stand over this one.
     bool answerIsCurrent_ = true;

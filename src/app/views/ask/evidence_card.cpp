@@ -1,5 +1,6 @@
 #include "app/views/ask/evidence_card.h"
 
+#include "app/look/accent_fill.h"
 #include "app/look/app_icon.h"
 #include "app/look/card.h"
 #include "app/look/fonts.h"
@@ -42,7 +43,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const bool cited = card_->isCited();
         painter.setPen(Qt::NoPen);
-        painter.setBrush(cited ? Palette::accent() : Palette::withOpacity(Palette::accent(), 0.15));
+        painter.setBrush(cited ? Palette::accentFill() : Palette::withOpacity(Palette::accent(), 0.15));
         painter.drawEllipse(QRectF(rect()));
         painter.setFont(font());
         painter.setPen(cited ? Palette::onAccent() : Palette::accent());

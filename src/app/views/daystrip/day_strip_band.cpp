@@ -1,7 +1,9 @@
 #include "app/views/daystrip/day_strip_band.h"
 
+#include "app/look/accent_fill.h"
 #include "app/look/app_icon.h"
 #include "app/look/card.h"
+#include "app/look/focus_ring.h"
 #include "app/look/fonts.h"
 #include "app/look/formats.h"
 #include "app/look/palette.h"
@@ -13,6 +15,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -37,11 +40,37 @@ constexpr double pinchThreshold = 0.01;
 // A Shift-drag pans once the pointer moved this far.
 constexpr double panThreshold = 2;
 
-// The track as assistive technologies see it: "Time of day", valued by the selected time and
-// adjusted one screenshot at a time.
-class DayStripBandAccessible : public QAccessibleWidget {
+// The track as assistive technologies see it: "Time of day", valued by the selected time (its
+// number is the selected screenshot's place from the day's first) and adjusted one
+// screenshot at a time.
+class DayStripBandAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     explicit DayStripBandAccessible(DayStripBand* band) : QAccessibleWidget(band, QAccessible::Slider) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QVariant currentValue() const override {
+        const AppModel& model = band()->model();
+        const auto& id = model.selectedID();
+        const auto found = id ? model.positions().find(*id) : model.positions().end();
+        if (found == model.positions().end()) return 0;
+        return static_cast<int>(model.memories().size()) - 1 - found->second;
+    }
+    void setCurrentValue(const QVariant& value) override {
+        AppModel& model = band()->model();
+        const auto& listed = model.chronological();
+        if (listed.empty()) return;
+        const auto place = std::clamp<qsizetype>(value.toInt(), 0, static_cast<qsizetype>(listed.size()) - 1);
+        model.setSelectedID(listed[static_cast<std::size_t>(place)].id);
+    }
+    QVariant maximumValue() const override {
+        return std::max(0, static_cast<int>(band()->model().chronological().size()) - 1);
+    }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
 
     QString text(QAccessible::Text kind) const override {
         switch (kind) {
@@ -99,6 +128,8 @@ DayStripBand::DayStripBand(AppModel& model, DayStripState& state, QWidget* paren
     Q_UNUSED(installed);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(static_cast<int>(G::bandHeight));
+    // Reached with Tab; a click or drag on the track leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     connect(&model_, &AppModel::selectedIDChanged, this, [this] {
         if (!QAccessible::isActive()) return;
         QAccessibleValueChangeEvent changed(this, timeValue());
@@ -133,6 +164,28 @@ void DayStripBand::paintEvent(QPaintEvent*) {
     paintTrack(painter, frame, markWidth);
     paintIcons(painter, frame, markWidth);
     paintHours(painter, frame);
+    if (hasFocus()) FocusRing::paint(painter, QRectF(rect()), 6);
+}
+
+// Left and right step through the screenshots, as the accessibility actions do.
+void DayStripBand::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down: model_.step(-1); return;
+    case Qt::Key_Right:
+    case Qt::Key_Up: model_.step(1); return;
+    default: QWidget::keyPressEvent(event);
+    }
+}
+
+void DayStripBand::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void DayStripBand::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void DayStripBand::paintIcons(QPainter& painter, const DayStripFrame& frame, double markWidth) const {
@@ -161,7 +214,7 @@ void DayStripBand::paintIcons(QPainter& painter, const DayStripFrame& frame, dou
     painter.setFont(font);
     const double textWidth = TabularDigits::width(font, *timeText);
     const QRectF badge(badgeCentre - textWidth / 2 - 5, 0, textWidth + 10, G::iconRowHeight);
-    painter.fillPath(continuousRoundedRect(badge, badge.height() / 2), Palette::accent());
+    painter.fillPath(continuousRoundedRect(badge, badge.height() / 2), Palette::accentFill());
     painter.setPen(Palette::onAccent());
     TabularDigits::draw(painter, badge, Qt::AlignCenter, *timeText);
 }

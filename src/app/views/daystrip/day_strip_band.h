@@ -3,7 +3,8 @@
 // and the hour labels. On the track a drag moves the selection through the day, a Shift-drag
 // moves the visible span, and a pinch (or Ctrl with the wheel, as X11 touchpads and mice
 // send it) zooms. Assistive technologies see one adjustable element, "Time of day", that
-// steps through the screenshots.
+// steps through the screenshots; with the keyboard focus (Tab reaches it) the arrow keys step
+// it too.
 //
 // The band keeps no state: it changes the strip's zoom and pin (DayStripState) and the
 // model's selection, and says so with stateChanged().
@@ -52,6 +53,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
 
 private:

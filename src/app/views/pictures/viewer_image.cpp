@@ -1,5 +1,6 @@
 #include "app/views/pictures/viewer_image.h"
 
+#include "app/look/accessible_role.h"
 #include "app/look/device_pixels.h"
 #include "app/look/formats.h"
 #include "app/look/motion.h"
@@ -25,6 +26,7 @@ constexpr qreal cornerRadius = 8;
 
 ViewerImage::ViewerImage(QWidget* parent) : QWidget(parent), fade_(new QVariantAnimation(this)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    AccessibleRole::set(this, QAccessible::Graphic);
     fade_->setStartValue(0.0);
     fade_->setEndValue(1.0);
     fade_->setEasingCurve(Motion::easeOut());

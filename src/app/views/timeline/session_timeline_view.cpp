@@ -47,6 +47,8 @@ SessionTimelineView::SessionTimelineView(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model), scroll_(new QScrollArea(this)), column_(new SessionColumn(model)),
       spinner_(new Spinner(Spinner::Size::regular, this)), veil_(nullptr), scrolling_(new QVariantAnimation(this)),
       fading_(new QVariantAnimation(this)) {
+    // Not a stop of its own: Tab goes straight to what it holds, which it scrolls into view.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -1,11 +1,13 @@
 #include "app/views/workspace/history/filmstrip.h"
 
+#include "app/look/focus_ring.h"
 #include "app/look/fonts.h"
 #include "app/look/hover_fill.h"
 #include "app/look/palette.h"
 #include "app/look/shapes.h"
 #include "app/look/symbols.h"
 #include "app/model/app_model.h"
+#include "app/views/common/memory_metatype.h"
 #include "app/views/pictures/filmstrip_tile.h"
 #include "app/views/workspace/history/faded_edges.h"
 #include "app/views/workspace/history/filmstrip_model.h"
@@ -13,6 +15,7 @@
 
 #include <QConcatenateTablesProxyModel>
 #include <QHelpEvent>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
@@ -92,9 +95,12 @@ public:
         tile.rect = tileRect(option.rect);
         if (isEarlier(index)) {
             paintEarlier(*painter, tile.rect, option.state & QStyle::State_MouseOver);
-            return;
+        } else {
+            FilmstripTile::paint(painter, tile, index);
         }
-        FilmstripTile::paint(painter, tile, index);
+        // The current tile of a strip with the keyboard focus, a little apart from the
+        // selection's border on the picture.
+        if (option.state & QStyle::State_HasFocus) FocusRing::paint(*painter, QRectF(tile.rect).adjusted(-4, -3, 4, 3), 8);
     }
 
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -150,7 +156,8 @@ private:
     std::function<void()> earlier_;
 };
 
-// The strip's list: left and right step the selection while it has the keyboard focus.
+// The strip's list: while it has the keyboard focus, left and right step the selection and
+// Return, Enter or Space enlarge the selected screenshot.
 class FilmstripList : public QListView {
 public:
     FilmstripList(AppModel& model, QWidget* parent) : QListView(parent), model_(model) {}
@@ -160,6 +167,11 @@ protected:
         switch (event->key()) {
         case Qt::Key_Left: model_.step(-1); return;
         case Qt::Key_Right: model_.step(1); return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (model_.selectedID()) model_.setShowsEnlarged(true);
+            return;
         default: QListView::keyPressEvent(event);
         }
     }
@@ -192,8 +204,11 @@ Filmstrip::Filmstrip(AppModel& model, WorkspaceState& state, QWidget* parent)
     list_->setFrameShape(QFrame::NoFrame);
     list_->setAutoFillBackground(false);
     list_->viewport()->setAutoFillBackground(false);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    // The list's own selection and current tile mirror the model's selection, so that the
+    // accessibility bus hears of each step.
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setFocusPolicy(Qt::TabFocus);
+    list_->setAccessibleName(tr("Screenshots of the day"));
     list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -206,7 +221,17 @@ Filmstrip::Filmstrip(AppModel& model, WorkspaceState& state, QWidget* parent)
     fade_ = new FadedEdges(list_, Qt::Horizontal, Palette::background, 0.02, 0.02);
 
     connect(&model_, &AppModel::memoriesChanged, this, &Filmstrip::listChanged);
-    connect(&model_, &AppModel::selectedIDChanged, this, [this] { tiles_->setSelectedID(model_.selectedID()); });
+    connect(&model_, &AppModel::selectedIDChanged, this, [this] {
+        tiles_->setSelectedID(model_.selectedID());
+        markCurrent();
+    });
+    // A tile made current by the list itself (a press, Home, End) selects its memory.
+    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        const QVariant memory = current.data(FilmstripTile::MemoryRole);
+        if (!memory.canConvert<Memory>()) return;
+        const std::string id = memory.value<Memory>().id;
+        if (model_.selectedID() != id) model_.setSelectedID(id);
+    });
     connect(&model_, &AppModel::changed, this, &Filmstrip::follow);
 }
 
@@ -241,6 +266,7 @@ void Filmstrip::listChanged() {
     cell->setShowsSeconds(model_.showsSecondsInStrip());
     tiles_->setMemories(model_.chronological());
     tiles_->setSelectedID(model_.selectedID());
+    markCurrent();
     list_->doItemsLayout();
     list_->horizontalScrollBar()->setValue(kept);
 }
@@ -248,10 +274,24 @@ void Filmstrip::listChanged() {
 void Filmstrip::follow() {
     if (!isVisible()) return;
     earlier_->setShown(model_.canShowEarlier());
+    markCurrent();
     const std::optional<QString> now = anchor();
     if (now == anchor_) return;
     anchor_ = now;
     if (isVisible()) centreSelection();
+}
+
+void Filmstrip::markCurrent() {
+    QItemSelectionModel* marks = list_->selectionModel();
+    const std::optional<std::string>& id = model_.selectedID();
+    const std::optional<int> row = id ? tiles_->rowOf(*id) : std::nullopt;
+    if (!row) {
+        marks->clear();
+        return;
+    }
+    const QModelIndex index = list_->model()->index(*row + (earlier_->isShown() ? 1 : 0), 0);
+    if (marks->currentIndex() == index && marks->isSelected(index)) return;
+    marks->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
 }
 
 void Filmstrip::centreSelection() {
@@ -278,6 +318,7 @@ void Filmstrip::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     listChanged();
     earlier_->setShown(model_.canShowEarlier());
+    markCurrent();
     anchor_ = anchor();
     centreSelection();
 }

@@ -1,7 +1,9 @@
 // The filmstrip under the day strip: 88 high, one tile per listed memory from the oldest to the
 // newest (FilmstripTile draws them, 9 apart), led by the "Earlier" tile while older screenshots
 // can still be listed. Its ends fade into the window's background. A click on a tile selects
-// its memory; the "Earlier" tile lists older ones.
+// its memory; the "Earlier" tile lists older ones. With the keyboard in the strip, left and
+// right step the selection and Return or Space enlarge it; the list's current tile is the
+// selected memory's.
 //
 // The strip scrolls the selected tile to its middle whenever its anchor changes: the selected
 // memory's place from the oldest, whether the earlier tile shows, the strip's width and the
@@ -57,6 +59,8 @@ protected:
 
 private:
     void listChanged();
+    // The list's current and selected tile become the selected memory's.
+    void markCurrent();
     // Re-centres when the anchor changed.
     void follow();
 

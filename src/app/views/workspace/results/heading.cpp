@@ -1,5 +1,7 @@
 #include "app/views/workspace/results/heading.h"
 
+#include "app/look/accessible_role.h"
+#include "app/look/announcer.h"
 #include "app/look/fonts.h"
 #include "app/look/formats.h"
 #include "app/look/label.h"
@@ -40,13 +42,16 @@ Heading::Heading(AppModel& model, WorkspaceState&, QWidget* parent)
       spinner_(new Spinner(Spinner::Size::small, this)),
       previous_(dayArrow(QStringLiteral("chevron.left"), tr("Previous day"), this)),
       today_(new QPushButton(tr("Today"), this)),
-      next_(dayArrow(QStringLiteral("chevron.right"), tr("Next day"), this)) {
+      next_(dayArrow(QStringLiteral("chevron.right"), tr("Next day"), this)),
+      announcer_(new Announcer(this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
 
     auto* titleBlock = new QVBoxLayout;
     titleBlock->setSpacing(5);
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // The page's title, for screen readers' moves from heading to heading.
+    AccessibleRole::set(title_, QAccessible::Heading);
     titleBlock->addWidget(title_);
     auto* countLine = new QHBoxLayout;
     countLine->setSpacing(10);
@@ -111,6 +116,9 @@ QString Heading::countLabel() const {
 void Heading::refresh() {
     title_->setText(model_.dateTitle());
     count_->setText(countLabel());
+    // A search's count is said once the list settled, without taking the focus from the field.
+    if (model_.query().isEmpty()) announcer_->say({});
+    else if (!model_.isLoading()) announcer_->say(count_->text());
     showEarlier_->setVisible(model_.canShowEarlier());
     spinner_->setVisible(model_.isLoading());
 

@@ -2,7 +2,8 @@
 // sentence with a note on how complete the list is and, while older screenshots can still be
 // listed, "Show earlier"; a small spinner while the list is read again; and, once a day is
 // chosen, previous day, "Today" and next day. The window pads it 26 left and right, 24 on top
-// and 20 below. Everything follows the model; the heading keeps nothing of its own.
+// and 20 below. Everything follows the model; the heading keeps nothing of its own. A search's
+// count is said to screen readers once the list settled.
 #pragma once
 
 #include "app/model/app_model_types.h"
@@ -15,6 +16,7 @@ class QPushButton;
 
 namespace quillory {
 
+class Announcer;
 class AppModel;
 class ElidedLabel;
 class Label;
@@ -62,6 +64,7 @@ private:
     QPushButton* previous_;
     QPushButton* today_;
     QPushButton* next_;
+    Announcer* announcer_;
 };
 
 }  // namespace quillory

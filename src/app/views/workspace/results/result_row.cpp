@@ -1,6 +1,7 @@
 #include "app/views/workspace/results/result_row.h"
 
 #include "app/look/app_icon.h"
+#include "app/look/focus_ring.h"
 #include "app/look/fonts.h"
 #include "app/look/formats.h"
 #include "app/look/palette.h"
@@ -144,6 +145,8 @@ void ResultRow::paint(QPainter* painter, const QStyleOptionViewItem& option, con
     } else if (const Memory* memory = rows_.memory(row)) {
         paintMemory(*painter, card, *memory, rows_.isSelected(row), hovering);
     }
+    // The current row of a list with the keyboard focus.
+    if (option.state & QStyle::State_HasFocus) FocusRing::paint(*painter, card, cardRadius);
     painter->restore();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/look/formats.h"
 #include "app/model/app_model.h"
+#include "app/views/workspace/results/search_snippet.h"
 
 namespace quillory {
 
@@ -66,6 +67,17 @@ std::optional<int> ResultRows::rowOf(const std::string& id) const {
     return found->second;
 }
 
+QString ResultRows::spokenPassage(const Memory& memory) const {
+    // The row shows a few lines of the passage; a text without the word is cut as long.
+    constexpr int spokenLength = 200;
+    QString passage = SearchSnippet::passageText(QString::fromStdString(memory.text), model_.query());
+    if (passage.size() > spokenLength) {
+        const qsizetype space = passage.lastIndexOf(QLatin1Char(' '), spokenLength);
+        passage = passage.left(space > spokenLength / 2 ? space : spokenLength) + QStringLiteral("…");
+    }
+    return passage;
+}
+
 int ResultRows::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : listed_ + (earlier_ ? 1 : 0); }
 
 QVariant ResultRows::data(const QModelIndex& index, int role) const {
@@ -78,8 +90,11 @@ QVariant ResultRows::data(const QModelIndex& index, int role) const {
     if (!listed) return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         return tr("%1 at %2").arg(QString::fromStdString(listed->appName), Formats::time(listed->timestamp));
+    case Qt::AccessibleTextRole:
+        // What a reader sees of the row: the application, the time and the passage.
+        return tr("%1 at %2: %3")
+            .arg(QString::fromStdString(listed->appName), Formats::time(listed->timestamp), spokenPassage(*listed));
     default:
         return {};
     }

@@ -41,6 +41,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    // The passage a row shows, as a screen reader speaks it.
+    QString spokenPassage(const Memory& memory) const;
     void announce(const std::optional<std::string>& id);
 
     AppModel& model_;

@@ -5,6 +5,7 @@
 #include "app/views/workspace/results/result_row.h"
 #include "app/views/workspace/results/result_rows.h"
 
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
@@ -14,7 +15,8 @@
 namespace quillory {
 namespace {
 
-// The list of the column: arrows step the selection while it has the keyboard focus.
+// The list of the column: while it has the keyboard focus, arrows step the selection and
+// Return, Enter or Space enlarge the selected screenshot.
 class ResultList : public QListView {
 public:
     ResultList(AppModel& model, QWidget* parent) : QListView(parent), model_(model) {}
@@ -24,6 +26,11 @@ protected:
         switch (event->key()) {
         case Qt::Key_Up: model_.step(1); return;
         case Qt::Key_Down: model_.step(-1); return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (model_.selectedID()) model_.setShowsEnlarged(true);
+            return;
         default: QListView::keyPressEvent(event);
         }
     }
@@ -43,8 +50,11 @@ ResultsColumn::ResultsColumn(AppModel& model, WorkspaceState&, QWidget* parent)
     list_->setFrameShape(QFrame::NoFrame);
     list_->viewport()->setAutoFillBackground(false);
     list_->setAutoFillBackground(false);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    // The list's own selection and current row mirror the model's selection, so that the
+    // accessibility bus hears of each step; only the model changes it.
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setFocusPolicy(Qt::TabFocus);
+    list_->setAccessibleName(tr("Search results"));
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The scroll bar's room is always kept: rows measured for one width keep their lines.
@@ -60,6 +70,11 @@ ResultsColumn::ResultsColumn(AppModel& model, WorkspaceState&, QWidget* parent)
     connect(&model_, &AppModel::queryChanged, this, &ResultsColumn::queryChanged);
     connect(&model_, &AppModel::changed, this, [this] {
         if (shown_) rows_->setShowsEarlier(model_.canShowEarlier());
+    });
+    // A row made current by the list itself (a press, Home, End, a page) selects its memory.
+    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        const Memory* memory = current.isValid() ? rows_->memory(current.row()) : nullptr;
+        if (memory && model_.selectedID() != memory->id) model_.setSelectedID(memory->id);
     });
     rows_->reload(false);
 }
@@ -77,6 +92,7 @@ void ResultsColumn::showEvent(QShowEvent* event) {
     rows_->setSelectedID(model_.selectedID());
     rows_->reload();
     rows_->setShowsEarlier(model_.canShowEarlier());
+    markCurrent();
     list_->verticalScrollBar()->setValue(0);
 }
 
@@ -93,6 +109,7 @@ void ResultsColumn::listChanged() {
     // The owner's place in the list is kept; only a change of selection moves it.
     const int kept = list_->verticalScrollBar()->value();
     rows_->reload();
+    markCurrent();
     if (kept > 0) {
         list_->doItemsLayout();
         list_->verticalScrollBar()->setValue(kept);
@@ -106,8 +123,22 @@ void ResultsColumn::queryChanged() {
 
 void ResultsColumn::selectionChanged() {
     rows_->setSelectedID(model_.selectedID());
+    markCurrent();
     // Only a column on screen follows; clearing the selection leaves it where it is.
     if (shown_ && model_.selectedID()) centreSelection();
+}
+
+void ResultsColumn::markCurrent() {
+    QItemSelectionModel* marks = list_->selectionModel();
+    const std::optional<std::string>& id = model_.selectedID();
+    const std::optional<int> row = id ? rows_->rowOf(*id) : std::nullopt;
+    if (!row) {
+        marks->clear();
+        return;
+    }
+    const QModelIndex index = rows_->index(*row);
+    if (marks->currentIndex() == index && marks->isSelected(index)) return;
+    marks->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
 }
 
 void ResultsColumn::centreSelection() {
@@ -125,6 +156,7 @@ void ResultsColumn::centreSelection() {
 
 void ResultsColumn::clicked(int row) {
     if (rows_->isEarlierRow(row)) {
+        markCurrent();
         ModelTask::start([model = &model_](CancelToken) { return model->showEarlier(); });
         return;
     }

@@ -1,7 +1,8 @@
 // The column of search results, 242 wide with a divider after it, shown by the window in the
 // moments lens while a search is typed and something is listed: one row per listed memory,
 // newest first (ResultRow draws them), and "Show earlier matches" while older matches can be
-// listed. A click selects a memory. Whenever the selection changes to a memory, its row is
+// listed. A click selects a memory; with the keyboard in the list, arrows step the selection and
+// Return or Space enlarge it. The list's current row is the selected memory's. Whenever the selection changes to a memory, its row is
 // scrolled to the centre of the column; nothing else moves the column, and a column that
 // appears starts at its top.
 #pragma once
@@ -40,6 +41,8 @@ protected:
 private:
     void listChanged();
     void selectionChanged();
+    // The list's current and selected row become the selected memory's.
+    void markCurrent();
     void queryChanged();
     void clicked(int row);
 

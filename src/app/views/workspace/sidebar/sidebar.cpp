@@ -86,6 +86,8 @@ QWidget* Sidebar::buildLibrarySection() {
     parts->addWidget(headerHolder);
 
     applicationList_ = new QScrollArea(section);
+    // Not a stop of its own: Tab goes straight to what it holds, which it scrolls into view.
+    applicationList_->setFocusPolicy(Qt::NoFocus);
     applicationList_->setFrameShape(QFrame::NoFrame);
     applicationList_->setWidgetResizable(true);
     applicationList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

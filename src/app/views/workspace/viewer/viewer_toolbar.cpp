@@ -1,5 +1,6 @@
 #include "app/views/workspace/viewer/viewer_toolbar.h"
 
+#include "app/look/accessible_role.h"
 #include "app/look/app_icon.h"
 #include "app/look/fonts.h"
 #include "app/look/formats.h"
@@ -37,11 +38,13 @@ public:
         QFont font = Fonts::style(Fonts::TextStyle::callout);
         font.setWeight(weight);
         setFont(font);
+        AccessibleRole::set(this, QAccessible::StaticText);
     }
 
     void setText(const QString& text) {
         if (text == text_) return;
         text_ = text;
+        setAccessibleName(text);
         update();
     }
     const QString& text() const { return text_; }
@@ -66,12 +69,17 @@ private:
 // Digits are of equal width, so the text keeps its place while times change.
 class ViewerToolbar::TimeText : public QWidget {
 public:
-    explicit TimeText(QWidget* parent) : QWidget(parent) { setFont(Fonts::style(Fonts::TextStyle::callout)); }
+    explicit TimeText(QWidget* parent) : QWidget(parent) {
+        setFont(Fonts::style(Fonts::TextStyle::callout));
+        AccessibleRole::set(this, QAccessible::StaticText);
+    }
 
     void setForms(const QString& longForm, const QString& shortForm) {
         if (longForm == long_ && shortForm == short_) return;
         long_ = longForm;
         short_ = shortForm;
+        // Read whole, however little room the row gives it.
+        setAccessibleName(longForm);
         update();
     }
     const QString& longForm() const { return long_; }
