@@ -35,11 +35,11 @@ TEST(AppModel, OpensItsLibraryAfterConstructionHasReturned) {
     EXPECT_TRUE(model->startUpTask().isFinished());
 }
 
-TEST(AppModel, DemoModeOpensAFreshLibraryInTheRuntimeFolderWithoutAKey) {
+TEST(AppModel, DemoModeOpensAFreshLibraryInTheTemporaryFolderWithoutAKey) {
     ModelFixture fixture;
     AppModel& model = fixture.start({"--demo"});
     EXPECT_TRUE(model.isDemo());
-    EXPECT_EQ(model.libraryRoot(), fixture.runtime() / ("QuilloryDemo-" + std::to_string(getpid())));
+    EXPECT_EQ(model.libraryRoot(), fixture.temporary() / ("QuilloryDemo-" + std::to_string(getpid())));
     EXPECT_EQ(model.libraryState(), AppModel::LibraryState::open);
     EXPECT_FALSE(model.vault().has_value());
     EXPECT_EQ(fixture.keys->reads, 0);

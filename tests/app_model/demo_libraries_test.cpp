@@ -28,14 +28,18 @@ pid_t endedProcess() {
     return child;
 }
 
-TEST(DemoLibraries, LiveInTheRuntimeFolderOrElseTheTemporaryOne) {
+// Never in the runtime folder: a small memory-backed one the session's services need room in.
+TEST(DemoLibraries, LiveInTheTemporaryFolder) {
+    TempFolder runtimeFolder;
+    TempFolder temporaryFolder;
+    ScopedEnvironment runtime("XDG_RUNTIME_DIR", runtimeFolder.path().string());
     {
-        ScopedEnvironment runtime("XDG_RUNTIME_DIR", "/run/user/1000");
-        EXPECT_EQ(DemoLibraries::parentFolder(), "/run/user/1000");
-        EXPECT_EQ(DemoLibraries::folderFor(77), "/run/user/1000/QuilloryDemo-77");
+        ScopedEnvironment temporary("TMPDIR", temporaryFolder.path().string());
+        EXPECT_EQ(DemoLibraries::parentFolder(), temporaryFolder.path());
+        EXPECT_EQ(DemoLibraries::folderFor(77), temporaryFolder.path() / "QuilloryDemo-77");
     }
-    ScopedEnvironment unset("XDG_RUNTIME_DIR", std::nullopt);
-    EXPECT_EQ(DemoLibraries::parentFolder(), fs::temp_directory_path());
+    ScopedEnvironment unset("TMPDIR", std::nullopt);
+    EXPECT_EQ(DemoLibraries::parentFolder(), "/tmp");
 }
 
 TEST(DemoLibraries, AreMadePrivateAndNeverThroughSomethingPlantedAtTheirName) {
@@ -111,14 +115,14 @@ TEST(DemoLibraries, TidyingRemovesOnlyRealFoldersOfOursWhoseProcessEnded) {
 
 TEST(DemoLibraries, ADemoModelTidiesTheFoldersOfEndedDemoProcesses) {
     ModelFixture fixture;
-    const fs::path stale = fixture.runtime() / ("QuilloryDemo-" + std::to_string(endedProcess()));
+    const fs::path stale = fixture.temporary() / ("QuilloryDemo-" + std::to_string(endedProcess()));
     fs::create_directory(stale);
     const AppModel& model = fixture.start({"--demo"});
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::is_directory(model.libraryRoot()));
 
     ModelFixture owner;
-    const fs::path kept = owner.runtime() / ("QuilloryDemo-" + std::to_string(endedProcess()));
+    const fs::path kept = owner.temporary() / ("QuilloryDemo-" + std::to_string(endedProcess()));
     fs::create_directory(kept);
     owner.start();
     EXPECT_TRUE(fs::exists(kept)) << "only demo mode tidies";

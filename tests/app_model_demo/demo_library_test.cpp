@@ -2,6 +2,7 @@
 
 #include "app/model/fixture_image.h"
 #include "app_model_demo/sample_support.h"
+#include "core/retrieval/ask_context.h"
 #include "core/store/save_steps.h"
 #include "support/scratch.h"
 #include "support/view_harness.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -211,5 +213,31 @@ INSTANTIATE_TEST_SUITE_P(Windows, DemoLibraryLegible,
                          ::testing::Values(Legible{0, "remembering"}, Legible{1, "photographic"},
                                            Legible{2, "findMoments"}, Legible{3, "privacy"}),
                          ::testing::PrintToStringParamName());
+
+// The Ask lens's three example questions find evidence in the sample history as recognition
+// reads it, so a new user's first question is answered with screenshots.
+TEST(DemoLibrary, TheAskExamplesFindEvidenceInTheSampleHistory) {
+    TempFolder folder;
+    HistoryStore store(folder.path());
+    ImageProcessor processor;
+    DemoLibrary::seed(store, processor, utc(2026, 3, 5, 17, 0));
+    const struct {
+        const char* question;
+        const char* found;
+    } examples[] = {
+        {"What was that invoice number?", "INV-2026-0042"},
+        {"What did I decide about encryption?", "encryption"},
+        {"Which pull request was I reviewing?", "pull request #482"},
+    };
+    for (const auto& example : examples) {
+        SCOPED_TRACE(example.question);
+        const std::vector<Memory> candidates = store.candidates(example.question, std::nullopt, std::nullopt, 40);
+        const std::vector<Evidence> evidence = AskContext::evidence(candidates, example.question, 8, 600, 4000, {});
+        ASSERT_FALSE(evidence.empty());
+        EXPECT_TRUE(std::any_of(evidence.begin(), evidence.end(), [&](const Evidence& item) {
+            return item.memory.text.find(example.found) != std::string::npos;
+        })) << evidence.front().memory.text;
+    }
+}
 
 }  // namespace

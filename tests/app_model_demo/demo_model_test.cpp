@@ -100,6 +100,29 @@ INSTANTIATE_TEST_SUITE_P(
                       Scale{"none", "0", 0, "scale: seeded 0 over 1 days", "Exploring a 0 screenshot library"}),
     ::testing::PrintToStringParamName());
 
+// The status writes its count as the windows write theirs: in the locale the environment asks
+// numbers in, whatever the process's own default.
+TEST(DemoModel, TheScaleStatusWritesItsCountAsTheWindowsDo) {
+    quillory::testing::ScopedEnvironment numbers("LC_NUMERIC", "de_DE.UTF-8");
+    ModelFixture fixture;
+    StandardError error;
+    AppModel& model = fixture.start({QStringLiteral("--demo"), QStringLiteral("--snapshot-scale"), QStringLiteral("1000:86400")});
+    EXPECT_EQ(model.status(), QStringLiteral("Exploring a 1.000 screenshot library"));
+}
+
+// A library that would not fit in the temporary folder is refused before anything is saved.
+TEST(DemoModel, AScaleThatCannotFitIsRefusedWithWhatItNeeds) {
+    ModelFixture fixture;
+    StandardError error;
+    AppModel& model = fixture.start({QStringLiteral("--demo"), QStringLiteral("--snapshot-scale"), QStringLiteral("4000000000000000000")});
+    ASSERT_TRUE(model.errorMessage());
+    EXPECT_THAT(model.errorMessage()->toStdString(),
+                MatchesRegex("Could not prepare the large library: 4,000,000,000,000,000,000 screenshots need about .* "
+                             "free\\. Ask for fewer screenshots, or free some room there\\."));
+    EXPECT_EQ(screenshots(model), 0);
+    EXPECT_EQ(model.status(), AppModel::idleStatus());
+}
+
 int savesUntilFull = 0;
 
 TEST(DemoModel, AFailingSaveStopsTheScaleLibraryWithoutSummaryOrStatus) {

@@ -217,6 +217,62 @@ TEST(ScaleLibrary, APictureThatCannotBeProcessedSavesNothing) {
     EXPECT_EQ(store.stats().count, 0);
 }
 
+// Room is checked before anything is saved: a library that would fill its file system is
+// refused with what it needs and what is free, and one that fits is made.
+TEST(ScaleLibrary, RefusesALibraryThatWouldNotFitBeforeSavingAnything) {
+    struct Case {
+        const char* name;
+        std::int64_t count;
+        std::int64_t spare;  // free room beyond what the screenshots need
+        bool fits;
+    };
+    for (const Case& c : {Case{"exactlyEnough", 40, 0, true}, Case{"oneByteShort", 40, -1, false},
+                          Case{"plenty", 40, 1'000'000'000, true}, Case{"none", 0, 0, true}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        HistoryStore store(folder.path() / "QuilloryDemo-1");
+        ImageProcessor processor(std::make_shared<StubRecognizer>("unused"));
+        // The picture's size, as a library of one tells it.
+        TempFolder probeFolder;
+        HistoryStore probe(probeFolder.path());
+        ASSERT_TRUE(ScaleLibrary::seed(probe, processor, 1, 30, now, randomSeed));
+        const std::int64_t pictureBytes = oldestFirst(probe).front().bytes;
+        const std::int64_t needed = ScaleLibrary::bytesNeeded(c.count, pictureBytes);
+        EXPECT_EQ(needed, c.count * (pictureBytes + ScaleLibrary::bytesBesidePicture));
+
+        const auto seed = [&] {
+            return ScaleLibrary::seed(store, processor, c.count, 30, now, randomSeed, {}, Calendar(), needed + c.spare);
+        };
+        if (c.fits) {
+            ASSERT_TRUE(seed());
+            EXPECT_EQ(store.stats().count, c.count);
+            continue;
+        }
+        try {
+            seed();
+            ADD_FAILURE() << "seeded a library that does not fit";
+        } catch (const ScaleLibrary::NoRoom& error) {
+            EXPECT_THAT(error.what(), ::testing::StartsWith("40 screenshots need about "));
+            EXPECT_THAT(error.what(), ::testing::HasSubstr(", and " + folder.path().string() + " has "));
+            EXPECT_THAT(error.what(), ::testing::EndsWith(" free. Ask for fewer screenshots, or free some room there."));
+        }
+        EXPECT_EQ(store.stats().count, 0);
+        EXPECT_EQ(quillory::testing::filesIn(store.images()), 0u);
+    }
+}
+
+// Without a stand-in the free room is the file system's own; a count no disk holds (its need
+// past what a 64-bit count of bytes can say) is refused at once.
+TEST(ScaleLibrary, ACountNoDiskHoldsIsRefusedAtOnce) {
+    TempFolder folder;
+    HistoryStore store(folder.path());
+    ImageProcessor processor(std::make_shared<StubRecognizer>("unused"));
+    const std::int64_t count = std::numeric_limits<std::int64_t>::max() / 2;
+    EXPECT_EQ(ScaleLibrary::bytesNeeded(count, 60'000), std::numeric_limits<std::int64_t>::max());
+    EXPECT_THROW(ScaleLibrary::seed(store, processor, count, 30, now, randomSeed), ScaleLibrary::NoRoom);
+    EXPECT_EQ(store.stats().count, 0);
+}
+
 int scaleSavesBeforeFailure = 0;
 
 TEST(ScaleLibrary, AFailingSaveStopsSeedingKeepingWhatWasSaved) {

@@ -1,5 +1,6 @@
 #include "app/look/formats.h"
 
+#include "core/text/counts.h"
 #include "core/text/file_size.h"
 #include "core/time/local_calendar.h"
 
@@ -24,19 +25,7 @@ icu::UnicodeString toUnicode(const QString& text) {
     return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()));
 }
 
-// The locale of a category from the environment: LC_ALL, then the category's own variable,
-// then LANG. ICU's own default would take an empty LC_ALL for the root locale.
-icu::Locale environmentLocale(const char* category) {
-    for (const char* name : {"LC_ALL", category, "LANG"}) {
-        const char* value = std::getenv(name);
-        if (!value || !*value) continue;
-        std::string id(value);
-        id = id.substr(0, id.find_first_of(".@"));
-        if (id.empty() || id == "C" || id == "POSIX") continue;
-        return icu::Locale(id.c_str());
-    }
-    return icu::Locale::getDefault();
-}
+using text::environmentLocale;
 
 icu::Locale numberLocale() { return environmentLocale("LC_NUMERIC"); }
 
@@ -77,13 +66,7 @@ RelativeDay relativeDay(double t, double now) {
     return RelativeDay::other;
 }
 
-QString count(qint64 number) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString text =
-        icu::number::NumberFormatter::withLocale(numberLocale()).formatInt(number, status).toString(status);
-    if (U_FAILURE(status)) return QString::number(number);
-    return fromUnicode(text);
-}
+QString count(qint64 number) { return QString::fromStdString(text::formattedCount(number)); }
 
 QString decimal(double number, int fractionDigits) {
     UErrorCode status = U_ZERO_ERROR;

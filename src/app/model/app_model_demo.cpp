@@ -5,9 +5,9 @@
 #include "app/model/demo_library.h"
 #include "app/model/scale_library.h"
 #include "app/model/snapshot.h"
+#include "core/text/counts.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 
 #include <iostream>
 #include <system_error>
@@ -64,7 +64,7 @@ QCoro::Task<> AppModel::seedScale(std::int64_t count, std::shared_ptr<HistorySto
     // The one picture could not be encoded: nothing was saved, and nothing is said.
     if (!summary) co_return;
     std::cerr << ScaleLibrary::summaryLine(*summary, timers_.uptime() - began) << std::flush;
-    setStatus(tr("Exploring a %1 screenshot library").arg(QLocale().toString(static_cast<qlonglong>(count))));
+    setStatus(tr("Exploring a %1 screenshot library").arg(QString::fromStdString(text::formattedCount(count))));
 }
 
 void AppModel::tidyDemoLibraries(const std::filesystem::path& own) {

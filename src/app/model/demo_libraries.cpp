@@ -43,10 +43,7 @@ bool hasEnded(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
 }  // namespace
 
-std::filesystem::path parentFolder() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) return runtime;
-    return std::filesystem::temp_directory_path();
-}
+std::filesystem::path parentFolder() { return std::filesystem::temp_directory_path(); }
 
 std::filesystem::path folderFor(pid_t pid, const std::filesystem::path& parent) {
     return parent / ("QuilloryDemo-" + std::to_string(pid));

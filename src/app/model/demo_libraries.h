@@ -1,5 +1,6 @@
 // The folders of demo libraries: one fresh folder per demo process, named after its process id,
-// in the user's runtime folder, and the removal of the folders of demo processes that ended.
+// in the temporary folder (the runtime folder is a small memory-backed one that the session's
+// services need room in), and the removal of the folders of demo processes that ended.
 #pragma once
 
 #include <sys/types.h>
@@ -9,7 +10,8 @@
 
 namespace quillory::DemoLibraries {
 
-// $XDG_RUNTIME_DIR (private to the user), or the temporary folder when it is not set.
+// The temporary folder ($TMPDIR, else /tmp). It is shared with other users: each library
+// folder is made owner-only, and only real folders of this user are ever taken or removed.
 std::filesystem::path parentFolder();
 
 // parent/QuilloryDemo-<pid>.

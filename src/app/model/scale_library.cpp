@@ -3,12 +3,15 @@
 #include "app/model/fixture_image.h"
 #include "app/model/sample_apps.h"
 #include "core/capture/window_title.h"
+#include "core/text/counts.h"
+#include "core/text/file_size.h"
 
 #include <QUuid>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace quillory::ScaleLibrary {
 
@@ -122,8 +125,21 @@ std::optional<Memory> Generator::next() {
     return memory;
 }
 
+std::int64_t bytesNeeded(std::int64_t count, std::int64_t pictureBytes) {
+    if (count <= 0) return 0;
+    const std::int64_t each = std::max<std::int64_t>(pictureBytes, 0) + bytesBesidePicture;
+    if (count > std::numeric_limits<std::int64_t>::max() / each) return std::numeric_limits<std::int64_t>::max();
+    return count * each;
+}
+
+NoRoom::NoRoom(std::int64_t count, std::int64_t needed, std::int64_t available, const std::filesystem::path& folder)
+    : std::runtime_error(text::formattedCount(count) + " screenshots need about " + text::formattedFileSize(needed) +
+                         ", and " + folder.string() + " has " + text::formattedFileSize(available) +
+                         " free. Ask for fewer screenshots, or free some room there.") {}
+
 std::optional<Summary> seed(HistoryStore& store, ImageProcessor& processor, std::int64_t count, double interval,
-                            double now, std::uint64_t randomSeed, std::stop_token stop, const Calendar& calendar) {
+                            double now, std::uint64_t randomSeed, std::stop_token stop, const Calendar& calendar,
+                            std::optional<std::int64_t> available) {
     const QImage drawn = FixtureImage::draw(SampleApps::text(SampleApps::notes.name), QStringLiteral("Sample"),
                                             {QStringLiteral("Sample content for a large library.")});
     if (drawn.isNull()) return std::nullopt;
@@ -133,6 +149,13 @@ std::optional<Summary> seed(HistoryStore& store, ImageProcessor& processor, std:
     } catch (...) {
         return std::nullopt;
     }
+
+    const std::int64_t needed = bytesNeeded(count, static_cast<std::int64_t>(jpeg.size()));
+    if (!available) {
+        const std::filesystem::space_info space = std::filesystem::space(store.root());
+        available = static_cast<std::int64_t>(std::min<std::uintmax_t>(space.available, std::numeric_limits<std::int64_t>::max()));
+    }
+    if (needed > *available) throw NoRoom(count, needed, *available, store.root().parent_path());
 
     Generator generator(count, interval, now, randomSeed, static_cast<std::int64_t>(jpeg.size()), calendar);
     Summary summary{0, generator.layout().days};

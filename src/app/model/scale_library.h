@@ -8,8 +8,10 @@
 #include "core/time/local_calendar.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -81,12 +83,26 @@ struct Summary {
 // "scale: seeded N over D days in T s" and a line feed, T being the seconds seeding took.
 std::string summaryLine(const Summary& summary, double seconds);
 
+// What one screenshot takes on disk beside its picture file: its row, its text and their share
+// of the full-text index.
+inline constexpr std::int64_t bytesBesidePicture = 4096;
+// The room `count` screenshots with pictures of `pictureBytes` take.
+std::int64_t bytesNeeded(std::int64_t count, std::int64_t pictureBytes);
+
+// A library that would not fit where it is made.
+class NoRoom : public std::runtime_error {
+public:
+    NoRoom(std::int64_t count, std::int64_t needed, std::int64_t available, const std::filesystem::path& folder);
+};
+
 // Saves the screenshots of a Generator with one picture drawn and encoded for all of them.
-// None when that picture could not be encoded: nothing is saved then.
+// None when that picture could not be encoded: nothing is saved then. NoRoom is thrown, and
+// nothing saved, when the file system of the store's folder has less room free than the
+// screenshots need (`available` stands in for that file system's free room in tests).
 // The first failing save stops seeding and is thrown; what was saved before stays. A stop
 // request ends seeding between two screenshots.
 std::optional<Summary> seed(HistoryStore& store, ImageProcessor& processor, std::int64_t count, double interval,
                             double now, std::uint64_t randomSeed, std::stop_token stop = {},
-                            const Calendar& calendar = Calendar());
+                            const Calendar& calendar = Calendar(), std::optional<std::int64_t> available = std::nullopt);
 
 }  // namespace quillory::ScaleLibrary

@@ -4,8 +4,10 @@
 
 namespace quillory::testing {
 
-ModelFixture::ModelFixture() : runtimeDirectory_("XDG_RUNTIME_DIR", (folder.path() / "Runtime").string()) {
+ModelFixture::ModelFixture()
+    : runtimeDirectory_("XDG_RUNTIME_DIR", runtime().string()), temporaryDirectory_("TMPDIR", temporary().string()) {
     std::filesystem::create_directory(runtime());
+    std::filesystem::create_directory(temporary());
 }
 
 ModelFixture::~ModelFixture() { model_.reset(); }

@@ -52,9 +52,11 @@ public:
     // Moves the clock by `seconds`, letting the work each timer starts settle before the next.
     void advance(double seconds);
 
-    // Folders: the owner's library (not yet created) and the runtime folder demo libraries use.
+    // Folders: the owner's library (not yet created), the runtime folder and the temporary
+    // folder demo libraries use.
     std::filesystem::path library() const { return folder.path() / "Library"; }
     std::filesystem::path runtime() const { return folder.path() / "Runtime"; }
+    std::filesystem::path temporary() const { return folder.path() / "Temporary"; }
     // This program's file as the model is told (not created): quillory-mcp would lie beside it.
     std::filesystem::path executable() const { return folder.path() / "bin" / "quillory"; }
 
@@ -81,6 +83,7 @@ public:
 
 private:
     ScopedEnvironment runtimeDirectory_;
+    ScopedEnvironment temporaryDirectory_;
     std::unique_ptr<AppModel> model_;
 };
 
