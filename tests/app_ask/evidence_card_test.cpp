@@ -91,6 +91,33 @@ TEST_F(EvidenceCardTest, ALongTitleIsShortenedInItsMiddleAndTheSummaryAfterThree
     EXPECT_EQ(brief->summaryText()->lines(600), QStringList{QStringLiteral("Invoice 42 was paid")});
 }
 
+// The passage reads as running text: lines joined with spaces, and a passage cut inside a word
+// of the screenshot's text starting at the next whole word.
+TEST_F(EvidenceCardTest, ThePassageJoinsItsLinesAndStartsAtAWord) {
+    struct Case {
+        const char* name;
+        std::string text;     // the screenshot's recognised text
+        std::string summary;  // the passage found in it
+        const char* shown;
+    };
+    const std::string screen = "Files\nNotebook\nActivities\r\nRecent documents\nInvoice 2026-114";
+    for (const Case& c : {
+             Case{"cutInAWord", screen, "\u2026tebook\nActivities\r\nRecent\u2026", "\u2026Activities Recent\u2026"},
+             Case{"cutBeforeAWord", screen, "\u2026Notebook\nActivities\u2026", "\u2026Notebook Activities\u2026"},
+             Case{"whole", screen, screen, "Files Notebook Activities Recent documents Invoice 2026-114"},
+             Case{"oneCutWordAlone", screen, "\u2026tebook\u2026", "\u2026tebook\u2026"},
+             Case{"notInTheText", "other words", "\u2026tebook\nActivities", "\u2026tebook Activities"},
+             Case{"cutAfterADigit", "INV-2026-0042 paid", "\u2026026-0042 paid", "\u2026paid"},
+         }) {
+        SCOPED_TRACE(c.name);
+        Evidence item = evidence(1, "Files", c.summary);
+        item.memory.text = c.text;
+        EXPECT_EQ(EvidenceCard::passage(item), QString::fromUtf8(c.shown));
+        std::unique_ptr<EvidenceCard> shown(card(item, false));
+        EXPECT_EQ(shown->summaryText()->text(), QString::fromUtf8(c.shown));
+    }
+}
+
 TEST_F(EvidenceCardTest, TheCitedLookAndTheHoverFillShowOnTheCard) {
     std::unique_ptr<EvidenceCard> shown(card(evidence(2, "Invoices", "Invoice 42 was paid"), false));
     shown->show();

@@ -16,6 +16,7 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace quillory {
@@ -26,6 +27,18 @@ constexpr qreal thumbnailRadius = 5;
 constexpr int summaryLines = 3;
 
 QColor clear() { return Qt::transparent; }
+
+const QChar ellipsis(0x2026);
+
+bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c.isMark(); }
+
+// Line breaks, and the spaces around them, read as one space.
+QString joinedLines(const QString& text) {
+    static const QRegularExpression breaks(QStringLiteral("[ \\t]*[\\r\\n\\x{2028}\\x{2029}]+[ \\t]*"));
+    QString joined = text;
+    joined.replace(breaks, QStringLiteral(" "));
+    return joined;
+}
 
 // The evidence number on a circle: accent digits on a pale circle, or light digits on a
 // solid one when the answer cites it.
@@ -112,7 +125,7 @@ EvidenceCard::EvidenceCard(Evidence item, bool cited, std::optional<std::filesys
         text->addWidget(title_);
     }
     if (!item_.summary.empty()) {
-        summary_ = inert(new ClampedText(QString::fromStdString(item_.summary), Fonts::system(12), Palette::secondary,
+        summary_ = inert(new ClampedText(passage(item_), Fonts::system(12), Palette::secondary,
                                          summaryLines, Qt::ElideRight, this));
         text->addWidget(summary_);
     }
@@ -128,6 +141,24 @@ EvidenceCard::EvidenceCard(Evidence item, bool cited, std::optional<std::filesys
     setSizePolicy(policy);
     card(this, cornerRadius, clear);
     connect(this, &QAbstractButton::clicked, this, [choose = std::move(choose)] { choose(); });
+}
+
+QString EvidenceCard::passage(const Evidence& item) {
+    QString text = QString::fromStdString(item.summary).trimmed();
+    if (text.startsWith(ellipsis)) {
+        // Where the passage lies in the screenshot's text tells whether its first word was cut.
+        QString body = text.mid(1);
+        if (body.endsWith(ellipsis)) body.chop(1);
+        const QString whole = QString::fromStdString(item.memory.text);
+        const qsizetype at = body.isEmpty() ? -1 : whole.indexOf(body);
+        if (at > 0 && isWordCharacter(whole.at(at - 1)) && isWordCharacter(body.front())) {
+            qsizetype next = 0;
+            while (next < body.size() && !body.at(next).isSpace()) ++next;
+            while (next < body.size() && body.at(next).isSpace()) ++next;
+            if (next < body.size()) text = ellipsis + text.mid(1 + next);
+        }
+    }
+    return joinedLines(text);
 }
 
 QString EvidenceCard::accessibleText(const Evidence& item) {

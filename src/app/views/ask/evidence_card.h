@@ -44,6 +44,11 @@ public:
     // The badge's square in the card.
     QRect badgeRect() const;
 
+    // The passage as the card shows it: its line breaks read as spaces, and a passage cut
+    // inside a word of the screenshot's text starts at the next word ("…tebook Activities"
+    // shows as "…Activities").
+    static QString passage(const Evidence& item);
+
     // "Source 3: Firefox at Mar 5, 2026, 9:14 AM": what assistive technologies read.
     static QString accessibleText(const Evidence& item);
 
