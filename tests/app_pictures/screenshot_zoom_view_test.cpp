@@ -103,6 +103,19 @@ TEST_F(ZoomTest, AFailedLoadShowsTheUnavailableStateInsteadOfSpinning) {
     EXPECT_FALSE(sheet->hasImage());
     EXPECT_TRUE(sheet->isUnavailable());
     EXPECT_FALSE(sheet->findChild<Spinner*>()->isVisible());
+
+    // Nothing to zoom: the controls and keys are off and no percentage shows.
+    EXPECT_EQ(sheet->percentText(), QString());
+    EXPECT_FALSE(sheet->findChild<QSlider*>()->isEnabled());
+    EXPECT_FALSE(button(*sheet, QStringLiteral("Fit"))->isEnabled());
+    EXPECT_FALSE(button(*sheet, QStringLiteral("100%"))->isEnabled());
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    for (const Qt::Key key : {Qt::Key_Equal, Qt::Key_Minus, Qt::Key_1}) {
+        QTest::keyClick(sheet.get(), key, Qt::ControlModifier);
+        EXPECT_FALSE(sheet->zoom()) << key;
+    }
+    EXPECT_TRUE(button(*sheet, QStringLiteral("Done"))->isEnabled());
 }
 
 struct KeyCase {

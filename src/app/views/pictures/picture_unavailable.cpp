@@ -1,6 +1,7 @@
 #include "app/views/pictures/picture_unavailable.h"
 
 #include "app/look/fonts.h"
+#include "app/look/look.h"
 #include "app/look/palette.h"
 #include "app/look/shapes.h"
 #include "app/look/symbols.h"
@@ -28,10 +29,14 @@ QString description() {
                                        "The image may have been moved or removed from the library folder.");
 }
 
+QColor backing() { return Look::appearance() == Appearance::dark ? QColor(0, 0, 0, 102) : Palette::window(); }
+
 void paint(QPainter& painter, const QRectF& rect) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(continuousRoundedRect(rect, 9), QColor(0, 0, 0, 102));
+    const QPainterPath shape = continuousRoundedRect(rect, 9);
+    painter.fillPath(shape, backing());
+    if (Look::appearance() != Appearance::dark) painter.strokePath(shape, QPen(Palette::edge(), 1));
 
     const QFont titleFont = Fonts::system(17, QFont::DemiBold);
     const QFont bodyFont = Fonts::system(13);

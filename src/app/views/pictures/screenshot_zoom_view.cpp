@@ -160,16 +160,16 @@ ScreenshotZoomView::ScreenshotZoomView(const Memory& memory, const std::filesyst
 
     // Keys without a button of their own; both Ctrl+= and Ctrl++ zoom in, since "+" needs
     // Shift on most keyboards.
-    auto* zoomInAction = new QAction(tr("Zoom In"), this);
-    zoomInAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus),
+    zoomInAction_ = new QAction(tr("Zoom In"), this);
+    zoomInAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus),
                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Equal)});
-    connect(zoomInAction, &QAction::triggered, this, &ScreenshotZoomView::zoomIn);
-    addAction(zoomInAction);
-    auto* zoomOutAction = new QAction(tr("Zoom Out"), this);
-    zoomOutAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
-    connect(zoomOutAction, &QAction::triggered, this, &ScreenshotZoomView::zoomOut);
-    addAction(zoomOutAction);
+    connect(zoomInAction_, &QAction::triggered, this, &ScreenshotZoomView::zoomIn);
+    addAction(zoomInAction_);
+    zoomOutAction_ = new QAction(tr("Zoom Out"), this);
+    zoomOutAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    connect(zoomOutAction_, &QAction::triggered, this, &ScreenshotZoomView::zoomOut);
+    addAction(zoomOutAction_);
 
     // Only the owner's moves set the zoom: apply() moves the slider with its signals blocked.
     connect(slider_, &QSlider::valueChanged, this,
@@ -224,11 +224,15 @@ void ScreenshotZoomView::setZoom(std::optional<double> zoom) {
     apply();
 }
 
-void ScreenshotZoomView::zoomIn() { setZoom(std::min(scale() * zoomStep, maximumZoom)); }
+void ScreenshotZoomView::zoomIn() {
+    if (!unavailable_) setZoom(std::min(scale() * zoomStep, maximumZoom));
+}
 
-void ScreenshotZoomView::zoomOut() { setZoom(std::max(scale() / zoomStep, minimumZoom)); }
+void ScreenshotZoomView::zoomOut() {
+    if (!unavailable_) setZoom(std::max(scale() / zoomStep, minimumZoom));
+}
 
-QString ScreenshotZoomView::percentText() const { return Formats::percent(scale()); }
+QString ScreenshotZoomView::percentText() const { return unavailable_ ? QString() : Formats::percent(scale()); }
 
 void ScreenshotZoomView::apply() {
     const double inUse = scale();
@@ -238,9 +242,13 @@ void ScreenshotZoomView::apply() {
         slider_->setValue(sliderValue(inUse));
     }
     percent_->setText(percentText());
-    fitButton_->setEnabled(zoom_.has_value());
+    // Without a picture there is nothing to zoom.
+    slider_->setEnabled(!unavailable_);
+    zoomInAction_->setEnabled(!unavailable_);
+    zoomOutAction_->setEnabled(!unavailable_);
+    fitButton_->setEnabled(!unavailable_ && zoom_.has_value());
     fitAction_->setEnabled(fitButton_->isEnabled());
-    ownSizeButton_->setEnabled(zoom_ != 1.0);
+    ownSizeButton_->setEnabled(!unavailable_ && zoom_ != 1.0);
     ownSizeAction_->setEnabled(ownSizeButton_->isEnabled());
 
     QScrollBar* across = area_->horizontalScrollBar();

@@ -7,7 +7,8 @@
 // (the workspace's EnlargedSheet, a window-modal dialog).
 //
 // While the picture loads a progress indicator turns; a picture that cannot be read, opened
-// or decoded shows "Screenshot unavailable".
+// or decoded shows "Screenshot unavailable", and then the slider, "Fit", "100%" and the zoom
+// keys are disabled and no percentage shows.
 #pragma once
 
 #include "core/store/image_vault.h"
@@ -59,7 +60,7 @@ public:
     QSize viewport() const { return viewport_; }
     bool hasImage() const { return image_.has_value(); }
     bool isUnavailable() const { return unavailable_; }
-    // The percentage the header shows.
+    // The percentage the header shows; none while the picture is unavailable.
     QString percentText() const;
 
 Q_SIGNALS:
@@ -93,6 +94,8 @@ private:
     QPushButton* doneButton_;
     QAction* fitAction_;
     QAction* ownSizeAction_;
+    QAction* zoomInAction_;
+    QAction* zoomOutAction_;
     QScrollArea* area_;
     Picture* picture_;
     Spinner* busy_;
