@@ -7,6 +7,7 @@
 #include "app/look/palette.h"
 #include "app/look/symbols.h"
 #include "app/model/app_model.h"
+#include "app/views/workspace/viewer/file_reveal.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -185,7 +186,7 @@ void SearchHintBanner::paintEvent(QPaintEvent*) {
 }
 
 ErrorBanner::ErrorBanner(AppModel& model, QWidget* parent)
-    : QWidget(parent), message_(new Label({}, calloutSize(), QFont::Normal, Palette::primary, this)) {
+    : QWidget(parent), model_(model), message_(new Label({}, calloutSize(), QFont::Normal, Palette::primary, this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(12);
@@ -195,6 +196,12 @@ ErrorBanner::ErrorBanner(AppModel& model, QWidget* parent)
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     row->addWidget(message_, 1, Qt::AlignTop);
+    auto* folder = new PlainButton(tr("Open Library Folder"), {}, Palette::accent, calloutSize(), this);
+    folder->setToolTip(tr("Show the library's folder, with its screenshots, in the file manager"));
+    row->addWidget(folder, 0, Qt::AlignTop);
+    folder->hide();
+    folder_ = folder;
+    connect(folder, &QAbstractButton::clicked, this, [&model] { FileReveal::show(model.libraryRoot() / "Images"); });
     // No "Permissions" button: no settings page grants screen recording on this desktop.
     auto* dismiss = new PlainButton({}, QStringLiteral("xmark"), Palette::secondary, calloutSize(), this);
     dismiss->setToolTip(tr("Dismiss error"));
@@ -208,6 +215,7 @@ ErrorBanner::ErrorBanner(AppModel& model, QWidget* parent)
 void ErrorBanner::setMessage(const QString& message) {
     message_->setText(message);
     message_->setAccessibleName(message);
+    folder_->setVisible(model_.offersLibraryFolder());
 }
 
 void ErrorBanner::paintEvent(QPaintEvent*) {

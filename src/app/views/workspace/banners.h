@@ -2,7 +2,8 @@
 //   DemoBanner        "Sample history" while the window shows the sample library
 //   SearchHintBanner  how search works, until "Got it" (or a first search) dismisses it; it
 //                     slides in from the top while fading in, and out the same way
-//   ErrorBanner       the model's error message, verbatim and selectable, until dismissed
+//   ErrorBanner       the model's error message, verbatim and selectable, until dismissed; for
+//                     a library in trouble it offers to open the library's folder
 // Each spans the column with its own background out to the edges. The window shows and hides
 // them; the hint's motion is its own.
 #pragma once
@@ -65,15 +66,19 @@ class ErrorBanner : public QWidget {
 public:
     explicit ErrorBanner(AppModel& model, QWidget* parent = nullptr);
 
+    // Also shows "Open Library Folder" while the message concerns the library's files.
     void setMessage(const QString& message);
     Label* message() const { return message_; }
     QWidget* dismissButton() const { return dismiss_; }
+    QWidget* folderButton() const { return folder_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    AppModel& model_;
     Label* message_;
+    QWidget* folder_;
     QWidget* dismiss_;
 };
 

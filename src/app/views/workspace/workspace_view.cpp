@@ -196,7 +196,8 @@ void WorkspaceView::refresh() {
     case WorkspaceLayout::Pane::loading: panes_->setCurrentWidget(loading_); break;
     case WorkspaceLayout::Pane::empty: panes_->setCurrentWidget(empty_); break;
     }
-    empty_->setFlags({count == 0, count != 0 && model_.query().isEmpty()});
+    // An empty list over a library that failed, or over pictures on disk, is no first run.
+    empty_->setFlags({model_.showsFirstRun(), count != 0 && model_.query().isEmpty()});
 
     demoBanner_->setVisible(model_.isDemo());
     hintBanner_->setShown(model_.showsSearchHint());
