@@ -213,6 +213,19 @@ TEST_F(IntelligenceSectionTest, TheEnginePickerShowsWhatTheChosenEngineNeedsBelo
     EXPECT_EQ(ollama_.listRequests(), 1u);
 }
 
+// One engine writes the answers, and the note over the picker speaks of that one.
+TEST_F(IntelligenceSectionTest, TheAnsweringNoteSpeaksOfTheOneEngine) {
+    AppModel& model = start();
+    const auto view = open(model);
+    fixture_.settle();
+    Panel* answering = section(*view).answeringPanel();
+    ASSERT_TRUE(answering->noteLabel());
+    EXPECT_EQ(answering->noteLabel()->text(),
+              QStringLiteral("Ask always finds the screenshots that answer a question. A model writes the paragraph over "
+                             "them, and it runs here: Ollama\u2019s models are the ones already on this disk. No "
+                             "question is sent anywhere."));
+}
+
 TEST_F(IntelligenceSectionTest, TheOnDeviceEngineCannotBePickedOnLinux) {
     AppModel& model = start();
     const auto view = open(model);

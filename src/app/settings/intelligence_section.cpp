@@ -63,8 +63,8 @@ IntelligenceSection::IntelligenceSection(AppModel& model, PreferencesView& prefe
     engine_->setAccessibleName(tr("Write answers with"));
     answering_ = new Panel(tr("Writing answers"),
                            tr("Ask always finds the screenshots that answer a question. A model writes the paragraph over "
-                              "them, and both of these run here: Ollama\u2019s models are the ones already on this disk. "
-                              "Neither sends a question anywhere."),
+                              "them, and it runs here: Ollama\u2019s models are the ones already on this disk. "
+                              "No question is sent anywhere."),
                            {new Row(tr("Write answers with"), std::nullopt, engine_), readinessDivider_, readiness_,
                             ollamaDivider_, ollamaNote_, answerModel_});
     addPanel(answering_);
