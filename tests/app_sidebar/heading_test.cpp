@@ -137,6 +137,25 @@ TEST_F(HeadingTest, TheSpinnerShowsWhileTheListIsRead) {
     EXPECT_EQ(heading.count()->text(), QStringLiteral("20 matches"));
 }
 
+// Beside "Looking through your history…" no count stands until the first reading is done.
+TEST_F(HeadingTest, NoCountShowsUntilTheFirstReadingIsDone) {
+    testing::ModelFixture fixture;
+    testing::plantScreenshots(fixture, 20, 60);
+    AppModel& model = fixture.start();
+    testing::Shown<Heading> shown(model, QSize(760, 60));
+    Heading& heading = shown.piece;
+    model.workspaceAppeared();
+    fixture.clock->advance(0.18);
+    ASSERT_TRUE(model.isLoading());
+    ASSERT_TRUE(model.memories().empty());
+    EXPECT_FALSE(heading.count()->isVisible());
+    EXPECT_EQ(heading.count()->text(), QString());
+
+    fixture.settle();
+    EXPECT_TRUE(heading.count()->isVisible());
+    EXPECT_EQ(heading.count()->text(), QStringLiteral("20 moments"));
+}
+
 }  // namespace
 }  // namespace quillory
 

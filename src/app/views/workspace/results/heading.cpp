@@ -115,7 +115,10 @@ QString Heading::countLabel() const {
 
 void Heading::refresh() {
     title_->setText(model_.dateTitle());
-    count_->setText(countLabel());
+    // While the first reading of a list runs, its count is not known yet.
+    const bool counted = !(model_.isLoading() && model_.memories().empty());
+    count_->setText(counted ? countLabel() : QString());
+    count_->setVisible(counted);
     // A search's count is said once the list settled, without taking the focus from the field.
     if (model_.query().isEmpty()) announcer_->say({});
     else if (!model_.isLoading()) announcer_->say(count_->text());
