@@ -106,7 +106,7 @@ TEST_F(AskSnapshotTest, NothingFoundAndNoEngineReady) {
     FakeServer server([](Exchange& exchange) { testing::streamAnswer(exchange, {"-"}); });
     {
         AskDemo demo(server.port());
-        answeredPicture(demo, QStringLiteral("What did I decide about encryption?"), "ask_nothing_found");
+        answeredPicture(demo, QStringLiteral("What did I plant in the garden?"), "ask_nothing_found");
     }
     AskDemo demo;
     answeredPicture(demo, snapshotQuestion, "ask_no_engine");

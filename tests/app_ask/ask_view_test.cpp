@@ -31,6 +31,8 @@ using testing::spinUntil;
 
 // Three screens of the sample history mention it: evidence 1 to 3.
 const QString timelineQuestion = QStringLiteral("What did I decide about the timeline?");
+// Nothing of the sample history mentions a garden.
+const QString unansweredQuestion = QStringLiteral("What did I plant in the garden?");
 
 class AskViewTest : public testing::ViewTest {};
 
@@ -83,16 +85,25 @@ TEST_F(AskViewTest, AnExampleAsksItsQuestionAndTheSpinnerCoversOnlyTheInvitation
     EXPECT_EQ(model.askedQuestion(), QStringLiteral("What did I decide about encryption?"));
     EXPECT_FALSE(lens.view.spinner()->isVisible());
     EXPECT_FALSE(lens.view.invitation()->isVisible());
-    // Nothing of the sample history mentions encryption.
+    // The sample history holds the decision the example asks about.
+    EXPECT_FALSE(lens.view.nothingFound()->isVisible());
+    EXPECT_TRUE(lens.view.sourceLine()->isVisible());
+    EXPECT_FALSE(lens.view.cards().empty());
+
+    // A later question leaves the earlier one's page in place while it is searched.
+    model.setQuestion(unansweredQuestion);
+    ModelTask::start([model = &model](CancelToken) { return model->ask(); });
+    ASSERT_TRUE(model.isSearchingForAnswer());
+    EXPECT_FALSE(lens.view.spinner()->isVisible());
+    EXPECT_FALSE(lens.view.cards().empty());
+    demo.settle();
     EXPECT_TRUE(lens.view.nothingFound()->isVisible());
     EXPECT_FALSE(lens.view.sourceLine()->isVisible());
     EXPECT_TRUE(lens.view.cards().empty());
 
-    // A later question leaves the earlier one's page in place while it is searched.
     model.setQuestion(timelineQuestion);
     ModelTask::start([model = &model](CancelToken) { return model->ask(); });
     ASSERT_TRUE(model.isSearchingForAnswer());
-    EXPECT_FALSE(lens.view.spinner()->isVisible());
     EXPECT_TRUE(lens.view.nothingFound()->isVisible());
     demo.settle();
     EXPECT_EQ(lens.view.cards().size(), 3u);
@@ -269,7 +280,7 @@ TEST_F(AskViewTest, TheAnswerPanelInEachState) {
         {"the writer fails", "ollama", true, timelineQuestion,
          [](Exchange& exchange) { exchange.reply(404, R"({"error":"model 'llama3' not found"})"); }, std::nullopt,
          "The answer could not be written: ", Palette::warning},
-        {"nothing found: nothing to write from", "ollama", true, QStringLiteral("What did I decide about encryption?"),
+        {"nothing found: nothing to write from", "ollama", true, unansweredQuestion,
          answers, std::nullopt, "No answer yet.", Palette::secondary},
     };
     for (const Case& c : cases) {

@@ -67,6 +67,7 @@ TEST_P(ReadingAPicture, GivesAPictureOnlyWhenTheBytesCanBeOpenedAndDecoded) {
     case Stored::linkOutside: {
         // A picture from outside the library must not pass for a screenshot.
         const auto outside = files.jpeg("elsewhere.jpg", 320, 200, std::nullopt, "Outside");
+        std::filesystem::create_directories(files.images());
         std::filesystem::create_symlink(outside, path = files.images() / "a.jpg");
         break;
     }

@@ -32,7 +32,7 @@ const std::vector<Template>& templates() {
         {text(notes.name), text(notes.bundleID), QStringLiteral("A calmer workspace"),
          {QStringLiteral("Product notes"), QStringLiteral("A little less searching. A little more remembering."),
           QStringLiteral("Capture the useful moments, then make them easy to find."),
-          QStringLiteral("Decided: encryption stays on for every library."),
+          QStringLiteral("We keep encryption on for every library."),
           QStringLiteral("Next: test the first complete capture loop.")}},
         {text(browser.name), text(browser.bundleID), QStringLiteral("Research / visual memory"),
          {QStringLiteral("Research notebook"), QStringLiteral("Small details are easier to find with context."),

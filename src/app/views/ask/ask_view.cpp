@@ -228,10 +228,11 @@ void AskView::refresh() {
     if (readiness.notReady) readiness_->setText(*readiness.notReady);
 
     const QString answer = answerIsCurrent_ ? asker_.answer() : QString();
-    // A card with nothing to show yet (no answer, no failure, not writing) stays hidden.
+    // A card with nothing to show yet (no answer, no failure, not writing) stays hidden; with
+    // nothing found it says there is no answer yet.
     const bool writing = answerIsCurrent_ && asker_.isWriting();
     const bool failed = answerIsCurrent_ && asker_.failure().has_value();
-    answerCard_->setVisible(asked && readiness.isReady() && (writing || failed || !answer.isEmpty()));
+    answerCard_->setVisible(asked && readiness.isReady() && (writing || failed || !answer.isEmpty() || evidence.empty()));
     if (asked && readiness.isReady()) {
         std::set<std::int64_t> entries;
         for (const Evidence& entry : evidence) entries.insert(entry.number);

@@ -222,12 +222,15 @@ void SessionColumn::build(std::size_t index) {
 void SessionColumn::release(const std::string& id) {
     const auto found = built_.find(id);
     if (found == built_.end()) return;
+    // Out of the map before its widgets go: hiding a row that holds the focus moves the focus,
+    // which can scroll and place the rows again from inside this call.
+    const Built gone = std::move(found->second);
+    built_.erase(found);
     // Later: the row may be the one whose click led here.
-    for (QWidget* widget : {found->second.separator, static_cast<QWidget*>(found->second.row)}) {
+    for (QWidget* widget : {gone.separator, static_cast<QWidget*>(gone.row)}) {
         if (!widget) continue;
         SessionLook::discard(widget);
     }
-    built_.erase(found);
 }
 
 void SessionColumn::rowExpanded(SessionRow* row, bool expanded) {
