@@ -78,7 +78,10 @@ FirstRunView::FirstRunView(AppModel& model, QWidget* parent)
     headline->setWrapping(true);
     headline->setAlignment(Qt::AlignCenter);
     QVBoxLayout* unavailable = itemColumn(unavailable_);
-    unavailable->addWidget(StateItems::padded(headline, controlRoom), 0, Qt::AlignHCenter);
+    // Full width, not centred as an item: a wrapping label centred in a column keeps its one-line
+    // width and cuts off its second line at a narrow window.
+    unavailable->addSpacing(controlRoom);
+    unavailable->addWidget(headline);
     unavailable->addWidget(unavailableNote_, 0, Qt::AlignHCenter);
     if (!found.needs.isEmpty()) unavailable->addWidget(StateItems::stepNote(found.needs), 0, Qt::AlignHCenter);
 
