@@ -10,6 +10,8 @@
 #include "support/case_label.h"
 #include "support/view_harness.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QDialog>
 #include <QPushButton>
 #include <QScrollArea>
@@ -173,14 +175,32 @@ TEST_F(ZoomTest, ReturnAndDoneCloseTheSheet) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
         EXPECT_EQ(dialog.size(), QSize(960, 630));
         QSignalSpy finished(&dialog, &QDialog::finished);
-        // The focus on another button changes nothing: Return is the sheet's default action.
-        button(*sheet, QStringLiteral("100%"))->setFocus();
+        // Away from the buttons, Return is the sheet's default action.
+        sheet->findChild<QSlider*>()->setFocus();
         if (withReturn) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         else button(*sheet, QStringLiteral("Done"))->click();
         EXPECT_EQ(finished.count(), 1);
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_NE(sheet->zoom(), 1.0);
     }
+}
+
+// Return presses the focused button, as everywhere on the desktop.
+TEST_F(ZoomTest, ReturnPressesTheFocusedButton) {
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* sheet = new ScreenshotZoomView(memoryOf("focused.jpg"), files.jpeg("focused.jpg", 2048, 1280), std::nullopt);
+    layout->addWidget(sheet);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    button(*sheet, QStringLiteral("100%"))->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(sheet->zoom(), 1.0);
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST_F(ZoomTest, TheButtonsSetTheZoomAndAreDisabledWhereTheyWouldChangeNothing) {
@@ -216,6 +236,34 @@ TEST_F(ZoomTest, TheSliderShowsAClampedScaleWithoutChangingTheZoom) {
     slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     ASSERT_TRUE(sheet->zoom());
     EXPECT_NEAR(*sheet->zoom(), 0.11, 1e-9);
+}
+
+// The bus reads the slider as the percentage shown: the number in percent (not the slider's
+// thousandths) and the text beside it as its words, also where the slider stops at its end.
+TEST_F(ZoomTest, TheSliderReadsAsThePercentageShown) {
+    auto sheet = openFitted(files.jpeg("spoken.jpg", 2048, 1280));
+    auto* slider = sheet->findChild<QSlider*>();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(slider);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Screenshot zoom"));
+    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("44%"));
+    EXPECT_EQ(accessible->text(QAccessible::Description), QStringLiteral("44%"));
+    QAccessibleValueInterface* value = accessible->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_NEAR(value->currentValue().toDouble(), 44, 0.5);
+    EXPECT_NEAR(value->minimumValue().toDouble(), 10, 1e-9);
+    EXPECT_NEAR(value->maximumValue().toDouble(), 300, 1e-9);
+    EXPECT_NEAR(value->minimumStepSize().toDouble(), 1, 1e-9);
+
+    // Set over the bus in percent, as a screen reader's user types it.
+    value->setCurrentValue(150);
+    ASSERT_TRUE(sheet->zoom());
+    EXPECT_NEAR(*sheet->zoom(), 1.5, 1e-9);
+    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("150%"));
+
+    sheet->setZoom(4.8);
+    EXPECT_NEAR(value->currentValue().toDouble(), 300, 1e-9);
+    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("480%"));
 }
 
 TEST_F(ZoomTest, FittedFollowsTheAreaAndAZoomDoesNot) {

@@ -8,6 +8,7 @@
 #include "settings_fixture.h"
 #include "support/app/demo_model.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -86,6 +87,18 @@ TEST_F(PreferencesViewTest, ThePaneKeepsItsSizeAndTheLongSectionsScroll) {
     // Another section starts at its top.
     view.setSection(Section::privacy);
     EXPECT_EQ(scroll->value(), 0);
+}
+
+// Escape closes the settings window wherever the focus is in it.
+TEST_F(PreferencesViewTest, EscapeClosesTheWindow) {
+    DemoModel demo;
+    PreferencesView view(demo.model());
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.sidebar()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(view.isVisible());
 }
 
 TEST_F(PreferencesViewTest, OneSectionIsAlwaysChosen) {

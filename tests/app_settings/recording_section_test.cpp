@@ -110,6 +110,16 @@ TEST_F(RecordingSectionTest, QualityReadsAsAPercentage) {
     EXPECT_EQ(accessible->role(), QAccessible::Slider);
     EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Image quality"));
     EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("78 percent"));
+    // The bus reads the number shown, not the slider's position (780), and the words as the
+    // description, since the value interface carries numbers only.
+    EXPECT_EQ(accessible->text(QAccessible::Description), QStringLiteral("78 percent"));
+    QAccessibleValueInterface* value = accessible->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_DOUBLE_EQ(value->currentValue().toDouble(), 78);
+    EXPECT_DOUBLE_EQ(value->minimumStepSize().toDouble(), 1);
+    EXPECT_LE(value->maximumValue().toDouble(), 100);
+    value->setCurrentValue(65);
+    EXPECT_DOUBLE_EQ(model.imageQuality(), 0.65);
 
     testing::moveSlider(section.qualitySlider(), 884);
     EXPECT_DOUBLE_EQ(model.imageQuality(), 0.884);

@@ -53,6 +53,23 @@ TEST_F(SheetAndConfirmationTest, DeleteScreenshotDeletesTheSelectedOne) {
     EXPECT_TRUE(std::none_of(listed.begin(), listed.end(), [&](const Memory& m) { return m.id == selected; }));
 }
 
+// Return presses the focused button: on "Delete Screenshot" it deletes, on "Cancel" it cancels.
+TEST_F(SheetAndConfirmationTest, ReturnPressesTheFocusedButtonOfTheConfirmation) {
+    for (const bool onDelete : {false, true}) {
+        SCOPED_TRACE(onDelete ? "delete" : "cancel");
+        const std::int64_t count = model().stats().count;
+        view_->state().setConfirmDelete(true);
+        DeleteConfirmation* confirmation = view_->deleteConfirmation();
+        ASSERT_NE(confirmation, nullptr);
+        QPushButton* focused = onDelete ? confirmation->deleteButton() : confirmation->cancelButton();
+        focused->setFocus();
+        QTest::keyClick(focused, Qt::Key_Return);
+        demo_.settle();
+        EXPECT_FALSE(view_->state().confirmDelete());
+        EXPECT_EQ(model().stats().count, onDelete ? count - 1 : count);
+    }
+}
+
 TEST_F(SheetAndConfirmationTest, TheSheetIsUpExactlyWhileTheModelSaysSo) {
     model().setShowsEnlarged(true);
     EnlargedSheet* sheet = view_->enlargedSheet();

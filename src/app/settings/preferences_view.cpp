@@ -17,7 +17,9 @@
 #include "app/views/common/divider.h"
 #include "app/views/workspace/window_material.h"
 
+#include <QAction>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -96,6 +98,14 @@ PreferencesView::PreferencesView(AppModel& model, QWidget* parent)
       heading_(new Label(QString(), 19, QFont::DemiBold)) {
     setWindowTitle(tr("Quillory Settings"));
     setFixedSize(paneWidth, paneHeight);
+    // Escape closes the settings window (an open list or confirmation takes its own Escape).
+    auto* close = new QAction(tr("Close"), this);
+    close->setShortcut(QKeySequence(Qt::Key_Escape));
+    close->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(close, &QAction::triggered, this, [this] {
+        if (isWindow()) this->close();
+    });
+    addAction(close);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -109,6 +119,8 @@ PreferencesView::PreferencesView(AppModel& model, QWidget* parent)
     row->addWidget(side);
     row->addWidget(new Divider(Qt::Vertical));
 
+    // Not a stop of its own: Tab goes straight to what it holds, which it scrolls into view.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

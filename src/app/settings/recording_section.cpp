@@ -39,6 +39,8 @@ RecordingSection::RecordingSection(AppModel& model, QWidget* parent)
     quality_->setRange(qualityLow, qualityHigh);
     quality_->setSingleStep(10);
     quality_->setPageStep(50);
+    // Read as the percentage shown: a position is a tenth of a percent.
+    quality_->setSpokenScale(0.1, 1);
     qualityRow_ = new RangeRow(tr("Image quality"), QString(), tr("Smaller files"), tr("Sharper text"), quality_);
     checking_ = new Panel(tr("Checking the screen"), QString(),
                           {intervalRow_, new RowDivider,

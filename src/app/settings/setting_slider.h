@@ -1,17 +1,17 @@
 // The slider of a settings row. Assistive technologies read its value as the row words it
-// ("30 seconds", "78 percent"), not as a bare position. Values the model pushes in go
-// through showPosition(), which moves the knob without reporting a change: only the owner's
-// moves reach valueChanged, so showing a setting never writes it back.
+// ("30 seconds", "78 percent"), not as a bare position (SpokenSlider). Values the model pushes
+// in go through showPosition(), which moves the knob without reporting a change: only the
+// owner's moves reach valueChanged, so showing a setting never writes it back.
 //
 // A stepped slider (setSteps) moves over the positions of a fixed list of values, one step
 // at a time; the section turns a position into the list's entry and back.
 #pragma once
 
-#include <QSlider>
+#include "app/look/spoken_slider.h"
 
 namespace quillory {
 
-class SettingSlider : public QSlider {
+class SettingSlider : public SpokenSlider {
     Q_OBJECT
 
 public:
@@ -21,13 +21,6 @@ public:
     void setSteps(int count);
     // Moves the knob without emitting valueChanged.
     void showPosition(int position);
-
-    // The value as assistive technologies read it.
-    void setValueText(const QString& text);
-    QString valueText() const { return valueText_; }
-
-private:
-    QString valueText_;
 };
 
 }  // namespace quillory

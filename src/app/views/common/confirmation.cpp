@@ -36,10 +36,11 @@ Confirmation::Confirmation(const QString& title, const QString& message, const Q
     buttons->addWidget(action_, 1);
     column->addLayout(buttons);
 
-    // Return and Escape both take the safe way out.
+    // Escape takes the safe way out, and so does Return unless the owner moved the focus to
+    // the action: Return presses the focused button, as everywhere on the desktop.
     cancel_->setDefault(false);
     cancel_->setAutoDefault(true);
-    action_->setAutoDefault(false);
+    action_->setAutoDefault(true);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(action_, &QPushButton::clicked, this, &QDialog::accept);
     colourActionButton();

@@ -1,17 +1,21 @@
 #include "app/views/pictures/screenshot_zoom_view.h"
 
+#include "app/look/accessible_role.h"
 #include "app/look/device_pixels.h"
 #include "app/look/fonts.h"
 #include "app/look/formats.h"
 #include "app/look/label.h"
 #include "app/look/palette.h"
+#include "app/look/spoken_slider.h"
 #include "app/look/tabular_digits.h"
 #include "app/views/common/divider.h"
 #include "app/views/common/spinner.h"
 #include "app/views/pictures/picture_unavailable.h"
 #include "app/views/pictures/stored_picture.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -19,7 +23,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSlider>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -101,12 +104,13 @@ ScreenshotZoomView::ScreenshotZoomView(const Memory& memory, const std::filesyst
     header->addLayout(names);
     header->addStretch(1);
 
-    slider_ = new QSlider(Qt::Horizontal);
+    slider_ = new SpokenSlider(tr("Screenshot zoom"));
+    // Read as the percentage shown.
+    slider_->setSpokenScale(100.0 / sliderUnits, 1);
     slider_->setRange(sliderValue(minimumZoom), sliderValue(maximumZoom));
     slider_->setSingleStep(sliderUnits / 100);
     slider_->setPageStep(sliderUnits / 10);
     slider_->setFixedWidth(130);
-    slider_->setAccessibleName(tr("Screenshot zoom"));
     header->addWidget(slider_);
 
     percent_ = new DigitLabel;
@@ -133,11 +137,14 @@ ScreenshotZoomView::ScreenshotZoomView(const Memory& memory, const std::filesyst
     column->addWidget(new Divider(Qt::Horizontal));
 
     area_ = new QScrollArea;
+    // A stop of its own, where the arrow keys move over a picture larger than the sheet.
+    area_->setAccessibleName(tr("Screenshot"));
     area_->setFrameShape(QFrame::NoFrame);
     area_->setAlignment(Qt::AlignCenter);
     area_->setWidgetResizable(false);
     area_->viewport()->setAutoFillBackground(false);
     picture_ = new Picture(this);
+    AccessibleRole::set(picture_, QAccessible::Graphic);
     picture_->setAccessibleName(tr("Enlarged screenshot of %1").arg(QString::fromStdString(memory_.appName)));
     area_->setWidget(picture_);
     // The sheet's background shows around a picture smaller than the area.
@@ -177,11 +184,14 @@ ScreenshotZoomView::ScreenshotZoomView(const Memory& memory, const std::filesyst
     connect(fitButton_, &QPushButton::clicked, this, [this] { setZoom(std::nullopt); });
     connect(ownSizeButton_, &QPushButton::clicked, this, [this] { setZoom(1.0); });
     connect(doneButton_, &QPushButton::clicked, this, [this] { window()->close(); });
-    // Return is the sheet's default action wherever the focus is, also when no dialog hosts
-    // the view.
+    // Return presses the focused button, and is the sheet's default action anywhere else,
+    // also when no dialog hosts the view.
     auto* doneAction = new QAction(doneButton_->text(), this);
     doneAction->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    connect(doneAction, &QAction::triggered, doneButton_, &QPushButton::click);
+    connect(doneAction, &QAction::triggered, this, [this] {
+        auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        (focused && isAncestorOf(focused) ? focused : doneButton_)->click();
+    });
     addAction(doneAction);
 
     apply();
@@ -242,6 +252,7 @@ void ScreenshotZoomView::apply() {
         slider_->setValue(sliderValue(inUse));
     }
     percent_->setText(percentText());
+    slider_->setValueText(percentText());
     // Without a picture there is nothing to zoom.
     slider_->setEnabled(!unavailable_);
     zoomInAction_->setEnabled(!unavailable_);

@@ -23,11 +23,11 @@
 class QAction;
 class QPushButton;
 class QScrollArea;
-class QSlider;
 
 namespace quillory {
 
 class DigitLabel;
+class SpokenSlider;
 class Spinner;
 
 class ScreenshotZoomView : public QWidget {
@@ -87,7 +87,7 @@ private:
     std::optional<double> zoom_;
     QSize viewport_{0, 0};
 
-    QSlider* slider_;
+    SpokenSlider* slider_;
     DigitLabel* percent_;
     QPushButton* fitButton_;
     QPushButton* ownSizeButton_;
