@@ -3,86 +3,28 @@
 // id), screenshots with their pixels, and application switches.
 #include "platform/wayland/wayland_screen.h"
 
+#include "wayland/sway_clients.h"
+
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <condition_variable>
-#include <csignal>
-#include <cstdlib>
-#include <functional>
 #include <mutex>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace quillory::wayland {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds within = 15s) {
-    const auto deadline = std::chrono::steady_clock::now() + within;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
-}
-
-// Clients started by a test, ended with it.
-class Clients {
-public:
-    ~Clients() {
-        for (pid_t pid : pids_) kill(pid, SIGTERM);
-        for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
-    }
-
-    void start(std::vector<std::string> args, const std::vector<std::string>& extraEnvironment = {}) {
-        std::vector<std::string> environment;
-        for (char** e = environ; *e; ++e) environment.emplace_back(*e);
-        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-        std::vector<char*> argv, envp;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : environment) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0) << args[0];
-        pids_.push_back(pid);
-    }
-
-    void stopLast() {
-        kill(pids_.back(), SIGTERM);
-        waitpid(pids_.back(), nullptr, 0);
-        pids_.pop_back();
-    }
-
-private:
-    std::vector<pid_t> pids_;
-};
-
-void bare(Clients& clients, const std::string& title, std::uint32_t rgb, const char* appId = nullptr) {
-    char colour[8];
-    std::snprintf(colour, sizeof colour, "%06x", rgb);
-    std::vector<std::string> args{"bare_toplevel", "--title", title, "--colour", colour};
-    if (appId) args.insert(args.end(), {"--app-id", appId});
-    clients.start(args);
-}
+using quillory::testing::bare;
+using quillory::testing::Clients;
+using quillory::testing::eventually;
+using quillory::testing::swaymsg;
 
 std::optional<ScreenWindow> windowTitled(ScreenSource& screen, const std::string& title) {
     for (auto& w : screen.windows())
         if (w.title == title) return w;
     return std::nullopt;
-}
-
-void swaymsg(const std::string& command) {
-    const std::string line = "swaymsg '" + command + "' >/dev/null";
-    ASSERT_EQ(std::system(line.c_str()), 0) << command;
 }
 
 class WaylandScreenTest : public ::testing::Test {

@@ -1,0 +1,377 @@
+// The capture step end to end in a Wayland session: the model with the screen backend the
+// session chooses (wlroots, in the launcher's headless Sway), the lock state as that backend
+// knows it on private buses where the test plays logind, Tesseract and a real library. foot,
+// KeePassXC and bare windows are real clients of the compositor. The recording loop runs on
+// the fake clock; the screen is real, so the test waits (bounded) for what foot draws.
+#include "app/model/app_model.h"
+#include "core/capture/screen_backend.h"
+#include "core/capture/screen_fingerprint.h"
+#include "core/store/image_vault.h"
+#include "platform/screen_backends.h"
+#include "platform/session/session_signals.h"
+#include "platform/wayland/wayland_screen.h"
+#include "support/app/model_fixture.h"
+#include "support/event_loop.h"
+#include "support/fake_logind.h"
+#include "wayland/sway_clients.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace quillory {
+namespace {
+
+using namespace quillory::testing;
+using namespace std::chrono_literals;
+
+constexpr int interval = 5;
+constexpr std::uint32_t magenta = 0xff00ff;
+// The application id KeePassXC's windows give.
+constexpr const char* keepassxc = "org.keepassxc.KeePassXC";
+
+// Waits as eventually() does, answering D-Bus calls meanwhile: this process plays logind, which
+// clients such as KeePassXC ask at start.
+bool serving(const std::function<bool()>& condition, std::chrono::milliseconds within = 15s) {
+    return eventually(
+        [&condition] {
+            QCoreApplication::processEvents();
+            return condition();
+        },
+        within);
+}
+
+// What logind says of this process's session.
+struct Logind {
+    bool hasSession = true;
+    bool lockedHint = false;
+};
+
+// The window of `appId` titled `title` (any title when empty), as `screen` lists it now.
+std::optional<ScreenWindow> windowOf(ScreenSource& screen, const std::string& appId, const std::string& title = {}) {
+    for (auto& window : screen.windows())
+        if (window.app.isAnyOf({appId}) && (title.empty() || window.title == title)) return window;
+    return std::nullopt;
+}
+
+std::optional<ScreenWindow> windowTitled(ScreenSource& screen, const std::string& title) {
+    for (auto& window : screen.windows())
+        if (window.title == title) return window;
+    return std::nullopt;
+}
+
+// Pixels of `image` within a small distance of `rgb` (every other pixel of every other row).
+int pixelsNear(const QImage& image, std::uint32_t rgb) {
+    const QColor wanted(QRgb(rgb | 0xff000000u));
+    int found = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - wanted.red()) + std::abs(c.green() - wanted.green()) +
+                    std::abs(c.blue() - wanted.blue()) <
+                60)
+                ++found;
+        }
+    return found;
+}
+
+class CaptureOnWayland : public ::testing::Test {
+protected:
+    // Before the fixture gives the process a runtime folder of its own.
+    static void SetUpTestSuite() { waylandFound_ = pinWaylandDisplay(); }
+
+    void SetUp() override {
+        if (!waylandFound_) GTEST_SKIP() << "needs a Wayland compositor (run under scripts/with-sway)";
+        logindBus_ = busFrom("DBUS_SYSTEM_BUS_ADDRESS", "fake-logind");
+        ASSERT_TRUE(logindBus_.isConnected()) << "run under scripts/with-session-bus";
+        ASSERT_TRUE(logindBus_.registerService("org.freedesktop.login1"));
+        ASSERT_TRUE(logindBus_.registerVirtualObject("/org/freedesktop/login1", &logind_, QDBusConnection::SubPath));
+
+        // The backend the application would choose in this session.
+        choice_ = chooseScreenBackend(platform::thisSession(), platform::screenBackends());
+        ASSERT_TRUE(choice_.backend) << "no backend serves this Sway session";
+        ASSERT_EQ(choice_.backend->name, "wlroots");
+        probe_ = wayland::openScreen();
+        ASSERT_FALSE(probe_->unavailableReason()) << *probe_->unavailableReason();
+
+        fixture_.settings->values["interval"] = interval;
+        fixture_.settings->values["capturesOnAppSwitch"] = false;
+        fixture_.settings->values["retentionDays"] = 0;
+        // The default exclusions stay: KeePassXC is among them.
+    }
+
+    void TearDown() override {
+        fixture_.release();
+        if (!logindBus_.isConnected()) return;
+        logindBus_.unregisterObject("/org/freedesktop/login1");
+        logindBus_.unregisterService("org.freedesktop.login1");
+        QDBusConnection::disconnectFromBus("fake-logind");
+    }
+
+    // The model over the chosen backend's screen (or `screen`), the session layer and the lock
+    // state the backend knows, with logind saying `says`.
+    AppModel& start(Logind says = {}, std::shared_ptr<ScreenSource> screen = {}) {
+        logind_.answersByPid = says.hasSession;
+        logind_.lockedHint = says.lockedHint;
+        session_ = SessionSignals::onDefaultBuses();
+        const auto* session = session_.get();
+        EXPECT_TRUE(spinUntil([session] { return session->isReady(); }));
+        ModelServices services = fixture_.services();
+        services.screen = screen ? std::move(screen) : choice_.backend->openScreen();
+        services.session = platform::lockStateFor(choice_.backend, session_);
+        services.sleepDelay = session_;
+        services.workspace = session_->workspace();
+        services.distributed = session_->distributed();
+        services.recognizer = std::make_shared<TesseractRecognizer>();
+        return fixture_.start(std::move(services));
+    }
+
+    // foot with readable black text on white, showing the last lines of the ledger as they are
+    // appended; on screen and in front.
+    ScreenWindow showLedger() {
+        clients_.start({"foot", "--log-level=error", "--title", "ledger.txt", "-o", "colors.background=ffffff", "-o",
+                        "colors.foreground=000000", "-f", "DejaVu Sans Mono:size=14", "tail", "-n", "8", "-f",
+                        ledger_.string()},
+                       // foot needs a UTF-8 locale, and the tests' own may not be installed.
+                       {"LC_ALL=C.UTF-8"});
+        std::optional<ScreenWindow> foot;
+        EXPECT_TRUE(serving([&] { return (foot = windowOf(*probe_, "foot", "ledger.txt")).has_value(); }));
+        if (!foot) throw std::runtime_error("foot did not appear");
+        focusLedger();
+        return *foot;
+    }
+
+    void focusLedger() {
+        swaymsg("[app_id=\"^foot$\"] focus");
+        EXPECT_TRUE(serving([&] {
+            const auto front = probe_->frontWindow();
+            return front && front->title == "ledger.txt";
+        }));
+    }
+
+    void write(const std::string& line) { std::ofstream(ledger_, std::ios::app) << line << '\n'; }
+
+    std::optional<Fingerprint> fingerprintNow() {
+        return ScreenFingerprint::make(probe_->screenshot(probe_->displays().at(0)).image.view(), 192);
+    }
+
+    // Writes a line and waits until the screen shows it.
+    void writeAndWait(const std::string& line) {
+        const auto before = fingerprintNow();
+        write(line);
+        ASSERT_TRUE(serving([&] { return ScreenFingerprint::moved(before, fingerprintNow(), 2) > 0; }))
+            << "foot did not show: " << line;
+    }
+
+    std::vector<Memory> rows() { return fixture_.model().store()->fetch("", std::nullopt, std::nullopt, 1000, true); }
+
+    QImage picture(const Memory& memory) {
+        AppModel& model = fixture_.model();
+        const auto jpeg = ImageVault::picture(model.store()->images() / memory.filename, model.vault());
+        if (!jpeg) return {};
+        return QImage::fromData(jpeg->data(), int(jpeg->size()), "JPEG");
+    }
+
+    static inline bool waylandFound_ = false;
+    ModelFixture fixture_;
+    FakeLogind logind_;
+    QDBusConnection logindBus_{"none"};
+    ScreenChoice choice_;
+    std::unique_ptr<ScreenSource> probe_;
+    std::shared_ptr<SessionSignals> session_;
+    Clients clients_;
+    std::filesystem::path ledger_ = fixture_.folder.path() / "ledger.txt";
+};
+
+TEST_F(CaptureOnWayland, AMinuteOfAChangingTerminalGivesItsScreenshots) {
+    write("ledger opened");
+    showLedger();
+    AppModel& model = start();
+    model.toggleRecording();
+    fixture_.settle();
+    for (int second = interval; second < 60; second += interval) {
+        writeAndWait("Entry " + std::to_string(second) + ": the invoice was paid.");
+        fixture_.advance(interval);
+    }
+    EXPECT_TRUE(model.isRecording());
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+
+    const auto memories = rows();
+    EXPECT_EQ(memories.size(), std::size_t(60 / interval)) << "one screenshot per change";
+    for (const Memory& memory : memories) {
+        SCOPED_TRACE(memory.filename);
+        EXPECT_EQ(memory.bundleID, "foot");
+        EXPECT_EQ(memory.appName, "Foot");
+        EXPECT_EQ(memory.title, "ledger.txt");
+    }
+    ASSERT_FALSE(memories.empty());
+    // Recognised anew each time: the newest holds the newest line.
+    EXPECT_NE(memories.front().text.find("55"), std::string::npos) << memories.front().text;
+    EXPECT_NE(memories.front().text.find("invoice"), std::string::npos) << memories.front().text;
+    EXPECT_TRUE(std::filesystem::is_empty(model.libraryRoot() / "Pending"));
+    const QImage newest = picture(memories.front());
+    EXPECT_EQ(newest.size(), QSize(1920, 1080));
+    EXPECT_GT(newest.pixelColor(1900, 1060).lightness(), 230) << "foot's white page fills the output";
+}
+
+// KeePassXC through Qt's Wayland plugin: excluded by the default list whether its desktop entry
+// names it or only its window does, in front and beside the terminal, until it closes.
+TEST_F(CaptureOnWayland, KeePassXCOnScreenSkipsEveryCaptureWhileItIsUp) {
+    struct Case {
+        const char* what;
+        bool desktopEntries;
+    };
+    std::size_t taken = 0;
+    for (const Case& c : {Case{"with its desktop entry", true}, Case{"without a desktop entry", false}}) {
+        SCOPED_TRACE(c.what);
+        write(std::string("beside the password manager, ") + c.what);
+        showLedger();
+        wayland::WaylandScreenOptions options;
+        if (!c.desktopEntries)
+            options.identities = std::make_shared<x11::AppIdentities>(std::vector<std::filesystem::path>{},
+                                                                      std::vector<std::string>{});
+        AppModel& model = start({}, wayland::openScreen(options));
+        model.toggleRecording();
+        fixture_.settle();
+        // The library is the same for every case.
+        const std::size_t first = rows().size();
+        ASSERT_EQ(first, taken + 1) << model.status().toStdString();
+
+        clients_.start({"keepassxc"}, {"QT_QPA_PLATFORM=wayland"});
+        ASSERT_TRUE(serving([&] { return windowOf(*probe_, keepassxc).has_value(); }, 60s));
+        EXPECT_TRUE(serving([&] {
+            const auto front = probe_->frontWindow();
+            return front && front->app.isAnyOf({keepassxc});
+        }));
+        writeAndWait("while it is in front");
+        fixture_.advance(interval);
+        EXPECT_EQ(model.status(), "Skipped an excluded app");
+
+        focusLedger();
+        for (int step = 0; step < 2; ++step) {
+            writeAndWait("beside it, step " + std::to_string(step));
+            fixture_.advance(interval);
+            EXPECT_EQ(model.status(), "Skipped: an excluded app is visible");
+        }
+        EXPECT_EQ(rows().size(), first);
+
+        clients_.stopLast();
+        ASSERT_TRUE(serving([&] { return !windowOf(*probe_, keepassxc); }));
+        writeAndWait("after it closed");
+        fixture_.advance(interval);
+        taken = rows().size();
+        EXPECT_EQ(taken, first + 1) << model.status().toStdString();
+        EXPECT_TRUE(model.isRecording());
+
+        clients_.stopLast();  // the terminal
+        ASSERT_TRUE(serving([&] { return !windowOf(*probe_, "foot"); }));
+        fixture_.release();
+    }
+}
+
+// Windows that keep the output out while they are up: one that names no application (it could
+// be an excluded one), and Quillory's own, which these protocols can neither leave out of the
+// picture nor place. Neither appears in a stored picture.
+TEST_F(CaptureOnWayland, WindowsThatCannotBeToldApartOrAreOurOwnKeepTheOutputOut) {
+    struct Case {
+        const char* what;
+        const char* appId;
+        QString inFront;
+        QString beside;
+    };
+    const Case cases[] = {
+        {"a window that names no application", nullptr, "Waiting for an active application",
+         "Skipped: a window on screen does not say which app it belongs to"},
+        {"a Quillory window", "quillory", AppModel::quilloryIsInFront(), "Skipped while a Quillory window is on the screen"},
+    };
+    std::size_t taken = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(std::string("next to ") + c.what);
+        showLedger();
+        AppModel& model = start();
+        model.toggleRecording();
+        fixture_.settle();
+        // The library is the same for every case.
+        const std::size_t first = rows().size();
+        ASSERT_EQ(first, taken + 1) << model.status().toStdString();
+
+        bare(clients_, c.what, magenta, c.appId);
+        ASSERT_TRUE(serving([&] { return windowTitled(*probe_, c.what).has_value(); }));
+        ASSERT_TRUE(serving([&] {
+            const auto front = probe_->frontWindow();
+            return front && front->title == c.what;
+        }));
+        writeAndWait("while it is in front");
+        fixture_.advance(interval);
+        EXPECT_EQ(model.status(), c.inFront);
+
+        focusLedger();
+        for (int step = 0; step < 2; ++step) {
+            writeAndWait("beside it, step " + std::to_string(step));
+            fixture_.advance(interval);
+            EXPECT_EQ(model.status(), c.beside);
+        }
+        EXPECT_EQ(rows().size(), first);
+
+        clients_.stopLast();
+        ASSERT_TRUE(serving([&] { return !windowTitled(*probe_, c.what); }));
+        writeAndWait("after it closed");
+        fixture_.advance(interval);
+        const auto memories = rows();
+        taken = memories.size();
+        ASSERT_EQ(taken, first + 1) << model.status().toStdString();
+        for (const Memory& memory : memories) {
+            const QImage stored = picture(memory);
+            ASSERT_FALSE(stored.isNull());
+            EXPECT_EQ(pixelsNear(stored, magenta), 0) << memory.filename;
+        }
+
+        clients_.stopLast();
+        ASSERT_TRUE(serving([&] { return !windowOf(*probe_, "foot"); }));
+        fixture_.release();
+    }
+}
+
+// The screen lock as a wlroots session can know it: logind's hint, and nothing at all when no
+// locker tells anyone (no logind session, no screen saver), which counts as locked.
+TEST_F(CaptureOnWayland, TheLockHintAndAnUnknownLockKeepTheScreenOut) {
+    struct Case {
+        const char* what;
+        Logind says;
+        bool stored;
+        bool recording;
+        QString status;
+    };
+    const Case cases[] = {
+        {"logind's hint set", {true, true}, false, false, "Paused when the screen locked"},
+        {"nobody can tell", {false, false}, false, true, "Skipped: Quillory cannot tell whether the screen is locked"},
+        {"logind's hint clear", {true, false}, true, true, {}},
+    };
+    write("a screen behind the lock");
+    showLedger();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppModel& model = start(c.says);
+        model.toggleRecording();
+        fixture_.settle();
+        fixture_.advance(interval);
+        EXPECT_EQ(!rows().empty(), c.stored) << model.status().toStdString();
+        EXPECT_EQ(model.isRecording(), c.recording);
+        if (!c.status.isEmpty()) {
+            EXPECT_EQ(model.status(), c.status);
+        }
+        fixture_.release();
+        session_.reset();
+    }
+}
+
+}  // namespace
+}  // namespace quillory

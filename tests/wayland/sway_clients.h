@@ -1,0 +1,115 @@
+// Clients of the private headless Sway that scripts/with-sway starts: programs started by a
+// test and ended with it, bare windows of one colour, swaymsg commands and bounded waiting.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace quillory::testing {
+
+// Polls `condition` until it holds or `within` passes; true when it held.
+inline bool eventually(const std::function<bool()>& condition,
+                       std::chrono::milliseconds within = std::chrono::seconds(15)) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
+
+// Names the compositor's socket by its full path in WAYLAND_DISPLAY, so that this process and
+// its clients find it whatever XDG_RUNTIME_DIR becomes later (a test fixture may give the
+// process a runtime folder of its own). The launcher of the session buses clears the variable:
+// the socket is then the one in this session's runtime folder. False when there is none.
+inline bool pinWaylandDisplay() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (const char* display = std::getenv("WAYLAND_DISPLAY")) {
+        if (display[0] == '/') return true;
+        if (!runtime) return false;
+        setenv("WAYLAND_DISPLAY", (std::filesystem::path(runtime) / display).c_str(), 1);
+        return true;
+    }
+    if (!runtime || !std::getenv("SWAYSOCK")) return false;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("wayland-", 0) == 0 && entry.is_socket()) {
+            setenv("WAYLAND_DISPLAY", entry.path().c_str(), 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Programs started by a test, ended with it.
+class Clients {
+public:
+    Clients() = default;
+    Clients(const Clients&) = delete;
+    Clients& operator=(const Clients&) = delete;
+    ~Clients() {
+        for (pid_t pid : pids_) kill(pid, SIGTERM);
+        for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
+    }
+
+    // `extraEnvironment` ("NAME=value") replaces what this process has of the same names.
+    pid_t start(std::vector<std::string> args, const std::vector<std::string>& extraEnvironment = {}) {
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            bool replaced = false;
+            for (const std::string& extra : extraEnvironment) replaced = replaced || extra.rfind(name, 0) == 0;
+            if (!replaced) environment.push_back(entry);
+        }
+        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0) << args[0];
+        if (pid > 0) pids_.push_back(pid);
+        return pid;
+    }
+
+    void stopLast() {
+        kill(pids_.back(), SIGTERM);
+        waitpid(pids_.back(), nullptr, 0);
+        pids_.pop_back();
+    }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+// A window filled with one colour, naming the application `appId` (none when null).
+inline pid_t bare(Clients& clients, const std::string& title, std::uint32_t rgb, const char* appId = nullptr) {
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "%06x", rgb);
+    std::vector<std::string> args{"bare_toplevel", "--title", title, "--colour", colour};
+    if (appId) args.insert(args.end(), {"--app-id", appId});
+    return clients.start(args);
+}
+
+inline void swaymsg(const std::string& command) {
+    const std::string line = "swaymsg '" + command + "' >/dev/null";
+    ASSERT_EQ(std::system(line.c_str()), 0) << command;
+}
+
+}  // namespace quillory::testing
