@@ -70,6 +70,18 @@ TEST_F(PicturesSnapshot, Viewer) {
     testing::snapshot(&pane, QStringLiteral("viewer_unavailable"));
     pane.resize(420, 300);
     testing::snapshot(&pane, QStringLiteral("viewer_unavailable_narrow"));
+
+    // A picture on disk that this key cannot open: sealed under another.
+    const std::optional<Bytes> plain = readFileBytes(urlOf(memories[3]));
+    ASSERT_TRUE(plain);
+    testing::PictureFiles files;
+    viewer->setMemory(memories[3], files.write("locked.jpg", *plain, testing::testVault(99)), testing::testVault());
+    testing::settlePictures();
+    ASSERT_EQ(viewer->missingReason(), PictureUnavailable::Reason::otherKey);
+    pane.resize(760, 460);
+    testing::snapshot(&pane, QStringLiteral("viewer_sealed_elsewhere"));
+    pane.resize(420, 300);
+    testing::snapshot(&pane, QStringLiteral("viewer_sealed_elsewhere_narrow"));
 }
 
 TEST_F(PicturesSnapshot, Filmstrip) {

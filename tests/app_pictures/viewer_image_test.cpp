@@ -112,6 +112,39 @@ TEST_F(ViewerImageTest, ASealedFileWithoutTheVaultIsUnavailable) {
     EXPECT_TRUE(viewer.isMissing());
 }
 
+// A picture this key cannot open was not moved: the unavailable state says which it is, and
+// a picture that opens after one that did not is shown.
+TEST_F(ViewerImageTest, SaysWhetherAPictureIsGoneOrSealedUnderAnotherKey) {
+    using Reason = PictureUnavailable::Reason;
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        std::optional<ImageVault> vault;
+        std::optional<Reason> reason;  // none: shown
+    };
+    const Case cases[] = {
+        {"another key", files.jpeg("other.jpg", 320, 200, testing::testVault(99)), testing::testVault(), Reason::otherKey},
+        {"no key", files.jpeg("sealed.jpg", 320, 200, testing::testVault()), std::nullopt, Reason::otherKey},
+        {"this key", files.jpeg("own.jpg", 320, 200, testing::testVault()), testing::testVault(), std::nullopt},
+        {"gone", files.images() / "gone.jpg", testing::testVault(), Reason::missing},
+        {"not a picture", files.write("text.jpg", Bytes{'t', 'e', 'x', 't'}), testing::testVault(), Reason::missing},
+        {"plain", files.jpeg("plain.jpg", 320, 200), testing::testVault(), std::nullopt},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        viewer.setMemory(memoryOf(row.name, row.file.filename().string()), row.file, row.vault);
+        testing::settlePictures();
+        EXPECT_EQ(viewer.isMissing(), row.reason.has_value());
+        if (row.reason) {
+            EXPECT_EQ(viewer.missingReason(), *row.reason);
+        }
+    }
+    EXPECT_EQ(PictureUnavailable::description(Reason::otherKey),
+              "This screenshot was sealed with another key and cannot be opened with this one.");
+    EXPECT_EQ(PictureUnavailable::description(Reason::missing),
+              "The image may have been moved or removed from the library folder.");
+}
+
 TEST_F(ViewerImageTest, AQuickRunThroughTheListShowsOnlyTheLastPicture) {
     std::vector<std::string> shown;
     QObject::connect(&viewer, &ViewerImage::shownChanged, [&] { shown.push_back(viewer.shownID().value_or("none")); });

@@ -24,14 +24,19 @@ constexpr qreal padding = 20;
 
 QString title() { return QCoreApplication::translate("PictureUnavailable", "Screenshot unavailable"); }
 
-QString description() {
+QString description(Reason reason) {
+    if (reason == Reason::otherKey) {
+        return QCoreApplication::translate("PictureUnavailable",
+                                           "This screenshot was sealed with another key and cannot be opened "
+                                           "with this one.");
+    }
     return QCoreApplication::translate("PictureUnavailable",
                                        "The image may have been moved or removed from the library folder.");
 }
 
 QColor backing() { return Look::appearance() == Appearance::dark ? QColor(0, 0, 0, 102) : Palette::window(); }
 
-void paint(QPainter& painter, const QRectF& rect) {
+void paint(QPainter& painter, const QRectF& rect, Reason reason) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = continuousRoundedRect(rect, 9);
@@ -43,7 +48,7 @@ void paint(QPainter& painter, const QRectF& rect) {
     const qreal width = std::max<qreal>(0, std::min(widestText, rect.width() - 2 * padding));
     const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
     const QRectF titleBox = QFontMetricsF(titleFont).boundingRect(QRectF(0, 0, width, 10'000), flags, title());
-    const QRectF bodyBox = QFontMetricsF(bodyFont).boundingRect(QRectF(0, 0, width, 10'000), flags, description());
+    const QRectF bodyBox = QFontMetricsF(bodyFont).boundingRect(QRectF(0, 0, width, 10'000), flags, description(reason));
     const qreal height = symbolSide + gap + titleBox.height() + gap / 2 + bodyBox.height();
     qreal top = rect.center().y() - height / 2;
     const qreal left = rect.center().x() - width / 2;
@@ -57,7 +62,7 @@ void paint(QPainter& painter, const QRectF& rect) {
     top += titleBox.height() + gap / 2;
     painter.setFont(bodyFont);
     painter.setPen(Palette::secondary());
-    painter.drawText(QRectF(left, top, width, bodyBox.height()), flags, description());
+    painter.drawText(QRectF(left, top, width, bodyBox.height()), flags, description(reason));
     painter.restore();
 }
 

@@ -12,13 +12,19 @@ class QPainter;
 
 namespace quillory::PictureUnavailable {
 
-QString title();        // "Screenshot unavailable"
-QString description();  // "The image may have been moved or removed from the library folder."
+// Why there is no picture: the file is gone or cannot be read or decoded, or it is sealed
+// under a key other than the one this keyring holds.
+enum class Reason { missing, otherKey };
+
+QString title();  // "Screenshot unavailable"
+// "The image may have been moved or removed from the library folder."; for another key,
+// "This screenshot was sealed with another key and cannot be opened with this one."
+QString description(Reason reason = Reason::missing);
 
 // The backing's fill for the appearance in force.
 QColor backing();
 
 // Paints the whole state filling `rect`.
-void paint(QPainter& painter, const QRectF& rect);
+void paint(QPainter& painter, const QRectF& rect, Reason reason = Reason::missing);
 
 }  // namespace quillory::PictureUnavailable

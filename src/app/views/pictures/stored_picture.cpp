@@ -9,7 +9,9 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 namespace quillory::StoredPicture {
 namespace {
@@ -74,9 +76,16 @@ std::optional<QImage> decodeScaled(const Bytes& bytes, int longestSide) {
 }
 
 std::optional<QImage> read(const std::filesystem::path& at, const std::optional<ImageVault>& vault) {
-    const std::optional<Bytes> bytes = ImageVault::picture(at, vault);
-    if (!bytes) return std::nullopt;
-    return decode(*bytes);
+    return readTelling(at, vault).image;
+}
+
+Reading readTelling(const std::filesystem::path& at, const std::optional<ImageVault>& vault) {
+    const std::optional<Bytes> bytes = readFileBytes(at);
+    if (!bytes) return {};
+    if (!ImageVault::isSealed(*bytes)) return {decode(*bytes)};
+    const std::optional<Bytes> opened = vault ? vault->opened(*bytes) : std::nullopt;
+    if (!opened) return {std::nullopt, true};
+    return {decode(*opened)};
 }
 
 std::optional<QImage> readScaled(const std::filesystem::path& at, const std::optional<ImageVault>& vault,
@@ -93,6 +102,23 @@ void load(const std::filesystem::path& at, const std::optional<ImageVault>& vaul
         PictureWork::Priority::picture, [at, vault] { return read(at, vault); },
         [requester, done = std::move(done)](std::optional<QImage> image) {
             if (requester) done(std::move(image));
+        });
+}
+
+void loadTelling(const std::filesystem::path& at, const std::optional<ImageVault>& vault, const QObject* context,
+                 std::function<void(Reading)> done) {
+    QPointer<const QObject> requester(context);
+    // The job hands back only the image; whether it was sealed against the key comes beside it.
+    auto sealed = std::make_shared<std::atomic<bool>>(false);
+    PictureWork::run(
+        PictureWork::Priority::picture,
+        [at, vault, sealed] {
+            Reading reading = readTelling(at, vault);
+            sealed->store(reading.sealedAgainstKey);
+            return std::move(reading.image);
+        },
+        [requester, sealed, done = std::move(done)](std::optional<QImage> image) {
+            if (requester) done(Reading{std::move(image), sealed->load()});
         });
 }
 

@@ -29,6 +29,14 @@ std::optional<std::filesystem::path> url(const std::optional<std::filesystem::pa
 // The picture at full size. Blocks on the disk and the decoder: any thread but the GUI one.
 std::optional<QImage> read(const std::filesystem::path& at, const std::optional<ImageVault>& vault);
 
+// A full picture, or with none, whether the file is there but sealed so that `vault` cannot
+// open it (sealed under another key, or there is no key): such a picture was not moved.
+struct Reading {
+    std::optional<QImage> image;
+    bool sealedAgainstKey = false;
+};
+Reading readTelling(const std::filesystem::path& at, const std::optional<ImageVault>& vault);
+
 // A scaled-down picture whose longer side is at most `longestSide` pixels (smaller pictures
 // keep their size), decoded straight at that size: a JPEG is decoded at a fraction of its
 // size, never whole. Any thread but the GUI one.
@@ -44,5 +52,8 @@ std::optional<QImage> decodeScaled(const Bytes& bytes, int longestSide);
 // dropped.
 void load(const std::filesystem::path& at, const std::optional<ImageVault>& vault, const QObject* context,
           std::function<void(std::optional<QImage>)> done);
+// The same, telling with no picture whether it is sealed against this key.
+void loadTelling(const std::filesystem::path& at, const std::optional<ImageVault>& vault, const QObject* context,
+                 std::function<void(Reading)> done);
 
 }  // namespace quillory::StoredPicture

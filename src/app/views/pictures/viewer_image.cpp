@@ -89,6 +89,7 @@ void ViewerImage::cancelLoad() {
 void ViewerImage::load() {
     if (!memory_) return;
     missing_ = false;
+    missingReason_ = PictureUnavailable::Reason::missing;
     const std::string id = memory_->id;
     loadingID_ = id;
     const int epoch = ++epoch_;
@@ -96,9 +97,10 @@ void ViewerImage::load() {
         settle(id, std::nullopt);
         return;
     }
-    StoredPicture::load(*url_, vault_, this, [this, epoch, id](std::optional<QImage> image) {
+    StoredPicture::loadTelling(*url_, vault_, this, [this, epoch, id](StoredPicture::Reading reading) {
         if (epoch != epoch_) return;
-        settle(id, std::move(image));
+        missingReason_ = reading.sealedAgainstKey ? PictureUnavailable::Reason::otherKey : PictureUnavailable::Reason::missing;
+        settle(id, std::move(reading.image));
     });
 }
 
@@ -161,7 +163,7 @@ void ViewerImage::paintEvent(QPaintEvent*) {
     const qreal progress = isFading() ? fade_->currentValue().toReal() : 1.0;
     if (leaving_) paintLayer(painter, *leaving_, leavingFrom_ * (1 - progress));
     if (shown_) paintLayer(painter, *shown_, restingOpacity(*shown_) * progress);
-    if (missing_) PictureUnavailable::paint(painter, QRectF(rect()));
+    if (missing_) PictureUnavailable::paint(painter, QRectF(rect()), missingReason_);
 }
 
 void ViewerImage::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -4,10 +4,12 @@
 // The picture is read and decoded in the background. While the next memory's picture loads,
 // the previous one stays, dimmed to 0.45; the new one then cross-fades in over 0.16 seconds
 // (at once while motion is reduced). A memory without a file, or whose picture cannot be read,
-// opened or decoded, shows "Screenshot unavailable" instead. A double-click on the picture
-// asks to enlarge it. The pane keeps one ViewerImage while the selection moves.
+// opened or decoded, shows "Screenshot unavailable" instead, saying whether it is sealed under
+// another key. A double-click on the picture asks to enlarge it. The pane keeps one ViewerImage
+// while the selection moves.
 #pragma once
 
+#include "app/views/pictures/picture_unavailable.h"
 #include "core/store/image_vault.h"
 #include "core/store/memory.h"
 
@@ -38,6 +40,8 @@ public:
     bool isDimmed() const;
     // The current memory's picture is unavailable.
     bool isMissing() const { return missing_; }
+    // Why it is unavailable: gone or unreadable, or sealed under a key this keyring does not hold.
+    PictureUnavailable::Reason missingReason() const { return missingReason_; }
     // A cross-fade between two pictures is running.
     bool isFading() const { return fade_->state() == QAbstractAnimation::Running; }
     // Where the picture is drawn; none without one.
@@ -85,6 +89,7 @@ private:
     std::optional<Layer> leaving_;
     qreal leavingFrom_ = 1;
     bool missing_ = false;
+    PictureUnavailable::Reason missingReason_ = PictureUnavailable::Reason::missing;
     QVariantAnimation* fade_;
 
     // The id a load was started for (and not cancelled); an answer for an older one is dropped.
