@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <iostream>
 #include <thread>
@@ -185,6 +186,60 @@ TEST_F(Keyring, FailsWithAMessageWithoutASecretService) {
         {
             setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillory-bus", 1);
             std::cerr << loadError("test.absent");
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "The keyring would not give up the encryption key: No keyring is running on this desktop");
+}
+
+// A session bus of its own on which no keyring runs nor can be started, until it goes.
+class BareBus {
+public:
+    BareBus() {
+        char folder[] = "/tmp/quillory-bare-bus.XXXXXX";
+        if (!::mkdtemp(folder)) return;
+        folder_ = folder;
+        std::ofstream(folder_ + "/bus.conf")
+            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig><type>session</type><listen>unix:path="
+            << folder_ << "/bus</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+               "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+        const std::string start =
+            "dbus-daemon --config-file=" + folder_ + "/bus.conf --fork --print-pid > " + folder_ + "/pid";
+        if (std::system(start.c_str()) == 0) address_ = "unix:path=" + folder_ + "/bus";
+    }
+    ~BareBus() {
+        if (folder_.empty()) return;
+        std::system(("kill $(cat " + folder_ + "/pid) 2>/dev/null; rm -rf " + folder_).c_str());
+    }
+    BareBus(const BareBus&) = delete;
+    BareBus& operator=(const BareBus&) = delete;
+
+    // Empty when the bus did not start.
+    const std::string& address() const { return address_; }
+
+private:
+    std::string folder_;
+    std::string address_;
+};
+
+// A session bus without a keyring: the bus answers that nothing owns or starts the keyring's
+// name, which is the unreachable sentence, not a search the keyring refused.
+TEST_F(Keyring, FailsWithTheUnreachableSentenceOnABusWithoutASecretService) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string said = "the bus did not start";
+            {
+                // Made in the child that runs this, so that it goes before the child ends.
+                const BareBus bus;
+                if (!bus.address().empty()) {
+                    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+                    said = loadError("test.bare");
+                }
+            }
+            std::cerr << said;
             std::_Exit(0);
         },
         testing::ExitedWithCode(0),

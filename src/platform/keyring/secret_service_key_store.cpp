@@ -106,6 +106,11 @@ void SecretServiceKeyStore::cancel() { g_cancellable_cancel(cancellable_->cancel
 
 namespace {
 
+bool isUnreachable(const GError* error) {
+    return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER);
+}
+
 class Session {
 public:
     explicit Session(GCancellable* cancellable) : cancellable_(cancellable) {
@@ -122,12 +127,15 @@ public:
     GCancellable* cancellable() const { return cancellable_; }
     bool cancelled() const { return g_cancellable_is_cancelled(cancellable_); }
 
-    // Every matching item in every collection, locked or not, without prompting.
-    bool search(const Attributes& attributes, ItemList& found) const {
+    // Every matching item in every collection, locked or not, without prompting. 0, or the
+    // failure's code: a bus on which no keyring runs (nothing owns or activates its name) is
+    // unreachable rather than a refused search.
+    int search(const Attributes& attributes, ItemList& found) const {
         g_autoptr(GError) error = nullptr;
         found.items = secret_service_search_sync(service_, schema(), attributes.table, SECRET_SEARCH_ALL, cancellable_,
                                                  &error);
-        return error == nullptr;
+        if (!error) return 0;
+        return isUnreachable(error) ? SecretServiceKeyStore::unreachable : SecretServiceKeyStore::searchFailed;
     }
 
     // May show the desktop's unlock prompt; a refusal leaves the objects locked. Waits on a
@@ -174,7 +182,7 @@ KeyStore::Result SecretServiceKeyStore::read(const std::string& service, const s
     if (!session.service()) return failure(unreachable);
     const Attributes attributes(service, account);
     ItemList found;
-    if (!session.search(attributes, found)) return session.cancelled() ? cancelledResult : failure(searchFailed);
+    if (const int code = session.search(attributes, found)) return session.cancelled() ? cancelledResult : failure(code);
     if (!found.items) return {Status::noSuchItem, {}, 0, {}};
 
     GList* locked = nullptr;
@@ -203,7 +211,7 @@ KeyStore::Result SecretServiceKeyStore::add(const std::string& service, const st
     if (!session.service()) return failure(unreachable);
     const Attributes attributes(service, account);
     ItemList found;
-    if (!session.search(attributes, found)) return session.cancelled() ? cancelledResult : failure(searchFailed);
+    if (const int code = session.search(attributes, found)) return session.cancelled() ? cancelledResult : failure(code);
     if (found.items) return {Status::itemExists, {}, 0, {}};
 
     g_autoptr(SecretCollection) collection =
@@ -230,7 +238,7 @@ KeyStore::Result SecretServiceKeyStore::add(const std::string& service, const st
     // Another process may have searched before our item existed and stored its own: the
     // item stored first is the key, and ours goes again.
     ItemList after;
-    if (session.search(attributes, after)) {
+    if (session.search(attributes, after) == 0) {
         SecretItem* first = firstStored(after.items, false);
         if (first && std::strcmp(g_dbus_proxy_get_object_path(G_DBUS_PROXY(first)),
                                  g_dbus_proxy_get_object_path(G_DBUS_PROXY(item))) != 0) {
