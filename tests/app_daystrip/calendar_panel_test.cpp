@@ -7,7 +7,12 @@
 #include "support/app/demo_model.h"
 #include "support/view_harness.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -182,6 +187,95 @@ TEST_F(CalendarPanelTest, FollowsTheChosenDayToItsMonth) {
     EXPECT_EQ(panel.title(), QStringLiteral("March 2026"));
     EXPECT_FALSE(panel.offersThisMonth());
     EXPECT_EQ(model.day(), std::nullopt);
+}
+
+// The grid is one Tab stop, on the chosen day, else today, else the first day.
+TEST_F(CalendarPanelTest, TheGridIsOneTabStop) {
+    testing::DemoModel demo;
+    AppModel& model = demo.model();
+    CalendarPanel panel(model, model.services().clock->now());
+    const struct {
+        std::optional<CivilDate> chosen;
+        int stop;
+    } cases[] = {
+        {CivilDate{2026, 3, 2}, 2},
+        {std::nullopt, 5},                  // all history: today
+        {CivilDate{2026, 1, 20}, 20},
+    };
+    for (const auto& c : cases) {
+        model.setDay(c.chosen ? std::optional(calendar.startOf(*c.chosen)) : std::nullopt);
+        ASSERT_NE(panel.tabStop(), nullptr);
+        EXPECT_EQ(panel.tabStop()->day(), c.stop);
+        const auto stops = std::count_if(panel.dayButtons().begin(), panel.dayButtons().end(),
+                                         [](const CalendarDayButton* day) { return day->focusPolicy() & Qt::TabFocus; });
+        EXPECT_EQ(stops, 1);
+    }
+    // A month without the chosen day or today.
+    panel.move(-1);
+    EXPECT_EQ(panel.tabStop()->day(), 1);
+}
+
+// Inside the grid the arrows move a day or a week and the page keys a month, into the month
+// they reach; the focused day becomes the Tab stop, and Return chooses it.
+TEST_F(CalendarPanelTest, ArrowKeysMoveThroughTheDays) {
+    testing::DemoModel demo;
+    AppModel& model = demo.model();
+    CalendarPanel panel(model, model.services().clock->now());
+    panel.show();
+    QApplication::setActiveWindow(&panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    const struct {
+        Qt::Key key;
+        CivilDate focused;
+    } steps[] = {
+        {Qt::Key_Right, {2026, 3, 6}},  {Qt::Key_Down, {2026, 3, 13}}, {Qt::Key_Left, {2026, 3, 12}},
+        {Qt::Key_Up, {2026, 3, 5}},     {Qt::Key_Up, {2026, 2, 26}},   {Qt::Key_PageDown, {2026, 3, 26}},
+        {Qt::Key_Down, {2026, 4, 2}},   {Qt::Key_PageUp, {2026, 3, 2}},
+    };
+    panel.tabStop()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(panel.tabStop()->day(), 5);
+    for (const auto& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        auto* focused = qobject_cast<CalendarDayButton*>(QApplication::focusWidget());
+        ASSERT_NE(focused, nullptr) << step.focused.month << "-" << step.focused.day;
+        EXPECT_EQ(calendar.date(focused->date()), step.focused);
+        EXPECT_TRUE(CalendarMonth::sameMonth(panel.month(), focused->date(), calendar));
+        EXPECT_EQ(panel.tabStop(), focused);
+    }
+    // Moving chooses nothing; Return does.
+    EXPECT_EQ(model.day(), calendar.startOf(CivilDate{2026, 3, 5}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(model.day(), calendar.startOf(CivilDate{2026, 3, 2}));
+}
+
+// Screen readers hear which day is chosen and the weekdays in full.
+TEST_F(CalendarPanelTest, TheChosenDayIsSelectedForScreenReaders) {
+    testing::DemoModel demo;
+    AppModel& model = demo.model();
+    CalendarPanel panel(model, model.services().clock->now());
+    for (const int day : {5, 4}) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(panel.dayButton(day));
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::Button);
+        EXPECT_TRUE(accessible->state().selectable);
+        EXPECT_EQ(accessible->state().selected, day == 5);
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+    }
+    QAccessibleInterface* four = QAccessible::queryAccessibleInterface(panel.dayButton(4));
+    four->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model.day(), calendar.startOf(CivilDate{2026, 3, 4}));
+    EXPECT_TRUE(four->state().selected);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(panel.dayButton(5))->state().selected);
+
+    QStringList weekdays;
+    QAccessibleInterface* accessiblePanel = QAccessible::queryAccessibleInterface(&panel);
+    for (int i = 0; i < accessiblePanel->childCount(); ++i) {
+        QAccessibleInterface* child = accessiblePanel->child(i);
+        if (child->role() == QAccessible::StaticText && child->text(QAccessible::Name).endsWith(QLatin1String("day")))
+            weekdays << child->text(QAccessible::Name);
+    }
+    EXPECT_EQ(weekdays.join(QLatin1Char(' ')),
+              QStringLiteral("Sunday Monday Tuesday Wednesday Thursday Friday Saturday"));
 }
 
 TEST_F(CalendarPanelTest, WeekStartsWhereTheLocaleStartsIt) {

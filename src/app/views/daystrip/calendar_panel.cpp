@@ -1,5 +1,6 @@
 #include "app/views/daystrip/calendar_panel.h"
 
+#include "app/look/focus_ring.h"
 #include "app/look/fonts.h"
 #include "app/look/formats.h"
 #include "app/look/hover_fill.h"
@@ -9,11 +10,18 @@
 #include "app/look/symbols.h"
 #include "app/model/app_model.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <optional>
 
 namespace quillory {
 
@@ -47,10 +55,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (hasFocus()) {
-            painter.setPen(QPen(Palette::withOpacity(Palette::accent(), 0.6), 1.5));
-            painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius - 1));
-        }
+        if (hasFocus()) FocusRing::paint(painter, QRectF(rect()), cornerRadius);
         if (!symbol_.isEmpty()) {
             Symbols::paint(painter, QRectF(rect()), symbol_, Fonts::symbolSize(font()), color_());
             return;
@@ -64,6 +69,29 @@ private:
     ColorRole color_;
     QSize frame_;
 };
+
+// A day as assistive technologies see it: a button that is selected while it is the chosen day.
+class AccessibleDay : public QAccessibleWidget {
+public:
+    explicit AccessibleDay(CalendarDayButton* day) : QAccessibleWidget(day, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = static_cast<CalendarDayButton*>(widget())->isChosen();
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) static_cast<CalendarDayButton*>(widget())->click();
+    }
+};
+
+QAccessibleInterface* accessibleDay(const QString& className, QObject* object) {
+    if (className == QLatin1String(CalendarDayButton::staticMetaObject.className()))
+        if (auto* day = qobject_cast<CalendarDayButton*>(object)) return new AccessibleDay(day);
+    return nullptr;
+}
 
 }  // namespace
 
@@ -111,9 +139,15 @@ private:
 
 CalendarDayButton::CalendarDayButton(AppModel& model, int day, double date, QWidget* parent)
     : QAbstractButton(parent), model_(model), day_(day), date_(date), hover_(hoverFill(this, cornerRadius)) {
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleDay);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setText(QString::number(day));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::TabFocus);
+    // The panel makes one day the grid's Tab stop.
+    setFocusPolicy(Qt::NoFocus);
     connect(this, &QAbstractButton::clicked, this, [this] { model_.setDay(date_); });
     refresh();
 }
@@ -148,13 +182,41 @@ void CalendarDayButton::refresh() {
     const QString date = Formats::dateTime(date_, DateStyle::full, DateStyle::none);
     setToolTip(tr("%1: %2").arg(date, countText()));
     setAccessibleName(tr("%1, %2").arg(date, countText()));
-    hover_->setActive(!isChosen());
+    const bool chosen = isChosen();
+    hover_->setActive(!chosen);
+    if (chosen != wasChosen_) {
+        wasChosen_ = chosen;
+        if (QAccessible::isActive()) {
+            QAccessible::State changed;
+            changed.selected = true;
+            QAccessibleStateChangeEvent event(this, changed);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
     update();
 }
 
 QSize CalendarDayButton::sizeHint() const { return QSize(24, cellHeight); }
 
 QSize CalendarDayButton::minimumSizeHint() const { return QSize(10, cellHeight); }
+
+void CalendarDayButton::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QAbstractButton::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left: Q_EMIT moveRequested(layoutDirection() == Qt::RightToLeft ? 1 : -1, 0); return;
+    case Qt::Key_Right: Q_EMIT moveRequested(layoutDirection() == Qt::RightToLeft ? -1 : 1, 0); return;
+    case Qt::Key_Up: Q_EMIT moveRequested(-7, 0); return;
+    case Qt::Key_Down: Q_EMIT moveRequested(7, 0); return;
+    case Qt::Key_PageUp: Q_EMIT moveRequested(0, -1); return;
+    case Qt::Key_PageDown: Q_EMIT moveRequested(0, 1); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: click(); return;
+    default: QAbstractButton::keyPressEvent(event);
+    }
+}
 
 void CalendarDayButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -170,10 +232,13 @@ void CalendarDayButton::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(Palette::withOpacity(Palette::accent(), 0.75), 1));
         painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius));
     }
-    if (hasFocus()) {
-        const QColor ring = chosen ? Palette::onAccent() : Palette::accent();
-        painter.setPen(QPen(Palette::withOpacity(ring, 0.6), 1.5));
-        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius - 1));
+    if (hasFocus() && chosen) {
+        // The accent ring would vanish on the chosen day's accent fill.
+        painter.setPen(QPen(Palette::onAccent(), FocusRing::width));
+        const qreal half = FocusRing::width / 2;
+        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), cornerRadius - half));
+    } else if (hasFocus()) {
+        FocusRing::paint(painter, QRectF(rect()), cornerRadius);
     }
 
     painter.setFont(Fonts::system(11, chosen || today ? QFont::DemiBold : QFont::Normal));
@@ -215,7 +280,9 @@ CalendarPanel::CalendarPanel(AppModel& model, double month, const WeekStyle& wee
         grid_->setColumnMinimumWidth(columnIndex, 10);
         auto* weekday = new Label(weekdays[columnIndex], headerFontSize, QFont::Normal, Palette::secondary);
         weekday->setAlignment(Qt::AlignCenter);
-        weekday->setAccessibleName(weekdays[columnIndex]);
+        // Read in full: the narrow names repeat ("S", "T").
+        const int weekdayNumber = (week_.firstWeekday - 1 + columnIndex) % 7;  // 0 = Sunday
+        weekday->setAccessibleName(QLocale().standaloneDayName(weekdayNumber == 0 ? 7 : weekdayNumber));
         grid_->addWidget(weekday, 0, columnIndex);
     }
     column->addLayout(grid_);
@@ -256,7 +323,12 @@ void CalendarPanel::setMonth(double month) {
 }
 
 void CalendarPanel::rebuild() {
-    for (CalendarDayButton* button : days_) delete button;
+    // Later, not now: a day's own key press may be what moves the month.
+    for (CalendarDayButton* button : days_) {
+        grid_->removeWidget(button);
+        button->hide();
+        button->deleteLater();
+    }
     days_.clear();
 
     const Calendar calendar;
@@ -266,6 +338,8 @@ void CalendarPanel::rebuild() {
     for (int day = 1; day <= count; ++day) {
         const int cell = blanks_ + day - 1;
         auto* button = new CalendarDayButton(model_, day, CalendarMonth::dayStart(first, day, calendar), this);
+        connect(button, &CalendarDayButton::moveRequested, this,
+                [this, date = button->date()](int days, int months) { focusFrom(date, days, months); });
         grid_->addWidget(button, 1 + cell / 7, cell % 7);
         // At once, not on the next turn of the event loop: the panel may be drawn before it.
         button->show();
@@ -278,6 +352,45 @@ void CalendarPanel::refresh() {
     title_->setMonth(month_);
     thisMonth_->setVisible(!CalendarMonth::sameMonth(month_, model_.services().clock->now(), Calendar()));
     for (CalendarDayButton* button : days_) button->refresh();
+    placeTabStop();
+}
+
+CalendarDayButton* CalendarPanel::tabStop() const {
+    for (CalendarDayButton* button : days_)
+        if (button->focusPolicy() & Qt::TabFocus) return button;
+    return nullptr;
+}
+
+void CalendarPanel::placeTabStop() {
+    // The grid is one Tab stop: the day with the focus, else the chosen day, today or the first.
+    CalendarDayButton* stop = nullptr;
+    const std::function<bool(const CalendarDayButton*)> wanted[] = {
+        [](const CalendarDayButton* day) { return day->hasFocus(); },
+        [](const CalendarDayButton* day) { return day->isChosen(); },
+        [](const CalendarDayButton* day) { return day->isToday(); },
+    };
+    for (const auto& test : wanted) {
+        for (CalendarDayButton* button : days_)
+            if (!stop && test(button)) stop = button;
+    }
+    if (!stop && !days_.empty()) stop = days_.front();
+    for (CalendarDayButton* button : days_) button->setFocusPolicy(button == stop ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void CalendarPanel::focusFrom(double date, int days, int months) {
+    const Calendar calendar;
+    std::optional<double> target = date;
+    if (days != 0) target = calendar.addingDays(date, days);
+    if (months != 0) target = CalendarMonth::moved(date, months, calendar);
+    if (!target) return;
+    setMonth(*target);
+    const CivilDate wanted = calendar.date(*target);
+    for (CalendarDayButton* button : days_) {
+        if (calendar.date(button->date()) != wanted) continue;
+        for (CalendarDayButton* other : days_) other->setFocusPolicy(other == button ? Qt::TabFocus : Qt::NoFocus);
+        button->setFocus(Qt::OtherFocusReason);
+        return;
+    }
 }
 
 }  // namespace quillory

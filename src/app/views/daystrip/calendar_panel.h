@@ -3,6 +3,10 @@
 // rings today, fills the chosen day, and a click on any day makes it the day the window
 // shows. The header moves to the previous or next month and back to this one.
 //
+// The day grid is one Tab stop (the chosen day, else today, else the first); inside it the
+// arrow keys move a day or a week and Page Up and Page Down a month, crossing into the month
+// they reach, and Space or Return chooses the day.
+//
 // Reads the model's day filter, the days of its totals and its table of matching days; sets
 // the day filter. The shown month is the panel's own: it starts at the month it is given and
 // follows the day filter whenever that changes to a day.
@@ -48,7 +52,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+Q_SIGNALS:
+    // An arrow key asks for the day `days` on, or the same day `months` on.
+    void moveRequested(int days, int months);
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -58,6 +67,7 @@ private:
     int day_;
     double date_;
     HoverFill* hover_;
+    bool wasChosen_ = false;
 };
 
 class CalendarPanel : public QWidget {
@@ -81,6 +91,8 @@ public:
     int leadingBlanks() const { return blanks_; }
     const std::vector<CalendarDayButton*>& dayButtons() const { return days_; }
     CalendarDayButton* dayButton(int day) const;
+    // The one day Tab stops at.
+    CalendarDayButton* tabStop() const;
 
 private:
     void setMonth(double month);
@@ -88,6 +100,9 @@ private:
     void rebuild();
     // The title, "This month" and every day for the model now.
     void refresh();
+    void placeTabStop();
+    // Moves the focus to the day `days` or `months` from `date`, showing its month.
+    void focusFrom(double date, int days, int months);
 
     AppModel& model_;
     WeekStyle week_;
