@@ -15,6 +15,7 @@
 #include "app/shell/quillory_app.h"
 #include "app/shell/quit_signals.h"
 #include "app/shell/single_instance.h"
+#include "platform/session/session_bus_loss.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -70,6 +71,9 @@ int main(int argc, char** argv) {
     const QStringList arguments = QApplication::arguments();
     // Taken first, so that a TERM during start-up ends the process in order too.
     QuitSignals quitSignals;
+    // Before anything else takes GLib's session bus, whose loss would otherwise end the
+    // process as a TERM does.
+    SessionBusLoss busLoss;
 
     // A demo run uses a library of its own and leaves the owner's instance alone.
     std::unique_ptr<SingleInstance> instance;
@@ -92,6 +96,13 @@ int main(int argc, char** argv) {
     QObject::connect(&quitSignals, &QuitSignals::systemQuitRequested, shell.get(),
                      [&shell] { shell->quitGuard().requestSystemQuit(); });
     QObject::connect(&quitSignals, &QuitSignals::interrupted, shell.get(), [&shell] { shell->quitGuard().requestQuit(); });
+    // Without its session bus the desktop session is gone or broken: recording stops, and the
+    // program ends in order (a save under way is finished) with a failure status.
+    QObject::connect(&busLoss, &SessionBusLoss::lost, shell.get(), [&model] {
+        if (model->isRecording()) model->stop();
+        std::cerr << "quillory: the session bus went away; recording stopped\n";
+        QApplication::exit(1);
+    });
     if (instance) QObject::connect(instance.get(), &SingleInstance::showRequested, shell.get(), &QuilloryApp::reopen);
     shell->start();
 
