@@ -41,5 +41,15 @@ TEST(DesktopFound, EachDesktopIsNamedWithWhatRecordingThereNeeds) {
     }
 }
 
+// Turning the extension on is the owner's consent, and a new one is loaded only at the next login.
+TEST(DesktopFound, GnomeSaysWhatItsExtensionDoesAndWhenItLoads) {
+    const ScreenBackend gnome{"GNOME", SessionKind::wayland, {}, {}, {}};
+    const DesktopFound found = DesktopFound::describe({SessionKind::wayland, "GNOME", &gnome, {}});
+    EXPECT_EQ(found.desktop.toStdString(), "GNOME on Wayland");
+    EXPECT_FALSE(found.offReason);
+    for (const char* says : {"Quillory extension for GNOME Shell", "consent", "next login", "Extensions app"})
+        EXPECT_TRUE(found.needs.contains(QLatin1String(says))) << says << ": " << found.needs.toStdString();
+}
+
 }  // namespace
 }  // namespace quillory

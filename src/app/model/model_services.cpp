@@ -55,6 +55,14 @@ DesktopFound DesktopFound::describe(const ScreenChoice& choice) {
         found.needs = tr("An X11 session lets Quillory read the screen without asking, so there is nothing to turn on.");
         return found;
     }
+    if (choice.backend && choice.backend->name == "GNOME") {
+        found.needs = tr("GNOME tells which windows are on screen only to its own programs, so Quillory records "
+                         "GNOME through the Quillory extension for GNOME Shell, which answers Quillory and no other "
+                         "program. Turning the extension on in the Extensions app is your consent to recording. "
+                         "GNOME on Wayland loads a newly installed extension only at the next login: after "
+                         "installing Quillory, log out and back in, then turn on Quillory in the Extensions app.");
+        return found;
+    }
     if (choice.backend) {
         found.needs = tr("Quillory reads the screen and its windows through the compositor, without a dialog. "
                          "Nothing is captured while the screen lock cannot be told: a locker that tells logind "
@@ -75,8 +83,9 @@ DesktopFound DesktopFound::describe(const ScreenChoice& choice) {
                          "else is on screen, so it cannot promise that excluded applications are never captured.") +
                       QLatin1Char('\n') + missing;
     found.needs = tr("Recording needs a desktop that tells which application is in front and what else is on "
-                     "screen: an X11 session, or a Wayland compositor that offers the wlroots window list and "
-                     "screen copy (Sway, Hyprland, labwc, Wayfire).");
+                     "screen: an X11 session, GNOME with the Quillory extension for GNOME Shell, or a Wayland "
+                     "compositor that offers the wlroots window list and screen copy (Sway, Hyprland, labwc, "
+                     "Wayfire).");
     return found;
 }
 

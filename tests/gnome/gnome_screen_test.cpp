@@ -1,0 +1,324 @@
+// The GNOME screen layer in a headless GNOME Shell that scripts/with-gnome-shell starts with
+// Quillory's extension: who the extension answers, windows of real clients (foot, KeePassXC),
+// screenshots and what the capture rules make of them, the shell's own prompts, the lock,
+// and application switches.
+#include "platform/gnome/gnome_screen.h"
+
+#include "core/capture/capture_rules.h"
+#include "support/event_loop.h"
+
+#include "wayland/sway_clients.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QProcess>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace quillory::gnome {
+namespace {
+
+using namespace std::chrono_literals;
+using quillory::testing::ensureCoreApplication;
+namespace fs = std::filesystem;
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds within = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(50ms);
+    }
+    return condition();
+}
+
+using quillory::testing::Clients;
+
+// A terminal whose text changes every fraction of a second.
+void terminal(Clients& clients, const std::string& title, const std::string& appId = "foot") {
+    clients.start({"foot", "--app-id", appId, "--title", title, "sh", "-c", "while :; do date +%s.%N; sleep 0.2; done"});
+}
+
+bool frontTitled(ScreenSource& screen, const std::string& title) {
+    const auto front = screen.frontWindow();
+    return front && front->title == title;
+}
+
+// What another program gets from the extension: gdbus's exit status and its words.
+std::pair<int, std::string> askAsAnotherProgram(const std::string& method) {
+    QProcess gdbus;
+    gdbus.setProcessChannelMode(QProcess::MergedChannels);
+    gdbus.start("gdbus", {"call", "--session", "--dest", busName, "--object-path", objectPath, "--method",
+                          QString::fromLatin1(interfaceName) + "." + QString::fromStdString(method)});
+    gdbus.waitForFinished(20000);
+    return {gdbus.exitCode(), gdbus.readAll().toStdString()};
+}
+
+void setEnabledExtensions(const std::string& list) {
+    const std::string line = "gsettings set org.gnome.shell enabled-extensions \"" + list + "\"";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+}
+
+bool showsColour(const Screenshot& shot) { return shot.image.view().isValid(); }
+
+// Every file of this user under `root` that starts as a PNG does (the shell runs as this
+// user; others may write pictures in a shared folder meanwhile).
+std::vector<fs::path> picturesUnder(const fs::path& root) {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, error);
+         it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (error) break;
+        struct stat status {};
+        if (!it->is_regular_file(error) || ::stat(it->path().c_str(), &status) != 0 || status.st_uid != ::getuid())
+            continue;
+        std::ifstream file(it->path(), std::ios::binary);
+        char magic[4] = {};
+        if (file.read(magic, 4) && std::string(magic + 1, 3) == "PNG") found.push_back(it->path());
+    }
+    return found;
+}
+
+class GnomeScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("QUILLORY_TEST_WORK")) GTEST_SKIP() << "no GNOME Shell: run under scripts/with-gnome-shell";
+        ensureCoreApplication();
+        screen_ = openScreen();
+        ASSERT_FALSE(screen_->unavailableReason()) << *screen_->unavailableReason();
+    }
+
+    ScreenSource& screen() { return *screen_; }
+
+    // The capture rules on a reading now, with `excluded`, and on a picture of the display.
+    std::optional<CaptureSkip> capture(const std::vector<std::string>& excluded, Screenshot* kept = nullptr) {
+        DesktopReading reading{screen().frontWindow(), screen().displays(), screen().windows()};
+        const auto plan = CaptureRules::plan(reading, excluded, screen().ownWindows());
+        if (const auto* skip = std::get_if<CaptureSkip>(&plan)) return *skip;
+        const auto& target = std::get<CaptureTarget>(plan);
+        GrabReading around;
+        around.activeBefore = screen().frontWindow();
+        Screenshot shot = screen().screenshot(target.display);
+        around.shot = &shot;
+        around.activeAfter = screen().frontWindow();
+        around.displays = screen().displays();
+        if (const auto skip = CaptureRules::recheck(target, around, excluded, screen().ownWindows())) return skip;
+        if (kept) *kept = std::move(shot);
+        return std::nullopt;
+    }
+
+    Clients clients_;
+    std::unique_ptr<ScreenSource> screen_;
+};
+
+TEST_F(GnomeScreenTest, TheExtensionAnswersQuilloryAndRefusesAnotherProgram) {
+    const auto displays = screen().displays();
+    ASSERT_EQ(displays.size(), 1u);
+    EXPECT_EQ(displays[0].frame, (ScreenRect{0, 0, 1280, 720}));
+    EXPECT_TRUE(displays[0].primary);
+    for (const char* method : {"Desktop", "Subscribe"}) {
+        const auto [status, words] = askAsAnotherProgram(method);
+        EXPECT_NE(status, 0) << method << ": " << words;
+        EXPECT_NE(words.find("AccessDenied"), std::string::npos) << method << ": " << words;
+    }
+    // Refusing others leaves Quillory served.
+    EXPECT_FALSE(screen().unavailableReason());
+    EXPECT_EQ(screen().displays().size(), 1u);
+}
+
+TEST_F(GnomeScreenTest, AChangingTerminalIsRecordedWithItsIdAndTitle) {
+    terminal(clients_, "build log");
+    ASSERT_TRUE(eventually([&] { return frontTitled(screen(), "build log"); }));
+    const ScreenWindow foot = *screen().frontWindow();
+    EXPECT_EQ(foot.app.id, "foot");  // the desktop entry foot.desktop
+    EXPECT_EQ(foot.app.name, "Foot");
+    EXPECT_FALSE(foot.app.ours);
+    EXPECT_GT(foot.frame.width, 0);
+
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (int i = 0; i < 2; ++i) {
+        Screenshot shot;
+        const auto skip = capture({"org.keepassxc.KeePassXC"}, &shot);
+        ASSERT_FALSE(skip) << int(*skip);
+        EXPECT_EQ(shot.image.width, 1280);
+        EXPECT_EQ(shot.image.height, 720);
+        ASSERT_TRUE(showsColour(shot));
+        ASSERT_FALSE(shot.windowsBefore.empty());
+        EXPECT_EQ(shot.windowsBefore.front().title, "build log");
+        EXPECT_EQ(shot.windowsBefore.front().app.id, "foot");
+        pictures.push_back(shot.image.pixels);
+        std::this_thread::sleep_for(1200ms);
+    }
+    // The terminal's text changed between the pictures, so they are taken anew each time.
+    EXPECT_NE(pictures[0], pictures[1]);
+}
+
+TEST_F(GnomeScreenTest, KeePassXCOnScreenSkipsEveryCapture) {
+    terminal(clients_, "beside the vault");
+    ASSERT_TRUE(eventually([&] { return frontTitled(screen(), "beside the vault"); }));
+    const std::vector<std::string> excluded{"org.keepassxc.KeePassXC"};
+    ASSERT_FALSE(capture(excluded));
+    clients_.start({"keepassxc"}, {"QT_QPA_PLATFORM=wayland"});
+    const auto keepass = [&]() -> std::optional<ScreenWindow> {
+        for (auto& w : screen().windows())
+            if (w.app.id == "org.keepassxc.KeePassXC") return w;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(eventually([&] { return keepass().has_value(); }, 40s));
+    EXPECT_EQ(keepass()->app.name, "KeePassXC");
+    // GNOME may or may not give it the focus; in front or beside the terminal, it keeps every
+    // picture out.
+    for (int i = 0; i < 3; ++i) {
+        const auto skip = capture(excluded);
+        ASSERT_TRUE(skip);
+        EXPECT_TRUE(*skip == CaptureSkip::excludedInFront || *skip == CaptureSkip::excludedVisible) << int(*skip);
+    }
+}
+
+TEST_F(GnomeScreenTest, TheShellsOwnPromptSkipsCaptures) {
+    terminal(clients_, "before the prompt");
+    ASSERT_TRUE(eventually([&] { return frontTitled(screen(), "before the prompt"); }));
+    ASSERT_FALSE(screen().secureInputActive());
+    EXPECT_FALSE(capture({}));
+
+    clients_.start({"keyring_prompt"});
+    ASSERT_TRUE(eventually([&] { return screen().secureInputActive(); }));
+    EXPECT_EQ(capture({}), CaptureSkip::unnamedWindow);
+    // The prompt is drawn by the shell: no window of any application stands for it.
+    EXPECT_TRUE(screen().windows().front().app.id.empty());
+
+    clients_.stopLast();
+    EXPECT_TRUE(eventually([&] { return !screen().secureInputActive(); }));
+    EXPECT_FALSE(capture({}));
+}
+
+TEST_F(GnomeScreenTest, ApplicationSwitchesComeFromTheFocusSignal) {
+    terminal(clients_, "first", "first.app");
+    ASSERT_TRUE(eventually([&] { return frontTitled(screen(), "first"); }));
+    auto watcher = openAppSwitchWatcher();
+    std::mutex mutex;
+    std::vector<std::string> seen;
+    watcher->addObserver([&](const ScreenApp& app) {
+        std::lock_guard lock(mutex);
+        seen.push_back(app.id);
+    });
+    const auto reported = [&] {
+        std::lock_guard lock(mutex);
+        return seen;
+    };
+    terminal(clients_, "second", "second.app");
+    EXPECT_TRUE(eventually([&] { return reported() == std::vector<std::string>{"second.app"}; }));
+    terminal(clients_, "second again", "second.app");  // the same application: no switch
+    ASSERT_TRUE(eventually([&] { return frontTitled(screen(), "second again"); }));
+    clients_.stopLast();
+    clients_.stopLast();  // the first terminal comes back to the front
+    EXPECT_TRUE(eventually([&] { return reported() == std::vector<std::string>{"second.app", "first.app"}; }));
+}
+
+TEST_F(GnomeScreenTest, NoPictureIsWrittenToAnyFile) {
+    const fs::path home = std::getenv("HOME"), runtime = std::getenv("XDG_RUNTIME_DIR");
+    const auto pictures = [&] {
+        std::vector<fs::path> all;
+        for (const fs::path& root : {home, runtime, fs::path("/tmp")})
+            for (auto& p : picturesUnder(root)) all.push_back(p);
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    const auto before = pictures();
+    terminal(clients_, "quiet");
+    ASSERT_TRUE(eventually([&] { return frontTitled(screen(), "quiet"); }));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(showsColour(screen().screenshot(screen().displays().at(0))));
+    EXPECT_EQ(pictures(), before);
+    EXPECT_FALSE(fs::exists(home / "Pictures"));
+}
+
+TEST_F(GnomeScreenTest, TheExtensionTurnedOffIsNamedAndTurnedOnAgainServes) {
+    setEnabledExtensions("[]");
+    EXPECT_THROW(screen().windows(), ScreenError);
+    ASSERT_TRUE(screen().unavailableReason());
+    EXPECT_NE(screen().unavailableReason()->find("turned off"), std::string::npos) << *screen().unavailableReason();
+    setEnabledExtensions("['quillory@quillory.org']");
+    EXPECT_TRUE(eventually([&] { return !screen().displays().empty(); }));
+    EXPECT_FALSE(screen().unavailableReason());
+}
+
+TEST(GnomeExtensionProblem, SaysWhatKeepsTheExtensionFromServing) {
+    struct Case {
+        const char* what;
+        bool answered;
+        QVariantMap info;
+        const char* says;  // empty: it serves
+    };
+    const auto info = [](double state, double version, const char* error = "") {
+        return QVariantMap{{"state", state}, {"version", version}, {"error", QString(error)}, {"uuid", "quillory@quillory.org"}};
+    };
+    const Case cases[] = {
+        {"no shell", false, {}, "does not answer"},
+        {"not installed or not loaded yet", true, {}, "next login"},
+        {"uninstalled", true, info(99, 1), "next login"},
+        {"turned off", true, info(2, 1), "turned off"},
+        {"loaded, never turned on", true, info(6, 1), "turned off"},
+        {"failed", true, info(3, 1, "TypeError: x is undefined"), "TypeError: x is undefined"},
+        {"for another shell", true, info(4, 1), "this version of GNOME Shell"},
+        {"older extension", true, info(1, 0), "needs version 1"},
+        {"newer extension", true, info(1, 2), "is version 2"},
+        {"serving", true, info(1, 1), ""},
+    };
+    for (const Case& c : cases) {
+        const auto problem = extensionProblem(ExtensionInfo::fromShell(c.answered, c.info), 1);
+        if (std::string(c.says).empty()) {
+            EXPECT_FALSE(problem) << c.what << ": " << *problem;
+        } else {
+            ASSERT_TRUE(problem) << c.what;
+            EXPECT_NE(problem->find(c.says), std::string::npos) << c.what << ": " << *problem;
+        }
+    }
+}
+
+TEST(GnomeWindowFrom, NamesTheApplicationAsTheShellAndSandboxTellIt) {
+    x11::AppIdentities identities(std::vector<fs::path>{}, {});
+    const auto fields = [](const char* app, const char* sandboxed, const char* gtk, const char* wmClass) {
+        return QVariantMap{{"id", qulonglong(7)}, {"app", app},         {"sandboxed", sandboxed}, {"gtk", gtk},
+                           {"class", wmClass},    {"instance", ""},     {"pid", 42},              {"title", "t"},
+                           {"type", 0},           {"x", 10},            {"y", 20},                {"width", 300},
+                           {"height", 200},       {"managed", true}};
+    };
+    struct Case {
+        const char* what;
+        QVariantMap fields;
+        std::string id;
+    };
+    const Case cases[] = {
+        {"tracked by its desktop entry", fields("org.gnome.TextEditor.desktop", "", "org.gnome.TextEditor", "gnome-text-editor"),
+         "org.gnome.texteditor"},
+        // A Flatpak cannot choose its sandbox's id, whatever its window claims.
+        {"a Flatpak", fields("", "org.keepassxc.KeePassXC", "org.example.Harmless", "harmless"), "org.keepassxc.keepassxc"},
+        {"only a class", fields("", "", "", "Foot"), "foot"},
+        {"nothing", fields("", "", "", ""), ""},
+    };
+    for (const Case& c : cases) {
+        const ScreenWindow w = windowFrom(c.fields, identities, 99);
+        EXPECT_EQ(w.app.id, c.id) << c.what;
+        EXPECT_EQ(w.frame, (ScreenRect{10, 20, 300, 200})) << c.what;
+        EXPECT_FALSE(w.app.ours) << c.what;
+    }
+    // Every name the window gives counts against an exclusion.
+    EXPECT_TRUE(windowFrom(cases[1].fields, identities, 99).app.isAnyOf({"org.example.harmless"}));
+    EXPECT_TRUE(windowFrom(fields("", "", "", "x"), identities, 42).app.ours);
+}
+
+}  // namespace
+}  // namespace quillory::gnome
