@@ -11,6 +11,7 @@
 #include "platform/x11/x11_screen.h"
 #include "support/app/model_fixture.h"
 #include "support/password_window/field_window.h"
+#include "support/qt_print.h"
 #include "support/scratch.h"
 #include "x11_session.h"
 
@@ -27,8 +28,6 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
-
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace quillory {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "app/model/app_model.h"
 #include "support/app/model_fixture.h"
+#include "support/qt_print.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace quillory::testing {
 

@@ -7,6 +7,7 @@
 #include "core/store/history_store_testing.h"
 #include "fake_embedder.h"
 #include "support/app/model_fixture.h"
+#include "support/qt_print.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace quillory::testing {
 

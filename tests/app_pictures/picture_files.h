@@ -5,6 +5,7 @@
 #include "app/views/pictures/picture_work.h"
 #include "core/store/image_vault.h"
 #include "support/event_loop.h"
+#include "support/qt_print.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +23,6 @@
 #include <string>
 
 // Readable QStrings and sizes in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QSize& size, std::ostream* out) { *out << size.width() << "x" << size.height(); }
-inline void PrintTo(const QSizeF& size, std::ostream* out) { *out << size.width() << "x" << size.height(); }
 
 namespace quillory::testing {
 

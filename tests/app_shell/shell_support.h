@@ -2,13 +2,13 @@
 #pragma once
 
 #include "app/shell/quillory_app.h"
+#include "support/qt_print.h"
 
 #include <QString>
 
 #include <ostream>
 
 // Texts in failure messages as text.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace quillory::testing {
 

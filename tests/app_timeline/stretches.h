@@ -5,6 +5,7 @@
 #include "app/views/timeline/session_row.h"
 #include "core/retrieval/day_sessions.h"
 #include "core/time/local_calendar.h"
+#include "support/qt_print.h"
 
 #include <QString>
 
@@ -14,7 +15,6 @@
 #include <vector>
 
 namespace quillory::testing {
-
 
 // An instant on the fixture's Thursday, 2026-03-05, in the test's time zone.
 inline double thursday(int hour, int minute, double second = 0) {
@@ -59,4 +59,3 @@ inline void showRow(SessionRow& row, int width) {
 }  // namespace quillory::testing
 
 // Readable QStrings in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
