@@ -6,6 +6,7 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/application_commands.h"
 #include "app/shell/quillory_app.h"
+#include "app/shell/shortcuts_window.h"
 #include "app/shell/tray_menu.h"
 #include "app/views/workspace/top_bar/search_well.h"
 #include "app/views/workspace/top_bar/top_bar.h"
@@ -23,7 +24,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <filesystem>
@@ -342,6 +345,52 @@ TEST_F(ApplicationTest, CtrlArrowsStepUnlessTheSearchFieldTakesThem) {
     QTest::keyClick(field, Qt::Key_Left, Qt::ControlModifier);
     EXPECT_EQ(field->cursorPosition(), 7) << "a word back";
     EXPECT_EQ(model.selectedID(), newest);
+}
+
+// Ctrl+? opens the keyboard shortcuts window over the main or the settings window; it lists
+// every command of the menus with the keys the command really takes.
+TEST_F(ApplicationTest, CtrlQuestionMarkListsTheShortcutsOfEveryCommand) {
+    DemoModel demo;
+    AppModel& model = demo.model();
+    Application application(demo, model);
+    application.start();
+    ApplicationCommands& commands = application.app->commands();
+    application.app->openSettings();
+    for (QWidget* window : {static_cast<QWidget*>(application.app->workspace()), application.app->settingsWindow()}) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        QTest::keyClick(window, Qt::Key_Question, Qt::ControlModifier);
+        ShortcutsWindow* shortcuts = commands.shortcutsWindow();
+        ASSERT_NE(shortcuts, nullptr);
+        EXPECT_TRUE(shortcuts->isVisible());
+        EXPECT_EQ(shortcuts->windowTitle(), QStringLiteral("Keyboard Shortcuts"));
+        EXPECT_EQ(shortcuts->parentWidget(), window);
+        shortcuts->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(commands.shortcutsWindow(), nullptr);
+    }
+
+    commands.showShortcuts();
+    QTreeWidget* list = commands.shortcutsWindow()->list();
+    QMap<QString, QString> listed;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        for (int j = 0; j < list->topLevelItem(i)->childCount(); ++j)
+            listed.insert(list->topLevelItem(i)->child(j)->text(0), list->topLevelItem(i)->child(j)->text(1));
+    for (QMenu* menu : {commands.applicationMenu(), commands.historyMenu()}) {
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            const QString title = action == commands.recording() ? QStringLiteral("Start or Pause Recording") : action->text();
+            ASSERT_TRUE(listed.contains(title)) << title.toStdString();
+            EXPECT_EQ(listed[title], action->shortcut().toString(QKeySequence::NativeText)) << title.toStdString();
+        }
+    }
+    EXPECT_EQ(listed[QStringLiteral("Keyboard Shortcuts")], QStringLiteral("Ctrl+?"));
+    EXPECT_EQ(listed[QStringLiteral("Zoom In")], QStringLiteral("Ctrl+="));
+    // A screen reader reads the rows one by one, as a list the arrows move through.
+    EXPECT_EQ(list->accessibleName(), QStringLiteral("Keyboard shortcuts"));
+    EXPECT_EQ(list->currentItem()->text(0), QStringLiteral("Settings…"));
+    testing::snapshot(commands.shortcutsWindow(), QStringLiteral("keyboard_shortcuts"));
 }
 
 }  // namespace

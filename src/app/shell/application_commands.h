@@ -4,6 +4,7 @@
 //             "Next Screenshot"                       Ctrl+Right    (one screenshot newer)
 //             "Today"                                 Ctrl+Shift+T  (the day that holds now)
 //   Quillory  "Settings…"                             Ctrl+,
+//             "Keyboard Shortcuts"                    Ctrl+?        (every key, in a window of its own)
 //             "Close Window"                          Ctrl+W
 //             "Quit Quillory"                         Ctrl+Q        (through the quit guard)
 // The recording title follows isRecording alone: during a timed pause it reads "Start
@@ -13,9 +14,13 @@
 // window.
 #pragma once
 
+#include "app/shell/shortcuts_window.h"
+
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -38,6 +43,7 @@ public:
     QAction* nextScreenshot() const { return next_; }
     QAction* today() const { return today_; }
     QAction* settings() const { return settings_; }
+    QAction* keyboardShortcuts() const { return shortcuts_; }
     QAction* closeWindow() const { return close_; }
     QAction* quit() const { return quit_; }
 
@@ -48,6 +54,11 @@ public:
 
     void attach(QWidget* window);
 
+    // What the keyboard shortcuts window lists.
+    std::vector<ShortcutsWindow::Section> shortcutSections() const;
+    ShortcutsWindow* shortcutsWindow() const { return shortcutsWindow_; }
+    void showShortcuts();
+
 private:
     void update();
 
@@ -57,10 +68,12 @@ private:
     QAction* next_;
     QAction* today_;
     QAction* settings_;
+    QAction* shortcuts_;
     QAction* close_;
     QAction* quit_;
     QMenu* history_;
     QMenu* application_;
+    QPointer<ShortcutsWindow> shortcutsWindow_;
 };
 
 }  // namespace quillory
