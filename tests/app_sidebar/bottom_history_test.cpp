@@ -2,6 +2,7 @@
 #include "app/model/app_model.h"
 #include "app/views/daystrip/day_strip.h"
 #include "app/views/pictures/filmstrip_tile.h"
+#include "app/views/workspace/history/faded_edges.h"
 #include "app/views/workspace/history/bottom_history.h"
 #include "app/views/workspace/history/filmstrip.h"
 #include "app/views/workspace/history/filmstrip_model.h"
@@ -132,6 +133,34 @@ TEST_F(BottomHistoryTest, TheStripCentresOnItsAnchorAndNothingElse) {
     strip.resize(500, Filmstrip::height);
     EXPECT_EQ(shown.state.filmstripWidth(), 500);
     EXPECT_LE(std::abs(offCentre(strip)), 1);
+}
+
+// The strip's ends fade only where tiles lie past them: at the newest end the newest tile and
+// its time stand clear, at the oldest end the oldest, in between both ends fade.
+TEST_F(BottomHistoryTest, AnEndFadesOnlyWhileTilesLiePastIt) {
+    testing::ModelFixture fixture;
+    testing::plantScreenshots(fixture, 200, 60);
+    AppModel& model = testing::startListing(fixture);
+    testing::Shown<Filmstrip> shown(model, QSize(800, Filmstrip::height));
+    const FadedEdges* fade = shown.piece.findChild<FadedEdges*>();
+    ASSERT_NE(fade, nullptr);
+    struct Case {
+        const char* name;
+        std::size_t selected;  // from the oldest
+        bool leading;
+        bool trailing;
+    };
+    const Case cases[] = {
+        {"the newest", 199, true, false},
+        {"the oldest", 0, false, true},
+        {"one in the middle", 100, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.setSelectedID(model.chronological()[c.selected].id);
+        EXPECT_EQ(fade->fadesLeading(), c.leading);
+        EXPECT_EQ(fade->fadesTrailing(), c.trailing);
+    }
 }
 
 TEST_F(BottomHistoryTest, TheEarlierTileListsOlderScreenshotsAndGoesWhenNoneAreLeft) {

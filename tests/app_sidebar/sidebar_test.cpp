@@ -198,12 +198,26 @@ TEST(SidebarStorage, SaysHowManyScreenshotsAndHowMuchTheyTake) {
     };
     const Case cases[] = {
         {0, "No screenshots yet"},
-        {1, "1 screenshot · 4.2 MB on this computer"},
-        {2, "2 screenshots · 4.2 MB on this computer"},
-        {1234, "1,234 screenshots · 4.2 MB on this computer"},
+        {1, "1 screenshot · 4.2 MB"},
+        {2, "2 screenshots · 4.2 MB"},
+        {1234, "1,234 screenshots · 4.2 MB"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Sidebar::storageText(c.count, QStringLiteral("4.2 MB")), QString::fromUtf8(c.text)) << c.count;
+    }
+}
+
+// The sidebar has one width: there the storage line of a library of tens of thousands of
+// screenshots and hundreds of megabytes or gigabytes stands on one line, no word of it wrapped
+// alone.
+TEST_F(SidebarTest, TheStorageLineFitsOneLine) {
+    PlantedSidebar planted;
+    Label* line = planted.shown.piece.storageLine();
+    const std::pair<std::int64_t, const char*> cases[] = {{1, "888.8 MB"}, {9'999, "888.8 MB"}, {99'999, "888.8 GB"}};
+    for (const auto& [count, size] : cases) {
+        const QString text = Sidebar::storageText(count, QString::fromUtf8(size));
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(text), line->width());
     }
 }
 

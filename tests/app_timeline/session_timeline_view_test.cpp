@@ -170,6 +170,21 @@ TEST_F(SessionTimelineViewTest, TheSelectionsStretchIsCentredOncePerStretch) {
     EXPECT_EQ(bar()->value(), 0);
 }
 
+// A shorter or taller area (the window resized) centres the selection's stretch again at once,
+// so it is never left cut off.
+TEST_F(SessionTimelineViewTest, AChangeOfHeightCentresTheSelectionsStretchAgain) {
+    SessionTimelineView& view = open(900);
+    const AppModel::Sessions& sessions = model().sessions();
+    model().setSelectedID(inside(5));
+    ASSERT_EQ(offCentre(sessions[5]), 0);
+    for (const int height : {300, 800}) {
+        SCOPED_TRACE(height);
+        view.resize(1016, height);
+        QApplication::processEvents();
+        EXPECT_EQ(offCentre(sessions[5]), 0);
+    }
+}
+
 TEST_F(SessionTimelineViewTest, TheScrollIsEasedOverAFifthOfASecondUnlessMotionIsReduced) {
     open(700);
     Motion::setReduced(false);
@@ -245,6 +260,26 @@ TEST_F(SessionTimelineViewTest, RowsAreBuiltNearTheScreenOnly) {
     const auto far = view.column()->builtRows();
     EXPECT_EQ(far.back()->session().id, sessions.back().id);
     EXPECT_EQ(view.column()->row(sessions.front().id), nullptr) << "scrolled far away, the first row went";
+}
+
+// A row holding the keyboard focus that scrolls far away is let go; the focus passes on
+// without pulling the list back to where it went.
+TEST_F(SessionTimelineViewTest, ScrollingAwayFromTheFocusedRowStaysWhereScrolled) {
+    SessionTimelineView& view = open(500);
+    model().setDay(std::nullopt);
+    fixture_.advance(0.18);
+    fixture_.settle();
+    bar()->setValue(0);
+    const AppModel::Sessions& sessions = model().sessions();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    SessionRow* first = view.column()->row(sessions.front().id);
+    ASSERT_NE(first, nullptr);
+    first->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(first->isAncestorOf(QApplication::focusWidget()));
+    bar()->setValue(bar()->maximum());
+    EXPECT_EQ(view.column()->row(sessions.front().id), nullptr) << "the focused row went";
+    EXPECT_EQ(bar()->value(), bar()->maximum());
 }
 
 TEST_F(SessionTimelineViewTest, AThumbnailReadsItsPictureOnlyOnceOnScreen) {

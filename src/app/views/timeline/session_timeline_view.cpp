@@ -6,8 +6,10 @@
 #include "app/views/common/spinner.h"
 #include "app/views/timeline/session_column.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVariantAnimation>
@@ -41,10 +43,25 @@ private:
     qreal opacity_ = 1;
 };
 
+// The column's scroll area. Rows far from the visible band are let go; when the row that holds
+// the focus goes, the focus passes to the next row without scrolling to it, so the list stays
+// where it was put (a focus moved by Tab still brings its row into view).
+class RowsArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    bool focusNextPrevChild(bool next) override {
+        const QWidget* leaving = QApplication::focusWidget();
+        if (leaving && !leaving->isVisible() && isAncestorOf(leaving)) return QWidget::focusNextPrevChild(next);
+        return QScrollArea::focusNextPrevChild(next);
+    }
+};
+
 }  // namespace
 
 SessionTimelineView::SessionTimelineView(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), scroll_(new QScrollArea(this)), column_(new SessionColumn(model)),
+    : QWidget(parent), model_(model), scroll_(new RowsArea(this)), column_(new SessionColumn(model)),
       spinner_(new Spinner(Spinner::Size::regular, this)), veil_(nullptr), scrolling_(new QVariantAnimation(this)),
       fading_(new QVariantAnimation(this)) {
     // Not a stop of its own: Tab goes straight to what it holds, which it scrolls into view.
@@ -171,6 +188,13 @@ void SessionTimelineView::fitColumn() {
 void SessionTimelineView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     scroll_->setGeometry(rect());
+    // A shorter or taller pane (the window resized) could leave the stretch cut off: centre it
+    // again at once, now that the scroll bar knows the new range.
+    if (event->oldSize().height() != event->size().height() && followed_) {
+        scrolling_->stop();
+        followed_.reset();
+        follow(model_.selectedID(), false);
+    }
     const QSize side = spinner_->sizeHint();
     spinner_->setGeometry(QRect(QPoint((width() - side.width()) / 2, (height() - side.height()) / 2), side));
 }

@@ -9,8 +9,8 @@
 // moves into another stretch, that stretch's row scrolls to the middle of the column (over
 // 0.2 s, eased out, unless motion is reduced). It scrolls to a stretch once: selecting again
 // within it scrolls nothing, even after the owner scrolled away. A new number of stretches (a
-// regrouped list) centres the selection's stretch again without animation, as does showing
-// the lens.
+// regrouped list) centres the selection's stretch again without animation, as do showing
+// the lens and a change of the visible area's height.
 #pragma once
 
 #include "core/retrieval/day_sessions.h"

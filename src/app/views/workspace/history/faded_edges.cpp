@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScrollBar>
 
 namespace quillory {
 
@@ -22,6 +23,17 @@ bool FadedEdges::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+void FadedEdges::followScrolling(QScrollBar* bar) {
+    bar_ = bar;
+    connect(bar, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(bar, &QScrollBar::rangeChanged, this, qOverload<>(&QWidget::update));
+    update();
+}
+
+bool FadedEdges::fadesLeading() const { return !bar_ || bar_->value() > bar_->minimum(); }
+
+bool FadedEdges::fadesTrailing() const { return !bar_ || bar_->value() < bar_->maximum(); }
+
 void FadedEdges::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRectF area(rect());
@@ -29,10 +41,10 @@ void FadedEdges::paintEvent(QPaintEvent*) {
                                                               : QLinearGradient(area.topLeft(), area.bottomLeft());
     const QColor color = color_();
     const QColor clear = Palette::withOpacity(color, 0);
-    gradient.setColorAt(0, color);
+    gradient.setColorAt(0, fadesLeading() ? color : clear);
     gradient.setColorAt(leading_, clear);
     gradient.setColorAt(1 - trailing_, clear);
-    gradient.setColorAt(1, color);
+    gradient.setColorAt(1, fadesTrailing() ? color : clear);
     painter.fillRect(area, gradient);
 }
 

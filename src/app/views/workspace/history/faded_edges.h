@@ -1,11 +1,15 @@
 // A veil laid over a scrolling strip so that its two ends fade into the colour behind it: a
 // gradient along the strip from the colour at each end to clear over a fraction of the length
-// at each side. It follows the strip's geometry and lets every click through.
+// at each side. It follows the strip's geometry and lets every click through. Given the strip's
+// scroll bar, it fades an end only while content lies past it, so the first and last items
+// show clear when the strip is scrolled to them.
 #pragma once
 
 #include "app/look/palette.h"
 
 #include <QWidget>
+
+class QScrollBar;
 
 namespace quillory {
 
@@ -15,6 +19,11 @@ class FadedEdges : public QWidget {
 public:
     // Lies over `strip` (a sibling) with fades of `leading` and `trailing` times its length.
     FadedEdges(QWidget* strip, Qt::Orientation orientation, ColorRole color, qreal leading, qreal trailing);
+
+    // Fades an end only while `bar` can scroll further towards it.
+    void followScrolling(QScrollBar* bar);
+    bool fadesLeading() const;
+    bool fadesTrailing() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -26,6 +35,7 @@ private:
     ColorRole color_;
     qreal leading_;
     qreal trailing_;
+    QScrollBar* bar_ = nullptr;
 };
 
 }  // namespace quillory

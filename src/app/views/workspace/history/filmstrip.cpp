@@ -219,6 +219,7 @@ Filmstrip::Filmstrip(AppModel& model, WorkspaceState& state, QWidget* parent)
     connect(cell, &FilmstripTile::chosen, this, [this](const std::string& id) { model_.setSelectedID(id); });
 
     fade_ = new FadedEdges(list_, Qt::Horizontal, Palette::background, 0.02, 0.02);
+    fade_->followScrolling(list_->horizontalScrollBar());
 
     connect(&model_, &AppModel::memoriesChanged, this, &Filmstrip::listChanged);
     connect(&model_, &AppModel::selectedIDChanged, this, [this] {

@@ -135,8 +135,10 @@ QWidget* Sidebar::buildFooter() {
 
 QString Sidebar::storageText(std::int64_t count, const QString& storageLabel) {
     if (count == 0) return tr("No screenshots yet");
-    if (count == 1) return tr("1 screenshot · %1 on this computer").arg(storageLabel);
-    return tr("%1 screenshots · %2 on this computer").arg(Formats::count(count), storageLabel);
+    // One line of the sidebar, also for large figures: the drive symbol before it says where
+    // the size lies.
+    if (count == 1) return tr("1 screenshot · %1").arg(storageLabel);
+    return tr("%1 screenshots · %2").arg(Formats::count(count), storageLabel);
 }
 
 void Sidebar::refresh() {

@@ -40,7 +40,7 @@ class Sidebar : public QWidget {
 public:
     Sidebar(AppModel& model, WorkspaceState& state, QWidget* parent = nullptr);
 
-    // "No screenshots yet", "1 screenshot · 4.7 MB on this computer", "1,234 screenshots · …".
+    // "No screenshots yet", "1 screenshot · 4.7 MB", "1,234 screenshots · …".
     static QString storageText(std::int64_t count, const QString& storageLabel);
 
     SidebarRow* todayRow() const { return today_; }
