@@ -8,6 +8,7 @@
 #include "settings_fixture.h"
 #include "support/app/model_fixture.h"
 #include "support/event_loop.h"
+#include "support/qt_print.h"
 #include "support/scratch.h"
 
 #include <QLineEdit>
@@ -66,6 +67,41 @@ TEST(ApplicationChoices, RunningApplicationsFirstThenTheInstalledOnesEachOnce) {
                         "zebra|zebra paint|",
                     }));
     EXPECT_EQ(choices[1].icon, QStringLiteral("notes"));
+}
+
+// An application is listed as excluded whenever the capture step would skip its windows: the
+// exclusions may name it in another letter case, or by another name its windows give.
+TEST(ApplicationChoices, ExcludedByAnyNameInAnyLetterCase) {
+    TempFolder folder;
+    const auto apps = folder.path() / "applications";
+    put(apps / "org.keepassxc.KeePassXC.desktop", "Name=KeePassXC\nStartupWMClass=keepassxc\n");
+    put(apps / "org.example.Notes.desktop", "Name=Notes\n");
+    const DesktopEntries installed = DesktopEntries::scan({apps}, {});
+    ScreenWindow secrets = window("org.gnome.world.secrets", "Secrets");  // no entry: its id lower-cased
+    ScreenWindow seahorse = window("seahorse", "Passwords and Keys");
+    seahorse.app.names = {"org.gnome.seahorse.Application", "Seahorse"};
+    ScreenWindow notes = window("org.example.Notes", "Notes");
+    notes.app.names = {"notes-beta"};  // a class of its own, not excluded under either name
+    struct Case {
+        const char* exclusion;
+        const char* excluded;  // the id listed as excluded, or none
+    };
+    const Case cases[] = {
+        {"org.gnome.World.Secrets", "org.gnome.world.secrets"},  // the default, in its own case
+        {"org.gnome.seahorse.Application", "seahorse"},          // the GTK id its window gives
+        {"KEEPASSXC", "org.keepassxc.KeePassXC"},                // the entry's window class, not running
+        {"org.keepassxc.keepassxc", "org.keepassxc.KeePassXC"},  // the entry's id in another case
+        {"notes", nullptr},                                      // a name no window or entry gives
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exclusion);
+        const auto choices =
+            ApplicationChoices::gather(installed, {secrets, seahorse, notes}, {QString::fromUtf8(c.exclusion)});
+        QStringList excluded;
+        for (const ApplicationChoice& choice : choices)
+            if (choice.excluded) excluded << choice.id;
+        EXPECT_EQ(excluded, c.excluded ? QStringList{QString::fromUtf8(c.excluded)} : QStringList{});
+    }
 }
 
 class ApplicationPickerTest : public testing::ViewTest {

@@ -19,28 +19,39 @@ std::vector<ApplicationChoice> gather(const DesktopEntries& installed, const std
     std::vector<ApplicationChoice> running;
     std::vector<ApplicationChoice> rest;
     QSet<QString> seen;
-    const auto choice = [&](const DesktopEntry& entry, bool isRunning) {
+    std::vector<std::string> exclusions;
+    exclusions.reserve(static_cast<std::size_t>(excluded.size()));
+    for (const QString& listed : excluded) exclusions.push_back(listed.toStdString());
+    // An entry is excluded as the capture step finds its windows: by its id or by the window
+    // class its windows give, letter case aside.
+    const auto entryExcluded = [&](const DesktopEntry& entry) {
+        ScreenApp app{entry.id, entry.name};
+        if (!entry.startupWmClass.empty()) app.names.push_back(entry.startupWmClass);
+        return app.isAnyOf(exclusions);
+    };
+    const auto choice = [&](const DesktopEntry& entry, bool isRunning, bool isExcluded) {
         const QString id = QString::fromStdString(entry.id);
         const QString name = QString::fromStdString(entry.name);
-        return ApplicationChoice{id, name.isEmpty() ? id : name, QString::fromStdString(entry.icon), isRunning,
-                                 excluded.contains(id)};
+        return ApplicationChoice{id, name.isEmpty() ? id : name, QString::fromStdString(entry.icon), isRunning, isExcluded};
     };
     for (const ScreenWindow& window : windows) {
         if (window.app.ours || window.app.id.empty() || !window.isApplicationWindow()) continue;
+        // A window names its application in several ways; any of them may be the one excluded.
+        const bool windowExcluded = window.app.isAnyOf(exclusions);
         if (const DesktopEntry* entry = installed.find(window.app.id)) {
             if (seen.contains(QString::fromStdString(entry->id))) continue;
-            running.push_back(choice(*entry, true));
+            running.push_back(choice(*entry, true, windowExcluded || entryExcluded(*entry)));
         } else {
             const QString id = QString::fromStdString(window.app.id);
             if (seen.contains(id)) continue;
             const QString name = QString::fromStdString(window.app.name);
-            running.push_back({id, name.isEmpty() ? id : name, QString(), true, excluded.contains(id)});
+            running.push_back({id, name.isEmpty() ? id : name, QString(), true, windowExcluded});
         }
         seen.insert(running.back().id);
     }
     for (const DesktopEntry& entry : installed.all()) {
         if (entry.noDisplay || seen.contains(QString::fromStdString(entry.id))) continue;
-        rest.push_back(choice(entry, false));
+        rest.push_back(choice(entry, false, entryExcluded(entry)));
     }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);

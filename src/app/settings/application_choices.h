@@ -19,7 +19,7 @@ struct ApplicationChoice {
     QString name;
     QString icon;  // the desktop entry's Icon value; empty for none
     bool running = false;   // it has a window on screen
-    bool excluded = false;  // the exclusions hold it already
+    bool excluded = false;  // the exclusions name it already
 
     bool operator==(const ApplicationChoice&) const = default;
 };
@@ -33,7 +33,9 @@ DesktopCatalogue& catalogue();
 // The running applications (windows on screen that are not Quillory's own and name their
 // application), then the installed ones that menus show (NoDisplay entries only when they
 // run), each id once; an installed entry gives a running application its name and icon.
-// Each group is ordered by name as the locale sorts, ties by id.
+// Each group is ordered by name as the locale sorts, ties by id. An application counts as
+// excluded as the capture step finds it: an exclusion names its id, a name its windows give
+// or its entry's window class, letter case aside.
 std::vector<ApplicationChoice> gather(const DesktopEntries& installed, const std::vector<ScreenWindow>& windows,
                                       const QStringList& excluded);
 
