@@ -255,6 +255,32 @@ TEST_F(GnomeScreenTest, TheExtensionTurnedOffIsNamedAndTurnedOnAgainServes) {
     EXPECT_FALSE(screen().unavailableReason());
 }
 
+// Last: the shield stays up.
+TEST_F(GnomeScreenTest, TheLockSkipsCapturesAndAnExtensionTurnedOffLeavesItUnknown) {
+    if (!std::getenv("QUILLORY_GNOME_LOCK_SCREEN")) GTEST_SKIP() << "GNOME Shell keeps no lock screen here";
+    auto session = SessionSignals::onDefaultBuses();
+    auto lock = openLockState(*session);
+    ASSERT_TRUE(eventually([&] { return lock->lockState() == LockState::unlocked; }));
+    setEnabledExtensions("[]");
+    EXPECT_TRUE(eventually([&] { return lock->lockState() == LockState::unknown; }));
+    setEnabledExtensions("['quillory@quillory.org']");
+    ASSERT_TRUE(eventually([&] { return lock->lockState() == LockState::unlocked; }));
+    terminal(clients_, "before the lock");
+    ASSERT_TRUE(eventually([&] { return frontTitled(screen(), "before the lock"); }));
+    ASSERT_FALSE(capture({}));
+
+    // The session is locked as logind asks it (loginctl lock-session).
+    const auto reply = QDBusConnection::systemBus().call(QDBusMessage::createMethodCall(
+        "org.freedesktop.login1", "/org/freedesktop/login1/session/c1", "org.freedesktop.login1.Session", "Lock"));
+    ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
+    EXPECT_TRUE(eventually([&] { return lock->lockState() == LockState::locked; }));
+    EXPECT_TRUE(lock->screenLocked());
+    // Whoever asks for pictures anyway gets none while the shield is up.
+    EXPECT_THROW(screen().screenshot(screen().displays().at(0)), ScreenError);
+    EXPECT_TRUE(screen().secureInputActive());
+    EXPECT_TRUE(capture({}));
+}
+
 TEST(GnomeExtensionProblem, SaysWhatKeepsTheExtensionFromServing) {
     struct Case {
         const char* what;
