@@ -4,6 +4,7 @@
 // KeePassXC and bare windows are real clients of the compositor. The recording loop runs on
 // the fake clock; the screen is real, so the test waits (bounded) for what foot draws.
 #include "app/model/app_model.h"
+#include "app_shell/program.h"
 #include "core/capture/screen_backend.h"
 #include "core/capture/screen_fingerprint.h"
 #include "core/store/image_vault.h"
@@ -13,6 +14,7 @@
 #include "support/app/model_fixture.h"
 #include "support/event_loop.h"
 #include "support/fake_logind.h"
+#include "support/qt_print.h"
 #include "wayland/sway_clients.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +25,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace quillory {
 namespace {
@@ -338,6 +338,44 @@ TEST_F(CaptureOnWayland, WindowsThatCannotBeToldApartOrAreOurOwnKeepTheOutputOut
         ASSERT_TRUE(serving([&] { return !windowOf(*probe_, "foot"); }));
         fixture_.release();
     }
+}
+
+// The program itself on the compositor: the recorder knows its window as its own by the
+// application id Qt gives it, and keeps the output out while it is up.
+TEST_F(CaptureOnWayland, TheProgramsOwnWindowKeepsTheOutputOut) {
+    write("beside the program");
+    showLedger();
+    AppModel& model = start();
+    model.toggleRecording();
+    fixture_.settle();
+    ASSERT_EQ(rows().size(), 1u) << model.status().toStdString();
+
+    const Home home;
+    QProcessEnvironment environment = home.environment(true);
+    environment.insert("QT_QPA_PLATFORM", "wayland");
+    environment.insert("WAYLAND_DISPLAY", qEnvironmentVariable("WAYLAND_DISPLAY"));
+    Program quillory(home, QStringLiteral(QUILLORY_PROGRAM), {}, environment);
+    ASSERT_TRUE(quillory.answers());
+    std::optional<ScreenWindow> own;
+    ASSERT_TRUE(serving([&] {
+        for (const ScreenWindow& window : probe_->windows())
+            if (window.app.ours) own = window;
+        return own.has_value();
+    })) << "no window of the program is known as ours";
+    EXPECT_EQ(own->app.id, "quillory");
+
+    focusLedger();
+    writeAndWait("beside its window");
+    fixture_.advance(interval);
+    EXPECT_EQ(model.status(), "Skipped while a Quillory window is on the screen");
+    EXPECT_EQ(rows().size(), 1u);
+
+    quillory.signal(SIGTERM);
+    EXPECT_EQ(quillory.exitCode(), 0);
+    ASSERT_TRUE(serving([&] { return !windowOf(*probe_, "quillory"); }));
+    writeAndWait("after it quit");
+    fixture_.advance(interval);
+    EXPECT_EQ(rows().size(), 2u) << model.status().toStdString();
 }
 
 // The screen lock as a wlroots session can know it: logind's hint, and nothing at all when no
