@@ -2,9 +2,14 @@
 
 #include "app/look/palette.h"
 #include "app/look/snapshot.h"
+#include "support/qt_print.h"
+#include "support/scratch.h"
 #include "support/view_harness.h"
 
 #include <QMap>
+#include <QStringList>
+
+#include <fstream>
 
 #include <cstdlib>
 
@@ -55,6 +60,33 @@ TEST_F(AppIconTest, IconValuesNameFilesOrThemeIcons) {
     for (const char* value : {"", "/no/such/icon.png", "relative/path.png", "no-such-icon-anywhere-q7", "no-such-icon-anywhere-q7.png"}) {
         EXPECT_TRUE(AppIcons::fromIconValue(QString::fromLatin1(value)).isNull()) << value;
     }
+}
+
+// Icons drawn by the SVG renderer may hold text sized in pixels, as xterm's does: the text is
+// drawn, and no warning of a size of zero or less is given on the way.
+TEST_F(AppIconTest, AnIconWhoseTextIsSizedInPixelsDrawsItsText) {
+    testing::TempFolder folder;
+    const auto file = folder.path() / "lettered.svg";
+    std::ofstream(file) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="48" height="48" viewBox="0 0 48 48">)"
+                        << R"(<text x="2" y="44" style="font-family:'DejaVu Sans';fill:#ff0000">)"
+                        << R"(<tspan x="2" y="44" style="font-size:56px">X</tspan></text>)"
+                        << "</svg>";
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg) warnings << text;
+    });
+    AppIcons::setEntryIconLookup([&](const QString&) { return std::optional(QString::fromStdString(file.string())); });
+    AppIcon icon(QStringLiteral("org.example.Lettered"), QStringLiteral("Lettered"));
+    icon.resize(32, 32);
+    const QImage image = Snapshot::render(&icon, 1);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, QStringList{});
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor c = image.pixelColor(x, y); c.red() > 200 && c.green() < 80 && c.alpha() > 200) ++red;
+    EXPECT_GT(red, 32) << "the letter is drawn";
 }
 
 }  // namespace

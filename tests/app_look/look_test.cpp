@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
 
 namespace quillory {
 namespace {
@@ -20,7 +21,7 @@ TEST(LookTest, TheDesktopInstallReadsTheDesktopAndSetsTheStyle) {
     EXPECT_FALSE(Motion::reduced());
     EXPECT_TRUE(Fonts::isInstalled(Fonts::family())) << Fonts::family().toStdString();
     EXPECT_NE(qobject_cast<Style*>(QApplication::style()), nullptr);
-    EXPECT_EQ(QApplication::font().pixelSize(), 13);
+    EXPECT_EQ(QFontInfo(QApplication::font()).pixelSize(), 13);
     EXPECT_EQ(QApplication::palette().color(QPalette::Base), Look::palette(Look::appearance()).color(QPalette::Base));
 }
 

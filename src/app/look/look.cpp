@@ -11,6 +11,7 @@
 #include <QFocusEvent>
 #include <QFontInfo>
 #include <QIcon>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QWidget>
 
@@ -46,6 +47,18 @@ void applyDesktopFonts() {
     // Else the family the platform's default font resolves to (not an alias such as "Sans").
     Fonts::setFamilies(family && Fonts::isInstalled(*family) ? *family : QFontInfo(QApplication::font()).family(),
                        Fonts::monospacedFamily());
+}
+
+// The font of what draws without a font of ours (menus, standard dialogs, icon engines): the
+// body text, sized in points that come to its pixels on this screen. The SVG renderer sizes
+// text by the point size of the font it is handed, which a font sized in pixels lacks: icons
+// holding text (xterm's) came out blank, with a "Pixel size <= 0" warning.
+QFont applicationFont() {
+    QFont font = Fonts::style(Fonts::TextStyle::body);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96;
+    font.setPointSizeF(font.pixelSize() * 72 / dpi);
+    return font;
 }
 
 void applyDesktopMotion() {
@@ -106,7 +119,7 @@ void Look::install(FontChoice fonts) {
         QObject::connect(&desktop, &DesktopSettings::changed, &instance(), [] { applyDesktopMotion(); });
     }
     QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
-    QApplication::setFont(Fonts::style(Fonts::TextStyle::body));
+    QApplication::setFont(applicationFont());
     QApplication::setPalette(palette(current));
 }
 
