@@ -201,6 +201,32 @@ TEST_F(FirstRunTest, OnADesktopNoBackendServesTheStepNamesItAndWhatIsMissing) {
     EXPECT_EQ(view.unavailableHeadline(), QStringLiteral("Desktop found: KDE on Wayland"));
 }
 
+// GNOME records through the extension: without it the step names what is missing and how to
+// turn it on, at the widest and the narrowest window.
+TEST_F(FirstRunTest, OnGnomeWithoutItsExtensionTheStepSaysHowToTurnItOn) {
+    testing::ModelFixture fixture;
+    ModelServices services = fixture.services();
+    const ScreenBackend gnome{"GNOME", SessionKind::wayland, {}, {}, {}};
+    services.desktop = DesktopFound::describe({SessionKind::wayland, "GNOME", &gnome, {}});
+    const std::string missing =
+        "The Quillory extension for GNOME Shell is not installed, or GNOME Shell has not loaded it yet. Log out and "
+        "back in, then turn on Quillory in the Extensions app.";
+    fixture.screen->setUnavailable(missing);
+    AppModel& model = fixture.start(std::move(services));
+    FirstRunView view(model);
+    EXPECT_EQ(shown(view), Shown::unavailable);
+    EXPECT_EQ(view.unavailableNote(), QString::fromStdString(missing));
+    EXPECT_EQ(view.unavailableHeadline(), QStringLiteral("Desktop found: GNOME on Wayland"));
+    WorkspaceState state;
+    EmptyState empty(model, state);
+    empty.setFlags({true, false});
+    for (const auto& [width, name] : {std::pair{776, "first_run_gnome"}, std::pair{480, "first_run_gnome_narrowest"}}) {
+        empty.resize(width, 560);
+        EXPECT_LE(empty.minimumSizeHint().height(), empty.heightForWidth(width)) << name;
+        testing::snapshot(&empty, QString::fromLatin1(name), 1);
+    }
+}
+
 TEST_F(FirstRunTest, StartIsDisabledWithoutALibrary) {
     testing::ModelFixture fixture;
     std::ofstream(fixture.library()) << "a file where the library folder belongs";

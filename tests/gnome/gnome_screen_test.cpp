@@ -293,8 +293,8 @@ TEST(GnomeExtensionProblem, SaysWhatKeepsTheExtensionFromServing) {
     };
     const Case cases[] = {
         {"no shell", false, {}, "does not answer"},
-        {"not installed or not loaded yet", true, {}, "next login"},
-        {"uninstalled", true, info(99, 1), "next login"},
+        {"not installed or not loaded yet", true, {}, "Log out and back in"},
+        {"uninstalled", true, info(99, 1), "Log out and back in"},
         {"turned off", true, info(2, 1), "turned off"},
         {"loaded, never turned on", true, info(6, 1), "turned off"},
         {"failed", true, info(3, 1, "TypeError: x is undefined"), "TypeError: x is undefined"},

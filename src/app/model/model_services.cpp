@@ -57,10 +57,9 @@ DesktopFound DesktopFound::describe(const ScreenChoice& choice) {
     }
     if (choice.backend && choice.backend->name == "GNOME") {
         found.needs = tr("GNOME tells which windows are on screen only to its own programs, so Quillory records "
-                         "GNOME through the Quillory extension for GNOME Shell, which answers Quillory and no other "
+                         "it through the Quillory extension for GNOME Shell, which answers Quillory and no other "
                          "program. Turning the extension on in the Extensions app is your consent to recording. "
-                         "GNOME on Wayland loads a newly installed extension only at the next login: after "
-                         "installing Quillory, log out and back in, then turn on Quillory in the Extensions app.");
+                         "GNOME on Wayland loads a newly installed extension only at the next login.");
         return found;
     }
     if (choice.backend) {

@@ -142,9 +142,8 @@ std::optional<std::string> extensionProblem(const ExtensionInfo& info, int wante
         return "GNOME Shell does not answer, so Quillory cannot tell which application is in front or what else is "
                "on screen.";
     if (!info.known)
-        return "The Quillory extension for GNOME Shell is not installed, or GNOME Shell has not loaded it yet: GNOME "
-               "on Wayland loads a newly installed extension only at the next login. Log out and back in, then turn "
-               "on Quillory in the Extensions app.";
+        return "The Quillory extension for GNOME Shell is not installed, or GNOME Shell has not loaded it yet. Log "
+               "out and back in, then turn on Quillory in the Extensions app.";
     if (info.state == stateOutOfDate)
         return "The Quillory extension does not support this version of GNOME Shell. Install the Quillory made for "
                "this system.";
