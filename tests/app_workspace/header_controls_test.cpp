@@ -9,6 +9,8 @@
 #include "workspace_fixture.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QVariantAnimation>
 #include <QtTest/QTest>
 
@@ -70,6 +72,42 @@ TEST_F(LensPickerTest, ASegmentClickSetsTheLensAndOnlyUnchosenSegmentsTakeTheHov
     }
     EXPECT_EQ(picker->segment(Lens::ask)->toolTip(), Lens(Lens::ask).help());
     EXPECT_EQ(picker->accessibleName(), QStringLiteral("How history is shown"));
+}
+
+// The segments are a radio group: read as radio buttons with their checked state, one Tab
+// stop on the chosen lens, and the arrows choose the lens beside.
+TEST_F(LensPickerTest, TheSegmentsAreARadioGroupTheArrowsMoveThrough) {
+    LensPicker* picker = view().topBar()->lensPicker();
+    view().show();
+    QApplication::setActiveWindow(&view());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view()));
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(picker);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    const struct {
+        Qt::Key key;
+        Lens::Case lens;
+    } steps[] = {
+        {Qt::Key_Right, Lens::timeline}, {Qt::Key_Right, Lens::ask}, {Qt::Key_Right, Lens::moments},
+        {Qt::Key_Left, Lens::ask},       {Qt::Key_Up, Lens::timeline},
+    };
+    picker->segment(Lens::moments)->setFocus(Qt::TabFocusReason);
+    for (const auto& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        EXPECT_EQ(model().lens(), Lens(step.lens));
+        EXPECT_TRUE(picker->segment(step.lens)->hasFocus());
+        for (const Lens::Case lens : Lens::allCases) {
+            QAbstractButton* segment = picker->segment(lens);
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(segment);
+            EXPECT_EQ(accessible->role(), QAccessible::RadioButton);
+            EXPECT_EQ(accessible->state().checked, lens == step.lens) << int(lens);
+            EXPECT_EQ(bool(segment->focusPolicy() & Qt::TabFocus), lens == step.lens) << int(lens);
+        }
+    }
+    // Pressed over the bus like a click.
+    QAccessibleInterface* moments = QAccessible::queryAccessibleInterface(picker->segment(Lens::moments));
+    ASSERT_NE(moments->actionInterface(), nullptr);
+    moments->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model().lens(), Lens::moments);
 }
 
 // A header button whose content is its title.

@@ -1,5 +1,6 @@
 #include "app/look/accessible_role.h"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QWidget>
 
@@ -8,11 +9,39 @@ namespace {
 
 constexpr const char* roleProperty = "quilloryAccessibleRole";
 
+// A button in another role (a radio button, a page tab) keeps what a button offers: its
+// checked state and its press action.
+class AccessibleButtonInRole : public QAccessibleWidget {
+public:
+    AccessibleButtonInRole(QAbstractButton* button, QAccessible::Role role) : QAccessibleWidget(button, role) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (button()->isCheckable()) {
+            state.checkable = true;
+            state.checked = button()->isChecked();
+        }
+        if (button()->isDown()) state.pressed = true;
+        return state;
+    }
+    QStringList actionNames() const override {
+        return button()->isEnabled() ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && button()->isEnabled()) button()->click();
+    }
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
 QAccessibleInterface* accessibleFor(const QString&, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
     const QVariant role = object->property(roleProperty);
     if (!role.isValid()) return nullptr;
-    return new QAccessibleWidget(static_cast<QWidget*>(object), static_cast<QAccessible::Role>(role.toInt()));
+    const auto given = static_cast<QAccessible::Role>(role.toInt());
+    if (auto* button = qobject_cast<QAbstractButton*>(object)) return new AccessibleButtonInRole(button, given);
+    return new QAccessibleWidget(static_cast<QWidget*>(object), given);
 }
 
 }  // namespace

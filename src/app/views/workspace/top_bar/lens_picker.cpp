@@ -1,6 +1,8 @@
 #include "app/views/workspace/top_bar/lens_picker.h"
 
+#include "app/look/accessible_role.h"
 #include "app/look/card.h"
+#include "app/look/focus_ring.h"
 #include "app/look/fonts.h"
 #include "app/look/hover_fill.h"
 #include "app/look/motion.h"
@@ -10,6 +12,7 @@
 #include "app/views/workspace/top_bar/header_well.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -30,8 +33,9 @@ QFont symbolFont() { return Fonts::system(11, QFont::Medium); }
 class Segment : public QAbstractButton {
 public:
     Segment(Lens lens, QWidget* parent) : QAbstractButton(parent), lens_(lens) {
+        // A radio button of the picker's group: the chosen one is the group's Tab stop.
+        AccessibleRole::set(this, QAccessible::RadioButton);
         setCheckable(true);
-        setFocusPolicy(Qt::TabFocus);
         setToolTip(lens.help());
         setAccessibleName(LensPicker::label(lens));
         setAccessibleDescription(lens.help());
@@ -41,6 +45,7 @@ public:
 
     void setSelected(bool selected) {
         setChecked(selected);
+        setFocusPolicy(selected ? Qt::TabFocus : Qt::NoFocus);
         fill_->setActive(!selected);
         update();
     }
@@ -54,6 +59,25 @@ protected:
     // The picker decides what is chosen: a click never unchecks the chosen segment.
     void nextCheckState() override {}
 
+    // The arrows choose the segment beside, which takes the focus, as in any radio group.
+    void keyPressEvent(QKeyEvent* event) override {
+        int step = 0;
+        const bool reversed = layoutDirection() == Qt::RightToLeft;
+        switch (event->key()) {
+        case Qt::Key_Left: step = reversed ? 1 : -1; break;
+        case Qt::Key_Right: step = reversed ? -1 : 1; break;
+        case Qt::Key_Up: step = -1; break;
+        case Qt::Key_Down: step = 1; break;
+        default: QAbstractButton::keyPressEvent(event); return;
+        }
+        const int count = static_cast<int>(Lens::allCases.size());
+        const int target = (static_cast<int>(lens_.value()) + step + count) % count;
+        auto* picker = static_cast<LensPicker*>(parentWidget());
+        QAbstractButton* next = picker->segment(Lens(static_cast<Lens::Case>(target)));
+        next->click();
+        next->setFocus(Qt::TabFocusReason);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -65,11 +89,7 @@ protected:
         painter.setPen(color);
         const QRectF text(box.right() + symbolGap, 0, width() - box.right() - symbolGap - segmentSideInset, height());
         painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, LensPicker::label(lens_));
-        if (hasFocus()) {
-            painter.setPen(QPen(Palette::withOpacity(Palette::accent(), 0.6), 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), pillRadius - 1));
-        }
+        if (hasFocus()) FocusRing::paint(painter, QRectF(rect()), pillRadius);
     }
 
 private:
@@ -82,6 +102,7 @@ Segment* asSegment(QAbstractButton* button) { return static_cast<Segment*>(butto
 }  // namespace
 
 LensPicker::LensPicker(QWidget* parent) : QWidget(parent), slide_(new QVariantAnimation(this)) {
+    AccessibleRole::set(this, QAccessible::Grouping);
     setAccessibleName(tr("How history is shown"));
     for (const Lens::Case value : Lens::allCases) {
         auto* button = new Segment(Lens(value), this);
