@@ -1,8 +1,11 @@
 #include "app/views/timeline/session_button.h"
 
+#include "app/look/focus_ring.h"
 #include "app/look/palette.h"
+#include "app/look/tab_order.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -28,10 +31,30 @@ void SessionButton::paintFocusRing(QPainter& painter, const QPainterPath& shape)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(1);
-    painter.setPen(QPen(Palette::withOpacity(Palette::accent(), 0.6), 2));
+    painter.setPen(QPen(FocusRing::color(), FocusRing::width));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape);
     painter.restore();
+}
+
+void SessionButton::keyPressEvent(QKeyEvent* event) {
+    const bool reversed = layoutDirection() == Qt::RightToLeft;
+    int delta = 0;
+    switch (event->key()) {
+    case Qt::Key_Left: delta = reversed ? 1 : -1; break;
+    case Qt::Key_Right: delta = reversed ? -1 : 1; break;
+    case Qt::Key_Up: delta = -1; break;
+    case Qt::Key_Down: delta = 1; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: click(); return;
+    default: QAbstractButton::keyPressEvent(event); return;
+    }
+    // Inside its row; at the row's ends the key does nothing.
+    if (event->modifiers() & ~Qt::KeypadModifier || !TabOrder::groupOf(this)) {
+        QAbstractButton::keyPressEvent(event);
+        return;
+    }
+    TabOrder::step(this, delta);
 }
 
 void SessionButton::focusInEvent(QFocusEvent* event) {

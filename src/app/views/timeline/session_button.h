@@ -29,6 +29,8 @@ protected:
     void paintFocusRing(QPainter& painter, const QPainterPath& shape) const;
 
     void focusInEvent(QFocusEvent* event) override;
+    // The arrows move to the next chip or picture of the row, Return presses the button.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool keyboardFocus_ = false;

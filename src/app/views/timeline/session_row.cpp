@@ -4,6 +4,7 @@
 #include "app/look/formats.h"
 #include "app/look/palette.h"
 #include "app/look/shapes.h"
+#include "app/look/tab_order.h"
 #include "app/look/tabular_digits.h"
 #include "app/model/app_model.h"
 #include "app/views/timeline/session_card.h"
@@ -60,6 +61,8 @@ SessionRow::SessionRow(Session session, AppModel& model, QWidget* parent)
         return true;
     }();
     Q_UNUSED(installed);
+    // One Tab stop; the arrows move through its chips and pictures.
+    TabOrder::markGroup(this);
     connect(card_, &SessionCard::expansionRequested, this, &SessionRow::setExpanded);
     connect(&model_, &AppModel::selectedIDChanged, this, &SessionRow::followModel);
     connect(&model_, &AppModel::memoriesChanged, this, &SessionRow::followModel);

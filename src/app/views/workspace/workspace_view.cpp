@@ -1,6 +1,7 @@
 #include "app/views/workspace/workspace_view.h"
 
 #include "app/look/palette.h"
+#include "app/look/tab_order.h"
 #include "app/model/app_model.h"
 #include "app/model/snapshot.h"
 #include "app/views/ask/ask_view.h"
@@ -244,6 +245,14 @@ void WorkspaceView::prepareSnapshot() {
 std::function<void()>& WorkspaceView::openWorkspace() {
     static std::function<void()> action;
     return action;
+}
+
+std::vector<QWidget*> WorkspaceView::tabRegions() const {
+    return {topBar_, sidebar_, demoBanner_, hintBanner_, errorBanner_, resultsBox_, headingBox_, panes_, bottomBox_};
+}
+
+bool WorkspaceView::focusNextPrevChild(bool next) {
+    return TabOrder::move(tabRegions(), next) || QWidget::focusNextPrevChild(next);
 }
 
 void WorkspaceView::paintEvent(QPaintEvent*) {

@@ -18,7 +18,8 @@
 // open workspaces, which also refreshes the list, and its search keys work; it leaves the
 // count when hidden, closed or minimised, never twice. It presents the enlarged screenshot
 // while the model's showsEnlarged is set and the delete confirmation while the state's
-// confirmDelete is set. Ctrl+F puts the focus in the top bar's field.
+// confirmDelete is set. Ctrl+F puts the focus in the top bar's field. Tab moves as the window
+// reads (tabRegions), whatever order its pieces were made in.
 #pragma once
 
 #include "app/views/workspace/workspace_layout.h"
@@ -27,6 +28,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QStackedWidget;
 
@@ -112,11 +114,17 @@ public:
     EnlargedSheet* enlargedSheet() const { return sheet_; }
     DeleteConfirmation* deleteConfirmation() const { return confirmation_; }
 
+    // What Tab moves through, in order: the top bar, the sidebar, then the main column from its
+    // banners down to the bottom history.
+    std::vector<QWidget*> tabRegions() const;
+
 Q_SIGNALS:
     // The top bar's settings button: the application opens (or raises) its settings window.
     void settingsRequested();
 
+
 protected:
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
