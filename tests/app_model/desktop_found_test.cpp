@@ -13,6 +13,7 @@ const QString off = QStringLiteral(
 TEST(DesktopFound, EachDesktopIsNamedWithWhatRecordingThereNeeds) {
     const ScreenBackend x11{"X11", SessionKind::x11, {}, {}, {}};
     const ScreenBackend wlroots{"wlroots", SessionKind::wayland, {}, {}, {}};
+    const ScreenBackend kwin{"KWin", SessionKind::wayland, {}, {}, {}};
     struct Case {
         const char* name;
         ScreenChoice choice;
@@ -27,6 +28,12 @@ TEST(DesktopFound, EachDesktopIsNamedWithWhatRecordingThereNeeds) {
          "GNOME on Wayland",
          off + "Missing: a list of the windows on screen with their applications (wlr-foreign-toplevel-management) "
                "and screenshots without a dialog (wlr-screencopy)."},
+        {"Plasma", {SessionKind::wayland, "KDE", &kwin, {}}, "KDE on Wayland", std::nullopt},
+        {"Plasma refusing its screenshots", {SessionKind::wayland, "KDE", nullptr, {WaylandLack::kwinScreenshotsRefused}},
+         "KDE on Wayland",
+         off + "Missing: KWin's permission to take screenshots: KWin allows them only to a program installed with "
+               "a desktop entry that lists org.kde.KWin.ScreenShot2. Install Quillory with its package or cmake "
+               "--install, then start it again."},
         {"an unreachable compositor", {SessionKind::wayland, "KDE", nullptr, {WaylandLack::connection}},
          "KDE on Wayland", off + "Missing: a connection to the Wayland compositor."},
         {"no session", {SessionKind::none, std::nullopt, nullptr, {}}, "No desktop session",

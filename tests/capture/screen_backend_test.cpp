@@ -78,6 +78,37 @@ TEST(ScreenBackendChoice, TheSessionPicksItsBackendOrNamesWhatIsMissing) {
     }
 }
 
+// KDE Plasma: KWin answers on the session bus; its backend needs scripts and screenshots that
+// KWin lets this program take, and otherwise the choice names what KWin withholds.
+TEST(ScreenBackendChoice, APlasmaSessionIsRecordedThroughKWinOnlyWhenKWinAllowsIt) {
+    const SessionEnvironment plasma{{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "wayland-0"},
+                                    {"XDG_CURRENT_DESKTOP", "KDE"}};
+    std::vector<ScreenBackend> backends = backendTable();
+    backends.insert(backends.begin() + 1, {"KWin", SessionKind::wayland, kwinServes, {}, {}});
+    struct Case {
+        const char* name;
+        SessionFacts::KWin kwin;
+        const char* backend;
+        std::vector<WaylandLack> lacks;
+    };
+    const Case cases[] = {
+        {"everything offered", {true, true, true, false}, "KWin", {}},
+        {"screenshots refused to this program", {true, true, true, true}, nullptr, {WaylandLack::kwinScreenshotsRefused}},
+        {"no screenshots (no OpenGL)", {true, true, false, false}, nullptr, {WaylandLack::kwinScreenshots}},
+        {"no scripts", {true, false, true, false}, nullptr, {WaylandLack::kwinScripting}},
+        {"KWin not on the bus", {false, false, false, false}, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionFacts facts = sessionFacts(plasma, std::vector<std::string>{"wl_compositor", "wl_shm"});
+        facts.kwin = c.kwin;
+        const ScreenChoice choice = chooseScreenBackend(facts, backends);
+        EXPECT_EQ(choice.backend ? choice.backend->name : std::string("none"), c.backend ? c.backend : "none");
+        if (c.kwin.running) EXPECT_EQ(choice.lacks, c.lacks);
+        else EXPECT_EQ(choice.lacks, (std::vector<WaylandLack>{WaylandLack::windowList, WaylandLack::screenshots}));
+    }
+}
+
 TEST(ScreenBackendChoice, AnX11BackendIsNeverChosenForAWaylandSessionWhateverItSays) {
     const std::vector<ScreenBackend> greedy{{"X11", SessionKind::x11, [](const SessionFacts&) { return true; }, {}, {}}};
     const ScreenChoice choice =

@@ -37,6 +37,14 @@ QString lackName(WaylandLack lack) {
         return tr("a list of the windows on screen with their applications (wlr-foreign-toplevel-management)");
     case WaylandLack::screenshots:
         return tr("screenshots without a dialog (wlr-screencopy)");
+    case WaylandLack::kwinScripting:
+        return tr("KWin scripts, which tell Quillory the windows on screen");
+    case WaylandLack::kwinScreenshots:
+        return tr("KWin's screenshots (org.kde.KWin.ScreenShot2, which KWin offers while it composites with OpenGL)");
+    case WaylandLack::kwinScreenshotsRefused:
+        return tr("KWin's permission to take screenshots: KWin allows them only to a program installed with a "
+                  "desktop entry that lists org.kde.KWin.ScreenShot2. Install Quillory with its package or "
+                  "cmake --install, then start it again");
     }
     return {};
 }
@@ -53,6 +61,12 @@ DesktopFound DesktopFound::describe(const ScreenChoice& choice) {
 
     if (choice.backend && choice.backend->name == "X11") {
         found.needs = tr("An X11 session lets Quillory read the screen without asking, so there is nothing to turn on.");
+        return found;
+    }
+    if (choice.backend && choice.backend->name == "KWin") {
+        found.needs = tr("Quillory reads the windows through a script it loads into KWin and takes screenshots "
+                         "through KWin, without a dialog. KWin allows them to Quillory as installed, with its "
+                         "desktop entry. Nothing is captured while the screen lock cannot be told.");
         return found;
     }
     if (choice.backend && choice.backend->name == "GNOME") {
@@ -82,9 +96,9 @@ DesktopFound DesktopFound::describe(const ScreenChoice& choice) {
                          "else is on screen, so it cannot promise that excluded applications are never captured.") +
                       QLatin1Char('\n') + missing;
     found.needs = tr("Recording needs a desktop that tells which application is in front and what else is on "
-                     "screen: an X11 session, GNOME with the Quillory extension for GNOME Shell, or a Wayland "
-                     "compositor that offers the wlroots window list and screen copy (Sway, Hyprland, labwc, "
-                     "Wayfire).");
+                     "screen: an X11 session, KDE Plasma's KWin, GNOME with the Quillory extension for GNOME "
+                     "Shell, or a Wayland compositor that offers the wlroots window list and screen copy (Sway, "
+                     "Hyprland, labwc, Wayfire).");
     return found;
 }
 

@@ -66,6 +66,10 @@ bool advertises(const SessionFacts& facts, const std::string& interface) {
            std::find(facts.waylandGlobals->begin(), facts.waylandGlobals->end(), interface) != facts.waylandGlobals->end();
 }
 
+bool kwinServes(const SessionFacts& facts) {
+    return facts.kwin && facts.kwin->running && facts.kwin->scripting && facts.kwin->screenshots && !facts.kwin->refused;
+}
+
 ScreenChoice chooseScreenBackend(const SessionFacts& facts, const std::vector<ScreenBackend>& table) {
     ScreenChoice choice;
     choice.kind = kindOf(facts);
@@ -81,7 +85,11 @@ ScreenChoice chooseScreenBackend(const SessionFacts& facts, const std::vector<Sc
         }
     }
     if (choice.kind == SessionKind::wayland) {
-        if (!facts.waylandGlobals) {
+        if (facts.kwin && facts.kwin->running) {
+            if (!facts.kwin->scripting) choice.lacks.push_back(WaylandLack::kwinScripting);
+            if (!facts.kwin->screenshots) choice.lacks.push_back(WaylandLack::kwinScreenshots);
+            else if (facts.kwin->refused) choice.lacks.push_back(WaylandLack::kwinScreenshotsRefused);
+        } else if (!facts.waylandGlobals) {
             choice.lacks.push_back(WaylandLack::connection);
         } else {
             if (!advertises(facts, wlrForeignToplevel)) choice.lacks.push_back(WaylandLack::windowList);

@@ -22,6 +22,15 @@ struct SessionFacts {
     // The interfaces the Wayland compositor advertises (its registry's globals); none when
     // the compositor was not asked or could not be reached.
     std::optional<std::vector<std::string>> waylandGlobals;
+    // What KWin offers this process on the session bus; none when KWin was not asked (outside
+    // KDE Plasma).
+    struct KWin {
+        bool running = false;      // org.kde.KWin has an owner
+        bool scripting = false;    // it loads scripts (org.kde.kwin.Scripting)
+        bool screenshots = false;  // it offers org.kde.KWin.ScreenShot2 (or 3)
+        bool refused = false;      // ... but refuses it to this program
+    };
+    std::optional<KWin> kwin;
 
     // The variables of this process's environment (the compositor is not asked).
     static SessionFacts fromEnvironment(const std::function<const char*(const char*)>& get);
@@ -53,6 +62,10 @@ enum class WaylandLack {
     connection,   // no compositor could be reached
     windowList,   // no list of windows with their applications (wlr-foreign-toplevel-management)
     screenshots,  // no screenshots without a dialog (wlr-screencopy)
+    // KDE Plasma, as KWin answers on the session bus:
+    kwinScripting,       // KWin loads no scripts, so the windows cannot be read
+    kwinScreenshots,     // KWin offers no screenshot interface
+    kwinScreenshotsRefused,  // KWin refuses its screenshots to this program (no desktop entry lists them)
 };
 
 // The outcome of the choice.
@@ -67,6 +80,9 @@ struct ScreenChoice {
 // The interfaces a wlroots compositor advertises for a backend that needs no dialog.
 inline constexpr const char* wlrForeignToplevel = "zwlr_foreign_toplevel_manager_v1";
 inline constexpr const char* wlrScreencopy = "zwlr_screencopy_manager_v1";
+
+// Whether KWin offers what its backend needs: scripts and screenshots this program may take.
+bool kwinServes(const SessionFacts& facts);
 
 // Whether the compositor advertises `interface` (false when it was not asked).
 bool advertises(const SessionFacts& facts, const std::string& interface);

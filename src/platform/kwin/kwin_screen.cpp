@@ -1,0 +1,296 @@
+#include "platform/kwin/kwin_screen.h"
+
+#include "platform/kwin/kwin_client.h"
+#include "platform/x11/area_average.h"
+#include "platform/x11/rect_region.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusUnixFileDescriptor>
+#include <QDBusVariant>
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quillory::kwin {
+
+namespace {
+
+// The same number for the same text, in every process and every session (a hash with a
+// fixed seed), never 0.
+std::uint32_t stableId(const std::string& text) {
+    const std::size_t hash = qHash(QByteArray::fromStdString(text), 0);
+    const auto folded = static_cast<std::uint32_t>(hash ^ (std::uint64_t(hash) >> 32));
+    return folded == 0 ? 1 : folded;
+}
+
+// KWin 5.27 names no output to its scripts: the place in KWin's order stands in.
+std::string displayName(const KWinOutput& output, std::size_t index) {
+    return output.name.empty() ? "Screen " + std::to_string(index + 1) : output.name;
+}
+
+std::vector<ScreenDisplay> displaysOf(const KWinReading& reading) {
+    std::vector<ScreenDisplay> list;
+    for (std::size_t i = 0; i < reading.outputs.size(); ++i) {
+        ScreenDisplay d;
+        d.name = displayName(reading.outputs[i], i);
+        d.id = stableId(d.name);
+        d.frame = reading.outputs[i].frame;
+        // Wayland knows no primary output: KWin's first stands in.
+        d.primary = i == 0;
+        list.push_back(d);
+    }
+    return list;
+}
+
+std::int32_t ownPidOf(const KWinScreenOptions& options) {
+    return options.ownPid != 0 ? options.ownPid : static_cast<std::int32_t>(getpid());
+}
+
+ScreenWindow windowOf(const KWinWindow& w, x11::AppIdentities& identities, std::int32_t ownPid) {
+    ScreenWindow window;
+    window.id = stableId(w.internalId);
+    window.app = appOf(w, identities, ownPid);
+    window.frame = w.frame;
+    window.title = w.caption;
+    window.kind = w.kind;
+    window.managed = w.managed;
+    return window;
+}
+
+// The windows on screen, front to back: every window not minimised.
+std::vector<ScreenWindow> visible(const KWinReading& reading, x11::AppIdentities& identities, std::int32_t ownPid) {
+    std::vector<ScreenWindow> list;
+    for (const KWinWindow& w : reading.windows)
+        if (!w.minimized) list.push_back(windowOf(w, identities, ownPid));
+    return list;
+}
+
+// Paints `rect` (in the displays' coordinates) over `image` of `display`.
+void paintOver(ScreenImage& image, const ScreenDisplay& display, const ScreenRect& rect) {
+    if (display.frame.width <= 0 || display.frame.height <= 0) return;
+    const double sx = image.width / display.frame.width, sy = image.height / display.frame.height;
+    const int left = std::clamp(static_cast<int>(std::floor((rect.x - display.frame.x) * sx)), 0, image.width);
+    const int top = std::clamp(static_cast<int>(std::floor((rect.y - display.frame.y) * sy)), 0, image.height);
+    const int right =
+        std::clamp(static_cast<int>(std::ceil((rect.x + rect.width - display.frame.x) * sx)), 0, image.width);
+    const int bottom =
+        std::clamp(static_cast<int>(std::ceil((rect.y + rect.height - display.frame.y) * sy)), 0, image.height);
+    for (int y = top; y < bottom; ++y) {
+        std::uint8_t* row = image.pixels.data() + std::size_t(y) * image.stride;
+        for (int x = left; x < right; ++x) {
+            row[x * 4] = ScreenSource::coverBlue;
+            row[x * 4 + 1] = ScreenSource::coverGreen;
+            row[x * 4 + 2] = ScreenSource::coverRed;
+        }
+    }
+}
+
+// Where this process's windows show in either reading: each one's frame less the windows
+// stacked above it that stood still, at the same place in both readings.
+std::vector<ScreenRect> ownAreas(const KWinReading& before, const KWinReading& after, std::int32_t ownPid) {
+    const auto stillIn = [](const KWinReading& reading, const KWinWindow& w) {
+        return std::any_of(reading.windows.begin(), reading.windows.end(), [&](const KWinWindow& o) {
+            return o.internalId == w.internalId && o.frame == w.frame && !o.minimized;
+        });
+    };
+    std::vector<ScreenRect> areas;
+    for (const KWinReading* reading : {&before, &after}) {
+        const KWinReading& other = reading == &before ? after : before;
+        for (std::size_t i = 0; i < reading->windows.size(); ++i) {
+            const KWinWindow& w = reading->windows[i];
+            if (w.pid != ownPid || w.minimized) continue;
+            std::vector<x11::PixelRect> region{x11::pixelRect(w.frame)};
+            for (std::size_t above = 0; above < i; ++above) {
+                const KWinWindow& cover = reading->windows[above];
+                if (cover.pid != ownPid && !cover.minimized && stillIn(other, cover))
+                    region = x11::subtract(region, x11::pixelRect(cover.frame));
+            }
+            for (const x11::PixelRect& r : region) areas.push_back(r.screenRect());
+        }
+    }
+    return areas;
+}
+
+class KWinScreen : public ScreenSource {
+public:
+    explicit KWinScreen(const KWinScreenOptions& options)
+        : identities_(options.identities ? options.identities : std::make_shared<x11::AppIdentities>()),
+          ownPid_(ownPidOf(options)) {}
+
+    std::optional<std::string> unavailableReason() override { return client_.unavailableReason(); }
+
+    std::vector<ScreenDisplay> displays() override {
+        if (client_.unavailableReason()) return {};
+        return displaysOf(client_.read());
+    }
+
+    std::vector<ScreenWindow> windows() override { return visible(client_.read(), *identities_, ownPid_); }
+
+    std::optional<ScreenWindow> frontWindow() override {
+        const KWinReading reading = client_.read();
+        const KWinWindow* active = reading.activeWindow();
+        if (!active) return std::nullopt;
+        return windowOf(*active, *identities_, ownPid_);
+    }
+
+    OwnWindows ownWindows() const override {
+        return client_.hidesOwnWindows() ? OwnWindows::leftOut : OwnWindows::paintedOver;
+    }
+
+    Screenshot screenshot(const ScreenDisplay& display) override {
+        const KWinReading before = client_.read();
+        const std::vector<ScreenDisplay> displays = displaysOf(before);
+        const auto at = std::find_if(displays.begin(), displays.end(), [&](const ScreenDisplay& d) {
+            return d.id == display.id || (!display.name.empty() && d.name == display.name);
+        });
+        if (at == displays.end()) throw ScreenError("The display to record is no longer connected.");
+        const ScreenDisplay& target = *at;
+        ScreenImage image = client_.capture(before.outputs[std::size_t(at - displays.begin())]);
+        const KWinReading after = client_.read();
+
+        if (!client_.hidesOwnWindows()) {
+            // Where KWin placed our windows just before and just after the picture.
+            for (const ScreenRect& rect : ownAreas(before, after, ownPid_)) paintOver(image, target, rect);
+        }
+
+        Screenshot shot;
+        const x11::ImageSize size = x11::cappedSize(image.width, image.height, maxImageWidth);
+        if (size.width != image.width || size.height != image.height)
+            shot.image = x11::areaAverage(image.pixels.data(), image.width, image.height, image.stride, size);
+        else
+            shot.image = std::move(image);
+        shot.windowsBefore = visible(before, *identities_, ownPid_);
+        shot.windowsAfter = visible(after, *identities_, ownPid_);
+        return shot;
+    }
+
+    // Wayland lets no client see another's keyboard grab; password fields are read on the
+    // accessibility bus instead.
+    bool secureInputActive() override { return false; }
+
+    bool displayAsleep() override { return false; }
+
+private:
+    std::shared_ptr<x11::AppIdentities> identities_;
+    std::int32_t ownPid_;
+    KWinClient client_;
+};
+
+class KWinSwitchWatcher : public AppSwitchWatcher {
+public:
+    explicit KWinSwitchWatcher(const KWinScreenOptions& options)
+        : identities_(options.identities ? options.identities : std::make_shared<x11::AppIdentities>()),
+          ownPid_(ownPidOf(options)),
+          client_([this](const KWinReading& reading) { changed(reading); }) {}
+
+    Token addObserver(Handler handler) override { return observers_.add(std::move(handler)); }
+    void removeObserver(Token token) override { observers_.remove(token); }
+
+private:
+    // On the client's thread; the first active window is the starting point (the script
+    // reports it while it loads, before anyone observes).
+    void changed(const KWinReading& reading) {
+        const KWinWindow* active = reading.activeWindow();
+        if (!active) return;
+        ScreenApp now = appOf(*active, *identities_, ownPid_);
+        std::optional<ScreenApp> last;
+        {
+            std::lock_guard lock(mutex_);
+            last = last_;
+            if (!now.id.empty() || now.ours) last_ = now;
+        }
+        if (isSwitch(last, now)) observers_.notify(now);
+    }
+
+    std::shared_ptr<x11::AppIdentities> identities_;
+    AppSwitchObservers observers_;
+    std::mutex mutex_;
+    std::optional<ScreenApp> last_;
+    std::int32_t ownPid_;
+    KWinClient client_;  // last: its thread calls changed() until it is gone
+};
+
+}  // namespace
+
+ScreenApp appOf(const KWinWindow& window, x11::AppIdentities& identities, std::int32_t ownPid) {
+    // A window that names no application cannot be told apart from an excluded one.
+    if (window.resourceClass.empty() && window.desktopFileName.empty()) return {};
+    x11::WindowHints hints;
+    hints.kdeDesktopFile = window.desktopFileName;
+    hints.windowClass = window.resourceClass;
+    hints.instance = window.resourceName;
+    ScreenApp app = identities.identify(hints);
+    app.pid = window.pid;
+    app.ours = window.pid != 0 && window.pid == ownPid;
+    return app;
+}
+
+KWinOffer probeKWin() {
+    KWinOffer offer;
+    const QString name = QStringLiteral("quillory-kwin-probe");
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        QDBusConnectionInterface* daemon = bus.isConnected() ? bus.interface() : nullptr;
+        if (daemon && daemon->isServiceRegistered(QStringLiteral("org.kde.KWin")).value()) {
+            offer.running = true;
+            const auto call = [&](const QString& path, const QString& interface, const QString& method,
+                                  const QVariantList& args) {
+                QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), path, interface, method);
+                message.setArguments(args);
+                return bus.call(message, QDBus::Block, 3000);
+            };
+            offer.scripting = call(QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"),
+                                   QStringLiteral("isScriptLoaded"), {QStringLiteral("quillory-probe")})
+                                  .type() == QDBusMessage::ReplyMessage;
+            const auto offers = [&](const QString& path, const QString& interface) {
+                return call(path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                            {interface, QStringLiteral("Version")})
+                           .type() == QDBusMessage::ReplyMessage;
+            };
+            const bool three = offers(QStringLiteral("/org/kde/KWin/ScreenShot3"), QStringLiteral("org.kde.KWin.ScreenShot3"));
+            const bool two = offers(QStringLiteral("/org/kde/KWin/ScreenShot2"), QStringLiteral("org.kde.KWin.ScreenShot2"));
+            offer.screenshots = two || three;
+            if (offer.screenshots) {
+                // One pixel tells whether KWin lets this program take screenshots.
+                const QVariantList area{0, 0, 1u, 1u, QVariantMap{}};
+                QDBusMessage reply;
+                if (three) {
+                    reply = call(QStringLiteral("/org/kde/KWin/ScreenShot3"), QStringLiteral("org.kde.KWin.ScreenShot3"),
+                                 QStringLiteral("CaptureArea"), area);
+                } else {
+                    int ends[2];
+                    if (pipe2(ends, O_CLOEXEC) == 0) {
+                        QVariantList args = area;
+                        args.append(QVariant::fromValue(QDBusUnixFileDescriptor(ends[1])));
+                        close(ends[1]);
+                        // One pixel fits the pipe: KWin's write does not wait for a reader.
+                        reply = call(QStringLiteral("/org/kde/KWin/ScreenShot2"), QStringLiteral("org.kde.KWin.ScreenShot2"),
+                                     QStringLiteral("CaptureArea"), args);
+                        close(ends[0]);
+                    }
+                }
+                offer.refused = reply.type() == QDBusMessage::ErrorMessage &&
+                                (reply.errorName().endsWith(QLatin1String("NoAuthorized")) ||
+                                 reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.AccessDenied"));
+            }
+        }
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return offer;
+}
+
+std::unique_ptr<ScreenSource> openScreen(KWinScreenOptions options) { return std::make_unique<KWinScreen>(options); }
+
+std::unique_ptr<AppSwitchWatcher> openAppSwitchWatcher(KWinScreenOptions options) {
+    return std::make_unique<KWinSwitchWatcher>(options);
+}
+
+}  // namespace quillory::kwin
