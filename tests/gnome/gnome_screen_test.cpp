@@ -35,7 +35,9 @@ using namespace std::chrono_literals;
 using quillory::testing::ensureCoreApplication;
 namespace fs = std::filesystem;
 
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds within = 20s) {
+// A generous limit: a loaded machine with two cores may take long to start a client, and the
+// limit is no measure of speed.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds within = 60s) {
     const auto deadline = std::chrono::steady_clock::now() + within;
     while (std::chrono::steady_clock::now() < deadline) {
         if (condition()) return true;
@@ -177,7 +179,7 @@ TEST_F(GnomeScreenTest, KeePassXCOnScreenSkipsEveryCapture) {
             if (w.app.id == "org.keepassxc.KeePassXC") return w;
         return std::nullopt;
     };
-    ASSERT_TRUE(eventually([&] { return keepass().has_value(); }, 40s));
+    ASSERT_TRUE(eventually([&] { return keepass().has_value(); }, 90s));
     EXPECT_EQ(keepass()->app.name, "KeePassXC");
     // GNOME may or may not give it the focus; in front or beside the terminal, it keeps every
     // picture out.
