@@ -45,6 +45,9 @@ TEST(DesktopFound, EachDesktopIsNamedWithWhatRecordingThereNeeds) {
         EXPECT_EQ(found.desktop.toStdString(), c.desktop.toStdString());
         EXPECT_EQ(found.offReason.value_or("none").toStdString(), c.offReason.value_or("none").toStdString());
         EXPECT_FALSE(found.needs.isEmpty());
+        // Only where the backend's desktop does not tell the lock by itself.
+        EXPECT_EQ(found.lockNote.isEmpty(), c.choice.backend != &wlroots);
+        EXPECT_TRUE(found.needs.contains(found.lockNote));
     }
 }
 

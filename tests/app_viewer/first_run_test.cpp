@@ -4,6 +4,7 @@
 #include "app/look/label.h"
 #include "app/views/workspace/states/empty_state.h"
 #include "app/views/workspace/states/first_run_view.h"
+#include "app/views/workspace/states/spaced_text.h"
 #include "app/views/workspace/states/waiting_step.h"
 #include "app/views/workspace/workspace_view.h"
 #include "support/app/model_fixture.h"
@@ -224,6 +225,40 @@ TEST_F(FirstRunTest, OnGnomeWithoutItsExtensionTheStepSaysHowToTurnItOn) {
         empty.resize(width, 560);
         EXPECT_LE(empty.minimumSizeHint().height(), empty.heightForWidth(width)) << name;
         testing::snapshot(&empty, QString::fromLatin1(name), 1);
+    }
+}
+
+// Where the desktop does not tell whether the screen is locked, the step to start says that
+// nothing is captured then and what lets Quillory know; an X11 session needs no such word.
+TEST_F(FirstRunTest, TheReadyStepSaysWhatTheLockNeedsWhereTheDesktopCannotTell) {
+    const ScreenBackend x11{"X11", SessionKind::x11, {}, {}, {}};
+    const ScreenBackend wlroots{"wlroots", SessionKind::wayland, {}, {}, {}};
+    const std::pair<const char*, ScreenChoice> cases[] = {
+        {"sway", {SessionKind::wayland, "sway", &wlroots, {}}},
+        {"x11", {SessionKind::x11, "XFCE", &x11, {}}},
+    };
+    for (const auto& [name, choice] : cases) {
+        SCOPED_TRACE(name);
+        testing::ModelFixture fixture;
+        ModelServices services = fixture.services();
+        services.desktop = DesktopFound::describe(choice);
+        AppModel& model = fixture.start(std::move(services));
+        WorkspaceState state;
+        EmptyState empty(model, state);
+        empty.setFlags({true, false});
+        empty.resize(776, 560);
+        const FirstRunView* view = empty.findChild<FirstRunView*>();
+        ASSERT_TRUE(view);
+        ASSERT_EQ(shown(*view), Shown::start);
+        const bool tellsLock = choice.backend == &x11;
+        EXPECT_EQ(view->lockNote()->isHidden(), tellsLock);
+        if (tellsLock) continue;
+        EXPECT_TRUE(view->lockNote()->text().startsWith(
+            QStringLiteral("Quillory captures nothing while it cannot tell whether the screen is locked.")));
+        EXPECT_LE(empty.heightForWidth(776), 480);
+        testing::snapshot(&empty, QStringLiteral("first_run_ready_lock_unknown"), 1);
+        empty.resize(480, 560);
+        testing::snapshot(&empty, QStringLiteral("first_run_ready_lock_unknown_narrowest"), 1);
     }
 }
 

@@ -77,9 +77,11 @@ DesktopFound DesktopFound::describe(const ScreenChoice& choice) {
         return found;
     }
     if (choice.backend) {
-        found.needs = tr("Quillory reads the screen and its windows through the compositor, without a dialog. "
-                         "Nothing is captured while the screen lock cannot be told: a locker that tells logind "
-                         "(loginctl lock-session) or a screen saver service lets Quillory know.");
+        found.lockNote = tr("Quillory captures nothing while it cannot tell whether the screen is locked. A locker "
+                            "that tells logind (started by loginctl lock-session, or one that sets the session's "
+                            "locked hint) or a screen saver service lets it know.");
+        found.needs = tr("Quillory reads the screen and its windows through the compositor, without a dialog.") +
+                      QLatin1Char(' ') + found.lockNote;
         return found;
     }
     QString missing;

@@ -35,6 +35,9 @@ struct DesktopFound {
     QString needs;
     // The screen's reason when no backend records this desktop.
     std::optional<QString> offReason;
+    // Where the desktop itself does not tell whether the screen is locked: that nothing is
+    // captured while that is unknown, and what lets Quillory know. Empty elsewhere.
+    QString lockNote;
 
     // The texts for a choice of backend.
     static DesktopFound describe(const ScreenChoice& choice);

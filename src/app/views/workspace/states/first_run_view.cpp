@@ -64,6 +64,7 @@ FirstRunView::FirstRunView(AppModel& model, QWidget* parent)
       startItem_(StateItems::padded(start_, controlRoom)),
       startNote_(StateItems::stepNote(
           tr("Nothing is captured until you do, and you can pause from this window or the tray at any time."))),
+      lockNote_(StateItems::stepNote(model.services().desktop.lockNote)),
       waiting_(new WaitingStep(model)) {
     auto* title = new Label(tr("Give your day a memory."), 26, QFont::Medium);
     title->setWrapping(true);
@@ -95,6 +96,7 @@ FirstRunView::FirstRunView(AppModel& model, QWidget* parent)
     column->addWidget(reopenNote_, 0, Qt::AlignHCenter);
     column->addWidget(startItem_);
     column->addWidget(startNote_, 0, Qt::AlignHCenter);
+    column->addWidget(lockNote_, 0, Qt::AlignHCenter);
     column->addWidget(waiting_);
 
     connect(reopen_, &QPushButton::clicked, this, [this] { model_.reopen(); });
@@ -132,6 +134,7 @@ void FirstRunView::follow() {
     reopenNote_->setVisible(step == FirstRun::reopen);
     startItem_->setVisible(step == FirstRun::ready);
     startNote_->setVisible(step == FirstRun::ready);
+    lockNote_->setVisible(step == FirstRun::ready && !lockNote_->text().isEmpty());
     waiting_->setVisible(step == FirstRun::waiting);
 
     // A forced step in a session that can record still says what the step would say.

@@ -52,6 +52,8 @@ public:
     QString unavailableHeadline() const;
     QPushButton* reopenButton() const { return reopen_; }
     QPushButton* startButton() const { return start_; }
+    // What the desktop needs for the lock to be known; hidden where it tells by itself.
+    SpacedText* lockNote() const { return lockNote_; }
     WaitingStep* waitingStep() const { return waiting_; }
 
 private:
@@ -72,6 +74,7 @@ private:
     QPushButton* start_;
     QWidget* startItem_;
     SpacedText* startNote_;
+    SpacedText* lockNote_;
     WaitingStep* waiting_;
 };
 
