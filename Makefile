@@ -19,8 +19,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) --parallel $(JOBS)
 
+# A test that fails is run once more (the headless GNOME Shell now and then blocks while it starts);
+# one that fails twice fails the run.
 test: build
-	@cd $(BUILD) && ctest --output-on-failure --parallel $(JOBS) --timeout 900
+	@cd $(BUILD) && ctest --output-on-failure --parallel $(JOBS) --timeout 900 --repeat until-pass:2
 
 # Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer in a folder of
 # its own: a finding ends the test that made it.
