@@ -7,6 +7,7 @@
 #include "core/capture/capture_rules.h"
 #include "support/event_loop.h"
 
+#include "support/switch_log.h"
 #include "wayland/sway_clients.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -211,23 +211,14 @@ TEST_F(GnomeScreenTest, ApplicationSwitchesComeFromTheFocusSignal) {
     terminal(clients_, "first", "first.app");
     ASSERT_TRUE(eventually([&] { return frontTitled(screen(), "first"); }));
     auto watcher = openAppSwitchWatcher();
-    std::mutex mutex;
-    std::vector<std::string> seen;
-    watcher->addObserver([&](const ScreenApp& app) {
-        std::lock_guard lock(mutex);
-        seen.push_back(app.id);
-    });
-    const auto reported = [&] {
-        std::lock_guard lock(mutex);
-        return seen;
-    };
+    quillory::testing::SwitchLog switches(*watcher);
     terminal(clients_, "second", "second.app");
-    EXPECT_TRUE(eventually([&] { return reported() == std::vector<std::string>{"second.app"}; }));
+    EXPECT_TRUE(eventually([&] { return switches.ids() == std::vector<std::string>{"second.app"}; }));
     terminal(clients_, "second again", "second.app");  // the same application: no switch
     ASSERT_TRUE(eventually([&] { return frontTitled(screen(), "second again"); }));
     clients_.stopLast();
     clients_.stopLast();  // the first terminal comes back to the front
-    EXPECT_TRUE(eventually([&] { return reported() == std::vector<std::string>{"second.app", "first.app"}; }));
+    EXPECT_TRUE(eventually([&] { return switches.ids() == std::vector<std::string>{"second.app", "first.app"}; }));
 }
 
 TEST_F(GnomeScreenTest, NoPictureIsWrittenToAnyFile) {

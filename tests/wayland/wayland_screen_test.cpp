@@ -3,12 +3,12 @@
 // id), screenshots with their pixels, and application switches.
 #include "platform/wayland/wayland_screen.h"
 
+#include "support/switch_log.h"
 #include "wayland/sway_clients.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -176,22 +176,13 @@ TEST_F(WaylandScreenTest, TheWatcherReportsEachSwitchOfApplication) {
     bare(clients_, "first", 0x101010, "first.app");
     ASSERT_TRUE(eventually([&] { return windowTitled(screen(), "first").has_value(); }));
     auto watcher = openAppSwitchWatcher();
-    std::mutex mutex;
-    std::vector<std::string> seen;
-    watcher->addObserver([&](const ScreenApp& app) {
-        std::lock_guard lock(mutex);
-        seen.push_back(app.id);
-    });
-    const auto reported = [&] {
-        std::lock_guard lock(mutex);
-        return seen;
-    };
+    quillory::testing::SwitchLog switches(*watcher);
     bare(clients_, "second", 0x202020, "second.app");
-    EXPECT_TRUE(eventually([&] { return reported() == std::vector<std::string>{"second.app"}; }));
+    EXPECT_TRUE(eventually([&] { return switches.ids() == std::vector<std::string>{"second.app"}; }));
     bare(clients_, "second again", 0x202020, "second.app");  // the same application: no switch
     ASSERT_TRUE(eventually([&] { return screen().frontWindow()->title == "second again"; }));
     swaymsg("[title=\"^first$\"] focus");
-    EXPECT_TRUE(eventually([&] { return reported() == std::vector<std::string>{"second.app", "first.app"}; }));
+    EXPECT_TRUE(eventually([&] { return switches.ids() == std::vector<std::string>{"second.app", "first.app"}; }));
 }
 
 }  // namespace
