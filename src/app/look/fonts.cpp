@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillory::Fonts {
@@ -19,9 +20,14 @@ QString& monospacedInUse() {
     return family;
 }
 
+qreal& scaleInUse() {
+    static qreal scale = 1;
+    return scale;
+}
+
 QFont make(const QString& family, qreal pixelSize, QFont::Weight weight) {
     QFont font(family);
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize * scaleInUse()))));
     font.setWeight(weight);
     // Whole-pixel glyph positions blur small text on ordinary screens; keep the outlines'
     // own spacing and let the rasteriser hint vertically only.
@@ -38,6 +44,14 @@ void setFamilies(const QString& family, const QString& monospaced) {
     familyInUse() = family;
     monospacedInUse() = monospaced;
 }
+
+qreal scale() { return scaleInUse(); }
+
+void setScale(qreal scale) {
+    scaleInUse() = std::isfinite(scale) ? std::clamp(scale, minimumScale, maximumScale) : 1.0;
+}
+
+int scaled(qreal designedPixels) { return static_cast<int>(std::lround(designedPixels * scaleInUse())); }
 
 QString fixedFamily() { return QStringLiteral("Inter"); }
 QString fixedMonospacedFamily() { return QStringLiteral("DejaVu Sans Mono"); }

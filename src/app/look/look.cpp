@@ -43,6 +43,7 @@ QColor over(const QColor& base, const QColor& layer) {
 }
 
 void applyDesktopFonts() {
+    Fonts::setScale(DesktopSettings::instance().textScale());
     const auto family = DesktopSettings::instance().fontFamily();
     // Else the family the platform's default font resolves to (not an alias such as "Sans").
     Fonts::setFamilies(family && Fonts::isInstalled(*family) ? *family : QFontInfo(QApplication::font()).family(),
@@ -89,7 +90,7 @@ Look& Look::instance() {
     return look;
 }
 
-void Look::install(FontChoice fonts) {
+void Look::install(FontChoice fonts, qreal fixedScale) {
     static FocusShown* const focusShown = [] {
         auto* shown = new FocusShown(&instance());
         qApp->installEventFilter(shown);
@@ -106,6 +107,7 @@ void Look::install(FontChoice fonts) {
             }
         }
         Fonts::setFamilies(Fonts::fixedFamily(), Fonts::fixedMonospacedFamily());
+        Fonts::setScale(fixedScale);
         Motion::setReduced(true);
     } else {
         DesktopSettings& desktop = DesktopSettings::instance();

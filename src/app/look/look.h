@@ -26,10 +26,12 @@ public:
     // The object that announces appearance changes.
     static Look& instance();
 
-    // Sets the style, palette and fonts of the QApplication and reads the desktop's settings.
-    // With fixed fonts, motion is reduced and the desktop is not asked; the fixed family must
-    // be installed (std::runtime_error otherwise), so that pictures never fall back silently.
-    static void install(FontChoice fonts);
+    // Sets the style, palette and fonts of the QApplication and reads the desktop's settings,
+    // the text scale among them (read once: views size themselves around their text as they
+    // are made). With fixed fonts, motion is reduced, the desktop is not asked and the text
+    // scale is `fixedScale`; the fixed family must be installed (std::runtime_error
+    // otherwise), so that pictures never fall back silently.
+    static void install(FontChoice fonts, qreal fixedScale = 1);
 
     static Appearance appearance();
     static bool isDark() { return appearance() == Appearance::dark; }

@@ -87,7 +87,9 @@ int main(int argc, char** argv) {
     // falls back to the platform palette's lightness.
     auto model = std::make_unique<AppModel>(ModelServices::forThisDesktop());
     const bool snapshot = Snapshot::value(QStringLiteral("--snapshot"), arguments).has_value();
-    Look::install(snapshot ? Look::FontChoice::fixed : Look::FontChoice::desktop);
+    // "--snapshot-text-scale 1.5" draws a snapshot's text at that scale (1 when absent).
+    const double textScale = Snapshot::value(QStringLiteral("--snapshot-text-scale")).value_or(QString()).toDouble();
+    Look::install(snapshot ? Look::FontChoice::fixed : Look::FontChoice::desktop, textScale > 0 ? textScale : 1);
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quillory"), QIcon(QStringLiteral(":/quillory/quillory.svg"))));
 
     QuilloryApp::Options options;
