@@ -1,5 +1,6 @@
 #include "app/views/workspace/history/filmstrip.h"
 
+#include "app/look/accessible_list.h"
 #include "app/look/focus_ring.h"
 #include "app/look/fonts.h"
 #include "app/look/hover_fill.h"
@@ -157,10 +158,11 @@ private:
 };
 
 // The strip's list: while it has the keyboard focus, left and right step the selection and
-// Return, Enter or Space enlarge the selected screenshot.
-class FilmstripList : public QListView {
+// Return, Enter or Space enlarge the selected screenshot. Its current tile is the focus of
+// assistive technologies only while the list has the keyboard focus.
+class FilmstripList : public AccessibleList {
 public:
-    FilmstripList(AppModel& model, QWidget* parent) : QListView(parent), model_(model) {}
+    FilmstripList(AppModel& model, QWidget* parent) : AccessibleList(parent), model_(model) {}
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -172,7 +174,7 @@ protected:
         case Qt::Key_Space:
             if (model_.selectedID()) model_.setShowsEnlarged(true);
             return;
-        default: QListView::keyPressEvent(event);
+        default: AccessibleList::keyPressEvent(event);
         }
     }
 

@@ -1,5 +1,6 @@
 #include "app/views/workspace/results/results_column.h"
 
+#include "app/look/accessible_list.h"
 #include "app/look/palette.h"
 #include "app/model/app_model.h"
 #include "app/views/workspace/results/result_row.h"
@@ -16,10 +17,12 @@ namespace quillory {
 namespace {
 
 // The list of the column: while it has the keyboard focus, arrows step the selection and
-// Return, Enter or Space enlarge the selected screenshot.
-class ResultList : public QListView {
+// Return, Enter or Space enlarge the selected screenshot. Its current result is the focus of
+// assistive technologies only while the list has the keyboard focus: steps made from the
+// search field move it without taking a screen reader away from the field.
+class ResultList : public AccessibleList {
 public:
-    ResultList(AppModel& model, QWidget* parent) : QListView(parent), model_(model) {}
+    ResultList(AppModel& model, QWidget* parent) : AccessibleList(parent), model_(model) {}
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -31,7 +34,7 @@ protected:
         case Qt::Key_Space:
             if (model_.selectedID()) model_.setShowsEnlarged(true);
             return;
-        default: QListView::keyPressEvent(event);
+        default: AccessibleList::keyPressEvent(event);
         }
     }
 

@@ -1,0 +1,21 @@
+// A list view whose items take the focus for assistive technologies only while the list has the
+// keyboard focus. Qt's list tells them of every new current item as the focus, also when the
+// current item only follows a selection made elsewhere: a screen reader then reads the list
+// while the owner types in another field. Here the list says so only while it is focused, and
+// says its current item when it gains the focus.
+#pragma once
+
+#include <QListView>
+
+namespace quillory {
+
+class AccessibleList : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void focusInEvent(QFocusEvent* event) override;
+};
+
+}  // namespace quillory
