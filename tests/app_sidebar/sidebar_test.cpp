@@ -10,6 +10,8 @@
 #include "support/app/demo_model.h"
 #include "support/view_harness.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QtTest/QTest>
@@ -153,6 +155,66 @@ TEST_F(SidebarTest, AnApplicationRowFiltersAndASecondClickShowsEveryApplication)
     click(first);
     click(sidebar.allApplicationsRow());
     EXPECT_EQ(model.appFilter(), std::nullopt);
+}
+
+// The rows as a screen reader meets them: radio buttons, checked while chosen, in the groups
+// "Days" and "Applications", each group one Tab stop on its chosen row; the arrows choose the
+// row beside in the group and stop at its ends.
+TEST_F(SidebarTest, TheRowsAreRadioGroupsWithOneStopEach) {
+    testing::DemoModel demo;
+    AppModel& model = demo.model();
+    ShownSidebar shown(model, tall);
+    Sidebar& sidebar = shown.piece;
+    ASSERT_GE(sidebar.applicationRows().size(), 2u);
+    std::vector<SidebarRow*> applications{sidebar.allApplicationsRow()};
+    applications.insert(applications.end(), sidebar.applicationRows().begin(), sidebar.applicationRows().end());
+    const struct {
+        const char* group;
+        std::vector<SidebarRow*> rows;
+    } groups[] = {{"Days", {sidebar.todayRow(), sidebar.allHistoryRow()}}, {"Applications", applications}};
+    const auto stops = [](const std::vector<SidebarRow*>& rows) {
+        std::vector<SidebarRow*> out;
+        for (SidebarRow* row : rows)
+            if (row->focusPolicy() & Qt::TabFocus) out.push_back(row);
+        return out;
+    };
+    for (const auto& group : groups) {
+        SCOPED_TRACE(group.group);
+        for (SidebarRow* row : group.rows) {
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(row);
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(read->role(), QAccessible::RadioButton) << row->text().toStdString();
+            EXPECT_EQ(read->state().checked, row->isSelected()) << row->text().toStdString();
+            EXPECT_EQ(read->text(QAccessible::Name), row->text());
+            QAccessibleInterface* holder = read->parent();
+            ASSERT_NE(holder, nullptr);
+            EXPECT_EQ(holder->role(), QAccessible::Grouping);
+            EXPECT_EQ(holder->text(QAccessible::Name), QString::fromUtf8(group.group));
+        }
+        const std::vector<SidebarRow*> stop = stops(group.rows);
+        ASSERT_EQ(stop.size(), 1u);
+        EXPECT_TRUE(stop.front()->isSelected());
+    }
+
+    // Down from "All applications" chooses the first application and moves there; Up at the
+    // top of the group stays.
+    QApplication::setActiveWindow(&sidebar);
+    sidebar.allApplicationsRow()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sidebar.allApplicationsRow(), Qt::Key_Up);
+    EXPECT_TRUE(sidebar.allApplicationsRow()->hasFocus());
+    EXPECT_EQ(model.appFilter(), std::nullopt);
+    QTest::keyClick(sidebar.allApplicationsRow(), Qt::Key_Down);
+    SidebarRow* first = sidebar.applicationRows()[0];
+    EXPECT_EQ(model.appFilter(), first->text().toStdString());
+    EXPECT_TRUE(first->hasFocus());
+    EXPECT_EQ(stops(applications), std::vector<SidebarRow*>{first});
+    // Back up: every application again, not a second click on the chosen one.
+    QTest::keyClick(first, Qt::Key_Up);
+    EXPECT_EQ(model.appFilter(), std::nullopt);
+
+    // Another day chosen: neither day row is chosen, and the first is the group's stop.
+    model.setDay(testing::Days(demo.clock->now()).yesterday);
+    EXPECT_EQ(stops({sidebar.todayRow(), sidebar.allHistoryRow()}), std::vector<SidebarRow*>{sidebar.todayRow()});
 }
 
 TEST_F(SidebarTest, AnApplicationWithoutABundleAsksForItsName) {

@@ -1,5 +1,6 @@
 #include "app/views/workspace/sidebar/sidebar.h"
 
+#include "app/look/accessible_role.h"
 #include "app/look/fonts.h"
 #include "app/look/formats.h"
 #include "app/look/label.h"
@@ -20,6 +21,8 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quillory {
 namespace {
 
@@ -31,6 +34,15 @@ QVBoxLayout* stack(QWidget* owner, int left, int top, int right, int bottom, int
     layout->setContentsMargins(left, top, right, bottom);
     layout->setSpacing(spacing);
     return layout;
+}
+
+// The group's one Tab stop, as in a radio group: the chosen row, else the focused one, else
+// the first.
+void placeTabStop(const std::vector<SidebarRow*>& rows) {
+    const auto chosen = std::find_if(rows.begin(), rows.end(), [](SidebarRow* row) { return row->isSelected(); });
+    const auto focused = std::find_if(rows.begin(), rows.end(), [](SidebarRow* row) { return row->hasFocus(); });
+    SidebarRow* stop = chosen != rows.end() ? *chosen : focused != rows.end() ? *focused : rows.empty() ? nullptr : rows.front();
+    for (SidebarRow* row : rows) row->setFocusPolicy(row == stop ? Qt::TabFocus : Qt::NoFocus);
 }
 
 // Whether `day` is the day of `now`.
@@ -46,6 +58,9 @@ Sidebar::Sidebar(AppModel& model, WorkspaceState&, QWidget* parent) : QWidget(pa
     column_->addWidget(drag);
 
     auto* navigation = new QWidget(this);
+    // The day rows are one group of choices, read under its name.
+    AccessibleRole::set(navigation, QAccessible::Grouping);
+    navigation->setAccessibleName(tr("Days"));
     QVBoxLayout* rows = stack(navigation, 12, 8, 12, 0, rowSpacing);
     today_ = SidebarRow::navigation(tr("Today"), QStringLiteral("sun.max"), navigation);
     allHistory_ = SidebarRow::navigation(tr("All history"), QStringLiteral("clock"), navigation);
@@ -93,6 +108,8 @@ QWidget* Sidebar::buildLibrarySection() {
     applicationList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     applicationList_->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget(applicationList_);
+    AccessibleRole::set(content, QAccessible::Grouping);
+    content->setAccessibleName(tr("Applications"));
     applicationRows_ = stack(content, 12, 0, 12, 0, rowSpacing);
     allApplications_ = SidebarRow::navigation(tr("All applications"), QStringLiteral("square.grid.2x2"), content);
     connect(allApplications_, &QAbstractButton::clicked, this, [this] { model_.setAppFilter(std::nullopt); });
@@ -146,6 +163,7 @@ void Sidebar::refresh() {
     const std::optional<double>& day = model_.day();
     today_->setSelected(day && isToday(*day, now));
     allHistory_->setSelected(!day);
+    placeTabStop({today_, allHistory_});
 
     const LibraryStats& stats = model_.stats();
     if ((stats.count >= 1) != libraryShown_) showLibrary(stats.count >= 1);
@@ -154,6 +172,9 @@ void Sidebar::refresh() {
         const std::optional<std::string>& filter = model_.appFilter();
         allApplications_->setSelected(!filter);
         for (std::size_t i = 0; i < applications_.size(); ++i) applications_[i]->setSelected(filter == shownApps_[i]);
+        std::vector<SidebarRow*> rows{allApplications_};
+        rows.insert(rows.end(), applications_.begin(), applications_.end());
+        placeTabStop(rows);
     }
 
     const QString& status = model_.status();

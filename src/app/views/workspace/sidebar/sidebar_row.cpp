@@ -1,6 +1,8 @@
 #include "app/views/workspace/sidebar/sidebar_row.h"
 
+#include "app/look/accessible_role.h"
 #include "app/look/app_icon.h"
+#include "app/look/focus_ring.h"
 #include "app/look/fonts.h"
 #include "app/look/hover_fill.h"
 #include "app/look/palette.h"
@@ -8,8 +10,11 @@
 #include "app/look/symbols.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QLayout>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillory {
@@ -32,6 +37,9 @@ SidebarRow* SidebarRow::application(const QString& name, const QString& bundleID
 
 SidebarRow::SidebarRow(bool application, const QString& title, const QString& symbol, const QString& bundleID, QWidget* parent)
     : QAbstractButton(parent), application_(application), symbol_(symbol), bundleID_(bundleID), hover_(hoverFill(this, cornerRadius)) {
+    // One of its group's choices: the sidebar makes the chosen row the group's Tab stop. (Set
+    // first: the name below makes Qt build the row's accessible object.)
+    AccessibleRole::set(this, QAccessible::RadioButton);
     setText(title);
     setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
@@ -61,6 +69,50 @@ void SidebarRow::refresh() {
     updateGeometry();
 }
 
+void SidebarRow::keyPressEvent(QKeyEvent* event) {
+    int step = 0;
+    switch (event->key()) {
+    case Qt::Key_Up: step = -1; break;
+    case Qt::Key_Down: step = 1; break;
+    case Qt::Key_Left: step = layoutDirection() == Qt::RightToLeft ? 1 : -1; break;
+    case Qt::Key_Right: step = layoutDirection() == Qt::RightToLeft ? -1 : 1; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: click(); return;
+    default: QAbstractButton::keyPressEvent(event); return;
+    }
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QAbstractButton::keyPressEvent(event);
+        return;
+    }
+    // As in a radio group: the row beside, within the group, is chosen and takes the focus; a
+    // chosen application row is not clicked again, which would show every application.
+    const std::vector<SidebarRow*> rows = group();
+    const auto at = std::find(rows.begin(), rows.end(), this);
+    if (at == rows.end()) return;
+    const auto index = (at - rows.begin()) + step;
+    if (index < 0 || index >= static_cast<std::ptrdiff_t>(rows.size())) return;
+    SidebarRow* next = rows[static_cast<std::size_t>(index)];
+    if (!next->isSelected()) next->click();
+    next->setFocus(Qt::TabFocusReason);
+}
+
+std::vector<SidebarRow*> SidebarRow::group() const {
+    std::vector<SidebarRow*> rows;
+    QWidget* holder = parentWidget();
+    if (!holder) return rows;
+    for (QObject* child : holder->children()) {
+        auto* row = qobject_cast<SidebarRow*>(child);
+        if (row && !row->isHidden()) rows.push_back(row);
+    }
+    // In the order of the column's layout, which new rows may not have taken their places in yet.
+    if (const QLayout* column = holder->layout()) {
+        std::sort(rows.begin(), rows.end(), [column](SidebarRow* a, SidebarRow* b) {
+            return column->indexOf(a) < column->indexOf(b);
+        });
+    }
+    return rows;
+}
+
 int SidebarRow::verticalPadding() const { return application_ ? 8 : 9; }
 
 QSize SidebarRow::sizeHint() const {
@@ -77,10 +129,7 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(rect());
     if (selected_) painter.fillPath(continuousRoundedRect(area, cornerRadius), Palette::raised());
-    if (hasFocus()) {
-        painter.setPen(QPen(Palette::withOpacity(Palette::accent(), 0.6), 1.5));
-        painter.drawPath(continuousRoundedRect(area.adjusted(0.75, 0.75, -0.75, -0.75), cornerRadius));
-    }
+    if (hasFocus()) FocusRing::paint(painter, area, cornerRadius);
 
     const QColor color = selected_ ? Palette::primary() : Palette::secondary();
     const QRectF content = area.adjusted(sidePadding, verticalPadding(), -sidePadding, -verticalPadding());
