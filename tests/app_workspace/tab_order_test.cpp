@@ -7,6 +7,7 @@
 #include "app/views/workspace/top_bar/top_bar.h"
 #include "workspace_fixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -85,31 +86,46 @@ TEST_F(TabOrderTest, TabMovesAsTheWindowReads) {
     }
 }
 
-// A stretch of the timeline is one stop: Tab goes from a row to the next row's first chip,
-// the arrows go through the chips and pictures of one row and stop at its ends.
+// A stretch of the timeline is one stop that lands on the row as a whole, from either side:
+// Tab goes from a row, or from any of its chips, to the next row; Shift+Tab from a row or its
+// chips to the row before; the arrows go from the row through its chips and pictures and stop
+// at its ends.
 TEST_F(TabOrderTest, TimelineRowsAreOneStopEach) {
     model().setLens(Lens::timeline);
     demo_.settle();
     activate();
     std::vector<SessionRow*> rows;
     for (SessionRow* row : view().findChildren<SessionRow*>())
-        if (row->isVisibleTo(&view()) && !TabOrder::members(row).empty()) rows.push_back(row);
+        if (row->isVisibleTo(&view()) && TabOrder::members(row).size() > 1) rows.push_back(row);
     std::sort(rows.begin(), rows.end(), [&](SessionRow* a, SessionRow* b) {
         return a->mapTo(&view(), QPoint()).y() < b->mapTo(&view(), QPoint()).y();
     });
-    ASSERT_GE(rows.size(), 2u);
+    ASSERT_GE(rows.size(), 3u);
     const std::vector<QWidget*> first = TabOrder::members(rows[0]);
-    ASSERT_GE(first.size(), 2u);
+    ASSERT_GE(first.size(), 3u);
+    ASSERT_EQ(first.front(), rows[0]);
 
-    first.front()->setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(press(Qt::Key_Left), first.front()) << "the row's start";
+    rows[0]->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(press(Qt::Key_Left), rows[0]) << "the row's start";
     EXPECT_EQ(press(Qt::Key_Right), first[1]);
-    EXPECT_EQ(press(Qt::Key_Down), first.size() > 2 ? first[2] : first[1]);
+    EXPECT_EQ(press(Qt::Key_Down), first[2]);
     EXPECT_EQ(press(Qt::Key_Up), first[1]);
+    EXPECT_EQ(press(Qt::Key_Left), rows[0]) << "back to the row";
 
-    EXPECT_EQ(press(Qt::Key_Tab), TabOrder::members(rows[1]).front());
-    // Back into the first row lands on its first chip.
-    EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), first.front());
+    // Forward from a chip and from the row as a whole: the next row, not its first chip.
+    EXPECT_EQ(press(Qt::Key_Right), first[1]);
+    EXPECT_EQ(press(Qt::Key_Tab), rows[1]);
+    EXPECT_EQ(press(Qt::Key_Tab), rows[2]);
+    // Backward from inside a row, and into a row: each lands on the row before as a whole.
+    EXPECT_EQ(press(Qt::Key_Right), TabOrder::members(rows[2])[1]);
+    EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), rows[1]);
+    EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), rows[0]);
+
+    // The row read as a whole: its sentence, with the focus.
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(rows[0]);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->text(QAccessible::Name), rows[0]->accessibleName());
+    EXPECT_TRUE(read->state().focused);
 }
 
 }  // namespace

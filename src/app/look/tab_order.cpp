@@ -82,6 +82,8 @@ bool move(const std::vector<QWidget*>& regions, bool next) {
 
 std::vector<QWidget*> members(QWidget* group) {
     std::vector<QWidget*> out;
+    // A group that takes Tab itself is its own first member: Tab lands on it as a whole.
+    if (takesTab(group)) out.push_back(group);
     for (QObject* child : group->children())
         if (child->isWidgetType() && !static_cast<QWidget*>(child)->isWindow())
             collect(static_cast<QWidget*>(child), out, true);
@@ -89,7 +91,7 @@ std::vector<QWidget*> members(QWidget* group) {
 }
 
 bool step(QWidget* from, int delta) {
-    QWidget* group = groupOf(from);
+    QWidget* group = from && isGroup(from) && takesTab(from) ? from : groupOf(from);
     if (!group) return false;
     const std::vector<QWidget*> inside = members(group);
     const auto at = std::find(inside.begin(), inside.end(), from);

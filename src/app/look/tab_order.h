@@ -2,7 +2,8 @@
 // region by region in the order given, and inside a region in the order of its widget tree,
 // so that widgets made later (rows of a list that arrived, a rebuilt month) still take their
 // place. A group (markGroup) is one stop: Tab lands on its focused member, else its first,
-// and the arrow keys move inside it (step).
+// and the arrow keys move inside it (step). A group that takes Tab itself is its own first
+// member, so that Tab lands on it as a whole.
 #pragma once
 
 #include <vector>
@@ -22,7 +23,8 @@ std::vector<QWidget*> stops(const std::vector<QWidget*>& regions);
 // false when the focus lies outside the regions, to leave the move to Qt.
 bool move(const std::vector<QWidget*>& regions, bool next);
 
-// The members of a group that can take the focus, in tree order.
+// The members of a group that can take the focus, in tree order (the group first when it
+// takes Tab itself).
 std::vector<QWidget*> members(QWidget* group);
 // Moves the focus `delta` members on from `from` inside its group, stopping at the ends;
 // false when there is no member there.

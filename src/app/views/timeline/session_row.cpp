@@ -1,6 +1,7 @@
 #include "app/views/timeline/session_row.h"
 
 #include "app/look/card.h"
+#include "app/look/focus_ring.h"
 #include "app/look/formats.h"
 #include "app/look/palette.h"
 #include "app/look/shapes.h"
@@ -12,6 +13,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -61,8 +63,10 @@ SessionRow::SessionRow(Session session, AppModel& model, QWidget* parent)
         return true;
     }();
     Q_UNUSED(installed);
-    // One Tab stop; the arrows move through its chips and pictures.
+    // One Tab stop, landing on the row as a whole (read as its sentence); the arrows move
+    // through its chips and pictures and back to the row.
     TabOrder::markGroup(this);
+    setFocusPolicy(Qt::TabFocus);
     connect(card_, &SessionCard::expansionRequested, this, &SessionRow::setExpanded);
     connect(&model_, &AppModel::selectedIDChanged, this, &SessionRow::followModel);
     connect(&model_, &AppModel::memoriesChanged, this, &SessionRow::followModel);
@@ -161,6 +165,31 @@ QString SessionRow::spoken(const Session& session, const QString& query) {
     return sentence;
 }
 
+void SessionRow::keyPressEvent(QKeyEvent* event) {
+    int delta = 0;
+    switch (event->key()) {
+    case Qt::Key_Right: delta = layoutDirection() == Qt::RightToLeft ? 0 : 1; break;
+    case Qt::Key_Left: delta = layoutDirection() == Qt::RightToLeft ? 1 : 0; break;
+    case Qt::Key_Down: delta = 1; break;
+    default: break;
+    }
+    if (delta == 0 || event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    TabOrder::step(this, delta);
+}
+
+void SessionRow::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void SessionRow::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 void SessionRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     card_->setGeometry(cardLeft, cardMargin, std::max(0, width() - cardLeft - shadowRoom),
@@ -212,6 +241,14 @@ void SessionRow::paintEvent(QPaintEvent*) {
     outside = outside.subtracted(continuousRoundedRect(card, SessionCard::cornerRadius));
     painter.setClipPath(outside);
     paintShadow(painter, card, SessionCard::cornerRadius, Card::shadow());
+
+    // The row as a whole has the focus: a ring around its card, in the margin beside it.
+    if (hasFocus()) {
+        painter.setClipping(false);
+        constexpr qreal ringGap = 1;
+        const qreal out = FocusRing::width + ringGap;
+        FocusRing::paint(painter, card.adjusted(-out, -out, out, out), SessionCard::cornerRadius + out);
+    }
 }
 
 }  // namespace quillory

@@ -8,8 +8,9 @@
 //
 // For assistive technologies the row is one group named by a sentence that describes the
 // stretch ("9:05 AM, 1 h 12 min in Mail and Notes, 43 screenshots, on Inbox and Drafts"); its
-// chips and thumbnails stay reachable one by one. For the keyboard the row is one Tab stop,
-// and the arrow keys move through its chips and thumbnails.
+// chips and thumbnails stay reachable one by one. For the keyboard the row is one Tab stop that
+// lands on the row as a whole, from either side; the arrow keys move on from it through its
+// chips and thumbnails, and back.
 //
 // The row observes the model (the selection, the search text) itself. Its expansion is its own
 // state; the list keeps a copy, so that a row built again for the same stretch keeps it.
@@ -89,6 +90,9 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void followModel();
