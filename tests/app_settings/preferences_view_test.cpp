@@ -8,10 +8,15 @@
 #include "settings_fixture.h"
 #include "support/app/demo_model.h"
 
+#include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <vector>
 
 namespace quillory {
 namespace {
@@ -40,7 +45,15 @@ TEST(PreferencesSections, AreNamedByTheirRawValuesAndTwoAliases) {
     EXPECT_EQ(PreferencesView::sectionWithRawValue(QStringLiteral("capture")), std::nullopt);
 }
 
-class PreferencesViewTest : public testing::ViewTest {};
+class PreferencesViewTest : public testing::ViewTest {
+protected:
+    // Shows `view` as the active window, with the keyboard.
+    static void activate(PreferencesView& view) {
+        view.show();
+        QApplication::setActiveWindow(&view);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    }
+};
 
 TEST_F(PreferencesViewTest, StartsAtTheSectionTheSnapshotOptionNames) {
     struct Case {
@@ -93,12 +106,74 @@ TEST_F(PreferencesViewTest, ThePaneKeepsItsSizeAndTheLongSectionsScroll) {
 TEST_F(PreferencesViewTest, EscapeClosesTheWindow) {
     DemoModel demo;
     PreferencesView view(demo.model());
-    view.show();
-    QApplication::setActiveWindow(&view);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_NO_FATAL_FAILURE(activate(view));
     view.sidebar()->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(view.isVisible());
+}
+
+// Tab runs from the section list through every control of the shown section, top to bottom,
+// and round to the list; Shift+Tab walks the same stops back. No scroll area is a stop.
+TEST_F(PreferencesViewTest, TabRunsFromTheListThroughTheSectionAsItReads) {
+    DemoModel demo;
+    PreferencesView view(demo.model());
+    ASSERT_NO_FATAL_FAILURE(activate(view));
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        return QApplication::focusWidget();
+    };
+    for (const Section section : PreferencesView::allSections()) {
+        SCOPED_TRACE(PreferencesView::rawValue(section).toStdString());
+        view.setSection(section);
+        QCoreApplication::processEvents();
+        QWidget* shown = view.sectionView(section);
+        std::vector<QWidget*> controls;
+        for (QWidget* each : shown->findChildren<QWidget*>())
+            if ((each->focusPolicy() & Qt::TabFocus) && each->isVisibleTo(&view) && each->isEnabled() && !each->focusProxy())
+                controls.push_back(each);
+        // Top to bottom as the section reads, left to right within a line.
+        std::stable_sort(controls.begin(), controls.end(), [&](QWidget* a, QWidget* b) {
+            const QPoint pa = a->mapTo(&view, QPoint()), pb = b->mapTo(&view, QPoint());
+            return pa.y() + a->height() <= pb.y() || (pa.y() < pb.y() + b->height() && pa.x() < pb.x());
+        });
+
+        view.sidebar()->setFocus(Qt::TabFocusReason);
+        std::vector<QWidget*> visited;
+        for (int guard = 0; guard < 60; ++guard) {
+            QWidget* now = press(Qt::Key_Tab);
+            if (now == view.sidebar()) break;
+            ASSERT_NE(now, nullptr);
+            EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(now), nullptr) << now->metaObject()->className();
+            visited.push_back(now);
+        }
+        EXPECT_EQ(QApplication::focusWidget(), view.sidebar()) << "Tab comes round to the list";
+        EXPECT_EQ(visited, controls);
+        for (auto back = visited.rbegin(); back != visited.rend(); ++back) EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), *back);
+        EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), view.sidebar());
+    }
+}
+
+// The arrow keys in the section list choose the section above or below, which the list reads
+// as its one selected item.
+TEST_F(PreferencesViewTest, TheArrowsInTheListChooseTheSection) {
+    DemoModel demo;
+    PreferencesView view(demo.model());
+    ASSERT_NO_FATAL_FAILURE(activate(view));
+    SectionSidebar* sidebar = view.sidebar();
+    sidebar->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sidebar, Qt::Key_Down);
+    QTest::keyClick(sidebar, Qt::Key_Down);
+    EXPECT_EQ(view.section(), Section::history);
+    QTest::keyClick(sidebar, Qt::Key_Up);
+    EXPECT_EQ(view.section(), Section::recording);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(sidebar);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_NE(list->tableInterface(), nullptr);
+    const QList<QAccessibleInterface*> chosen = list->tableInterface()->selectedCells();
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.front()->text(QAccessible::Name), QStringLiteral("Recording"));
+    EXPECT_TRUE(chosen.front()->state().selected);
 }
 
 TEST_F(PreferencesViewTest, OneSectionIsAlwaysChosen) {

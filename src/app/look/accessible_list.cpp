@@ -14,15 +14,19 @@ void AccessibleList::currentChanged(const QModelIndex& current, const QModelInde
 
 void AccessibleList::focusInEvent(QFocusEvent* event) {
     QListView::focusInEvent(event);
-    // After the list's own focus event, which Qt sends once this returns: the item read last is
-    // the one a screen reader speaks.
+    focusCurrentItemSoon(this);
+}
+
+void AccessibleList::focusCurrentItemSoon(QAbstractItemView* view) {
+    // After the list's own focus event, which Qt sends once focusInEvent returns: the item read
+    // last is the one a screen reader speaks.
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            const QModelIndex current = currentIndex();
-            if (!hasFocus() || !current.isValid() || !QAccessible::isActive()) return;
-            // The list's items are its accessible children in row order.
-            QAccessibleEvent focused(this, QAccessible::Focus);
+        view,
+        [view] {
+            const QModelIndex current = view->currentIndex();
+            if (!view->hasFocus() || !current.isValid() || !QAccessible::isActive()) return;
+            // A list's items are its accessible children in row order.
+            QAccessibleEvent focused(view, QAccessible::Focus);
             focused.setChild(current.row());
             QAccessible::updateAccessibility(&focused);
         },

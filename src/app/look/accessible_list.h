@@ -13,6 +13,11 @@ class AccessibleList : public QListView {
 public:
     using QListView::QListView;
 
+    // Once `view` has taken the keyboard focus and Qt has said so, tells assistive technologies
+    // that its current item has it: a list that gains the focus reads as its item. For item
+    // views that cannot derive from this one (a QListWidget), from their focusInEvent.
+    static void focusCurrentItemSoon(QAbstractItemView* view);
+
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void focusInEvent(QFocusEvent* event) override;

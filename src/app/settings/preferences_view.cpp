@@ -2,6 +2,7 @@
 
 #include "app/look/fonts.h"
 #include "app/look/label.h"
+#include "app/look/tab_order.h"
 #include "app/look/surfaces.h"
 #include "app/model/app_model.h"
 #include "app/model/model_task.h"
@@ -176,6 +177,10 @@ void PreferencesView::showSection() {
     for (const Section each : allSections()) sectionView(each)->setVisible(each == section_);
     heading_->setText(title(section_));
     scroll_->verticalScrollBar()->setValue(0);
+}
+
+bool PreferencesView::focusNextPrevChild(bool next) {
+    return TabOrder::move({sidebar_, scroll_->widget()}, next) || QWidget::focusNextPrevChild(next);
 }
 
 QWidget* PreferencesView::sectionView(Section section) const { return sections_[static_cast<std::size_t>(section)]; }

@@ -85,6 +85,11 @@ public:
 
     QSize sizeHint() const override { return QSize(paneWidth, paneHeight); }
 
+protected:
+    // Tab goes from the section list through the shown section's controls as they read, top
+    // to bottom, and round to the list, whatever order the controls were made in.
+    bool focusNextPrevChild(bool next) override;
+
 Q_SIGNALS:
     void sectionChanged(quillory::PreferencesView::Section section);
     void deleteAllChanged(bool shown);

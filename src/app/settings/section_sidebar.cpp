@@ -1,5 +1,6 @@
 #include "app/settings/section_sidebar.h"
 
+#include "app/look/accessible_list.h"
 #include "app/look/fonts.h"
 #include "app/look/palette.h"
 #include "app/look/symbols.h"
@@ -81,6 +82,11 @@ void SectionSidebar::select(PreferencesView::Section section) {
 PreferencesView::Section SectionSidebar::selected() const {
     const QListWidgetItem* item = currentItem();
     return item ? static_cast<PreferencesView::Section>(item->data(sectionRole).toInt()) : PreferencesView::Section::general;
+}
+
+void SectionSidebar::focusInEvent(QFocusEvent* event) {
+    QListWidget::focusInEvent(event);
+    AccessibleList::focusCurrentItemSoon(this);
 }
 
 QItemSelectionModel::SelectionFlags SectionSidebar::selectionCommand(const QModelIndex& index, const QEvent* event) const {
