@@ -52,6 +52,16 @@ TEST(HeadingCount, TheSentenceAndItsNote) {
     }
 }
 
+// The title is the page's heading for screen readers, named as it reads.
+TEST_F(HeadingTest, TheTitleReadsAsAHeading) {
+    testing::DemoModel demo;
+    testing::Shown<Heading> shown(demo.model(), QSize(760, 60));
+    QAccessibleInterface* title = QAccessible::queryAccessibleInterface(shown.piece.title());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->role(), QAccessible::Heading);
+    EXPECT_EQ(title->text(QAccessible::Name), QStringLiteral("Today"));
+}
+
 TEST_F(HeadingTest, TheTitleAndTheDayButtonsFollowTheDay) {
     testing::DemoModel demo;
     AppModel& model = demo.model();

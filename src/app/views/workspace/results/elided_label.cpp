@@ -11,7 +11,9 @@ ElidedLabel::ElidedLabel(const QString& text, const QFont& font, ColorRole color
     : QWidget(parent), text_(text), color_(color), mode_(mode) {
     setFont(font);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setAccessibleName(text_);
+    // Naming the label makes Qt build its accessible object, whose role is then fixed: an empty
+    // label is named with its first text, after its owner has given it a role (a heading).
+    if (!text_.isEmpty()) setAccessibleName(text_);
 }
 
 void ElidedLabel::setText(const QString& text) {
