@@ -53,6 +53,10 @@ void set(QWidget* widget, QAccessible::Role role) {
     }();
     Q_UNUSED(installed);
     widget->setProperty(roleProperty, static_cast<int>(role));
+    // Naming a widget makes Qt build its accessible object, which then keeps the role it was
+    // built with: one built before this is dropped, and the next reader gets the role given.
+    QAccessibleInterface* built = QAccessible::queryAccessibleInterface(widget);
+    if (built && built->role() != role) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(built));
 }
 
 }  // namespace quillory::AccessibleRole

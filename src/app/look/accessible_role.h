@@ -9,8 +9,8 @@ class QWidget;
 
 namespace quillory::AccessibleRole {
 
-// `widget` is shown in `role`, under its accessible name. A button keeps its checked state and
-// its press action.
+// `widget` is shown in `role`, under its accessible name, also when it was named before. A
+// button keeps its checked state and its press action.
 void set(QWidget* widget, QAccessible::Role role);
 
 }  // namespace quillory::AccessibleRole
