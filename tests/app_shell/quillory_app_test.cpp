@@ -23,9 +23,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QTest>
 
@@ -95,7 +97,10 @@ TEST_F(ApplicationTest, TheMainWindowIsTheWorkspaceUnlessADemoRunAsksForTheSetti
         EXPECT_TRUE(main->isWindow());
         EXPECT_TRUE(main->isVisible());
         EXPECT_EQ(main->size(), QSize(1240, 820));
-        EXPECT_EQ(main->minimumSize(), QSize(1000, 680));
+        // The designed 1000 by 680 where the screen has room for it and the window's frame (the
+        // offscreen screen is 800 pixels square), and never less than what its content needs.
+        const QSize room = main->screen()->availableGeometry().size() - (main->frameGeometry().size() - main->size());
+        EXPECT_EQ(main->minimumSize(), QSize(1000, 680).boundedTo(room).expandedTo(main->layout()->totalMinimumSize()));
         if (c.settings) testing::snapshot(main, "settings_as_main_window", 1);
     }
 }

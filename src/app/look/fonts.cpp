@@ -68,20 +68,24 @@ QFont monospaced(qreal pixelSize, QFont::Weight weight) {
     return font;
 }
 
-QFont style(TextStyle textStyle) {
+qreal size(TextStyle textStyle) {
     switch (textStyle) {
-    case TextStyle::largeTitle: return system(26);
-    case TextStyle::title1: return system(22);
-    case TextStyle::title2: return system(17);
-    case TextStyle::title3: return system(15);
-    case TextStyle::headline: return system(13, QFont::DemiBold);
-    case TextStyle::body: return system(13);
-    case TextStyle::callout: return system(12);
-    case TextStyle::subheadline: return system(11);
-    case TextStyle::footnote: return system(10);
-    case TextStyle::caption: return system(10);
+    case TextStyle::largeTitle: return 26;
+    case TextStyle::title1: return 22;
+    case TextStyle::title2: return 17;
+    case TextStyle::title3: return 15;
+    case TextStyle::headline: return 13;
+    case TextStyle::body: return 13;
+    case TextStyle::callout: return 12;
+    case TextStyle::subheadline: return 11;
+    case TextStyle::footnote: return 10;
+    case TextStyle::caption: return 10;
     }
-    return system(13);
+    return 13;
+}
+
+QFont style(TextStyle textStyle) {
+    return system(size(textStyle), textStyle == TextStyle::headline ? QFont::DemiBold : QFont::Normal);
 }
 
 int symbolSize(const QFont& font) {

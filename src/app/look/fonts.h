@@ -52,6 +52,9 @@ enum class TextStyle {
     caption,      // 10
 };
 QFont style(TextStyle textStyle);
+// A style's designed size, before the text scale: what to hand on to system() or a Label, whose
+// fonts the scale applies to (a style font's pixelSize() has it applied already).
+qreal size(TextStyle textStyle);
 
 // The size of a symbol drawn beside text of this font: a little taller than its letters.
 int symbolSize(const QFont& font);

@@ -1,5 +1,6 @@
 #include "app/shell/quillory_app.h"
 
+#include "app/look/fitting_minimum.h"
 #include "app/look/look.h"
 #include "app/model/app_model.h"
 #include "app/model/snapshot.h"
@@ -78,13 +79,13 @@ QWidget* QuilloryApp::buildMainWindow() {
     auto* window = new QWidget;
     window->setObjectName(QStringLiteral("workspace"));
     window->setWindowTitle(WorkspaceView::title(model_.isDemo()));
-    window->setMinimumSize(WorkspaceView::smallestSize);
     window->resize(WorkspaceView::openingSize);
     window->setAutoFillBackground(true);
     window->setBackgroundRole(QPalette::Window);
     QWidget* view = SettingsWindow::make(model_, window);
     auto* layout = new QGridLayout(window);
     layout->addWidget(view, 0, 0, Qt::AlignCenter);
+    FittingMinimum::follow(window, WorkspaceView::smallestSize);
     snapshotWhenAsked(view, model_, true, [] {});
     return window;
 }

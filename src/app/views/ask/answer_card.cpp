@@ -35,7 +35,7 @@ AnswerCard::AnswerCard(QWidget* parent) : QWidget(parent) {
     sparkles->setFont(Fonts::system(13));
     sparkles->setFixedSize(sparkles->sizeHint());
     header->addWidget(sparkles);
-    header->addWidget(new Label(tr("Answer"), Fonts::style(Fonts::TextStyle::subheadline).pixelSize(), QFont::DemiBold,
+    header->addWidget(new Label(tr("Answer"), Fonts::size(Fonts::TextStyle::subheadline), QFont::DemiBold,
                                 Palette::primary, this));
     spinner_ = new Spinner(Spinner::Size::small, this);
     spinner_->hide();

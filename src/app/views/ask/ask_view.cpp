@@ -98,7 +98,7 @@ AskView::AskView(AppModel& model, Asker& asker, QWidget* parent)
     rows->addWidget(answerCard_);
     nothingFound_ = buildNothingFound();
     rows->addWidget(nothingFound_);
-    sourceLine_ = new Label({}, Fonts::style(Fonts::TextStyle::caption).pixelSize(), QFont::Normal, Palette::secondary,
+    sourceLine_ = new Label({}, Fonts::size(Fonts::TextStyle::caption), QFont::Normal, Palette::secondary,
                             column_);
     sourceLine_->setWrapping(true);
     rows->addWidget(sourceLine_);
@@ -127,7 +127,7 @@ QWidget* AskView::buildNothingFound() {
     lines->addWidget(new Label(tr("Nothing in your history mentions this"), 15, QFont::Medium, Palette::primary, block));
     auto* detail = new Label(tr("Try the words you would have seen on the screen rather than the words you would use to "
                                 "describe it. A day or an application chosen on the left also narrows the search."),
-                             Fonts::style(Fonts::TextStyle::callout).pixelSize(), QFont::Normal, Palette::secondary, block);
+                             Fonts::size(Fonts::TextStyle::callout), QFont::Normal, Palette::secondary, block);
     detail->setWrapping(true);
     lines->addWidget(detail);
     return block;

@@ -19,7 +19,7 @@ InfoNote::InfoNote(const QString& text, QWidget* parent) : QWidget(parent) {
     symbol->setFixedSize(symbol->sizeHint());
     // The symbol stands beside the first line, however many lines follow.
     row->addWidget(symbol, 0, Qt::AlignTop);
-    text_ = new Label(text, caption.pixelSize(), QFont::Normal, Palette::secondary, this);
+    text_ = new Label(text, Fonts::size(Fonts::TextStyle::caption), QFont::Normal, Palette::secondary, this);
     text_->setWrapping(true);
     row->addWidget(text_, 1);
 }

@@ -25,7 +25,7 @@ TimelineView::TimelineView(AppModel& model, const QString& dayLabel, QWidget* pa
     auto* toolbar = new QHBoxLayout;
     toolbar->setContentsMargins(0, 0, 2, 0);
     toolbar->setSpacing(8);
-    dayLabel_ = new Label(dayLabel, Fonts::style(Fonts::TextStyle::caption).pixelSize(), QFont::Medium);
+    dayLabel_ = new Label(dayLabel, Fonts::size(Fonts::TextStyle::caption), QFont::Medium);
     toolbar->addWidget(dayLabel_);
     toolbar->addItem(new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     span_ = new DigitLabel;

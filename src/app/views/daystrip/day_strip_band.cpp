@@ -33,6 +33,14 @@ namespace G = DayStripGeometry;
 
 namespace {
 
+// The rows that hold text (the selected time's badge, the hours) grow with it; the track and
+// the icons keep their sizes.
+double iconRowHeight() { return Fonts::scaled(G::iconRowHeight); }
+double hourRowHeight() { return Fonts::scaled(G::hourRowHeight); }
+double trackTop() { return iconRowHeight() + G::rowSpacing; }
+double hourRowTop() { return trackTop() + G::trackHeight + G::rowSpacing; }
+int bandHeight() { return static_cast<int>(hourRowTop() + hourRowHeight()); }
+
 // One wheel notch under Ctrl zooms by the square root of two: two notches match a zoom button.
 constexpr double notchMagnification = 1.4142135623730951;
 // A touchpad pinch counts once it changed the size by a hundredth.
@@ -127,7 +135,7 @@ DayStripBand::DayStripBand(AppModel& model, DayStripState& state, QWidget* paren
     }();
     Q_UNUSED(installed);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(static_cast<int>(G::bandHeight));
+    setFixedHeight(bandHeight());
     // Reached with Tab; a click or drag on the track leaves the focus where it was.
     setFocusPolicy(Qt::TabFocus);
     connect(&model_, &AppModel::selectedIDChanged, this, [this] {
@@ -139,7 +147,7 @@ DayStripBand::DayStripBand(AppModel& model, DayStripState& state, QWidget* paren
 
 DayStripFrame DayStripBand::frame() const { return state_.frame(dayStripInput(model_), Calendar()); }
 
-QRectF DayStripBand::trackRect() const { return QRectF(0, G::trackTop, width(), G::trackHeight); }
+QRectF DayStripBand::trackRect() const { return QRectF(0, trackTop(), width(), G::trackHeight); }
 
 QString DayStripBand::trackHelp() const {
     if (state_.scale > 1) return tr("Drag to move through the day · shift-drag to pan · pinch to zoom");
@@ -152,9 +160,9 @@ QString DayStripBand::timeValue() const {
     return Formats::timeWithSeconds(selected->timestamp);
 }
 
-QSize DayStripBand::sizeHint() const { return QSize(480, static_cast<int>(G::bandHeight)); }
+QSize DayStripBand::sizeHint() const { return QSize(480, bandHeight()); }
 
-QSize DayStripBand::minimumSizeHint() const { return QSize(0, static_cast<int>(G::bandHeight)); }
+QSize DayStripBand::minimumSizeHint() const { return QSize(0, bandHeight()); }
 
 void DayStripBand::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -205,7 +213,7 @@ void DayStripBand::paintIcons(QPainter& painter, const DayStripFrame& frame, dou
         if (selected && G::underBadge(centre, badgeCentre, halfWidth)) continue;
         const auto name = frame.names.find(slot.app);
         const std::string& appName = name != frame.names.end() ? name->second : slot.app;
-        const QRectF box(centre - G::iconSize / 2, 0, G::iconSize, G::iconSize);
+        const QRectF box(centre - G::iconSize / 2, (iconRowHeight() - G::iconSize) / 2, G::iconSize, G::iconSize);
         AppIcons::paint(painter, box, QString::fromStdString(slot.app), QString::fromStdString(appName));
     }
 
@@ -213,7 +221,7 @@ void DayStripBand::paintIcons(QPainter& painter, const DayStripFrame& frame, dou
     const QFont font = Fonts::system(10, QFont::DemiBold);
     painter.setFont(font);
     const double textWidth = TabularDigits::width(font, *timeText);
-    const QRectF badge(badgeCentre - textWidth / 2 - 5, 0, textWidth + 10, G::iconRowHeight);
+    const QRectF badge(badgeCentre - textWidth / 2 - 5, 0, textWidth + 10, iconRowHeight());
     painter.fillPath(continuousRoundedRect(badge, badge.height() / 2), Palette::accentFill());
     painter.setPen(Palette::onAccent());
     TabularDigits::draw(painter, badge, Qt::AlignCenter, *timeText);
@@ -260,7 +268,7 @@ void DayStripBand::paintHours(QPainter& painter, const DayStripFrame& frame) con
         const QString text = G::hourLabel(tick, frame.day, calendar, hours24);
         const double x = G::hourLabelX(w, frame.zoomed.fraction(tick));
         const double textWidth = TabularDigits::width(font, text);
-        TabularDigits::draw(painter, QRectF(x - textWidth / 2, G::hourRowTop, textWidth, G::hourRowHeight),
+        TabularDigits::draw(painter, QRectF(x - textWidth / 2, hourRowTop(), textWidth, hourRowHeight()),
                             Qt::AlignCenter, text);
     }
 }

@@ -17,8 +17,8 @@
 namespace quillory {
 namespace {
 
-qreal captionSize() { return Fonts::style(Fonts::TextStyle::caption).pixelSize(); }
-qreal calloutSize() { return Fonts::style(Fonts::TextStyle::callout).pixelSize(); }
+qreal captionSize() { return Fonts::size(Fonts::TextStyle::caption); }
+qreal calloutSize() { return Fonts::size(Fonts::TextStyle::callout); }
 
 SymbolView* symbol(const QString& name, ColorRole color, qreal fontSize, QWidget* parent) {
     auto* view = new SymbolView(name, color, parent);

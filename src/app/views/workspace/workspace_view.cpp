@@ -1,5 +1,7 @@
 #include "app/views/workspace/workspace_view.h"
 
+#include "app/look/fitting_minimum.h"
+#include "app/look/fonts.h"
 #include "app/look/palette.h"
 #include "app/look/tab_order.h"
 #include "app/model/app_model.h"
@@ -72,14 +74,14 @@ QVBoxLayout* column(QWidget* owner) {
 WorkspaceView::WorkspaceView(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model), state_(new WorkspaceState(this)) {
     setObjectName(QStringLiteral("workspace"));
-    setMinimumSize(smallestSize);
     resize(openingSize);
 
     auto* root = new QHBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     auto* material = new WindowMaterial(this);
-    material->setFixedWidth(sidebarWidth);
+    // The columns hold text: they widen with it.
+    material->setFixedWidth(Fonts::scaled(sidebarWidth));
     sidebar_ = new Sidebar(model_, *state_, material);
     column(material)->addWidget(sidebar_);
     root->addWidget(material);
@@ -98,6 +100,7 @@ WorkspaceView::WorkspaceView(AppModel& model, QWidget* parent)
     connect(&model_, &AppModel::showsEnlargedChanged, this, [this] { presentSheet(model_.showsEnlarged()); });
     connect(state_, &WorkspaceState::confirmDeleteChanged, this, &WorkspaceView::presentConfirmation);
     refresh();
+    FittingMinimum::follow(this, smallestSize);
     snapshotWhenAsked(this, model_, model_.isDemo(), [this] { prepareSnapshot(); });
 }
 
@@ -132,7 +135,7 @@ QWidget* WorkspaceView::buildContentRow() {
     resultsRow->setContentsMargins(0, 0, 0, 0);
     resultsRow->setSpacing(0);
     results_ = new ResultsColumn(model_, *state_, resultsBox_);
-    results_->setFixedWidth(resultsWidth);
+    results_->setFixedWidth(Fonts::scaled(resultsWidth));
     resultsRow->addWidget(results_);
     resultsRow->addWidget(new Divider(Qt::Vertical, resultsBox_));
     layout->addWidget(resultsBox_);

@@ -58,6 +58,7 @@ class WorkspaceView : public QWidget {
 
 public:
     static constexpr QSize openingSize{1240, 820};
+    // The smallest size where the screen has room for it and the text fits (FittingMinimum).
     static constexpr QSize smallestSize{1000, 680};
     static constexpr int sidebarWidth = 224;
     static constexpr int resultsWidth = 242;

@@ -37,7 +37,7 @@ Heading::Heading(AppModel& model, WorkspaceState&, QWidget* parent)
     : QWidget(parent),
       model_(model),
       title_(new ElidedLabel(QString(), Fonts::system(25, QFont::DemiBold), Palette::primary, Qt::ElideMiddle, this)),
-      count_(new Label(QString(), Fonts::style(Fonts::TextStyle::callout).pixelSize(), QFont::Normal, Palette::secondary, this)),
+      count_(new Label(QString(), Fonts::size(Fonts::TextStyle::callout), QFont::Normal, Palette::secondary, this)),
       showEarlier_(new TextButton(tr("Show earlier"), Fonts::style(Fonts::TextStyle::callout), Palette::accent, this)),
       spinner_(new Spinner(Spinner::Size::small, this)),
       previous_(dayArrow(QStringLiteral("chevron.left"), tr("Previous day"), this)),

@@ -96,7 +96,7 @@ QWidget* Sidebar::buildLibrarySection() {
     parts->addWidget(dividerHolder);
 
     auto* headerHolder = new QWidget(section);
-    auto* header = new Label(tr("Applications"), Fonts::style(Fonts::TextStyle::subheadline).pixelSize(), QFont::Medium);
+    auto* header = new Label(tr("Applications"), Fonts::size(Fonts::TextStyle::subheadline), QFont::Medium);
     stack(headerHolder, 22, 0, 22, 0)->addWidget(header);
     parts->addWidget(headerHolder);
 
@@ -127,7 +127,7 @@ QWidget* Sidebar::buildLibrarySection() {
 QWidget* Sidebar::buildFooter() {
     auto* footer = new QWidget(this);
     QVBoxLayout* lines = stack(footer, 20, 20, 20, 20, 9);
-    const qreal caption = Fonts::style(Fonts::TextStyle::caption).pixelSize();
+    const qreal caption = Fonts::size(Fonts::TextStyle::caption);
 
     recordingLine_ = new RecordingLine(model_, footer);
     lines->addWidget(recordingLine_);

@@ -55,7 +55,9 @@ QColor HeaderButton::labelColor() const {
     return isEnabled() ? Palette::primary() : Palette::secondary();
 }
 
-QSize HeaderButton::sizeHint() const { return QSize(sideInset + contentWidth() + sideInset, buttonHeight); }
+QSize HeaderButton::sizeHint() const {
+    return QSize(sideInset + contentWidth() + sideInset, Fonts::scaled(buttonHeight));
+}
 
 void HeaderButton::setHovering(bool hovering) { hover_->setOn(hovering && isEnabled()); }
 

@@ -18,7 +18,7 @@ constexpr qreal cornerRadius = 8;
 
 HeaderIconButton::HeaderIconButton(const QString& symbol, const QString& help, QWidget* parent)
     : QAbstractButton(parent), symbol_(symbol) {
-    setFixedSize(side, side);
+    setFixedSize(Fonts::scaled(side), Fonts::scaled(side));
     setFocusPolicy(Qt::TabFocus);
     setFont(Fonts::system(15));
     setToolTip(help);

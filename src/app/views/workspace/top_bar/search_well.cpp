@@ -51,7 +51,7 @@ protected:
 };
 
 Label* hint(const QString& text, QWidget* parent) {
-    auto* label = new Label(text, Fonts::style(Fonts::TextStyle::caption).pixelSize(), QFont::Normal, Palette::secondary, parent);
+    auto* label = new Label(text, Fonts::size(Fonts::TextStyle::caption), QFont::Normal, Palette::secondary, parent);
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return label;
 }
@@ -92,7 +92,7 @@ SearchWell::SearchWell(AppModel& model, WorkspaceState& state, QWidget* parent)
       clear_(new ClearButton(this)),
       spinner_(new Spinner(Spinner::Size::small, this)),
       ring_(new Fade(this)) {
-    setFixedHeight(wellHeight);
+    setFixedHeight(Fonts::scaled(wellHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::IBeamCursor);
     symbol_->setFont(Fonts::system(13));
@@ -141,8 +141,10 @@ SearchWell::SearchWell(AppModel& model, WorkspaceState& state, QWidget* parent)
 
 QWidget* SearchWell::clearButton() const { return clear_; }
 
-QSize SearchWell::sizeHint() const { return QSize(widest, wellHeight); }
-QSize SearchWell::minimumSizeHint() const { return QSize(narrowest, wellHeight); }
+QSize SearchWell::sizeHint() const { return QSize(widest, Fonts::scaled(wellHeight)); }
+QSize SearchWell::minimumSizeHint() const {
+    return QSize(Fonts::scaled(narrowest), Fonts::scaled(wellHeight));
+}
 
 bool SearchWell::showsMoveHint() const { return !moveHint_->isHidden(); }
 
@@ -176,7 +178,7 @@ void SearchWell::fitMoveHint() {
     int taken = 2 * sideInset + symbol_->width() + spacing;
     if (accessory_.clear) taken += spacing + clear_->width();
     const int hintWidth = moveHint_->sizeHint().width() + spacing;
-    moveHint_->setVisible(width() - taken - hintWidth >= fieldRoom);
+    moveHint_->setVisible(width() - taken - hintWidth >= Fonts::scaled(fieldRoom));
 }
 
 void SearchWell::resizeEvent(QResizeEvent* event) {

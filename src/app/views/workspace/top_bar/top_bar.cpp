@@ -1,5 +1,6 @@
 #include "app/views/workspace/top_bar/top_bar.h"
 
+#include "app/look/fonts.h"
 #include "app/look/label.h"
 #include "app/model/app_model.h"
 #include "app/views/workspace/brand_icon.h"
@@ -22,10 +23,12 @@ constexpr int iconSide = 26;
 
 TopBar::Plan TopBar::plan(int width, int fixed, int recordFull, int recordCompact) {
     const int room = width - fixed;
+    // The well's narrowest leaves its field room for text of the scale in use.
+    const int narrowest = Fonts::scaled(SearchWell::narrowest);
     Plan plan;
-    plan.fullRecord = room - recordFull >= SearchWell::narrowest;
-    plan.well = std::clamp(room - (plan.fullRecord ? recordFull : recordCompact), SearchWell::narrowest,
-                           SearchWell::widest);
+    plan.fullRecord = room - recordFull >= narrowest;
+    plan.well = std::clamp(room - (plan.fullRecord ? recordFull : recordCompact), narrowest,
+                           std::max(narrowest, SearchWell::widest));
     return plan;
 }
 
@@ -39,7 +42,8 @@ TopBar::TopBar(AppModel& model, WorkspaceState& state, QWidget* parent)
       trailing_(new QWidget(this)),
       appearance_(new AppearancePicker(trailing_)),
       settings_(new HeaderIconButton(QStringLiteral("gearshape"), tr("Settings"), trailing_)) {
-    setFixedHeight(barHeight);
+    // The bar and what it holds grow with their text.
+    setFixedHeight(Fonts::scaled(barHeight));
 
     auto* brandRow = new QHBoxLayout(brand_);
     brandRow->setContentsMargins(0, 0, 4, 0);
@@ -73,11 +77,11 @@ int TopBar::fixedWidth() const {
 }
 
 QSize TopBar::sizeHint() const {
-    return QSize(fixedWidth() + SearchWell::widest + record_->fullWidth(), barHeight);
+    return QSize(fixedWidth() + SearchWell::widest + record_->fullWidth(), Fonts::scaled(barHeight));
 }
 
 QSize TopBar::minimumSizeHint() const {
-    return QSize(fixedWidth() + SearchWell::narrowest + record_->compactWidth(), barHeight);
+    return QSize(fixedWidth() + Fonts::scaled(SearchWell::narrowest) + record_->compactWidth(), Fonts::scaled(barHeight));
 }
 
 void TopBar::resizeEvent(QResizeEvent* event) {
@@ -90,12 +94,12 @@ void TopBar::arrange() {
     record_->setCompact(!shared.fullRecord);
     const int recordWidth = shared.fullRecord ? record_->fullWidth() : record_->compactWidth();
     const int well = shared.well;
-    const auto centred = [this](QWidget* item, int x, int w, int h) { item->setGeometry(x, (barHeight - h) / 2, w, h); };
+    const auto centred = [this](QWidget* item, int x, int w, int h) { item->setGeometry(x, (height() - h) / 2, w, h); };
 
     int x = sideInset;
     centred(brand_, x, brand_->width(), brand_->height());
     x += brand_->width() + spacing;
-    centred(well_, x, well, SearchWell::wellHeight);
+    centred(well_, x, well, Fonts::scaled(SearchWell::wellHeight));
     x += well + spacing;
     centred(picker_, x, picker_->width(), picker_->height());
 
@@ -103,7 +107,7 @@ void TopBar::arrange() {
     right -= trailing_->width();
     centred(trailing_, right, trailing_->width(), trailing_->height());
     right -= spacing + recordWidth;
-    centred(record_, right, recordWidth, HeaderButton::buttonHeight);
+    centred(record_, right, recordWidth, Fonts::scaled(HeaderButton::buttonHeight));
 }
 
 }  // namespace quillory

@@ -1,0 +1,24 @@
+// A window's smallest size that follows what fits: the designed smallest size where the screen
+// has room for it, and never less than its layout needs to show its content uncut (text grows
+// with the text scale, and so does what the layout needs).
+//
+//   FittingMinimum::follow(window, QSize(1000, 680));
+//
+// Explicitly set, a window's minimum size would stop following its layout: this keeps both in
+// step as the layout changes, the window is shown or it moves to another screen.
+#pragma once
+
+#include <QSize>
+
+class QWidget;
+
+namespace quillory::FittingMinimum {
+
+// The designed size bounded by the room on the screen, raised to what the content needs.
+QSize of(QSize designed, QSize needed, QSize room);
+
+// Keeps the window's minimum size at of(designed, what its layout needs, the room of its
+// screen less its frame) from now on.
+void follow(QWidget* window, QSize designed);
+
+}  // namespace quillory::FittingMinimum
