@@ -37,6 +37,8 @@ protected:
             }
             update();
             break;
+        // The window system tells the frame it drew around the window with a move.
+        case QEvent::Move:
         case QEvent::LayoutRequest: update(); break;
         default: break;
         }
