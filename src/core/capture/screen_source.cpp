@@ -46,6 +46,21 @@ void AppSwitchObservers::notify(const ScreenApp& app) {
     centre_.post(switchName);
 }
 
+void AppSwitchObservers::frontChanged(const ScreenApp& app) {
+    std::optional<ScreenApp> last;
+    {
+        std::lock_guard lock(front_);
+        last = last_;
+        if (!app.id.empty() || app.ours) last_ = app;
+    }
+    if (AppSwitchWatcher::isSwitch(last, app)) notify(app);
+}
+
+void AppSwitchObservers::startFrom(const ScreenApp& app) {
+    std::lock_guard lock(front_);
+    if (!last_) last_ = app;
+}
+
 bool AppSwitchObservers::empty() const { return centre_.observers(switchName) == 0; }
 
 }  // namespace quillory

@@ -205,12 +205,21 @@ public:
     // Calls every observer with `app` on the calling thread; notifications from several
     // threads take turns.
     void notify(const ScreenApp& app);
+    // The desktop says `app` is in front now: remembered (unless it names no application),
+    // and when it is a switch after the one remembered before (AppSwitchWatcher::isSwitch),
+    // notified. The first one reported is then a switch too: a watcher reports its starting
+    // point before anyone observes, or through startFrom().
+    void frontChanged(const ScreenApp& app);
+    // Takes `app` as the application in front to begin from, unless one is remembered already.
+    void startFrom(const ScreenApp& app);
     bool empty() const;
 
 private:
     LocalNotificationCentre centre_;
     std::mutex notifying_;
     ScreenApp current_;  // the app being reported, under `notifying_`
+    std::mutex front_;
+    std::optional<ScreenApp> last_;  // the last application in front, under `front_`
 };
 
 }  // namespace quillory

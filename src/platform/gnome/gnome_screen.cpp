@@ -475,8 +475,7 @@ private:
         try {
             client_.call(QStringLiteral("Subscribe"));
             const Reading now = client_.read();
-            std::lock_guard lock(mutex_);
-            if (now.focus && !last_) last_ = now.focus->app;
+            if (now.focus) observers_.startFrom(now.focus->app);
         } catch (const ScreenError&) {
             // Not serving yet: asked again when the extension takes its name.
         }
@@ -484,20 +483,11 @@ private:
 
     void changed(const QDBusMessage& message) {
         if (message.arguments().isEmpty()) return;
-        const ScreenApp now = client_.window(mapFrom(message.arguments().at(0))).app;
-        std::optional<ScreenApp> last;
-        {
-            std::lock_guard lock(mutex_);
-            last = last_;
-            if (!now.id.empty() || now.ours) last_ = now;
-        }
-        if (isSwitch(last, now)) observers_.notify(now);
+        observers_.frontChanged(client_.window(mapFrom(message.arguments().at(0))).app);
     }
 
     ShellClient client_;
     AppSwitchObservers observers_;
-    std::mutex mutex_;
-    std::optional<ScreenApp> last_;
     QThread thread_;
     SignalRelay relay_;
     SignalRelay names_;

@@ -200,20 +200,11 @@ private:
     void changed(const KWinReading& reading) {
         const KWinWindow* active = reading.activeWindow();
         if (!active) return;
-        ScreenApp now = appOf(*active, *identities_, ownPid_);
-        std::optional<ScreenApp> last;
-        {
-            std::lock_guard lock(mutex_);
-            last = last_;
-            if (!now.id.empty() || now.ours) last_ = now;
-        }
-        if (isSwitch(last, now)) observers_.notify(now);
+        observers_.frontChanged(appOf(*active, *identities_, ownPid_));
     }
 
     std::shared_ptr<x11::AppIdentities> identities_;
     AppSwitchObservers observers_;
-    std::mutex mutex_;
-    std::optional<ScreenApp> last_;
     std::int32_t ownPid_;
     KWinClient client_;  // last: its thread calls changed() until it is gone
 };

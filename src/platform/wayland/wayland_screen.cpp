@@ -143,20 +143,11 @@ private:
     // reports it while connecting, before anyone observes).
     void changed(const std::optional<Toplevel>& front) {
         if (!front) return;
-        const ScreenApp now = namer_.app(front->appId);
-        std::optional<ScreenApp> last;
-        {
-            std::lock_guard lock(mutex_);
-            last = last_;
-            if (!now.id.empty() || now.ours) last_ = now;
-        }
-        if (isSwitch(last, now)) observers_.notify(now);
+        observers_.frontChanged(namer_.app(front->appId));
     }
 
     Namer namer_;
     AppSwitchObservers observers_;
-    std::mutex mutex_;
-    std::optional<ScreenApp> last_;
     WaylandClient client_;  // last: its thread calls changed() until it is gone
 };
 
