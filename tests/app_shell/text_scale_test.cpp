@@ -106,7 +106,9 @@ TEST_F(TextScaleTest, TheMainWindowGrowsWithItsTextAndFitsTheScreen) {
         EXPECT_NEAR(drawn[1.5].fonts[i].second, pixels * 1.5, 1) << name.toStdString();
     }
     EXPECT_GT(drawn[1.5].smallest.width(), drawn[1.0].smallest.width());
-    EXPECT_GT(drawn[1.5].smallest.height(), drawn[1.0].smallest.height());
+    // No text needs more height than the designed smallest: the panes that grow taller with
+    // their text (the empty library's steps among them) scroll.
+    EXPECT_GE(drawn[1.5].smallest.height(), drawn[1.0].smallest.height());
     // With room above for a title bar and a desktop's top panel.
     EXPECT_LE(drawn[1.5].smallest.width(), 1600);
     EXPECT_LE(drawn[1.5].smallest.height(), 1000 - 80);

@@ -11,6 +11,8 @@
 #include "viewer_fixture.h"
 
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest/QTest>
 
 #include <fstream>
@@ -223,7 +225,8 @@ TEST_F(FirstRunTest, OnGnomeWithoutItsExtensionTheStepSaysHowToTurnItOn) {
     empty.setFlags({true, false});
     for (const auto& [width, name] : {std::pair{776, "first_run_gnome"}, std::pair{480, "first_run_gnome_narrowest"}}) {
         empty.resize(width, 560);
-        EXPECT_LE(empty.minimumSizeHint().height(), empty.heightForWidth(width)) << name;
+        // The scrolled column: its wrapping sentences must not hold it taller than they need.
+        EXPECT_LE(empty.page()->minimumSizeHint().height(), empty.page()->heightForWidth(width)) << name;
         testing::snapshot(&empty, QString::fromLatin1(name), 1);
     }
 }
@@ -315,6 +318,31 @@ TEST_F(FirstRunTest, TheIntroductionSaysWhatTheSettingsDo) {
     }
 }
 
+// A pane too low for the step scrolls it whole instead of squeezing or cutting it; where it
+// fits it stays centred, and the scrolling itself is no Tab stop.
+TEST_F(FirstRunTest, APaneTooLowForTheStepScrollsIt) {
+    testing::DemoModel demo({QStringLiteral("--snapshot-first-run"), QStringLiteral("permission")});
+    WorkspaceState state;
+    EmptyState empty(demo.model(), state);
+    empty.setFlags({true, false});
+    auto* scroll = empty.findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(scroll->focusPolicy(), Qt::NoFocus);
+    empty.resize(776, 560);
+    empty.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    const QRect step = empty.firstRun()->geometry();
+    EXPECT_NEAR(step.top(), empty.page()->height() - step.bottom() - 1, 1);
+
+    empty.resize(776, 200);
+    QCoreApplication::processEvents();
+    QWidget* page = empty.page();
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_GE(page->height(), page->heightForWidth(page->width()));
+    EXPECT_GE(empty.firstRun()->height(), empty.firstRun()->heightForWidth(empty.firstRun()->width()));
+}
+
 // Each step as the empty state shows it, and the whole window over an empty library.
 TEST_F(FirstRunTest, Looks) {
     for (const char* step : {"permission", "reopen", "ready", "waiting", "self"}) {
@@ -324,8 +352,9 @@ TEST_F(FirstRunTest, Looks) {
         empty.setFlags({true, false});
         empty.resize(776, 560);
         // Wrapping sentences must not hold the pane (and so the window) taller than they need.
-        EXPECT_LE(empty.minimumSizeHint().height(), empty.heightForWidth(776)) << step;
-        EXPECT_LE(empty.heightForWidth(776), 480) << step;
+        // (Measured on the scrolled column: the pane itself scrolls what does not fit.)
+        EXPECT_LE(empty.page()->minimumSizeHint().height(), empty.page()->heightForWidth(776)) << step;
+        EXPECT_LE(empty.page()->heightForWidth(776), 480) << step;
         testing::snapshot(&empty, QStringLiteral("first_run_%1").arg(QString::fromUtf8(step)), 1);
         if (QString::fromUtf8(step) == QLatin1String("permission")) {
             empty.resize(480, 560);

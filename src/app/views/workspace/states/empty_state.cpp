@@ -9,6 +9,7 @@
 #include "app/views/workspace/states/state_items.h"
 
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quillory {
@@ -24,8 +25,9 @@ constexpr int symbolRoom = 7;
 EmptyState::EmptyState(AppModel& model, WorkspaceState&, QWidget* parent)
     : QWidget(parent),
       model_(model),
-      firstRun_(new FirstRunView(model, this)),
-      message_(new QWidget(this)),
+      page_(new QWidget),
+      firstRun_(new FirstRunView(model, page_)),
+      message_(new QWidget(page_)),
       symbol_(new SymbolView(QString(), Palette::accent)),
       title_(new Label(QString(), 26, QFont::Medium)),
       detail_(new SpacedText(QString(), Fonts::system(14), Palette::secondary, 5)),
@@ -45,13 +47,27 @@ EmptyState::EmptyState(AppModel& model, WorkspaceState&, QWidget* parent)
     items->addWidget(detail_, 0, Qt::AlignHCenter);
     for (QPushButton* button : {prominent_, bordered_, plain_}) items->addWidget(button, 0, Qt::AlignHCenter);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(sideMargin, 0, sideMargin, 0);
+    auto* column = new QVBoxLayout(page_);
+    column->setContentsMargins(sideMargin, spacing, sideMargin, spacing);
     column->setSpacing(spacing);
     column->addStretch(1);
     column->addWidget(firstRun_);
     column->addWidget(message_);
     column->addStretch(1);
+
+    // Centred while it fits; scrolls once larger text or a low window leaves too little room.
+    auto* scroll = new QScrollArea(this);
+    // Not a stop of its own: Tab goes straight to the buttons, which it scrolls into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(page_);
+    page_->setAutoFillBackground(false);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
 
     connect(prominent_, &QPushButton::clicked, this, &EmptyState::act);
     connect(bordered_, &QPushButton::clicked, this, &EmptyState::act);

@@ -2,7 +2,7 @@
 // it shows the first-run steps, FirstRunView, and nothing else), and the library is not empty
 // while no search is typed. Otherwise it says why nothing is listed and offers one action
 // (EmptyContent): a large symbol, a title, a sentence and the action's buttons, centred in the
-// pane 18 apart.
+// pane 18 apart. The column scrolls when the pane is too low for it.
 #pragma once
 
 #include "app/views/workspace/states/empty_content.h"
@@ -38,6 +38,8 @@ public:
     // What it shows now (none while the first-run steps show).
     const std::optional<EmptyContent>& content() const { return content_; }
     FirstRunView* firstRun() const { return firstRun_; }
+    // The column that scrolls when the pane is too low for it.
+    QWidget* page() const { return page_; }
     // The action's button, and the plain "Show all history" under "Search by meaning".
     QPushButton* actionButton() const;
     QPushButton* plainButton() const { return plain_; }
@@ -50,6 +52,7 @@ private:
     AppModel& model_;
     Flags flags_;
     std::optional<EmptyContent> content_;
+    QWidget* page_;
     FirstRunView* firstRun_;
     QWidget* message_;
     SymbolView* symbol_;
