@@ -21,5 +21,7 @@ target_compile_definitions(quillory_sqlite PUBLIC
   SQLITE_ENABLE_FTS3
   # carray(): the store hands sets of rowids to a query as one array parameter.
   SQLITE_ENABLE_CARRAY)
-target_compile_options(quillory_sqlite PRIVATE -w)
+# Our code never steps into SQLite: without debug information the amalgamation compiles in
+# three quarters of the time.
+target_compile_options(quillory_sqlite PRIVATE -w -g0)
 target_link_libraries(quillory_sqlite PUBLIC Threads::Threads ${CMAKE_DL_LIBS} m)
