@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QScreen>
 
 #include <map>
 #include <utility>
@@ -69,6 +70,8 @@ TEST_F(TextScaleTest, TheMainWindowGrowsWithItsTextAndFitsTheScreen) {
         int searchPixels = 0;
         QSize smallest;
         std::vector<std::pair<QString, int>> fonts;
+        QSize settings;
+        QSize room;
     };
     std::map<qreal, Drawn> drawn;
     for (const qreal scale : {1.0, 1.5}) {
@@ -95,7 +98,10 @@ TEST_F(TextScaleTest, TheMainWindowGrowsWithItsTextAndFitsTheScreen) {
         demo.model().setShowsEnlarged(false);
         application.openSettings();
         demo.settle();
-        testing::snapshot(application.settingsWindow(), QStringLiteral("settings_window_text_%1").arg(suffix), 1);
+        QWidget* settings = application.settingsWindow();
+        drawn[scale].settings = settings->size();
+        drawn[scale].room = settings->screen()->availableGeometry().size();
+        testing::snapshot(settings, QStringLiteral("settings_window_text_%1").arg(suffix), 1);
     }
     EXPECT_EQ(drawn[1.5].searchPixels, 20) << "13 pixels at 1.5 times";
     EXPECT_EQ(drawn[1.0].searchPixels, 13);
@@ -112,6 +118,11 @@ TEST_F(TextScaleTest, TheMainWindowGrowsWithItsTextAndFitsTheScreen) {
     // With room above for a title bar and a desktop's top panel.
     EXPECT_LE(drawn[1.5].smallest.width(), 1600);
     EXPECT_LE(drawn[1.5].smallest.height(), 1000 - 80);
+    // The settings window grows with its text as far as its screen has room.
+    EXPECT_GT(drawn[1.5].settings.width(), drawn[1.0].settings.width());
+    EXPECT_GT(drawn[1.5].settings.height(), drawn[1.0].settings.height());
+    EXPECT_LE(drawn[1.5].settings.width(), drawn[1.5].room.width());
+    EXPECT_LE(drawn[1.5].settings.height(), drawn[1.5].room.height());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/settings/preferences_view.h"
 
+#include "app/look/fitting_minimum.h"
 #include "app/look/fonts.h"
 #include "app/look/label.h"
 #include "app/look/tab_order.h"
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QKeySequence>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -98,7 +100,10 @@ PreferencesView::PreferencesView(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model), sidebar_(new SectionSidebar), scroll_(new QScrollArea),
       heading_(new Label(QString(), 19, QFont::DemiBold)) {
     setWindowTitle(tr("Quillory Settings"));
-    setFixedSize(paneWidth, paneHeight);
+    // Larger text takes a larger window, as far as the screen has room.
+    const QSize room = screen() ? screen()->availableGeometry().size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setFixedSize(FittingMinimum::of(QSize(Fonts::scaled(paneWidth), Fonts::scaled(paneHeight)),
+                                    QSize(paneWidth, paneHeight), room));
     // Escape closes the settings window (an open list or confirmation takes its own Escape).
     auto* close = new QAction(tr("Close"), this);
     close->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -113,7 +118,7 @@ PreferencesView::PreferencesView(AppModel& model, QWidget* parent)
     row->setSpacing(0);
 
     auto* side = new WindowMaterial;
-    side->setFixedWidth(sidebarWidth);
+    side->setFixedWidth(Fonts::scaled(sidebarWidth));
     auto* sideColumn = new QVBoxLayout(side);
     sideColumn->setContentsMargins(0, 12, 0, 12);
     sideColumn->addWidget(sidebar_);
@@ -136,7 +141,7 @@ PreferencesView::PreferencesView(AppModel& model, QWidget* parent)
     centring->setContentsMargins(sideInset - Panel::shadowRoom(), topInset, sideInset - Panel::shadowRoom(), bottomInset);
     centring->setSpacing(0);
     auto* column = new QWidget;
-    column->setMaximumWidth(contentMaxWidth + 2 * Panel::shadowRoom());
+    column->setMaximumWidth(Fonts::scaled(contentMaxWidth) + 2 * Panel::shadowRoom());
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
