@@ -8,7 +8,8 @@
 //     overview, the lock screen): these are drawn by the shell and belong to no window;
 //   - whether the screen shield is locked;
 //   - a picture of one monitor, taken inside the shell and written as PNG into a pipe the
-//     caller hands over (nothing is written to a file, the screen does not flash);
+//     caller hands over (nothing is written to a file, the screen does not flash), leaving
+//     out the windows of the process the caller names (Quillory's own);
 //   - the focus and lock changes, sent to the callers that asked for them and to no one else.
 //
 // Every call is answered only when the calling process runs the executable named by the
@@ -32,6 +33,7 @@ const QUILLORY_INTERFACE_XML = `
     <method name="Screenshot">
       <arg type="h" name="pipe" direction="in"/>
       <arg type="i" name="monitor" direction="in"/>
+      <arg type="i" name="leaveOut" direction="in"/>
       <arg type="aa{sv}" name="windowsBefore" direction="out"/>
       <arg type="aa{sv}" name="windowsAfter" direction="out"/>
       <arg type="b" name="modal" direction="out"/>
@@ -210,7 +212,7 @@ class QuilloryService {
         });
     }
 
-    _screenshot([pipeIndex, monitor], invocation) {
+    _screenshot([pipeIndex, monitor, leaveOut], invocation) {
         const fds = invocation.get_message().get_unix_fd_list();
         let stream = null;
         try {
@@ -229,10 +231,36 @@ class QuilloryService {
             invocation.return_dbus_error('org.freedesktop.DBus.Error.InvalidArgs', 'No such monitor.');
             return;
         }
+        // The windows left out are hidden only while the stage is painted for the picture: in a
+        // Wayland session the shell paints it before screenshot_area() returns, and no frame
+        // reaches the screen meanwhile. (On X11 it would wait for the next frame on screen.)
+        if (!Meta.is_wayland_compositor()) {
+            stream.close(null);
+            invocation.return_dbus_error('org.quillory.Shell.Error.Failed',
+                'Quillory takes pictures through GNOME Shell only in a Wayland session.');
+            return;
+        }
         const before = quilloryWindows();
         let modal = quilloryModal();
         const geometry = global.display.get_monitor_geometry(monitor);
         const shooter = new Shell.Screenshot();
+        const hidden = [];
+        for (const actor of global.get_window_actors()) {
+            const win = actor.get_meta_window();
+            if (leaveOut > 0 && win && win.get_pid() === leaveOut && actor.visible) {
+                actor.hide();
+                hidden.push(actor);
+            }
+        }
+        try {
+            this._shoot(shooter, geometry, stream, invocation, before, modal);
+        } finally {
+            for (const actor of hidden)
+                actor.show();
+        }
+    }
+
+    _shoot(shooter, geometry, stream, invocation, before, modal) {
         shooter.screenshot_area(geometry.x, geometry.y, geometry.width, geometry.height, stream,
             (source, result) => {
                 let failure = null;

@@ -207,6 +207,55 @@ TEST_F(GnomeScreenTest, TheShellsOwnPromptSkipsCaptures) {
     EXPECT_FALSE(capture({}));
 }
 
+// Pixels of `image` within a few steps of the colour red, green, blue in every channel.
+int pixelsNear(const ScreenImage& image, int red, int green, int blue) {
+    int count = 0;
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint8_t* row = image.pixels.data() + std::size_t(y) * image.stride;
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint8_t* p = row + x * 4;  // blue, green, red, unused
+            if (std::abs(p[2] - red) <= 8 && std::abs(p[1] - green) <= 8 && std::abs(p[0] - blue) <= 8) ++count;
+        }
+    }
+    return count;
+}
+
+// The shell leaves our windows out of its pictures: one on screen no longer keeps the screen
+// out, and none of it shows in the picture.
+TEST_F(GnomeScreenTest, OurOwnWindowIsLeftOutOfThePictures) {
+    // A large magenta terminal stands in for Quillory's window: the screen below takes its
+    // process for ours.
+    const pid_t ownPid = clients_.start({"foot", "--app-id", "quillory", "--title", "own window", "-w", "1100x640", "-o",
+                                         "colors.background=ff00ff", "sh", "-c", "sleep 600"});
+    ASSERT_GT(ownPid, 0);
+    ASSERT_TRUE(eventually([&] { return frontTitled(screen(), "own window"); }));
+    GnomeScreenOptions options;
+    options.ownPid = ownPid;
+    auto ours = openScreen(options);
+    ASSERT_TRUE(ours->frontWindow() && ours->frontWindow()->app.ours);
+    EXPECT_EQ(ours->ownWindows(), OwnWindows::leftOut);
+    // In front it is still Quillory in front: nothing is recorded.
+    DesktopReading inFront{ours->frontWindow(), ours->displays(), ours->windows()};
+    EXPECT_EQ(std::get<CaptureSkip>(CaptureRules::plan(inFront, {}, ours->ownWindows())), CaptureSkip::ourApplicationInFront);
+
+    clients_.start({"foot", "--title", "small in front", "-w", "320x200", "sh", "-c", "sleep 600"});
+    ASSERT_TRUE(eventually([&] { return frontTitled(screen(), "small in front"); }));
+    // To any other process the terminal is a window like another, and its colour shows.
+    const int magentaShown = pixelsNear(screen().screenshot(screen().displays().at(0)).image, 255, 0, 255);
+    ASSERT_GT(magentaShown, 100000);
+
+    std::swap(screen_, ours);
+    Screenshot shot;
+    const auto skip = capture({}, &shot);
+    ASSERT_FALSE(skip) << int(*skip);
+    EXPECT_TRUE(std::any_of(shot.windowsBefore.begin(), shot.windowsBefore.end(),
+                            [](const ScreenWindow& w) { return w.app.ours; }));
+    EXPECT_EQ(pixelsNear(shot.image, 255, 0, 255), 0);
+    // The window is hidden only for the picture: on screen it stays.
+    std::swap(screen_, ours);
+    EXPECT_GT(pixelsNear(screen().screenshot(screen().displays().at(0)).image, 255, 0, 255), magentaShown * 9 / 10);
+}
+
 TEST_F(GnomeScreenTest, ApplicationSwitchesComeFromTheFocusSignal) {
     terminal(clients_, "first", "first.app");
     ASSERT_TRUE(eventually([&] { return frontTitled(screen(), "first"); }));

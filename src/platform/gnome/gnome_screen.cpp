@@ -297,6 +297,8 @@ public:
 
     ScreenWindow window(const QVariantMap& fields) { return windowFrom(fields, *identities_, ownPid_); }
 
+    std::int32_t ownPid() const { return ownPid_; }
+
 private:
     void setReason(std::optional<std::string> why) {
         std::lock_guard lock(mutex_);
@@ -346,6 +348,8 @@ public:
         return client_.read().windows;
     }
 
+    OwnWindows ownWindows() const override { return OwnWindows::leftOut; }
+
     std::optional<ScreenWindow> frontWindow() override {
         std::lock_guard lock(mutex_);
         return client_.read().focus;
@@ -366,7 +370,8 @@ public:
             FileDescriptor writeEnd(ends[1]);
             auto ask = QDBusMessage::createMethodCall(QString::fromLatin1(busName), QString::fromLatin1(objectPath),
                                                       QString::fromLatin1(interfaceName), QStringLiteral("Screenshot"));
-            ask << QVariant::fromValue(QDBusUnixFileDescriptor(writeEnd.get())) << monitor;
+            // Our windows are left out of the picture.
+            ask << QVariant::fromValue(QDBusUnixFileDescriptor(writeEnd.get())) << monitor << client_.ownPid();
             return client_.bus().asyncCall(ask, int(std::chrono::milliseconds(screenshotWithin).count()));
         }();  // every copy of the write end here is closed: the shell's closing it ends the picture
         const QByteArray png = readAll(readEnd.get(), pending);
