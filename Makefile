@@ -19,8 +19,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) --parallel $(JOBS)
 
-# A test that fails is run once more (the headless GNOME Shell now and then blocks while it starts);
-# one that fails twice fails the run.
+# A test that fails is run once more: the tests that drive real compositors, toolkits and buses
+# wait on other programs, which a machine busy with other builds can hold past a deadline; a test
+# that fails twice fails the run.
 test: build
 	@cd $(BUILD) && ctest --output-on-failure --parallel $(JOBS) --timeout 900 --repeat until-pass:2
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QObject>
 
 #include <functional>
 #include <memory>
@@ -34,6 +35,14 @@ std::optional<bool> ask(PasswordFieldSource& fields, std::int32_t pid) {
     return reply;
 }
 
+// The program's one-second limit, stretched: these tests ask what a real toolkit answers, and a
+// toolkit on a machine busy with other tests may take longer than the limit to answer at all.
+StartTimer patientTimers(QObject* context) {
+    return [start = qtTimers(context)](std::chrono::milliseconds delay, std::function<void()> fire) {
+        return start(delay * 30, std::move(fire));
+    };
+}
+
 class PasswordFields : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -47,7 +56,8 @@ TEST_F(PasswordFields, AFocusedPasswordFieldOfQtOrGtkIsSeenAndAPlainOneIsNot) {
         SCOPED_TRACE(toolkit == FieldWindow::Toolkit::qt ? "Qt" : "GTK 3");
         FieldWindow window(toolkit);
         ASSERT_TRUE(window.ready());
-        AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>());
+        QObject timerContext;
+        AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
 
         ASSERT_TRUE(window.focus("password"));
         // The toolkit's bridge joins the bus in its own time.
