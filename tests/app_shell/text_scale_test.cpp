@@ -85,7 +85,7 @@ TEST_F(TextScaleTest, TheMainWindowGrowsWithItsTextAndFitsTheScreen) {
         main->resize(1, 1);
         ASSERT_TRUE(testing::spinUntil([] { return PictureWork::pending() == 0; }));
         QCoreApplication::processEvents();
-        drawn[scale] = {main->findChild<QLineEdit*>()->font().pixelSize(), main->size(), fontSizes(main)};
+        drawn[scale] = {main->findChild<QLineEdit*>()->font().pixelSize(), main->size(), fontSizes(main), {}, {}};
         EXPECT_EQ(squeezed(main), QStringList());
         const QString suffix = scale == 1 ? QStringLiteral("1x") : QStringLiteral("1.5x");
         testing::snapshot(main, QStringLiteral("main_window_text_%1_smallest").arg(suffix), 1);

@@ -49,7 +49,9 @@ TEST_F(FadedEdgesTest, FadesAnEndOnlyWhileContentLiesPastIt) {
         const QImage shown = parent.grab().toImage();
         const auto isContent = [&](int x) { return shown.pixelColor(x, 50) == QColor(Qt::red); };
         EXPECT_EQ(isContent(0), !c.leading);
-        if (c.contentWidth >= 400) EXPECT_EQ(isContent(399), !c.trailing);
+        if (c.contentWidth >= 400) {
+            EXPECT_EQ(isContent(399), !c.trailing);
+        }
     }
 }
 
