@@ -3,6 +3,18 @@ function(quillory_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
+# Compiles the target's sources together, eight to a file, when QUILLORY_UNITY_APP is on.
+function(quillory_compile_together target)
+  if(QUILLORY_UNITY_APP)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # GCC takes a source included into the batch for a header and warns of every coroutine
+      # frame holding a type from an anonymous namespace.
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
 # Sources of one folder (not recursive), re-globbed when files come or go.
 function(quillory_glob_sources out dir)
   file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)

@@ -1,5 +1,6 @@
 // Construction of the model, its observers and the start-up task.
 #include "app/model/app_model.h"
+#include "app/model/error_text.h"
 
 #include "app/model/demo_libraries.h"
 #include "app/model/snapshot.h"
@@ -24,8 +25,6 @@ namespace {
 // Where the picture key is kept in the key store.
 const std::string keyService = "local.brenok.desktop.images";
 const std::string keyAccount = "library";
-
-QString described(const std::exception& error) { return QString::fromStdString(error.what()); }
 
 // What the owner reads for the tables and indexes the database check names.
 QString partName(const std::string& name) {

@@ -1,6 +1,7 @@
 // Deletion and retention: the selected screenshot, the whole history, and screenshots older
 // than the retention period.
 #include "app/model/app_model.h"
+#include "app/model/error_text.h"
 
 #include "core/time/local_calendar.h"
 
@@ -13,8 +14,6 @@ namespace {
 
 // Retention runs at most this often unless forced.
 constexpr double pruneSpacing = 60;
-
-QString described(const std::exception& error) { return QString::fromStdString(error.what()); }
 
 }  // namespace
 

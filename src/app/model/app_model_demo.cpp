@@ -1,5 +1,6 @@
 // Demo mode's library: filling it, and removing the folders of demo processes that ended.
 #include "app/model/app_model.h"
+#include "app/model/error_text.h"
 
 #include "app/model/demo_libraries.h"
 #include "app/model/demo_library.h"
@@ -18,8 +19,6 @@ namespace {
 
 // Every generated library makes the same choices, so runs of one size can be compared.
 constexpr std::uint64_t scaleRandomSeed = 1;
-
-QString described(const std::exception& error) { return QString::fromStdString(error.what()); }
 
 }  // namespace
 

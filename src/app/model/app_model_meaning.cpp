@@ -1,6 +1,7 @@
 // Asking and search by meaning: evidence for a question, the list nearest in meaning to the
 // search text, keeping the meaning indexer in step with its settings, and the answer engine.
 #include "app/model/app_model.h"
+#include "app/model/error_text.h"
 
 #include "app/model/snapshot.h"
 #include "core/retrieval/ask_context.h"
@@ -31,8 +32,6 @@ constexpr float listedMargin = 0.08f;
 constexpr int perScreen = 2;
 // How long Ollama may take to embed one question.
 constexpr double questionTimeout = 15;
-
-QString described(const std::exception& error) { return QString::fromStdString(error.what()); }
 
 std::unordered_set<std::string> idsOf(const std::vector<Memory>& memories) {
     std::unordered_set<std::string> ids;

@@ -28,7 +28,7 @@ namespace quillory {
 namespace {
 
 constexpr int cellHeight = 22;
-constexpr qreal cornerRadius = 4;
+constexpr qreal dayCornerRadius = 4;
 constexpr qreal headerFontSize = 10;
 
 // A borderless header button: a text or a symbol on the hover fill, the whole frame clickable.
@@ -40,7 +40,7 @@ public:
         setFont(Fonts::system(headerFontSize));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
-        hoverFill(this, cornerRadius);
+        hoverFill(this, dayCornerRadius);
         if (frame_.isEmpty()) {
             // Padded 5 left and right and 2 above and below.
             const QFontMetricsF metrics(font());
@@ -55,7 +55,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (hasFocus()) FocusRing::paint(painter, QRectF(rect()), cornerRadius);
+        if (hasFocus()) FocusRing::paint(painter, QRectF(rect()), dayCornerRadius);
         if (!symbol_.isEmpty()) {
             Symbols::paint(painter, QRectF(rect()), symbol_, Fonts::symbolSize(font()), color_());
             return;
@@ -138,7 +138,7 @@ private:
 };
 
 CalendarDayButton::CalendarDayButton(AppModel& model, int day, double date, QWidget* parent)
-    : QAbstractButton(parent), model_(model), day_(day), date_(date), hover_(hoverFill(this, cornerRadius)) {
+    : QAbstractButton(parent), model_(model), day_(day), date_(date), hover_(hoverFill(this, dayCornerRadius)) {
     static const bool installed = [] {
         QAccessible::installFactory(accessibleDay);
         return true;
@@ -224,21 +224,21 @@ void CalendarDayButton::paintEvent(QPaintEvent*) {
     const bool chosen = isChosen();
     const bool today = isToday();
     const std::int64_t n = count();
-    const QPainterPath shape = continuousRoundedRect(QRectF(rect()), cornerRadius);
+    const QPainterPath shape = continuousRoundedRect(QRectF(rect()), dayCornerRadius);
 
     if (chosen) painter.fillPath(shape, Palette::accent());
     else if (n >= 1) painter.fillPath(shape, Palette::withOpacity(Palette::accent(), CalendarMonth::shade(n)));
     if (today && !chosen) {
         painter.setPen(QPen(Palette::withOpacity(Palette::accent(), 0.75), 1));
-        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius));
+        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), dayCornerRadius));
     }
     if (hasFocus() && chosen) {
         // The accent ring would vanish on the chosen day's accent fill.
         painter.setPen(QPen(Palette::onAccent(), FocusRing::width));
         const qreal half = FocusRing::width / 2;
-        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), cornerRadius - half));
+        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), dayCornerRadius - half));
     } else if (hasFocus()) {
-        FocusRing::paint(painter, QRectF(rect()), cornerRadius);
+        FocusRing::paint(painter, QRectF(rect()), dayCornerRadius);
     }
 
     painter.setFont(Fonts::system(11, chosen || today ? QFont::DemiBold : QFont::Normal));

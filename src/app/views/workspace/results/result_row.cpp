@@ -22,7 +22,7 @@ namespace {
 
 constexpr int iconSide = 13;
 constexpr int lineSpacingInRow = 7;
-constexpr int minimumGap = 6;
+constexpr int nameTimeGap = 6;
 constexpr qreal cardRadius = 7;
 constexpr qreal earlierRadius = 6;
 constexpr int earlierPadding = 12;
@@ -174,7 +174,7 @@ void ResultRow::paintMemory(QPainter& painter, const QRectF& card, const Memory&
                         Qt::AlignRight | Qt::AlignVCenter, time);
 
     const qreal nameLeft = line.left() + iconSide + lineSpacingInRow;
-    const qreal nameWidth = line.right() - timeWidth - 2 * lineSpacingInRow - minimumGap - nameLeft;
+    const qreal nameWidth = line.right() - timeWidth - 2 * lineSpacingInRow - nameTimeGap - nameLeft;
     const QFont name = nameFont();
     painter.setFont(name);
     painter.setPen(Palette::primary());

@@ -15,8 +15,8 @@
 namespace quillory {
 namespace {
 
-constexpr int spacing = 18;
-constexpr int iconSide = 88;
+constexpr int stepSpacing = 18;
+constexpr int brandIconSide = 88;
 constexpr int iconRoom = 2;
 constexpr int controlRoom = 7;
 // How far ahead the forced waiting step's countdown starts.
@@ -25,7 +25,7 @@ constexpr double forcedWait = 27;
 QVBoxLayout* itemColumn(QWidget* owner) {
     auto* column = new QVBoxLayout(owner);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
+    column->setSpacing(stepSpacing);
     return column;
 }
 
@@ -69,7 +69,7 @@ FirstRunView::FirstRunView(AppModel& model, QWidget* parent)
     auto* title = new Label(tr("Give your day a memory."), 26, QFont::Medium);
     title->setWrapping(true);
     title->setAlignment(Qt::AlignCenter);
-    auto* icon = new BrandIcon(iconSide);
+    auto* icon = new BrandIcon(brandIconSide);
 
     // Which desktop was found, why recording is off there, and what it would need.
     const DesktopFound& found = model_.services().desktop;

@@ -12,7 +12,7 @@ namespace quillory {
 
 namespace {
 
-constexpr qreal cornerRadius = 8;
+constexpr qreal buttonCornerRadius = 8;
 
 }  // namespace
 
@@ -23,7 +23,7 @@ HeaderIconButton::HeaderIconButton(const QString& symbol, const QString& help, Q
     setFont(Fonts::system(15));
     setToolTip(help);
     setAccessibleName(help);
-    hoverFill(this, cornerRadius);
+    hoverFill(this, buttonCornerRadius);
 }
 
 void HeaderIconButton::setSymbol(const QString& symbol) {
@@ -35,10 +35,10 @@ void HeaderIconButton::setSymbol(const QString& symbol) {
 void HeaderIconButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isDown()) painter.fillPath(continuousRoundedRect(QRectF(rect()), cornerRadius), Palette::raised());
+    if (isDown()) painter.fillPath(continuousRoundedRect(QRectF(rect()), buttonCornerRadius), Palette::raised());
     if (hasFocus()) {
         painter.setPen(QPen(Palette::withOpacity(Palette::accent(), 0.6), 2));
-        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius - 1));
+        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), buttonCornerRadius - 1));
     }
     Symbols::paint(painter, QRectF(rect()), symbol_, Fonts::symbolSize(font()), Palette::primary());
 }

@@ -22,9 +22,9 @@
 namespace quillory {
 namespace {
 
-constexpr qreal cornerRadius = 8;
+constexpr qreal wellCornerRadius = 8;
 constexpr int sideInset = 10;
-constexpr int spacing = 8;
+constexpr int wellSpacing = 8;
 
 // The field's clear button: the filled cross, quiet until the pointer is over it.
 class ClearButton : public QAbstractButton {
@@ -105,7 +105,7 @@ SearchWell::SearchWell(AppModel& model, WorkspaceState& state, QWidget* parent)
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(sideInset, 0, sideInset, 0);
-    row->setSpacing(spacing);
+    row->setSpacing(wellSpacing);
     row->addWidget(symbol_);
     row->addWidget(field_, 1);
     row->addWidget(returnHint_);
@@ -175,9 +175,9 @@ void SearchWell::fitMoveHint() {
         moveHint_->setVisible(false);
         return;
     }
-    int taken = 2 * sideInset + symbol_->width() + spacing;
-    if (accessory_.clear) taken += spacing + clear_->width();
-    const int hintWidth = moveHint_->sizeHint().width() + spacing;
+    int taken = 2 * sideInset + symbol_->width() + wellSpacing;
+    if (accessory_.clear) taken += wellSpacing + clear_->width();
+    const int hintWidth = moveHint_->sizeHint().width() + wellSpacing;
     moveHint_->setVisible(width() - taken - hintWidth >= Fonts::scaled(fieldRoom));
 }
 
@@ -213,14 +213,14 @@ void SearchWell::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF well = QRectF(rect());
-    HeaderWell::paintBackground(painter, well, cornerRadius);
-    HeaderWell::paintEdge(painter, well, cornerRadius);
+    HeaderWell::paintBackground(painter, well, wellCornerRadius);
+    HeaderWell::paintEdge(painter, well, wellCornerRadius);
     if (ring_->value() > 0) {
         constexpr qreal ringWidth = 1.5;
         painter.setPen(QPen(Palette::withOpacity(Palette::accent(), 0.75 * ring_->value()), ringWidth));
         painter.setBrush(Qt::NoBrush);
         const qreal inset = ringWidth / 2;
-        painter.drawPath(continuousRoundedRect(well.adjusted(inset, inset, -inset, -inset), cornerRadius - inset));
+        painter.drawPath(continuousRoundedRect(well.adjusted(inset, inset, -inset, -inset), wellCornerRadius - inset));
     }
 }
 
