@@ -14,11 +14,14 @@
 #include "support/view_harness.h"
 #include "workspace_fixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QtTest/QTest>
+
+#include <functional>
 
 namespace quillory {
 namespace {
@@ -284,6 +287,18 @@ TEST_F(TopBarTest, TheSettingsButtonAsksForTheSettingsWindow) {
     QTest::mouseClick(view.topBar()->settingsButton(), Qt::LeftButton);
     EXPECT_EQ(asked.count(), 1);
     EXPECT_EQ(view.topBar()->settingsButton()->toolTip(), QStringLiteral("Settings"));
+}
+
+TEST_F(TopBarTest, AScreenReaderReadsTheBrandOnce) {
+    testing::DemoModel demo;
+    WorkspaceView view(demo.model());
+    int named = 0;
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (node->text(QAccessible::Name) == QStringLiteral("Quillory")) ++named;
+        for (int i = 0; i < node->childCount(); ++i) walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(view.topBar()));
+    EXPECT_EQ(named, 1);
 }
 
 }  // namespace

@@ -48,9 +48,11 @@ TopBar::TopBar(AppModel& model, WorkspaceState& state, QWidget* parent)
     auto* brandRow = new QHBoxLayout(brand_);
     brandRow->setContentsMargins(0, 0, 4, 0);
     brandRow->setSpacing(7);
-    brandRow->addWidget(new BrandIcon(iconSide, brand_));
+    // The name is read once, from the label; the icon beside it is decoration.
+    auto* icon = new BrandIcon(iconSide, brand_);
+    icon->setAccessibleName(QString());
+    brandRow->addWidget(icon);
     brandRow->addWidget(new Label(QStringLiteral("Quillory"), 14, QFont::DemiBold));
-    brand_->setAccessibleName(QStringLiteral("Quillory"));
     brand_->setFixedSize(brand_->sizeHint());
 
     auto* trailingRow = new QHBoxLayout(trailing_);
