@@ -50,3 +50,44 @@ function(quillory_precompile_headers target header)
     endif()
   endif()
 endfunction()
+
+# quillory_install_naming_program(<source> <folder> [RENAME <name>] EDIT <code>): installs the
+# text file `source` into `folder` (as install(FILES) takes it) after <code>, CMake code run
+# when installing, has changed the variable `text` (the file's content); <code> may read
+# `program`, the path at which this installation puts the quillory program. That path is
+# worked out when installing, from the prefix the installation uses (`cmake --install
+# --prefix`, CPack's /usr), not from the one configured; DESTDIR only stages the files and is
+# no part of it. Write <code> as a bracket argument, so that it is read when installing.
+function(quillory_install_naming_program source folder)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "RENAME;EDIT" "")
+  get_filename_component(name ${source} NAME)
+  if(arg_RENAME)
+    set(name ${arg_RENAME})
+  endif()
+  set(script ${PROJECT_BINARY_DIR}/install-steps/${name}.cmake)
+  file(WRITE ${script}
+    "set(source [==[${source}]==])\n"
+    "set(folder [==[${folder}]==])\n"
+    "set(name [==[${name}]==])\n"
+    "set(bindir [==[${CMAKE_INSTALL_BINDIR}]==])\n"
+    "set(steps [==[${PROJECT_BINARY_DIR}/install-steps]==])\n")
+  file(APPEND ${script} [==[
+set(program "${bindir}/quillory")
+if(NOT IS_ABSOLUTE "${program}")
+  set(program "${CMAKE_INSTALL_PREFIX}/${program}")
+endif()
+# A relative prefix is taken from the folder the installation runs in, as file(INSTALL) takes it.
+get_filename_component(program "${program}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+file(READ "${source}" text)
+]==] "${arg_EDIT}\n" [==[
+# A file of its own for each installation: a package and an installation elsewhere may be made
+# from one build folder at the same time.
+string(SHA1 installation "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
+file(WRITE "${steps}/${installation}/${name}" "${text}")
+if(NOT IS_ABSOLUTE "${folder}")
+  set(folder "${CMAKE_INSTALL_PREFIX}/${folder}")
+endif()
+file(INSTALL DESTINATION "${folder}" TYPE FILE FILES "${steps}/${installation}/${name}")
+]==])
+  install(SCRIPT ${script})
+endfunction()

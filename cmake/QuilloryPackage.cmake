@@ -1,5 +1,6 @@
 # The Debian package (`make deb`, or `cpack -G DEB` in the build folder): both programs in
-# /usr/bin, the desktop entry and icon (installed by src/app/shell), gzip'd manual pages, and
+# /usr/bin, the desktop entry and icon (installed by src/app/shell), the GNOME Shell extension
+# answering /usr/bin/quillory (src/platform/gnome), gzip'd manual pages, and
 # /usr/share/doc/quillory with the copyright of what the program carries and a changelog.
 # Dependencies on shared libraries are worked out by dpkg-shlibdeps; the rest are named here.
 include(GNUInstallDirs)
@@ -71,7 +72,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "While it records, Quillory takes a screenshot of the display with the active\n"
     "window, reads its text, seals the picture with AES-256-GCM and stores it in a\n"
     "local SQLite library. Its window searches that history by words, day and\n"
-    "application. It records X11 sessions.\n"
+    "application. It records X11 sessions and, on Wayland, GNOME (with the Quillory\n"
+    "extension for GNOME Shell, which the package installs), KDE Plasma and the\n"
+    "wlroots compositors (Sway, Hyprland, labwc, Wayfire).\n"
     "\n"
     "quillory-mcp serves the same history read-only to AI assistants over MCP.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
