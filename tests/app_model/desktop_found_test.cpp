@@ -19,6 +19,7 @@ TEST(DesktopFound, EachDesktopIsNamedWithWhatRecordingThereNeeds) {
         ScreenChoice choice;
         QString desktop;
         std::optional<QString> offReason;
+        QString brief;  // the off reason's short form
     };
     const std::vector<Case> cases = {
         {"X11 with a desktop name", {SessionKind::x11, "XFCE", &x11, {}}, "XFCE on X11", std::nullopt},
@@ -27,28 +28,65 @@ TEST(DesktopFound, EachDesktopIsNamedWithWhatRecordingThereNeeds) {
         {"GNOME", {SessionKind::wayland, "GNOME", nullptr, {WaylandLack::windowList, WaylandLack::screenshots}},
          "GNOME on Wayland",
          off + "Missing: a list of the windows on screen with their applications (wlr-foreign-toplevel-management) "
-               "and screenshots without a dialog (wlr-screencopy)."},
+               "and screenshots without a dialog (wlr-screencopy).",
+         "This desktop does not tell Quillory what is on screen."},
         {"Plasma", {SessionKind::wayland, "KDE", &kwin, {}}, "KDE on Wayland", std::nullopt},
+        // KWin tells the windows there: what it refused, and what lets it allow them.
         {"Plasma refusing its screenshots", {SessionKind::wayland, "KDE", nullptr, {WaylandLack::kwinScreenshotsRefused}},
          "KDE on Wayland",
-         off + "Missing: KWin's permission to take screenshots: KWin allows them only to a program installed with "
-               "a desktop entry that lists org.kde.KWin.ScreenShot2. Install Quillory with its package or cmake "
-               "--install, then start it again."},
+         "Recording is off: KWin refused Quillory its screenshots. KWin hands them only to the program an installed "
+         "desktop entry starts: start Quillory from the application menu.\n"
+         "Missing: KWin's permission to take screenshots: KWin allows them only to a program installed with "
+         "a desktop entry that lists org.kde.KWin.ScreenShot2. Install Quillory with its package or cmake "
+         "--install, then start it again.",
+         "KWin refused Quillory its screenshots."},
+        {"Plasma without scripts or screenshots",
+         {SessionKind::wayland, "KDE", nullptr, {WaylandLack::kwinScripting, WaylandLack::kwinScreenshotsRefused}},
+         "KDE on Wayland",
+         off + "Missing: KWin scripts, which tell Quillory the windows on screen and KWin's permission to take "
+               "screenshots: KWin allows them only to a program installed with a desktop entry that lists "
+               "org.kde.KWin.ScreenShot2. Install Quillory with its package or cmake --install, then start it again.",
+         "This desktop does not tell Quillory what is on screen."},
         {"an unreachable compositor", {SessionKind::wayland, "KDE", nullptr, {WaylandLack::connection}},
-         "KDE on Wayland", off + "Missing: a connection to the Wayland compositor."},
+         "KDE on Wayland", off + "Missing: a connection to the Wayland compositor.",
+         "This desktop does not tell Quillory what is on screen."},
         {"no session", {SessionKind::none, std::nullopt, nullptr, {}}, "No desktop session",
-         off + "Missing: a desktop session (neither WAYLAND_DISPLAY nor DISPLAY is set)."},
+         off + "Missing: a desktop session (neither WAYLAND_DISPLAY nor DISPLAY is set).", "No desktop session was found."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const DesktopFound found = DesktopFound::describe(c.choice);
         EXPECT_EQ(found.desktop.toStdString(), c.desktop.toStdString());
         EXPECT_EQ(found.offReason.value_or("none").toStdString(), c.offReason.value_or("none").toStdString());
+        if (found.offReason) EXPECT_EQ(found.brief(*found.offReason).toStdString(), c.brief.toStdString());
         EXPECT_FALSE(found.needs.isEmpty());
+        // On KWin the list of desktops that record would only name the one the owner is on.
+        if (found.offReason)
+            EXPECT_NE(found.needs.contains(QLatin1String("KDE Plasma's KWin")), c.brief.startsWith(QLatin1String("KWin")));
         // Only where the backend's desktop does not tell the lock by itself.
         EXPECT_EQ(found.lockNote.isEmpty(), c.choice.backend != &wlroots);
         EXPECT_TRUE(found.needs.contains(found.lockNote));
     }
+}
+
+// The status line takes a reason's first sentence: the screen layers lead with what is wrong and
+// then say what to do.
+TEST(DesktopFound, AReasonInShortIsItsFirstSentence) {
+    const ScreenBackend gnome{"GNOME", SessionKind::wayland, {}, {}, {}};
+    const DesktopFound found = DesktopFound::describe({SessionKind::wayland, "GNOME", &gnome, {}});
+    const std::pair<QString, QString> cases[] = {
+        {"The Quillory extension for GNOME Shell refused this program. It answers only the Quillory installed with "
+         "it: start that one.",
+         "The Quillory extension for GNOME Shell refused this program."},
+        {"GNOME Shell stopped the Quillory extension after an error. GNOME Shell says: TypeError: a.b is undefined",
+         "GNOME Shell stopped the Quillory extension after an error."},
+        {"The Quillory extension for GNOME Shell is version 1, but this Quillory needs version 2. Log out and back in.",
+         "The Quillory extension for GNOME Shell is version 1, but this Quillory needs version 2."},
+        {"KWin offers no screenshots (version 2.1 needs OpenGL).", "KWin offers no screenshots (version 2.1 needs OpenGL)."},
+        {"A line of its own\nthen more.", "A line of its own"},
+        {"No full stop", "No full stop"},
+    };
+    for (const auto& [reason, brief] : cases) EXPECT_EQ(found.brief(reason).toStdString(), brief.toStdString());
 }
 
 // Turning the extension on is the owner's consent, and a new one is loaded only at the next login.

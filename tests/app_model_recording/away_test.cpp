@@ -168,7 +168,7 @@ TEST(Away, AReturnWithoutScreenRecordingSaysWhyAndAsksNothing) {
     fixture.advance(1.5);
     EXPECT_FALSE(model.isRecording());
     EXPECT_FALSE(model.askedForPermission());
-    EXPECT_EQ(model.status(), "Recording did not start: screen recording is not allowed");
+    EXPECT_EQ(model.status(), "Recording did not start: Quillory cannot record a Wayland session.");
 }
 
 // The session layer holds a sleep or a power-off until the model lets it go: once recording

@@ -114,7 +114,7 @@ TEST(TimedPause, AnEndThatCannotStartRecordingSaysWhyAndAsksNothing) {
     fixture.advance(900);
     EXPECT_FALSE(model.isRecording());
     EXPECT_FALSE(model.askedForPermission()) << "nobody is there to answer a prompt";
-    EXPECT_EQ(model.status(), "Recording did not start: screen recording is not allowed");
+    EXPECT_EQ(model.status(), "Recording did not start: Quillory cannot record a Wayland session.");
     EXPECT_EQ(model.pausedUntil(), std::nullopt);
     EXPECT_FALSE(fixture.settings->values.contains("pausedUntil"));
 }
@@ -189,15 +189,41 @@ TEST(Launch, APauseThatHasEndedOrIsNoDateIsRemovedAndRecordingAtLaunchDecides) {
     }
 }
 
+// The status line says why in short: the screen's first sentence (what is wrong; what to do
+// follows it), or the desktop's own short reason where no backend records it.
 TEST(Launch, RecordingAtLaunchWithoutPermissionSaysWhyAndAsksNothing) {
-    ModelFixture fixture;
-    fixture.settings->values["recordsAtLaunch"] = true;
-    fixture.screen->setUnavailable("Quillory cannot record a Wayland session.");
-    AppModel& model = fixture.start();
-    model.finishedLaunching(false);
-    EXPECT_FALSE(model.isRecording());
-    EXPECT_FALSE(model.askedForPermission());
-    EXPECT_EQ(model.status(), "Recording did not start: screen recording is not allowed");
+    struct Case {
+        const char* what;
+        std::optional<ScreenChoice> desktop;
+        std::string reason;  // empty: the desktop's
+        const char* status;
+    };
+    const std::vector<Case> cases = {
+        {"the GNOME Shell extension turned off", std::nullopt,
+         "The Quillory extension for GNOME Shell is turned off. Turn it on in the Extensions app to record.",
+         "Recording did not start: The Quillory extension for GNOME Shell is turned off."},
+        {"one sentence", std::nullopt, "Quillory cannot record a Wayland session.",
+         "Recording did not start: Quillory cannot record a Wayland session."},
+        {"KWin keeping its screenshots from this program",
+         ScreenChoice{SessionKind::wayland, "KDE", nullptr, {WaylandLack::kwinScreenshotsRefused}}, "",
+         "Recording did not start: KWin refused Quillory its screenshots."},
+        {"a desktop that tells nothing",
+         ScreenChoice{SessionKind::wayland, "Weston", nullptr, {WaylandLack::windowList, WaylandLack::screenshots}}, "",
+         "Recording did not start: This desktop does not tell Quillory what is on screen."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelFixture fixture;
+        fixture.settings->values["recordsAtLaunch"] = true;
+        ModelServices services = fixture.services();
+        if (c.desktop) services.desktop = DesktopFound::describe(*c.desktop);
+        fixture.screen->setUnavailable(c.reason.empty() ? services.desktop.offReason->toStdString() : c.reason);
+        AppModel& model = fixture.start(std::move(services));
+        model.finishedLaunching(false);
+        EXPECT_FALSE(model.isRecording());
+        EXPECT_FALSE(model.askedForPermission());
+        EXPECT_EQ(model.status(), c.status);
+    }
 }
 
 TEST(Launch, InDemoModeNothingIsReadOrRemoved) {

@@ -144,7 +144,7 @@ TEST(Recording, WithoutPermissionTheToggleAsksAndRecordsNothing) {
     EXPECT_FALSE(model.isRecording());
     EXPECT_TRUE(model.askedForPermission());
     EXPECT_GE(changed.count(), 1) << "views that show the permission redraw";
-    EXPECT_EQ(model.status(), AppModel::idleStatus());
+    EXPECT_EQ(model.status(), "Recording did not start: Quillory cannot record a Wayland session.");
     EXPECT_EQ(model.generation(), before);
     EXPECT_TRUE(probe.steps.empty());
 }

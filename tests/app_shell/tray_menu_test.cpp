@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
 #include <QDir>
 #include <QImage>
@@ -235,6 +237,41 @@ TEST(TraySymbol, LockBeforeRecordingBeforeStack) {
         fixture.settle();
         capture.setStatus(c.status);
         EXPECT_EQ(TrayItem::symbolName(model), c.symbol);
+    }
+}
+
+// With the window closed, the tray tells what the window's status line tells: why recording
+// did not start, say. Its menu leads with the same line.
+TEST(TrayToolTip, CarriesTheStatusUnlessRecordingIsSimplyOff) {
+    const std::string refused = "The Quillory extension for GNOME Shell refused this program. It answers only the "
+                                "Quillory installed with it: start that one.";
+    struct Case {
+        const char* what;
+        std::function<void(ModelFixture&, AppModel&)> act;
+        QString tip;
+    };
+    const std::vector<Case> cases = {
+        {"off", [](ModelFixture&, AppModel&) {}, "Quillory"},
+        {"recording", [](ModelFixture&, AppModel& model) { model.toggleRecording(); },
+         "Quillory\nWaiting for your next screen"},
+        {"started from the tray, the desktop refusing",
+         [&](ModelFixture& fixture, AppModel& model) {
+             fixture.screen->setUnavailable(refused);
+             model.toggleRecording();
+         },
+         "Quillory\nRecording did not start: The Quillory extension for GNOME Shell refused this program."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelFixture fixture;
+        AppModel& model = fixture.start();
+        testing::RecordingProbe capture(model);
+        TrayMenu menu(model, {});
+        TrayItem item(model, menu);
+        c.act(fixture, model);
+        fixture.settle();
+        EXPECT_EQ(item.icon().toolTip(), c.tip);
+        EXPECT_EQ(items(*menu.menu()).at(0).title, model.status());
     }
 }
 

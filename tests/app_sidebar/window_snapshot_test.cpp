@@ -1,11 +1,19 @@
 // Pictures of the whole window with the sidebar, heading, results column and bottom history in
 // place, for a person to look at: an empty library, a full one with and without a search, a
-// timed pause, each at the opening and at the smallest size.
+// timed pause, each at the opening and at the smallest size; and a desktop that refuses.
+#include "app/look/label.h"
 #include "app/model/app_model.h"
+#include "app/views/workspace/sidebar/sidebar.h"
 #include "app/views/workspace/workspace_view.h"
 #include "listed_library.h"
+#include "platform/gnome/gnome_screen.h"
 #include "support/app/demo_model.h"
 #include "support/view_harness.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace quillory {
 namespace {
@@ -51,6 +59,64 @@ TEST_F(WindowSnapshotTest, AFullLibraryWithASearchAndATimedPause) {
         fixture.advance(0.18);
         model.setSelectedID(model.memories()[3].id);
         testing::snapshot(&view, QStringLiteral("window_search_%1").arg(size.width()), 1);
+    }
+}
+
+// A desktop where nothing tells whether the screen is locked.
+class UntoldLock final : public SessionState {
+public:
+    bool screenLocked() const override { return false; }
+    LockState lockState() const override { return LockState::unknown; }
+    bool sessionActive() const override { return true; }
+};
+
+// Recording started where the desktop refuses: the status line under the recording dot says
+// why in one short sentence, under the first-run step that says it at length, at the smallest
+// size. The sentences are the screen layers' own.
+TEST_F(WindowSnapshotTest, TheStatusLineSaysWhyEachRefusingDesktopDidNotRecord) {
+    const ScreenBackend gnomeBackend{"GNOME", SessionKind::wayland, {}, {}, {}};
+    const ScreenBackend wlroots{"wlroots", SessionKind::wayland, {}, {}, {}};
+    gnome::ExtensionInfo turnedOff;
+    turnedOff.shellAnswered = turnedOff.known = true;
+    turnedOff.state = 2;
+    turnedOff.version = gnome::extensionVersion();
+    struct Case {
+        const char* name;
+        ScreenChoice desktop;
+        std::optional<std::string> reason;  // none: the desktop's off reason, if any
+        QString status;
+    };
+    const std::vector<Case> cases = {
+        {"gnome_extension_off", {SessionKind::wayland, "GNOME", &gnomeBackend, {}}, gnome::extensionProblem(turnedOff),
+         "Recording did not start: The Quillory extension for GNOME Shell is turned off."},
+        {"gnome_refused", {SessionKind::wayland, "GNOME", &gnomeBackend, {}}, gnome::refusedReason(),
+         "Recording did not start: The Quillory extension for GNOME Shell refused this program."},
+        {"kwin_refused", {SessionKind::wayland, "KDE", nullptr, {WaylandLack::kwinScreenshotsRefused}}, std::nullopt,
+         "Recording did not start: KWin refused Quillory its screenshots."},
+        {"lock_untold", {SessionKind::wayland, "sway", &wlroots, {}}, std::nullopt,
+         "Skipped: Quillory cannot tell whether the screen is locked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ModelFixture fixture;
+        ModelServices services = fixture.services();
+        services.desktop = DesktopFound::describe(c.desktop);
+        if (c.desktop.backend == &wlroots) services.session = std::make_shared<UntoldLock>();
+        const std::optional<QString> reason =
+            c.reason ? std::optional(QString::fromStdString(*c.reason)) : services.desktop.offReason;
+        if (reason) fixture.screen->setUnavailable(reason->toStdString());
+        AppModel& model = fixture.start(std::move(services));
+        WorkspaceView view(model);
+        view.resize(WorkspaceView::smallestSize);
+        view.show();
+        fixture.settle();
+        model.toggleRecording();
+        fixture.settle();
+        const Sidebar* sidebar = view.findChild<Sidebar*>();
+        ASSERT_TRUE(sidebar);
+        EXPECT_TRUE(sidebar->statusLine()->isVisible());
+        EXPECT_EQ(sidebar->statusLine()->text(), c.status);
+        testing::snapshot(&view, QStringLiteral("window_refused_%1").arg(QLatin1String(c.name)), 1);
     }
 }
 

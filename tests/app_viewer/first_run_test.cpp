@@ -231,6 +231,39 @@ TEST_F(FirstRunTest, OnGnomeWithoutItsExtensionTheStepSaysHowToTurnItOn) {
     }
 }
 
+// KDE Plasma whose KWin tells the windows but keeps its screenshots from this program (not the
+// one its installed desktop entry starts): the step says so and what lets KWin allow them,
+// not that the desktop cannot tell what is on screen, nor that recording needs KWin.
+TEST_F(FirstRunTest, OnPlasmaRefusingItsScreenshotsTheStepSaysWhatLetsKWinAllowThem) {
+    testing::ModelFixture fixture;
+    ModelServices services = fixture.services();
+    services.desktop = DesktopFound::describe({SessionKind::wayland, "KDE", nullptr, {WaylandLack::kwinScreenshotsRefused}});
+    fixture.screen->setUnavailable(services.desktop.offReason->toStdString());
+    AppModel& model = fixture.start(std::move(services));
+    WorkspaceState state;
+    EmptyState empty(model, state);
+    empty.setFlags({true, false});
+    const FirstRunView* view = empty.findChild<FirstRunView*>();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(shown(*view), Shown::unavailable);
+    EXPECT_EQ(view->unavailableHeadline(), QStringLiteral("Desktop found: KDE on Wayland"));
+    const QStringList lines = view->unavailableNote().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Recording is off: KWin refused Quillory its screenshots."))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("start Quillory from the application menu"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Missing: KWin's permission to take screenshots"))) << lines[1].toStdString();
+    for (const SpacedText* text : empty.findChildren<SpacedText*>()) {
+        if (!text->isVisibleTo(&empty)) continue;
+        EXPECT_FALSE(text->text().contains(QStringLiteral("cannot tell which application is in front"))) << text->text().toStdString();
+        EXPECT_FALSE(text->text().contains(QStringLiteral("KDE Plasma's KWin"))) << text->text().toStdString();
+    }
+    for (const auto& [width, name] : {std::pair{776, "first_run_kwin_refused"}, std::pair{480, "first_run_kwin_refused_narrowest"}}) {
+        empty.resize(width, 560);
+        EXPECT_LE(empty.page()->minimumSizeHint().height(), empty.page()->heightForWidth(width)) << name;
+        testing::snapshot(&empty, QString::fromLatin1(name), 1);
+    }
+}
+
 // Where the desktop does not tell whether the screen is locked, the step to start says that
 // nothing is captured then and what lets Quillory know; an X11 session needs no such word.
 TEST_F(FirstRunTest, TheReadyStepSaysWhatTheLockNeedsWhereTheDesktopCannotTell) {

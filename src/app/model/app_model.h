@@ -290,6 +290,8 @@ public:
     bool screenRecordingAllowed() const;
     // The screen layer's sentence when recording is not possible (a Wayland-only session).
     std::optional<QString> screenUnavailableReason() const;
+    // That reason in a short sentence, for the status line and the tray.
+    std::optional<QString> screenRefusal() const;
 
     // --- Recording control (app_model_recording.cpp) ---
 

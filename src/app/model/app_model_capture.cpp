@@ -111,6 +111,12 @@ std::optional<QString> AppModel::screenUnavailableReason() const {
     return QString::fromStdString(*reason);
 }
 
+std::optional<QString> AppModel::screenRefusal() const {
+    const std::optional<QString> reason = screenUnavailableReason();
+    if (!reason) return std::nullopt;
+    return services_.desktop.brief(*reason);
+}
+
 bool AppModel::captureWanted(std::int64_t generation) const { return isRecording_ && generation_ == generation; }
 
 void AppModel::stopForLock() {

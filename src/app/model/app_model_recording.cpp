@@ -44,6 +44,9 @@ QString awayStatus(InactivityEvent event) {
     return AppModel::idleStatus();
 }
 
+// The desktop's refusal as the status line says it.
+QString notStartedStatus(const QString& refusal) { return AppModel::tr("Recording did not start: %1").arg(refusal); }
+
 }  // namespace
 
 void AppModel::setStatus(const QString& text) { publish(status_, text, &AppModel::statusChanged); }
@@ -57,7 +60,8 @@ void AppModel::toggleRecording() {
     stoppedForAway_ = false;
     // A library that is still opening counts: the loop waits for it.
     if (isDemo_ || libraryState_ == LibraryState::unavailable || libraryDamaged_) return;
-    if (!screenRecordingAllowed()) {
+    if (const std::optional<QString> refusal = screenRefusal()) {
+        publish(status_, notStartedStatus(*refusal), &AppModel::statusChanged);
         requestPermission();
         return;
     }
@@ -158,8 +162,8 @@ void AppModel::resumeAfterPause(double end) {
 
 void AppModel::startWithoutAsking() {
     if (isRecording_ || libraryState_ == LibraryState::unavailable || libraryDamaged_) return;
-    if (!screenRecordingAllowed()) {
-        publish(status_, tr("Recording did not start: screen recording is not allowed"), &AppModel::statusChanged);
+    if (const std::optional<QString> refusal = screenRefusal()) {
+        publish(status_, notStartedStatus(*refusal), &AppModel::statusChanged);
         return;
     }
     toggleRecording();

@@ -49,7 +49,27 @@ QString lackName(WaylandLack lack) {
     return {};
 }
 
+QString kwinNeeds() {
+    return tr("Quillory reads the windows through a script it loads into KWin and takes screenshots through KWin, "
+              "without a dialog. KWin allows them to Quillory as installed, with its desktop entry. Nothing is "
+              "captured while the screen lock cannot be told.");
+}
+
+// The text up to the end of its first sentence or line.
+QString firstSentence(const QString& text) {
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text[at] == QLatin1Char('\n')) return text.left(at);
+        if (text[at] == QLatin1Char('.') && (at + 1 == text.size() || text[at + 1].isSpace())) return text.left(at + 1);
+    }
+    return text;
+}
+
 }  // namespace
+
+QString DesktopFound::brief(const QString& reason) const {
+    if (offReason && reason == *offReason) return offBrief;
+    return firstSentence(reason);
+}
 
 DesktopFound DesktopFound::describe(const ScreenChoice& choice) {
     DesktopFound found;
@@ -64,9 +84,7 @@ DesktopFound DesktopFound::describe(const ScreenChoice& choice) {
         return found;
     }
     if (choice.backend && choice.backend->name == "KWin") {
-        found.needs = tr("Quillory reads the windows through a script it loads into KWin and takes screenshots "
-                         "through KWin, without a dialog. KWin allows them to Quillory as installed, with its "
-                         "desktop entry. Nothing is captured while the screen lock cannot be told.");
+        found.needs = kwinNeeds();
         return found;
     }
     if (choice.backend && choice.backend->name == "GNOME") {
@@ -94,9 +112,21 @@ DesktopFound DesktopFound::describe(const ScreenChoice& choice) {
         for (const WaylandLack lack : choice.lacks) lacks << lackName(lack);
         missing = tr("Missing: %1.").arg(lacks.join(tr(" and ")));
     }
+    // KWin tells the windows but keeps its screenshots from this program: it is not the one the
+    // installed desktop entry starts.
+    if (choice.lacks == std::vector{WaylandLack::kwinScreenshotsRefused}) {
+        found.offReason = tr("Recording is off: KWin refused Quillory its screenshots. KWin hands them only to the "
+                             "program an installed desktop entry starts: start Quillory from the application menu.") +
+                          QLatin1Char('\n') + missing;
+        found.offBrief = tr("KWin refused Quillory its screenshots.");
+        found.needs = kwinNeeds();
+        return found;
+    }
     found.offReason = tr("Recording is off: on this desktop Quillory cannot tell which application is in front or what "
                          "else is on screen, so it cannot promise that excluded applications are never captured.") +
                       QLatin1Char('\n') + missing;
+    found.offBrief = choice.kind == SessionKind::none ? tr("No desktop session was found.")
+                                                      : tr("This desktop does not tell Quillory what is on screen.");
     found.needs = tr("Recording needs a desktop that tells which application is in front and what else is on "
                      "screen: an X11 session, KDE Plasma's KWin, GNOME with the Quillory extension for GNOME "
                      "Shell, or a Wayland compositor that offers the wlroots window list and screen copy (Sway, "

@@ -33,14 +33,19 @@ struct DesktopFound {
     QString desktop;  // e.g. "sway on Wayland"
     // What recording needs on it, or why it is off there and what is missing.
     QString needs;
-    // The screen's reason when no backend records this desktop.
+    // The screen's reason when no backend records this desktop, and that reason in short.
     std::optional<QString> offReason;
+    QString offBrief;
     // Where the desktop itself does not tell whether the screen is locked: that nothing is
     // captured while that is unknown, and what lets Quillory know. Empty elsewhere.
     QString lockNote;
 
     // The texts for a choice of backend.
     static DesktopFound describe(const ScreenChoice& choice);
+
+    // A reason the screen gives in a short sentence: the short form of the off reason, or the
+    // reason's first sentence (the screen layers lead with what is wrong, then say what to do).
+    QString brief(const QString& reason) const;
 };
 
 struct ModelServices {

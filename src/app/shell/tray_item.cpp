@@ -23,7 +23,6 @@ QColor glyphColour(ColorScheme scheme) {
 
 TrayItem::TrayItem(AppModel& model, TrayMenu& menu, QObject* parent)
     : QObject(parent), model_(model), menu_(menu), icon_(new QSystemTrayIcon(this)) {
-    icon_->setToolTip(QStringLiteral("Quillory"));
     icon_->setContextMenu(menu_.menu());
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) menu_.menu()->popup(QCursor::pos());
@@ -44,7 +43,15 @@ QString TrayItem::symbolName(const AppModel& model) {
     return QStringLiteral("rectangle.stack");
 }
 
+QString TrayItem::toolTip(const AppModel& model) {
+    const QString& status = model.status();
+    if (status == AppModel::idleStatus()) return QStringLiteral("Quillory");
+    return tr("Quillory\n%1").arg(status);
+}
+
 void TrayItem::update() {
+    const QString tip = toolTip(model_);
+    if (tip != icon_->toolTip()) icon_->setToolTip(tip);
     const QString symbol = symbolName(model_);
     if (symbol == symbol_) return;
     symbol_ = symbol;

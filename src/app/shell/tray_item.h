@@ -5,7 +5,8 @@
 //   "record.circle.fill" recording
 //   "rectangle.stack"    otherwise
 // It is drawn in a colour for the desktop's colour scheme (light on a dark panel), since a
-// tray shows the picture as it is given.
+// tray shows the picture as it is given. Its tooltip carries the status line, as the window
+// shows it (why recording did not start, say), for when the window is closed.
 #pragma once
 
 #include <QObject>
@@ -29,6 +30,8 @@ public:
     static bool available();
 
     static QString symbolName(const AppModel& model);
+    // "Quillory", with the status on a line of its own unless recording is simply off.
+    static QString toolTip(const AppModel& model);
     // The symbol shown now.
     QString symbol() const { return symbol_; }
     QSystemTrayIcon& icon() const { return *icon_; }

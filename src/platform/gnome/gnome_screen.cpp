@@ -139,17 +139,17 @@ ExtensionInfo ExtensionInfo::fromShell(bool answered, const QVariantMap& info) {
 
 std::optional<std::string> extensionProblem(const ExtensionInfo& info, int wantedVersion) {
     if (!info.shellAnswered)
-        return "GNOME Shell does not answer, so Quillory cannot tell which application is in front or what else is "
-               "on screen.";
+        return "GNOME Shell does not answer. Without it Quillory cannot tell which application is in front or what "
+               "else is on screen.";
     if (!info.known)
-        return "The Quillory extension for GNOME Shell is not installed, or GNOME Shell has not loaded it yet. Log "
-               "out and back in, then turn on Quillory in the Extensions app.";
+        return "The Quillory extension for GNOME Shell is not installed or not loaded yet. Log out and back in, then "
+               "turn on Quillory in the Extensions app.";
     if (info.state == stateOutOfDate)
         return "The Quillory extension does not support this version of GNOME Shell. Install the Quillory made for "
                "this system.";
     if (info.state == stateFailed)
-        return "GNOME Shell stopped the Quillory extension after an error" +
-               (info.error.empty() ? std::string(".") : ": " + info.error);
+        return "GNOME Shell stopped the Quillory extension after an error." +
+               (info.error.empty() ? std::string() : " GNOME Shell says: " + info.error);
     if (info.state != stateEnabled) return "The Quillory extension for GNOME Shell is turned off. Turn it on in the Extensions app to record.";
     if (info.version != wantedVersion)
         return "The Quillory extension for GNOME Shell is version " + std::to_string(info.version) +
@@ -159,7 +159,8 @@ std::optional<std::string> extensionProblem(const ExtensionInfo& info, int wante
 }
 
 std::string refusedReason() {
-    return "The Quillory extension for GNOME Shell refused this program: it answers only the installed Quillory.";
+    return "The Quillory extension for GNOME Shell refused this program. It answers only the Quillory installed with "
+           "it: start that one.";
 }
 
 ScreenWindow windowFrom(const QVariantMap& fields, x11::AppIdentities& identities, std::int32_t ownPid) {
@@ -243,7 +244,7 @@ public:
             throw ScreenError(text(reply.errorMessage()));
         } else {
             refresh();
-            if (!reason()) setReason("The Quillory extension for GNOME Shell did not answer: " + text(reply.errorMessage()));
+            if (!reason()) setReason("The Quillory extension for GNOME Shell did not answer. " + text(reply.errorMessage()));
         }
         throw ScreenError(*reason());
     }

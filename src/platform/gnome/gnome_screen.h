@@ -13,8 +13,8 @@
 //   - while the shell shows something modal, the window lists hold a window that names no
 //     application over every monitor (so no capture is kept), and secureInputActive() is
 //     true (the shell's prompts hold the keyboard as a password prompt does);
-//   - our own windows are known by their process id; screenshots show them
-//     (OwnWindows::shown), so captures wait while one is on the display.
+//   - our own windows are known by their process id; the extension leaves them out of its
+//     pictures (OwnWindows::leftOut).
 //
 // Threads: as ScreenSource and AppSwitchWatcher say; unavailableReason() answers from what
 // the last call learned and never blocks. Both need a QCoreApplication; the watcher's
@@ -58,8 +58,8 @@ struct ExtensionInfo {
     static ExtensionInfo fromShell(bool answered, const QVariantMap& info);
 };
 
-// None when the extension can serve this program; else the sentence for the owner that says
-// what is wrong (missing, turned off, failed, of another version).
+// None when the extension can serve this program; else the sentences for the owner that say
+// what is wrong (missing, turned off, failed, of another version), then what to do.
 std::optional<std::string> extensionProblem(const ExtensionInfo& info, int wantedVersion = extensionVersion());
 
 // The sentence for a refused call.
