@@ -254,9 +254,9 @@ TEST_F(CaptureOnX11, AFocusedPasswordFieldKeepsTheScreenOut) {
     auto fields = std::make_shared<accessibility::AccessiblePasswordFields>(std::make_shared<accessibility::AccessibilityBus>());
     // Qt's bridge joins the accessibility bus in its own time: recording starts once it has.
     ASSERT_TRUE(spinUntil([&fields, &window] {
-        std::optional<bool> focused;
-        fields->request(window.pid(), [&focused](bool f) { focused = f; });
-        return spinUntil([&focused] { return focused.has_value(); }) && *focused;
+        std::optional<PasswordFocus> focused;
+        fields->request(window.pid(), [&focused](PasswordFocus f) { focused = f; });
+        return spinUntil([&focused] { return focused.has_value(); }) && *focused == PasswordFocus::password;
     }));
     AppModel& model = start([&fields](ModelServices& s) { s.passwordFields = fields; });
 

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 namespace quillory {
@@ -40,6 +41,33 @@ TEST(Recording, ToggledOnCapturesAtOnceAndToggledOffCapturesNoMore) {
     EXPECT_TRUE(probe.steps[1].token.isCancelled()) << "the loop's step sees the stop";
     fixture.advance(300);
     EXPECT_EQ(probe.steps.size(), 2u);
+}
+
+TEST(Recording, TheDesktopsAccessibilitySupportIsOnWhileRecordingAndGivenBackHoweverItStops) {
+    struct Case {
+        const char* name;
+        std::function<void(ModelFixture&, AppModel&)> stop;
+    };
+    const std::vector<Case> cases = {
+        {"toggled off", [](ModelFixture&, AppModel& model) { model.toggleRecording(); }},
+        {"the screen locks",
+         [](ModelFixture& fixture, AppModel&) {
+             fixture.session->lock();
+             fixture.settle();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelFixture fixture;
+        AppModel& model = fixture.start();
+        EXPECT_FALSE(fixture.desktopAccessibility->on) << "left alone until recording starts";
+        model.toggleRecording();
+        fixture.settle();
+        EXPECT_TRUE(fixture.desktopAccessibility->on);
+        c.stop(fixture, model);
+        EXPECT_FALSE(model.isRecording());
+        EXPECT_FALSE(fixture.desktopAccessibility->on);
+    }
 }
 
 TEST(Recording, TheLoopWaitsTheIntervalButAtLeastASecondAfterEachCaptureEnds) {
@@ -147,6 +175,7 @@ TEST(Recording, WithoutPermissionTheToggleAsksAndRecordsNothing) {
     EXPECT_EQ(model.status(), "Recording did not start: Quillory cannot record a Wayland session.");
     EXPECT_EQ(model.generation(), before);
     EXPECT_TRUE(probe.steps.empty());
+    EXPECT_FALSE(fixture.desktopAccessibility->on);
 }
 
 TEST(Recording, DemoModeAndAMissingLibraryNeverRecordButTheToggleStillEndsATimedPause) {

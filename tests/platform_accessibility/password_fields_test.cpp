@@ -1,6 +1,6 @@
 // Password fields of real toolkits, seen over a private accessibility bus on a private X
-// display: a Qt window (whose bridge cannot search itself, so the focus is walked to) and a
-// GTK 3 window (which searches itself).
+// display: a Qt window and a GTK 4 one (whose bridges cannot search themselves, so the focus
+// is walked to) and a GTK 3 window (which searches itself).
 #include "platform/accessibility/accessibility_bus.h"
 #include "platform/accessibility/accessible_password_fields.h"
 
@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 using namespace quillory;
 using quillory::testing::ensureCoreApplication;
@@ -28,9 +30,9 @@ using namespace quillory::accessibility;
 
 namespace {
 
-std::optional<bool> ask(PasswordFieldSource& fields, std::int32_t pid) {
-    std::optional<bool> reply;
-    fields.request(pid, [&reply](bool focused) { reply = focused; });
+std::optional<PasswordFocus> ask(PasswordFieldSource& fields, std::int32_t pid) {
+    std::optional<PasswordFocus> reply;
+    fields.request(pid, [&reply](PasswordFocus focus) { reply = focus; });
     if (!spinUntil([&reply] { return reply.has_value(); })) return std::nullopt;
     return reply;
 }
@@ -52,8 +54,10 @@ protected:
 };
 
 TEST_F(PasswordFields, AFocusedPasswordFieldOfQtOrGtkIsSeenAndAPlainOneIsNot) {
-    for (const auto toolkit : {FieldWindow::Toolkit::qt, FieldWindow::Toolkit::gtk}) {
-        SCOPED_TRACE(toolkit == FieldWindow::Toolkit::qt ? "Qt" : "GTK 3");
+    const std::vector<std::pair<FieldWindow::Toolkit, const char*>> toolkits = {
+        {FieldWindow::Toolkit::qt, "Qt"}, {FieldWindow::Toolkit::gtk, "GTK 3"}, {FieldWindow::Toolkit::gtk4, "GTK 4"}};
+    for (const auto& [toolkit, name] : toolkits) {
+        SCOPED_TRACE(name);
         FieldWindow window(toolkit);
         ASSERT_TRUE(window.ready());
         QObject timerContext;
@@ -61,44 +65,44 @@ TEST_F(PasswordFields, AFocusedPasswordFieldOfQtOrGtkIsSeenAndAPlainOneIsNot) {
 
         ASSERT_TRUE(window.focus("password"));
         // The toolkit's bridge joins the bus in its own time.
-        ASSERT_TRUE(spinUntil([&] { return ask(fields, window.pid()) == true; }));
+        ASSERT_TRUE(spinUntil([&] { return ask(fields, window.pid()) == PasswordFocus::password; }));
         ASSERT_TRUE(window.focus("plain"));
-        EXPECT_EQ(ask(fields, window.pid()), false);
+        EXPECT_EQ(ask(fields, window.pid()), PasswordFocus::elsewhere);
         ASSERT_TRUE(window.focus("password"));
-        EXPECT_EQ(ask(fields, window.pid()), true);
+        EXPECT_EQ(ask(fields, window.pid()), PasswordFocus::password);
     }
 }
 
 TEST_F(PasswordFields, AProcessNotOnTheBusHasNone) {
     AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>());
-    EXPECT_EQ(ask(fields, static_cast<std::int32_t>(QCoreApplication::applicationPid())), false);
-    EXPECT_EQ(ask(fields, 0), false);
+    EXPECT_EQ(ask(fields, static_cast<std::int32_t>(QCoreApplication::applicationPid())), PasswordFocus::elsewhere);
+    EXPECT_EQ(ask(fields, 0), PasswordFocus::elsewhere);
 }
 
-TEST_F(PasswordFields, AnApplicationThatNeverAnswersIsGivenUpAtTheLimitWithoutPilingUp) {
+TEST_F(PasswordFields, AnApplicationOnTheBusThatNeverAnswersIsUnknownAtTheLimitAndAtOnceWhileItStillOwesAnAnswer) {
     FakeBrowser silent({"--silent"});
     ASSERT_TRUE(silent.ready());
     ManualTimers timers;
     AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), timers.starter());
     const auto pid = silent.pid();
 
-    std::vector<bool> first;
-    fields.request(pid, [&first](bool focused) { first.push_back(focused); });
+    std::vector<PasswordFocus> first;
+    fields.request(pid, [&first](PasswordFocus focus) { first.push_back(focus); });
     ASSERT_TRUE(spinUntil([&silent] { return silent.heard("asked GetMatches"); }));
     // A second request while the first waits shares it.
-    fields.request(pid, [&first](bool focused) { first.push_back(focused); });
+    fields.request(pid, [&first](PasswordFocus focus) { first.push_back(focus); });
     ASSERT_EQ(timers.started.size(), 1u);
     EXPECT_EQ(timers.started[0]->delay, PasswordFieldSource::limit);
     QCoreApplication::processEvents();
     EXPECT_TRUE(first.empty());
 
     timers.started[0]->fire();
-    EXPECT_EQ(first, (std::vector<bool>{false, false}));
+    EXPECT_EQ(first, (std::vector<PasswordFocus>{PasswordFocus::unknown, PasswordFocus::unknown}));
 
     // The application still has not answered the first reading: the next request is answered
     // at once, before its own limit, and sends it nothing.
     const qsizetype calls = silent.callsReceived();
-    EXPECT_EQ(ask(fields, pid), false);
+    EXPECT_EQ(ask(fields, pid), PasswordFocus::unknown);
     ASSERT_EQ(timers.started.size(), 2u);
     EXPECT_TRUE(timers.started[1]->stopped);
     EXPECT_EQ(silent.callsReceived(), calls);

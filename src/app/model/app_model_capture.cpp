@@ -265,7 +265,7 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
     // Asked while the screen is grabbed: a password field that has the focus then drops the
     // picture. Only the application itself can tell; most take a password without holding
     // the keyboard.
-    QCoro::Task<bool> passwordAsked = passwordFields_.focused(app.pid);
+    QCoro::Task<PasswordFocus> passwordAsked = passwordFields_.focused(app.pid);
     const double capturedAt = timers_.now();
     const auto shoot = [screen, display = target.display, app] {
         Grab grab;
@@ -280,11 +280,16 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
     };
     const std::optional<Grab> grab = co_await captureJob(background_, shoot, generation);
     if (!grab || !captureWanted(generation)) co_return;
-    const bool typingPassword = co_await passwordAsked;
+    const PasswordFocus passwordFocus = co_await passwordAsked;
     if (!captureWanted(generation)) co_return;
     if (!lockAllowsCapture()) co_return;
-    if (grab->secureInput || typingPassword) {
+    if (grab->secureInput || passwordFocus == PasswordFocus::password) {
         setStatus(secureInputSkipped());
+        co_return;
+    }
+    // An application that can be asked but did not answer in time may be taking a password.
+    if (passwordFocus == PasswordFocus::unknown) {
+        setStatus(tr("Skipped: Quillory could not tell whether a password field has the focus"));
         co_return;
     }
     // The windows just before and after the pixels: an excluded application that showed (a

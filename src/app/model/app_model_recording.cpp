@@ -68,6 +68,9 @@ void AppModel::toggleRecording() {
 
     publish(isRecording_, true, &AppModel::isRecordingChanged);
     ++generation_;
+    // Applications that show their controls only to assistive tools can then tell when a
+    // password field has the focus.
+    services_.desktopAccessibility->turnOn();
     publish(status_, tr("Waiting for your next screen"), &AppModel::statusChanged);
     if (capturesOnAppSwitch_) watchAppSwitches();
     recordingTask_ = ModelTask::start([this](CancelToken token) { return recordingLoop(token); });
@@ -105,6 +108,7 @@ QCoro::Task<> AppModel::runCapture(CancelToken token) {
 void AppModel::stop() {
     publish(isRecording_, false, &AppModel::isRecordingChanged);
     ++generation_;
+    services_.desktopAccessibility->giveBack();
     stoppedForAway_ = false;
     removeSetting(recordsAfterRelaunchKey);
     publish(nextCaptureAt_, std::nullopt, &AppModel::nextCaptureAtChanged);

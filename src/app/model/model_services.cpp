@@ -3,6 +3,7 @@
 #include "platform/accessibility/accessibility_bus.h"
 #include "platform/accessibility/accessible_page_addresses.h"
 #include "platform/accessibility/accessible_password_fields.h"
+#include "platform/accessibility/desktop_accessibility.h"
 #include "platform/appearance/portal_color_scheme.h"
 #include "platform/keyring/secret_service_key_store.h"
 #include "platform/session/session_signals.h"
@@ -169,6 +170,7 @@ ModelServices ModelServices::forThisDesktop() {
     const auto accessibilityBus = std::make_shared<accessibility::AccessibilityBus>();
     services.pageAddresses = std::make_shared<accessibility::AccessiblePageAddresses>(accessibilityBus, timers);
     services.passwordFields = std::make_shared<accessibility::AccessiblePasswordFields>(accessibilityBus, timers);
+    services.desktopAccessibility = std::make_shared<accessibility::StatusAccessibility>();
     services.arguments = QCoreApplication::arguments();
     services.keepAlive.push_back(session);
     return services;

@@ -18,6 +18,7 @@
 #include "core/imaging/text_recognizer.h"
 #include "core/ollama/ollama.h"
 #include "core/store/vault_key.h"
+#include "platform/accessibility/desktop_accessibility.h"
 
 #include <QString>
 #include <QStringList>
@@ -71,6 +72,8 @@ struct ModelServices {
     std::shared_ptr<PageAddressSource> pageAddresses;
     // Whether the application in front has a password field in focus.
     std::shared_ptr<PasswordFieldSource> passwordFields;
+    // The desktop's accessibility support, on while recording so that applications answer.
+    std::shared_ptr<accessibility::DesktopAccessibility> desktopAccessibility;
     std::shared_ptr<LoginItemBackend> loginItems;
     // The desktop's colour scheme, which the "system" appearance follows.
     std::shared_ptr<ColorSchemeSource> colorScheme;

@@ -19,10 +19,10 @@ class PasswordFields {
 public:
     explicit PasswordFields(std::shared_ptr<PasswordFieldSource> source);
 
-    // Whether the focused object of process `pid` is a password field; false for a window
-    // that names no process (0). Never throws, but unwinds with OwnerGone when this goes
-    // before the source answers.
-    QCoro::Task<bool> focused(std::int32_t pid);
+    // Whether the focused object of process `pid` is a password field; `elsewhere` for a
+    // window that names no process (0). Never throws, but unwinds with OwnerGone when this
+    // goes before the source answers.
+    QCoro::Task<PasswordFocus> focused(std::int32_t pid);
 
 private:
     std::shared_ptr<PasswordFieldSource> source_;

@@ -37,7 +37,18 @@ PrivacySection::PrivacySection(AppModel& model, std::shared_ptr<ExcludedAppLooku
                        {key_, new RowDivider,
                         new Note(tr("Recognized text, window titles and addresses are not encrypted \u2014 search reads "
                                     "them \u2014 so anyone with these files can read the words from your screen."),
-                                 QStringLiteral("text.magnifyingglass"), Palette::warning)}));
+                                 QStringLiteral("text.magnifyingglass"), Palette::warning),
+                        new RowDivider,
+                        new Note(tr("No screenshot is kept while a password field has the focus: Quillory asks the app "
+                                    "in front over the desktop's accessibility bus, whose support it turns on while "
+                                    "recording, and skips the screen when the app does not answer in time or a "
+                                    "password prompt holds the keyboard."),
+                                 QStringLiteral("lock.circle"), Palette::secondary),
+                        new RowDivider,
+                        new Note(tr("Chromium browsers tell only when started with --force-renderer-accessibility, Qt "
+                                    "apps only when started after recording began, and a Firefox that was open before "
+                                    "only once the focus moves."),
+                                 QStringLiteral("exclamationmark.triangle"), Palette::warning)}));
 
     connect(choose_, &QPushButton::clicked, this, [this] { ExcludeApplication::pick(this, this->model()); });
     connect(addresses_, &Switch::toggled, this, [this](bool on) { this->model().setSavesAddresses(on); });

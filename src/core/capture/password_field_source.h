@@ -11,6 +11,13 @@
 
 namespace quillory {
 
+// What an application says of the object that has its keyboard focus.
+enum class PasswordFocus {
+    elsewhere,  // not a password field, or the process shows nothing that could be asked
+    password,   // a password field
+    unknown,    // the application can be asked but gave no answer in time
+};
+
 class PasswordFieldSource {
 public:
     // No request is answered later than this after it was made.
@@ -20,9 +27,8 @@ public:
 
     // Asks whether the focused object of process `pid` is a password field. Returns at once;
     // `done` runs exactly once, within `limit`, on the thread that asked (whose event loop
-    // must run), unless the source is destroyed first. False when the process has no such
-    // field in focus, shows nothing to ask, or does not answer in time.
-    virtual void request(std::int32_t pid, std::function<void(bool focused)> done) = 0;
+    // must run), unless the source is destroyed first.
+    virtual void request(std::int32_t pid, std::function<void(PasswordFocus)> done) = 0;
 };
 
 }  // namespace quillory

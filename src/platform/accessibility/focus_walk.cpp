@@ -62,17 +62,19 @@ FocusWalk::FocusWalk(QDBusConnection bus, FocusRequest request, Applications& ap
 
 void FocusWalk::found(const Node& application) { search(application); }
 
-void FocusWalk::missing(bool) { answer(false); }
+void FocusWalk::missing(bool late) { answer(late ? PasswordFocus::unknown : PasswordFocus::elsewhere); }
 
-void FocusWalk::answer(bool focused) {
-    if (settle()) request_.answer(focused);
+void FocusWalk::answer(PasswordFocus focus) {
+    if (settle()) request_.answer(focus);
 }
 
 void FocusWalk::search(const Node& application) {
     const QVariantList arguments = {focusedPasswordFields(), quint32(ATSPI_Collection_SORT_ORDER_CANONICAL), qint32(1), true};
     call(application, ATSPI_DBUS_INTERFACE_COLLECTION, "GetMatches", arguments, [this, application](const QDBusMessage& reply) {
-        if (const auto matches = referencesIn(reply)) return answer(!nodesIn(*matches, application.service, 1).empty());
-        if (timedOut(reply)) return answer(false);
+        if (const auto matches = referencesIn(reply)) {
+            return answer(nodesIn(*matches, application.service, 1).empty() ? PasswordFocus::elsewhere : PasswordFocus::password);
+        }
+        if (timedOut(reply)) return answer(PasswordFocus::unknown);
         // No Collection here (Qt): look for the focus.
         listWindows(application);
     });
@@ -81,15 +83,15 @@ void FocusWalk::search(const Node& application) {
 void FocusWalk::listWindows(const Node& application) {
     call(application, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildren", {}, [this, application](const QDBusMessage& reply) {
         const auto children = referencesIn(reply);
-        if (!children) return answer(false);
+        if (!children) return answer(timedOut(reply) ? PasswordFocus::unknown : PasswordFocus::elsewhere);
         visitLevel(nodesIn(*children, application.service, maximumChildren));
     });
 }
 
-// The focus lies in a showing object: hidden ones are not looked into. The first object with
-// the keyboard focus answers.
+// The first object with the keyboard focus answers. Objects that do not say they are showing
+// are looked into too: GTK 4 says so of no container, only of its windows.
 void FocusWalk::visitLevel(std::vector<Node> nodes) {
-    if (nodes.empty()) return answer(false);
+    if (nodes.empty()) return answer(late_ ? PasswordFocus::unknown : PasswordFocus::elsewhere);
     ++depth_;
     visited_ += nodes.size();
     childrenOf_.assign(nodes.size(), {});
@@ -99,14 +101,20 @@ void FocusWalk::visitLevel(std::vector<Node> nodes) {
         call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetState", {}, [this, i, node](const QDBusMessage& reply) {
             if (hasState(reply, ATSPI_STATE_FOCUSED)) {
                 call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetRole", {}, [this](const QDBusMessage& role) {
-                    answer(isReply(role, "u") && role.arguments().at(0).toUInt() == ATSPI_ROLE_PASSWORD_TEXT);
+                    if (isReply(role, "u") && role.arguments().at(0).toUInt() == ATSPI_ROLE_PASSWORD_TEXT)
+                        return answer(PasswordFocus::password);
+                    answer(timedOut(role) ? PasswordFocus::unknown : PasswordFocus::elsewhere);
                 });
                 return;
             }
-            if (!hasState(reply, ATSPI_STATE_SHOWING) || depth_ >= maximumDepth) return levelCallDone();
+            if (timedOut(reply)) late_ = true;
+            if (depth_ >= maximumDepth) return levelCallDone();
             call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildren", {}, [this, i, node](const QDBusMessage& children) {
-                if (const auto references = referencesIn(children))
+                if (const auto references = referencesIn(children)) {
                     childrenOf_[i] = nodesIn(*references, node.service, maximumChildren);
+                } else if (timedOut(children)) {
+                    late_ = true;
+                }
                 levelCallDone();
             });
         });
@@ -119,7 +127,7 @@ void FocusWalk::levelCallDone() {
     for (auto& children : childrenOf_) {
         for (auto& child : children) next.push_back(std::move(child));
     }
-    if (visited_ >= maximumNodes) return answer(false);
+    if (visited_ >= maximumNodes) return answer(PasswordFocus::elsewhere);
     next.resize(std::min(next.size(), maximumNodes - visited_));
     visitLevel(std::move(next));
 }

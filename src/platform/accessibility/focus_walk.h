@@ -2,6 +2,7 @@
 // bus on the thread of the bus.
 #pragma once
 
+#include "core/capture/password_field_source.h"
 #include "platform/accessibility/bus_walk.h"
 
 #include <cstddef>
@@ -13,13 +14,13 @@ namespace quillory::accessibility {
 struct FocusRequest {
     WalkTerms terms;
     // Called at most once, on the walk's thread.
-    std::function<void(bool focused)> answer;
+    std::function<void(PasswordFocus)> answer;
 };
 
 // Asks the application of the process for its focused password fields in one call where it
 // can search itself (the Collection interface of GTK 3, Firefox, Chromium and LibreOffice);
-// else walks its showing objects level by level, from its windows down, to the one that has
-// the keyboard focus and reads its role.
+// else walks its objects level by level, from its windows down, to the one that has the
+// keyboard focus and reads its role. A call that times out makes the answer `unknown`.
 class FocusWalk : public BusWalk {
     Q_OBJECT
 
@@ -29,7 +30,7 @@ public:
 private:
     void found(const Node& application) override;
     void missing(bool late) override;
-    void answer(bool focused);
+    void answer(PasswordFocus focus);
 
     void search(const Node& application);
     void listWindows(const Node& application);
@@ -41,6 +42,8 @@ private:
     std::size_t visited_ = 0;
     std::vector<std::vector<Node>> childrenOf_;
     int levelCalls_ = 0;
+    // A call of the walk through the levels timed out: not finding the focus tells nothing.
+    bool late_ = false;
 };
 
 }  // namespace quillory::accessibility

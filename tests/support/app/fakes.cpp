@@ -104,9 +104,11 @@ void FakePageAddresses::request(const std::string& appId, std::int32_t pid, std:
     QMetaObject::invokeMethod(QCoreApplication::instance(), [done = std::move(done), reply] { done(reply); }, Qt::QueuedConnection);
 }
 
-void FakePasswordFields::request(std::int32_t pid, std::function<void(bool focused)> done) {
+void FakePasswordFields::request(std::int32_t pid, std::function<void(PasswordFocus)> done) {
     asked.push_back(pid);
-    const bool answer = focused.contains(pid);
+    PasswordFocus answer = PasswordFocus::elsewhere;
+    if (focused.contains(pid)) answer = PasswordFocus::password;
+    if (silent.contains(pid)) answer = PasswordFocus::unknown;
     QMetaObject::invokeMethod(QCoreApplication::instance(), [done = std::move(done), answer] { done(answer); }, Qt::QueuedConnection);
 }
 

@@ -9,6 +9,7 @@
 #include "core/capture/password_field_source.h"
 #include "core/imaging/text_recognizer.h"
 #include "core/store/vault_key.h"
+#include "platform/accessibility/desktop_accessibility.h"
 #include "platform/appearance/color_scheme_source.h"
 
 #include <QString>
@@ -130,15 +131,25 @@ public:
     std::vector<std::pair<std::string, std::int32_t>> asked;
 };
 
-// Processes whose focused object is a password field, as the test sets them. Replies come
-// from the event loop, as the real source's do.
+// Processes whose focused object is a password field, and processes that do not answer in
+// time, as the test sets them. Replies come from the event loop, as the real source's do.
 class FakePasswordFields final : public PasswordFieldSource {
 public:
-    void request(std::int32_t pid, std::function<void(bool focused)> done) override;
+    void request(std::int32_t pid, std::function<void(PasswordFocus)> done) override;
 
     std::set<std::int32_t> focused;
+    std::set<std::int32_t> silent;
     // The process of every request, in order.
     std::vector<std::int32_t> asked;
+};
+
+// The desktop's accessibility support, found off, as a switch the test reads.
+class FakeDesktopAccessibility final : public accessibility::DesktopAccessibility {
+public:
+    void turnOn() override { on = true; }
+    void giveBack() override { on = false; }
+
+    bool on = false;
 };
 
 }  // namespace quillory::testing

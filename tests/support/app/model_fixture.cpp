@@ -27,6 +27,7 @@ ModelServices ModelFixture::services(const QStringList& arguments) const {
     services.loginItems = loginItems;
     services.pageAddresses = pageAddresses;
     services.passwordFields = passwordFields;
+    services.desktopAccessibility = desktopAccessibility;
     services.colorScheme = colorScheme;
     services.executable = executable();
     services.relauncher = relauncher;

@@ -77,6 +77,7 @@ public:
     std::shared_ptr<FixedTextRecognizer> recognizer = std::make_shared<FixedTextRecognizer>();
     std::shared_ptr<FakePageAddresses> pageAddresses = std::make_shared<FakePageAddresses>();
     std::shared_ptr<FakePasswordFields> passwordFields = std::make_shared<FakePasswordFields>();
+    std::shared_ptr<FakeDesktopAccessibility> desktopAccessibility = std::make_shared<FakeDesktopAccessibility>();
     std::shared_ptr<FakeRelauncher> relauncher = std::make_shared<FakeRelauncher>();
     // The Ollama server the model talks to; tests that embed point it at a fake one.
     Ollama::Endpoint ollama;

@@ -1,5 +1,5 @@
 // The password windows of support/password_window as processes of their own, for tests on a
-// private accessibility bus and X display: a Qt one (password_window) and a GTK 3 one
+// private accessibility bus and X display: a Qt one (password_window) and a GTK 3 or GTK 4 one
 // (password_window_gtk.py). Tests that use it define QUILLORY_PASSWORD_WINDOW and
 // QUILLORY_PASSWORD_WINDOW_GTK as the paths of the two.
 #pragma once
@@ -16,19 +16,26 @@ namespace quillory::testing {
 
 class FieldWindow {
 public:
-    enum class Toolkit { qt, gtk };
+    enum class Toolkit { qt, gtk, gtk4 };
 
-    explicit FieldWindow(Toolkit toolkit) {
+    // Qt's bridge joins the bus only while the desktop's accessibility support is on, which is
+    // off on a test's desktop, or when told to always: `alwaysOn` tells it so.
+    explicit FieldWindow(Toolkit toolkit, bool alwaysOn = true) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // Qt's bridge joins the bus only while accessibility is on; a test's desktop says nothing.
-        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        if (alwaysOn) {
+            environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        } else {
+            environment.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+        }
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         if (toolkit == Toolkit::qt) {
             process_.start(QStringLiteral(QUILLORY_PASSWORD_WINDOW), {});
         } else {
-            process_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(QUILLORY_PASSWORD_WINDOW_GTK)});
+            QStringList arguments{QStringLiteral(QUILLORY_PASSWORD_WINDOW_GTK)};
+            if (toolkit == Toolkit::gtk4) arguments << QStringLiteral("--gtk") << QStringLiteral("4");
+            process_.start(QStringLiteral("/usr/bin/python3"), arguments);
         }
         ready_ = waitFor(QStringLiteral("ready"));
     }

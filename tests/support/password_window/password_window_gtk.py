@@ -1,13 +1,15 @@
 #!/usr/bin/python3
-# A GTK 3 window with a plain text field and a password field, for the tests of password
-# entry: it shows itself on the accessibility bus through GTK's bridge. Each line of standard
-# input moves the keyboard focus ("password" or "plain"), and once the field has it this
-# prints "focused password" or "focused plain". It prints "ready" once its window is shown.
+# A GTK window with a plain text field and a password field, for the tests of password entry:
+# it shows itself on the accessibility bus through the toolkit (GTK 3, or GTK 4 with
+# "--gtk 4"). Each line of standard input moves the keyboard focus ("password" or "plain"),
+# and once the field has it this prints "focused password" or "focused plain". It prints
+# "ready" once its window is shown.
 import sys
 
 import gi
 
-gi.require_version("Gtk", "3.0")
+gtk4 = sys.argv[1:3] == ["--gtk", "4"]
+gi.require_version("Gtk", "4.0" if gtk4 else "3.0")
 from gi.repository import GLib, Gtk  # noqa: E402
 
 
@@ -15,21 +17,37 @@ def say(line):
     print(line, flush=True)
 
 
+loop = GLib.MainLoop()
 window = Gtk.Window(title="Sign in")
 box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
 plain = Gtk.Entry()
-password = Gtk.Entry()
-password.set_visibility(False)
-box.pack_start(plain, False, False, 0)
-box.pack_start(password, False, False, 0)
-window.add(box)
+if gtk4:
+    password = Gtk.PasswordEntry()
+    box.append(plain)
+    box.append(password)
+    window.set_child(box)
+    window.connect("close-request", lambda _: loop.quit() or False)
+else:
+    password = Gtk.Entry()
+    password.set_visibility(False)
+    box.pack_start(plain, False, False, 0)
+    box.pack_start(password, False, False, 0)
+    window.add(box)
+    window.connect("destroy", lambda _: loop.quit())
+    window.show_all()
 window.set_default_size(480, 160)
-window.connect("destroy", Gtk.main_quit)
-window.show_all()
 window.present()
 say("ready")
 
 wanted = {"field": None, "name": ""}
+
+
+def has_focus(field):
+    if not gtk4:
+        return field.has_focus()
+    # A GTK 4 entry keeps the focus in a text widget of its own.
+    focus = window.get_focus()
+    return focus is not None and (focus == field or focus.is_ancestor(field))
 
 
 def focus():
@@ -38,7 +56,7 @@ def focus():
         return True
     window.present()
     field.grab_focus()
-    if field.has_focus():
+    if has_focus(field):
         wanted["field"] = None
         say("focused " + wanted["name"])
     return True
@@ -47,7 +65,7 @@ def focus():
 def read(channel, condition):
     line = sys.stdin.readline()
     if not line:
-        Gtk.main_quit()
+        loop.quit()
         return False
     line = line.strip()
     if line in ("password", "plain"):
@@ -58,4 +76,4 @@ def read(channel, condition):
 
 GLib.timeout_add(20, focus)
 GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, read)
-Gtk.main()
+loop.run()

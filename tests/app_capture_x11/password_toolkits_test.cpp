@@ -1,0 +1,279 @@
+// Password fields of real browsers and toolkits on a desktop whose accessibility support is
+// off, as on most desktops without a screen reader: recording turns the support on, so a focused
+// password field keeps the screen out and the plain field next to it is captured; stopping gives
+// the support back. The model runs over the X11 screen layer, the accessibility bus and the
+// desktop's switch; the recording loop runs on the fake clock.
+#include "app/model/app_model.h"
+#include "platform/accessibility/accessibility_bus.h"
+#include "platform/accessibility/accessible_password_fields.h"
+#include "platform/accessibility/desktop_accessibility.h"
+#include "platform/session/session_signals.h"
+#include "platform/x11/x11_screen.h"
+#include "support/app/model_fixture.h"
+#include "support/password_window/field_window.h"
+#include "x11_session.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QProcess>
+#include <QThread>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillory {
+namespace {
+
+using namespace quillory::testing;
+
+// A sign-in form whose user-name field has the focus; the key P moves it to the password field
+// and U back, wherever it is in the page.
+const char* const signInPage = R"(<!doctype html><html><head><meta charset="utf-8"><title>Sign in</title></head>
+<body><h1>Sign in</h1>
+<p><label>User name <input id="user" autofocus></label></p>
+<p><label>Password <input id="password" type="password"></label></p>
+<script>
+document.addEventListener("keydown", (event) => {
+  const field = { p: "password", u: "user" }[event.key];
+  if (!field) return;
+  event.preventDefault();
+  document.getElementById(field).focus();
+});
+</script>
+</body></html>)";
+
+// Firefox without its first-run pages, updates and network services.
+const char* const firefoxPreferences = R"(user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("app.update.enabled", false);
+user_pref("app.normandy.enabled", false);
+user_pref("extensions.update.enabled", false);
+user_pref("browser.safebrowsing.malware.enabled", false);
+user_pref("browser.safebrowsing.phishing.enabled", false);
+user_pref("network.captive-portal-service.enabled", false);
+user_pref("network.connectivity-service.enabled", false);
+)";
+
+// One application with a sign-in form, as its own process.
+class SignInApp {
+public:
+    virtual ~SignInApp() = default;
+    virtual std::int32_t pid() const = 0;
+    // Moves the keyboard focus to the password field, or back to the plain one.
+    virtual void focus(bool password) = 0;
+};
+
+class Browser final : public SignInApp {
+public:
+    Browser(const QString& program, const QStringList& arguments) {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.start(program, arguments);
+    }
+    ~Browser() override {
+        process_.terminate();
+        if (!process_.waitForFinished(10000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    std::int32_t pid() const override { return static_cast<std::int32_t>(process_.processId()); }
+    void focus(bool password) override { run({"xdotool", "key", password ? "p" : "u"}); }
+
+private:
+    QProcess process_;
+};
+
+class QtWindow final : public SignInApp {
+public:
+    // Left to the desktop's support to put it on the bus.
+    QtWindow() : window_(FieldWindow::Toolkit::qt, false) {}
+    std::int32_t pid() const override { return window_.pid(); }
+    void focus(bool password) override { window_.focus(password ? "password" : "plain"); }
+
+private:
+    FieldWindow window_;
+};
+
+std::optional<bool> desktopSupportIsOn() {
+    QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(get);
+    if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
+    return qvariant_cast<QDBusVariant>(reply.arguments().at(0)).variant().toBool();
+}
+
+// The model's own source, counting its answers: a test waits for a capture's question to be
+// answered, however long a busy toolkit takes.
+class CountedPasswordFields final : public PasswordFieldSource {
+public:
+    void request(std::int32_t pid, std::function<void(PasswordFocus)> done) override {
+        source_.request(pid, [this, done = std::move(done)](PasswordFocus focus) {
+            ++answered;
+            done(focus);
+        });
+    }
+    int answered = 0;
+
+private:
+    accessibility::AccessiblePasswordFields source_{std::make_shared<accessibility::AccessibilityBus>()};
+};
+
+struct Toolkit {
+    const char* name;
+    // Started before recording (and so before the desktop's support is on), or after.
+    bool startedBefore;
+    std::function<std::unique_ptr<SignInApp>(const std::filesystem::path& folder)> start;
+};
+
+class PasswordToolkits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under scripts/with-xvfb)";
+        ASSERT_EQ(desktopSupportIsOn(), false) << "needs an accessibility bus whose support starts off";
+    }
+};
+
+// Moves the focus until the application says `wanted`, with no limit of its own but the test's:
+// a toolkit joins the bus, shows its page, and answers, in its own time.
+bool focusMoves(SignInApp& app, PasswordFocus wanted) {
+    QObject context;
+    const accessibility::StartTimer patient = [start = accessibility::qtTimers(&context)](std::chrono::milliseconds delay,
+                                                                                          std::function<void()> fire) {
+        return start(delay * 30, std::move(fire));
+    };
+    accessibility::AccessiblePasswordFields fields(std::make_shared<accessibility::AccessibilityBus>(), patient);
+    return spinUntil([&] {
+        app.focus(wanted == PasswordFocus::password);
+        std::optional<PasswordFocus> focus;
+        fields.request(app.pid(), [&focus](PasswordFocus f) { focus = f; });
+        if (spinUntil([&focus] { return focus.has_value(); }) && *focus == wanted) return true;
+        QThread::msleep(500);
+        return false;
+    });
+}
+
+// The front window of process `pid`, once it is on screen.
+bool shows(ScreenSource& screen, std::int32_t pid) {
+    return waitUntil(
+        [&] {
+            const auto front = screen.frontWindow();
+            return front && front->app.pid == pid;
+        },
+        std::chrono::seconds(60));
+}
+
+TEST_F(PasswordToolkits, AFocusedPasswordFieldIsNeverCapturedOnceRecordingTurnsTheSupportOn) {
+    const auto browserPage = [](const std::filesystem::path& folder) {
+        const auto page = folder / "sign-in.html";
+        std::ofstream(page) << signInPage;
+        return QStringLiteral("file://") + QString::fromStdString(page.string());
+    };
+    const std::vector<Toolkit> toolkits = {
+        {"Firefox ESR (shows the focus it had before the switch once the focus moves)", true,
+         [&](const std::filesystem::path& folder) -> std::unique_ptr<SignInApp> {
+             const auto profile = folder / "firefox";
+             std::filesystem::create_directories(profile);
+             std::ofstream(profile / "user.js") << firefoxPreferences;
+             return std::make_unique<Browser>(
+                 "/usr/lib/firefox-esr/firefox-esr",
+                 QStringList{"--no-remote", "--new-instance", "--profile", QString::fromStdString(profile.string()),
+                             browserPage(folder)});
+         }},
+        {"Chromium with --force-renderer-accessibility (joins at the first key press after the switch)", true,
+         [&](const std::filesystem::path& folder) -> std::unique_ptr<SignInApp> {
+             return std::make_unique<Browser>(
+                 "/usr/lib/chromium/chromium",
+                 QStringList{"--force-renderer-accessibility", "--no-sandbox", "--disable-gpu",
+                             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                             "--no-first-run", "--no-default-browser-check", "--password-store=basic",
+                             "--user-data-dir=" + QString::fromStdString((folder / "chromium").string()),
+                             browserPage(folder)});
+         }},
+        {"a Qt 6 window (joins only when started after the switch)", false,
+         [](const std::filesystem::path&) -> std::unique_ptr<SignInApp> { return std::make_unique<QtWindow>(); }},
+    };
+    for (const Toolkit& toolkit : toolkits) {
+        SCOPED_TRACE(toolkit.name);
+        ModelFixture fixture;
+        fixture.settings->values["interval"] = 2;
+        fixture.settings->values["capturesOnAppSwitch"] = false;
+        fixture.settings->values["skipsUnchangedScreens"] = false;
+        x11::X11ScreenOptions options;
+        options.identities = std::make_shared<x11::AppIdentities>(std::vector<std::filesystem::path>{},
+                                                                  std::vector<std::string>{});
+        const std::shared_ptr<ScreenSource> screen = x11::openScreen(options);
+        const std::shared_ptr<SessionSignals> session = SessionSignals::onDefaultBuses();
+        ASSERT_TRUE(spinUntil([&session] { return session->isReady(); }));
+        const auto fields = std::make_shared<CountedPasswordFields>();
+        ModelServices services = fixture.services();
+        services.screen = screen;
+        services.session = session;
+        services.sleepDelay = session;
+        services.workspace = session->workspace();
+        services.distributed = session->distributed();
+        services.recognizer = std::make_shared<TesseractRecognizer>();
+        services.passwordFields = fields;
+        services.desktopAccessibility = std::make_shared<accessibility::StatusAccessibility>();
+
+        std::unique_ptr<SignInApp> app;
+        if (toolkit.startedBefore) app = toolkit.start(fixture.folder.path());
+        if (app) {
+            ASSERT_TRUE(shows(*screen, app->pid()));
+        }
+        AppModel& model = fixture.start(std::move(services));
+        model.toggleRecording();
+        ASSERT_TRUE(spinUntil([] { return desktopSupportIsOn() == true; }));
+        if (!app) app = toolkit.start(fixture.folder.path());
+        ASSERT_TRUE(shows(*screen, app->pid()));
+
+        // One capture of the loop, once its question about the password field was answered.
+        const auto captureOnce = [&] {
+            const int asked = fields->answered;
+            fixture.advance(2);
+            return spinUntil([&] {
+                fixture.settle();
+                return fields->answered > asked && !model.isCapturing();
+            });
+        };
+
+        const auto kept = [&fixture] { return fixture.model().store()->fetch("", std::nullopt, std::nullopt, 1000, true); };
+        const std::string appId = screen->frontWindow()->app.id;
+
+        ASSERT_TRUE(focusMoves(*app, PasswordFocus::password)) << "the password field was never seen";
+        ASSERT_TRUE(spinUntil([&] {
+            fixture.settle();
+            return !model.isCapturing();
+        }));
+        const std::size_t before = kept().size();
+        for (int capture = 0; capture < 3; ++capture) {
+            ASSERT_TRUE(captureOnce());
+            EXPECT_TRUE(model.status() == AppModel::secureInputSkipped() ||
+                        model.status() == "Skipped: Quillory could not tell whether a password field has the focus")
+                << model.status().toStdString();
+        }
+        EXPECT_EQ(kept().size(), before) << "a screenshot of the focused password field was kept";
+
+        ASSERT_TRUE(focusMoves(*app, PasswordFocus::elsewhere));
+        // A busy toolkit may still miss the program's limit now and then: the next capture asks again.
+        for (int capture = 0; capture < 10 && kept().size() == before; ++capture) ASSERT_TRUE(captureOnce());
+        ASSERT_EQ(kept().size(), before + 1) << model.status().toStdString();
+        EXPECT_EQ(kept().front().bundleID, appId);
+
+        model.toggleRecording();
+        EXPECT_TRUE(spinUntil([] { return desktopSupportIsOn() == false; })) << "the support is given back";
+    }
+}
+
+}  // namespace
+}  // namespace quillory
