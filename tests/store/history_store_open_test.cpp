@@ -211,12 +211,17 @@ TEST(HistoryStoreOpen, ADamagedDatabaseIsWrittenNoMoreOnceTheCheckFindsIt) {
         file.seekp((std::stoll(page) - 1) * std::stoll(size));
         file.put('\x7F');
     }
+    std::ofstream(temp.path() / "Images" / "a.jpg") << "picture of a";
     const std::string damaged = fileBytes(temp.path() / "history.sqlite");
     {
         HistoryStore store(temp.path());
         EXPECT_EQ(store.damagedParts(), std::vector<std::string>{"memory_slots"});
         EXPECT_THROW(store.saveEmbeddings({{"a", quillory::Vector({1, 0})}}, "model"), StoreError);
+        // Deleting would take the picture first and then fail on the row: neither goes.
+        EXPECT_THROW(store.deleteMemory("a"), StoreError);
+        EXPECT_THROW(store.reconcile(0), StoreError);
     }
+    EXPECT_EQ(fileBytes(temp.path() / "Images" / "a.jpg"), "picture of a");
     EXPECT_TRUE(fileBytes(temp.path() / "history.sqlite") == damaged) << "the damaged file changed";
     EXPECT_EQ(fileBytes(temp.path() / "history.sqlite-wal").size(), 0u) << "frames in the log";
 }

@@ -439,10 +439,17 @@ std::vector<std::string> HistoryStore::damagedParts() {
     std::vector<std::string> parts = checkedParts();
     if (!parts.empty()) {
         // Writing on into a damaged file could only lose more of it.
+        damaged_ = true;
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         execute(db_, "PRAGMA query_only = ON");
     }
     return parts;
+}
+
+void HistoryStore::refuseWritingIfDamaged() const {
+    if (damaged_) {
+        throw StoreError("The history database is damaged, so nothing more is written into it.", SQLITE_CORRUPT);
+    }
 }
 
 std::vector<std::string> HistoryStore::checkedParts() {

@@ -217,6 +217,8 @@ private:
     std::optional<std::filesystem::path> databaseFile() const;
     // The quick check behind damagedParts().
     std::vector<std::string> checkedParts();
+    // Throws before anything is touched once the check found the database damaged.
+    void refuseWritingIfDamaged() const;
 
     // Prepares the whole text as one statement; throws StoreError with SQLite's message.
     Statement statement(std::string_view sql);
@@ -258,6 +260,8 @@ private:
     UniqueFd rootFolder_;
     sqlite3* db_ = nullptr;
     bool purgesDeletedTerms_ = false;
+    // The check found damage: nothing more is written, not a row nor a picture file.
+    bool damaged_ = false;
     int schemaVersion_ = 0;
     std::optional<ImageVault> vault_;
     std::mutex mutex_;

@@ -111,6 +111,7 @@ void HistoryStore::save(const Memory& memory, std::span<const std::uint8_t> jpeg
     // SQLite would keep NaN or infinity as text, which no time comparison ever selects; a
     // time beyond the calendar's years is no capture time.
     if (!Calendar::holds(memory.timestamp)) throw StoreError("Invalid screenshot time.");
+    refuseWritingIfDamaged();
     const UniqueFd images = folder("Images");
     const std::string& name = memory.filename;
     if (LibraryFolder::status(images.get(), name)) throw StoreError("A screenshot with that filename already exists.");
@@ -163,6 +164,7 @@ std::vector<std::string> HistoryStore::referencedFilenames(std::string_view wher
 }
 
 void HistoryStore::remove(std::string_view whereSQL, const std::vector<std::string>& values) {
+    refuseWritingIfDamaged();
     const auto names = referencedFilenames(whereSQL, values);
     if (names.empty()) return;
     const UniqueFd images = folder("Images");
@@ -274,6 +276,7 @@ void HistoryStore::deleteAll() {
 
 int HistoryStore::reconcile(double grace) {
     std::lock_guard lock(mutex_);
+    refuseWritingIfDamaged();
     const UniqueFd images = folder("Images");
     const UniqueFd pending = folder("Pending");
     if (sqlite3_exec(db_, "DELETE FROM embeddings WHERE id NOT IN (SELECT id FROM memories);", nullptr, nullptr,
@@ -314,6 +317,7 @@ int HistoryStore::reconcile(double grace) {
 int HistoryStore::sealExistingPictures(int limit) {
     std::lock_guard lock(mutex_);
     if (!vault_) return 0;
+    refuseWritingIfDamaged();
     const UniqueFd images = folder("Images");
     int sealed = 0;
     for (const auto& name : LibraryFolder::regularFiles(images.get(), this->images())) {
