@@ -321,7 +321,8 @@ HistoryStore::HistoryStore(const fs::path& root, std::optional<ImageVault> vault
 HistoryStore::HistoryStore(ReadingOnly, const fs::path& root) : root_(root) {
     const auto path = root_ / databaseName;
     const std::string cannotOpen = "Could not open the history database at " + path.string() + ".";
-    rootFolder_ = UniqueFd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Only looked into, never listed: a folder the reader may enter but not list will do.
+    rootFolder_ = UniqueFd(::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!rootFolder_ || !LibraryFolder::status(rootFolder_.get(), databaseName)) {
         throw StoreError("No Quillory library at " + root_.string() + ".");
     }
