@@ -7,12 +7,15 @@
 #include "core/store/image_vault.h"
 #include "support/app/fake_clock.h"
 #include "support/app/model_fixture.h"
+#include "support/qt_print.h"
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace quillory {
@@ -117,7 +120,7 @@ TEST(LibraryTrouble, FirstRunShowsOnlyForAnOpenLibraryWithNoPictures) {
     }
     {
         ModelFixture fixture;
-        fs::create_directories(fixture.library() / "Images");
+        HistoryStore{fixture.library()};
         std::ofstream(fixture.library() / "Images" / "stray.jpg") << "jpeg";
         AppModel& model = startShowing(fixture);
         EXPECT_EQ(model.stats().count, 0);
@@ -150,6 +153,71 @@ TEST(LibraryTrouble, AnEmptyDatabaseBesidePicturesIsNotRecordedInto) {
     EXPECT_EQ(fs::file_size(fixture.library() / "history.sqlite"), 0u);
 }
 
+// A database removed beside its pictures is the emptied database's case: no new library is
+// made in its place, the owner is told how many screenshots the folder holds and may open it.
+TEST(LibraryTrouble, AMissingDatabaseBesidePicturesIsNotMadeAnew) {
+    ModelFixture fixture;
+    fill(fixture.library(), 3);
+    for (const char* name : {"history.sqlite", "history.sqlite-wal", "history.sqlite-shm"})
+        fs::remove(fixture.library() / name);
+
+    AppModel& model = startShowing(fixture);
+    EXPECT_EQ(model.libraryState(), AppModel::LibraryState::unavailable);
+    EXPECT_EQ(model.errorMessage(),
+              QStringLiteral("History is unavailable: The history database is missing, but the library folder holds "
+                             "3 screenshots. Nothing will be recorded until the database is back or the screenshots "
+                             "are moved elsewhere."));
+    EXPECT_TRUE(model.offersLibraryFolder());
+    EXPECT_FALSE(model.showsFirstRun());
+    model.toggleRecording();
+    EXPECT_FALSE(model.isRecording());
+    EXPECT_FALSE(fs::exists(fixture.library() / "history.sqlite"));
+}
+
+// Pending linked to a folder of documents: tidying interrupted saves would remove them all.
+// The library is not opened, the owner reads why, and the documents stay.
+TEST(LibraryTrouble, ALinkedLibraryFolderIsRefusedAndWhatItPointsAtStays) {
+    ModelFixture fixture;
+    fill(fixture.library(), 2);
+    const fs::path documents = fixture.folder.path() / "Documents";
+    fs::create_directories(documents);
+    std::ofstream(documents / "photo.jpg") << "a photo";
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    fs::last_write_time(documents / "photo.jpg", old);
+    fs::remove_all(fixture.library() / "Pending");
+    fs::create_directory_symlink(documents, fixture.library() / "Pending");
+
+    AppModel& model = startShowing(fixture);
+    fixture.advance(120);
+    EXPECT_EQ(model.libraryState(), AppModel::LibraryState::unavailable);
+    EXPECT_EQ(model.errorMessage(),
+              QStringLiteral("History is unavailable: %1 is a link, not a real folder. Quillory keeps its history "
+                             "only in real folders that belong to you, so it leaves this one as it is.")
+                  .arg(QString::fromStdString((fixture.library() / "Pending").string())));
+    EXPECT_FALSE(model.showsFirstRun());
+    EXPECT_TRUE(fs::exists(documents / "photo.jpg"));
+}
+
+// One damaged page: the start-up reads, finds the damage and then writes nothing into the
+// file, neither a frame of the log nor a checkpoint when the library closes.
+TEST(LibraryTrouble, NothingIsWrittenIntoADamagedDatabase) {
+    ModelFixture fixture;
+    fill(fixture.library(), 5);
+    damage(fixture.library(), "memories");
+    const auto bytes = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes(fixture.library() / "history.sqlite");
+
+    AppModel& model = startShowing(fixture);
+    fixture.advance(120);
+    ASSERT_TRUE(model.libraryDamaged());
+    fixture.release();
+    EXPECT_TRUE(bytes(fixture.library() / "history.sqlite") == before) << "the damaged file changed";
+    EXPECT_EQ(bytes(fixture.library() / "history.sqlite-wal").size(), 0u) << "frames in the log";
+}
+
 // Pictures sealed under a key the keyring no longer holds: a new key is made for new pictures,
 // and the owner learns why the old ones will not open.
 TEST(LibraryTrouble, PicturesSealedUnderALostKeyAreCountedBeforeANewKeyIsMade) {
@@ -170,7 +238,7 @@ TEST(LibraryTrouble, PicturesSealedUnderALostKeyAreCountedBeforeANewKeyIsMade) {
         ImageVault::Key lost{};
         lost.fill(9);
         const ImageVault old(lost);
-        fs::create_directories(fixture.library() / "Images");
+        HistoryStore{fixture.library()};
         for (int i = 0; i < row.sealed; ++i) {
             const Bytes sealed = old.sealed(Bytes{0xFF, 0xD8, 0xFF, 0xE0});
             std::ofstream(fixture.library() / "Images" / ("old-" + std::to_string(i) + ".jpg"), std::ios::binary)

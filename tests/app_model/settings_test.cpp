@@ -3,6 +3,7 @@
 #include "app/model/app_model.h"
 #include "app/model/settings_file.h"
 #include "support/app/model_fixture.h"
+#include "support/qt_print.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,10 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
+#include <random>
 #include <tuple>
 
 namespace quillory {
@@ -340,6 +343,48 @@ TEST(Settings, AFifoInPlaceOfTheFileIsNotRead) {
     ASSERT_TRUE(model.errorMessage().has_value());
     EXPECT_EQ(*model.errorMessage(),
               QStringLiteral("Settings could not be saved: %1 is not a regular file.").arg(QString::fromStdString(path.string())));
+}
+
+// Random bytes in place of the settings: a file larger than settings ever take is not read at
+// all, a small one that does not parse is not read either. The owner learns at once that the
+// settings could not be read (not that they could not be written), the defaults are used,
+// changes last for the run, and the file is left as it was.
+TEST(Settings, AFileThatIsNoSettingsIsNotReadAndTheOwnerIsTold) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"larger than settings take", IniSettingsFile::sizeLimit + 1,
+         QStringLiteral("%1 is 1 MB, far larger than a settings file, so it was not read.")},
+        {"random bytes", 4096, QStringLiteral("%1 does not read as a settings file.")},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        ModelFixture fixture;
+        const auto path = fixture.folder.path() / "Quillory" / "Quillory.conf";
+        std::filesystem::create_directories(path.parent_path());
+        std::string noise(row.size, '\0');
+        std::mt19937 random(55);
+        for (char& c : noise) c = static_cast<char>(random());
+        std::ofstream(path, std::ios::binary) << noise;
+        const QString reason = row.reason.arg(QString::fromStdString(path.string()));
+
+        ModelServices services = fixture.services();
+        services.settings = std::make_shared<IniSettingsFile>(path);
+        AppModel model(services);
+        fixture.settle(model);
+        EXPECT_EQ(model.interval(), 30) << "the defaults";
+        EXPECT_EQ(model.errorMessage(), QStringLiteral("Settings could not be read: ") + reason +
+                                            QStringLiteral(" Quillory uses its default settings, and changes last "
+                                                           "until it quits."));
+        model.setInterval(12);
+        EXPECT_EQ(services.settings->value(QStringLiteral("interval")), QVariant(12.0)) << "kept for this run";
+        EXPECT_EQ(model.errorMessage(), QStringLiteral("Settings could not be saved: ") + reason);
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == noise) << "the file changed";
+    }
 }
 
 TEST(Settings, LiveInTheConfigFolderOfTheUser) {

@@ -21,7 +21,7 @@ using testing::ModelFixture;
 
 // Plain pictures in the library's Images folder, as a library used without a key leaves them.
 void plantPlainPictures(const std::filesystem::path& library, int count) {
-    std::filesystem::create_directories(library / "Images");
+    HistoryStore{library};
     for (int i = 0; i < count; ++i) {
         std::ofstream(library / "Images" / ("picture-" + std::to_string(i) + ".jpg"), std::ios::binary)
             << "\xFF\xD8\xFF\xE0 plain";

@@ -40,17 +40,20 @@ TEST(PictureUnavailable, ItsTextsAreReadableOnItsBackingInBothAppearances) {
         SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
         Look::setAppearance(appearance);
         // What it is painted over: the viewer's and the sheet's backgrounds.
-        for (const QColor& under : {Palette::background(), Palette::window()}) {
+        for (const QColor& under : {Palette::background(), Palette::window()})
+        for (const auto reason : {PictureUnavailable::Reason::missing, PictureUnavailable::Reason::notAPicture}) {
             QImage image(360, 240, QImage::Format_RGB32);
             image.fill(under);
             {
                 QPainter painter(&image);
-                PictureUnavailable::paint(painter, QRectF(0, 0, 360, 240));
+                PictureUnavailable::paint(painter, QRectF(0, 0, 360, 240), reason);
             }
             // For a person to look at.
             QDir().mkpath(testing::snapshotFolder());
-            image.save(testing::snapshotFolder() + QStringLiteral("/picture_unavailable_%1_%2.png")
-                                                       .arg(appearance == Appearance::dark ? "dark" : "light", under.name().mid(1)));
+            image.save(testing::snapshotFolder() +
+                       QStringLiteral("/picture_unavailable_%1_%2_%3.png")
+                           .arg(appearance == Appearance::dark ? "dark" : "light", under.name().mid(1))
+                           .arg(static_cast<int>(reason)));
             const QColor backing = image.pixelColor(180, 12);  // inside the rounding, above the symbol
             const QColor expected = over(under, PictureUnavailable::backing()).toRgb();
             // Blending rounds each channel either way.

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace quillory {
 namespace {
 
@@ -112,8 +114,20 @@ TEST_F(ViewerImageTest, ASealedFileWithoutTheVaultIsUnavailable) {
     EXPECT_TRUE(viewer.isMissing());
 }
 
-// A picture this key cannot open was not moved: the unavailable state says which it is, and
-// a picture that opens after one that did not is shown.
+// Something under a picture's name that Quillory did not save there: a link (to a picture
+// outside the library), a FIFO, or bytes that are no picture.
+std::filesystem::path linkTo(const std::filesystem::path& target, const std::filesystem::path& link) {
+    std::filesystem::create_symlink(target, link);
+    return link;
+}
+std::filesystem::path fifoAt(const std::filesystem::path& path) {
+    ::mkfifo(path.c_str(), 0600);
+    return path;
+}
+
+// A picture this key cannot open was not moved, nor was something Quillory never saved: the
+// unavailable state says which it is, and a picture that opens after one that did not is
+// shown.
 TEST_F(ViewerImageTest, SaysWhetherAPictureIsGoneOrSealedUnderAnotherKey) {
     using Reason = PictureUnavailable::Reason;
     struct Case {
@@ -127,7 +141,10 @@ TEST_F(ViewerImageTest, SaysWhetherAPictureIsGoneOrSealedUnderAnotherKey) {
         {"no key", files.jpeg("sealed.jpg", 320, 200, testing::testVault()), std::nullopt, Reason::otherKey},
         {"this key", files.jpeg("own.jpg", 320, 200, testing::testVault()), testing::testVault(), std::nullopt},
         {"gone", files.images() / "gone.jpg", testing::testVault(), Reason::missing},
-        {"not a picture", files.write("text.jpg", Bytes{'t', 'e', 'x', 't'}), testing::testVault(), Reason::missing},
+        {"not a picture", files.write("text.jpg", Bytes{'t', 'e', 'x', 't'}), testing::testVault(), Reason::notAPicture},
+        {"a link", linkTo(files.jpeg("outside.jpg", 320, 200, std::nullopt, "Outside"), files.images() / "link.jpg"), testing::testVault(),
+         Reason::notAPicture},
+        {"a FIFO", fifoAt(files.images() / "fifo.jpg"), testing::testVault(), Reason::notAPicture},
         {"plain", files.jpeg("plain.jpg", 320, 200), testing::testVault(), std::nullopt},
     };
     for (const Case& row : cases) {
@@ -138,11 +155,16 @@ TEST_F(ViewerImageTest, SaysWhetherAPictureIsGoneOrSealedUnderAnotherKey) {
         if (row.reason) {
             EXPECT_EQ(viewer.missingReason(), *row.reason);
         }
+        // What a screen reader hears beside the screenshot's name.
+        EXPECT_EQ(viewer.accessibleDescription(),
+                  row.reason ? "Screenshot unavailable. " + PictureUnavailable::description(*row.reason) : QString());
     }
     EXPECT_EQ(PictureUnavailable::description(Reason::otherKey),
               "This screenshot was sealed with another key and cannot be opened with this one.");
     EXPECT_EQ(PictureUnavailable::description(Reason::missing),
               "The image may have been moved or removed from the library folder.");
+    EXPECT_EQ(PictureUnavailable::description(Reason::notAPicture),
+              "The file in the library folder is not a picture Quillory saved.");
 }
 
 TEST_F(ViewerImageTest, AQuickRunThroughTheListShowsOnlyTheLastPicture) {

@@ -35,9 +35,16 @@ TEST_F(LibraryTroubleViewTest, FirstRunStepsShowOnlyOverANewLibrary) {
              fs::resize_file(fixture.library() / "history.sqlite", 0);
          },
          false, true},
+        {"a database gone beside its screenshots",
+         [](const testing::ModelFixture& fixture) {
+             testing::plantOneScreenshot(fixture);
+             for (const char* name : {"history.sqlite", "history.sqlite-wal", "history.sqlite-shm"})
+                 fs::remove(fixture.library() / name);
+         },
+         false, true},
         {"screenshots on disk and no row",
          [](const testing::ModelFixture& fixture) {
-             fs::create_directories(fixture.library() / "Images");
+             HistoryStore{fixture.library()};
              std::ofstream(fixture.library() / "Images" / "stray.jpg") << "jpeg";
          },
          false, false},

@@ -154,6 +154,29 @@ public:
         return result;
     }
 
+    // finish(), for a program that may hang: one that has not closed its output `seconds`
+    // after its input was closed is killed, and none comes back, so the test fails instead
+    // of waiting for good.
+    std::optional<Finished> finishWithin(int seconds) {
+        closeInput();
+        char chunk[65536];
+        while (output_ >= 0) {
+            pollfd p{output_, POLLIN, 0};
+            if (poll(&p, 1, seconds * 1000) <= 0) {
+                kill(pid_, SIGKILL);
+                int raw = 0;
+                waitpid(pid_, &raw, 0);
+                status_ = raw;
+                return std::nullopt;
+            }
+            const ssize_t n = read(output_, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            pending_.append(chunk, static_cast<std::size_t>(n));
+        }
+        return finish();
+    }
+
     static Finished run(const std::string& path, const Setup& setup, const std::string& input = {}) {
         Program program(path, setup);
         program.send(input);

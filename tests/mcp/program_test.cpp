@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using quillory::mcp::JSON;
@@ -84,6 +87,36 @@ TEST(ProgramStartUp, OptionsLibraryAndFailures) {
     const auto run = Program::run(program, {{}, {{"HOME", home.string()}, {"XDG_DATA_HOME", data.string()}}, work});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.error, noLibrary(defaultLibrary));
+}
+
+// A FIFO in place of the database or its log would hold the opening for good, a link would
+// be followed out of the library: either fails at once, as a database that cannot be opened,
+// and nothing reaches standard output.
+TEST(ProgramStartUp, ADatabaseFileThatIsALinkOrAFifoFailsAtOnce) {
+    enum class Kind { fifo, link };
+    for (const char* name : {"history.sqlite", "history.sqlite-wal"}) {
+        for (const Kind kind : {Kind::fifo, Kind::link}) {
+            SCOPED_TRACE(std::string(name) + (kind == Kind::fifo ? " as a FIFO" : " as a link"));
+            TempFolder scratch;
+            const fs::path library = scratch.path() / "lib";
+            writeLibrary(library, {moment("a", 1'700'000'000, "Editor", "hello")});
+            fs::remove(library / name);
+            if (kind == Kind::fifo) {
+                ASSERT_EQ(::mkfifo((library / name).c_str(), 0600), 0);
+            } else {
+                std::ofstream(scratch.path() / "document") << "a document";
+                fs::create_symlink(scratch.path() / "document", library / name);
+            }
+            Program server(program, {{"--library", library.string()}, {}, {}});
+            server.send(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{}})" "\n");
+            const auto finished = server.finishWithin(30);
+            ASSERT_TRUE(finished.has_value()) << "still opening the library";
+            EXPECT_EQ(finished->status, 1);
+            EXPECT_EQ(finished->error,
+                      "quillory-mcp: Could not open the history database at " + (library / "history.sqlite").string() + ".\n");
+            EXPECT_EQ(finished->output, "");
+        }
+    }
 }
 
 TEST(ProgramTransport, FramesLinesAsClientsSendThem) {

@@ -132,14 +132,15 @@ TEST(HistoryStoreOpen, NewFolderGetsPrivateFoldersAndTheCurrentSchema) {
                              {"title"}, {"link"}}));
 }
 
-TEST(HistoryStoreOpen, ExistingFoldersAreAcceptedAsTheyAre) {
+TEST(HistoryStoreOpen, ExistingFoldersBecomeTheOwnersOnly) {
     TempFolder temp;
     const auto root = temp.path() / "library";
     fs::create_directories(root / "Images");
     fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
                     fs::perm_options::replace);
     HistoryStore store(root);
-    EXPECT_EQ(mode(root), 0750u);
+    EXPECT_EQ(mode(root), 0700u);
+    EXPECT_EQ(mode(root / "Images"), 0700u);
     EXPECT_EQ(mode(root / "Pending"), 0700u);
 }
 
@@ -167,12 +168,62 @@ TEST(HistoryStoreOpen, ReopeningChangesNothing) {
     Database db(temp.path() / "history.sqlite");
     EXPECT_EQ(contents(db), before);
     EXPECT_EQ(schemaObjects(db), expectedSchema);
+    EXPECT_EQ(db.value("SELECT v FROM memory_search_config WHERE k = 'secure-delete'"), "1");
 
     // A newer library than this release knows opens as it is.
     db.exec("PRAGMA user_version = 7");
     HistoryStore newer(temp.path());
     EXPECT_EQ(newer.schemaVersion(), 7);
     EXPECT_EQ(contents(db), before);
+}
+
+// Opening a library the application made writes nothing into its files: a damaged one must
+// stay as it was for the owner to copy, and an undamaged one has nothing to change.
+TEST(HistoryStoreOpen, ReopeningWritesNothingIntoTheFiles) {
+    TempFolder temp;
+    {
+        HistoryStore store(temp.path());
+        HistoryStoreTesting::insert(store, {memory("a", 100, "App", 5, "one")});
+    }
+    const std::string database = fileBytes(temp.path() / "history.sqlite");
+    {
+        HistoryStore store(temp.path());
+        EXPECT_TRUE(store.purgesDeletedTerms());
+        EXPECT_EQ(store.stats().count, 1);
+    }
+    EXPECT_TRUE(fileBytes(temp.path() / "history.sqlite") == database) << "the database file changed";
+    EXPECT_EQ(fileBytes(temp.path() / "history.sqlite-wal").size(), 0u) << "frames in the log";
+}
+
+// Once the check finds damage, the connection writes nothing more, not even on closing.
+TEST(HistoryStoreOpen, ADamagedDatabaseIsWrittenNoMoreOnceTheCheckFindsIt) {
+    TempFolder temp;
+    {
+        HistoryStore store(temp.path());
+        HistoryStoreTesting::insert(store, {memory("a", 100, "App", 5, "one"), memory("b", 200, "App", 6, "two")});
+    }
+    {
+        // The totals' first page gets a page type no page has, as one flipped byte would.
+        Database db(temp.path() / "history.sqlite");
+        const std::string page = db.value("SELECT rootpage FROM sqlite_schema WHERE name = 'memory_slots'");
+        const std::string size = db.value("PRAGMA page_size");
+        std::fstream file(temp.path() / "history.sqlite", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp((std::stoll(page) - 1) * std::stoll(size));
+        file.put('\x7F');
+    }
+    std::ofstream(temp.path() / "Images" / "a.jpg") << "picture of a";
+    const std::string damaged = fileBytes(temp.path() / "history.sqlite");
+    {
+        HistoryStore store(temp.path());
+        EXPECT_EQ(store.damagedParts(), std::vector<std::string>{"memory_slots"});
+        EXPECT_THROW(store.saveEmbeddings({{"a", quillory::Vector({1, 0})}}, "model"), StoreError);
+        // Deleting would take the picture first and then fail on the row: neither goes.
+        EXPECT_THROW(store.deleteMemory("a"), StoreError);
+        EXPECT_THROW(store.reconcile(0), StoreError);
+    }
+    EXPECT_EQ(fileBytes(temp.path() / "Images" / "a.jpg"), "picture of a");
+    EXPECT_TRUE(fileBytes(temp.path() / "history.sqlite") == damaged) << "the damaged file changed";
+    EXPECT_EQ(fileBytes(temp.path() / "history.sqlite-wal").size(), 0u) << "frames in the log";
 }
 
 TEST(HistoryStoreOpen, OlderLibrariesMigrateToTheCurrentSchema) {
@@ -347,7 +398,8 @@ TEST(HistoryStoreOpen, AnEmptyDatabaseBesideScreenshotsIsKeptAndNotOpened) {
         {"zero bytes beside one picture", Content::zeroBytes, 1, false},
         {"no schema beside pictures", Content::noSchema, 2, false},
         {"zero bytes, no pictures (a new library)", Content::zeroBytes, 0, true},
-        {"no database yet beside pictures", Content::missing, 2, true},
+        {"no database beside pictures", Content::missing, 2, false},
+        {"no database, no pictures (a new library)", Content::missing, 0, true},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -362,13 +414,26 @@ TEST(HistoryStoreOpen, AnEmptyDatabaseBesideScreenshotsIsKeptAndNotOpened) {
             EXPECT_NO_THROW(HistoryStore{temp.path()});
             continue;
         }
+        const std::string count = row.pictures == 1 ? "1 screenshot." : std::to_string(row.pictures) + " screenshots.";
+        if (row.database == Content::missing) {
+            // Nothing to keep a copy of, and no new database is made beside the pictures.
+            try {
+                HistoryStore store(temp.path());
+                FAIL() << "opened";
+            } catch (const StoreError& error) {
+                EXPECT_EQ(error.message(), "The history database is missing, but the library folder holds " + count +
+                                               " Nothing will be recorded until the database is back or the screenshots "
+                                               "are moved elsewhere.");
+            }
+            EXPECT_FALSE(fs::exists(database));
+            EXPECT_EQ(HistoryStore::files(temp.path() / "Images").size(), static_cast<std::size_t>(row.pictures));
+            continue;
+        }
         const std::uintmax_t size = fs::file_size(database);
         try {
             HistoryStore store(temp.path());
             FAIL() << "opened";
         } catch (const StoreError& error) {
-            const std::string count =
-                row.pictures == 1 ? "1 screenshot." : std::to_string(row.pictures) + " screenshots.";
             EXPECT_NE(error.message().find("The history database is empty, but the library folder holds " + count),
                       std::string::npos)
                 << error.message();

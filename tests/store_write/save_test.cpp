@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -166,27 +165,22 @@ TEST(Save, WritesPrivateFiles) {
     EXPECT_EQ(permissions(library.images() / "a.jpg"), 0600u);
 }
 
-// The picture is renamed into place before its folder is flushed; when that flush fails the
-// save fails, and the picture must not stay behind without a row or a marker.
-TEST(Save, LeavesNothingWhenTheFolderCannotBeFlushed) {
+// Once its temporary file is complete the picture may fail to reach its place (here a folder
+// stands under its name, as nothing the store makes would); the save fails, and neither the
+// picture nor its temporary file stays behind without a row or a marker.
+TEST(Save, LeavesNothingWhenThePictureCannotBePutInPlace) {
     Library library(testVault());
-    rlimit previous {};
-    ::getrlimit(RLIMIT_NOFILE, &previous);
-    static rlimit limit;
-    limit = previous;
-    // From the moment the temporary file is complete, no further file can be opened.
+    static std::filesystem::path blocker;
+    blocker = library.images() / "a.jpg";
     SaveSteps::setHook([](SaveSteps::Step step) {
         if (step != SaveSteps::Step::temporaryWritten) return;
-        const int lowestFree = ::open("/dev/null", O_RDONLY);
-        ::close(lowestFree);
-        limit.rlim_cur = static_cast<rlim_t>(lowestFree);
-        ::setrlimit(RLIMIT_NOFILE, &limit);
+        std::filesystem::create_directories(blocker / "inside");
     });
     EXPECT_THROW(library.store.save(memoryNamed("a"), jpegOf(100)), std::filesystem::filesystem_error);
-    ::setrlimit(RLIMIT_NOFILE, &previous);
     SaveSteps::setHook(nullptr);
+    std::filesystem::remove_all(blocker);
 
-    EXPECT_TRUE(fileNames(library.images()).empty());
+    EXPECT_TRUE(std::filesystem::is_empty(library.images()));
     EXPECT_TRUE(fileNames(library.pending()).empty());
     EXPECT_EQ(library.value("SELECT count(*) FROM memories"), "0");
     library.store.save(memoryNamed("a"), jpegOf(100));  // the name is free again

@@ -59,6 +59,10 @@ void AppModel::readSettings() {
     }
 
     const SettingsFile& settings = *services_.settings;
+    if (const auto failure = settings.readFailure()) {
+        setErrorMessage(tr("Settings could not be read: ") + *failure + QStringLiteral(" ") +
+                        tr("Quillory uses its default settings, and changes last until it quits."));
+    }
     const auto read = [&settings](const char* key, auto parse) -> decltype(parse(QVariant())) {
         const auto stored = settings.value(QString::fromLatin1(key));
         if (!stored) return std::nullopt;

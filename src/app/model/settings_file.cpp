@@ -1,5 +1,7 @@
 #include "app/model/settings_file.h"
 
+#include "core/text/file_size.h"
+
 #include <QCoreApplication>
 #include <QSettings>
 
@@ -28,18 +30,33 @@ void makePrivateFolder(const fs::path& folder) {
     }
 }
 
-QString text(const fs::path& path) { return QString::fromStdString(path.string()); }
+QString pathText(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 }  // namespace
 
 IniSettingsFile::IniSettingsFile(const fs::path& path) : path_(path) {
     makePrivateFolder(path.parent_path());
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        failure_ = QCoreApplication::translate("IniSettingsFile", "%1 is not a regular file.").arg(text(path));
+    const bool present = ::stat(path.c_str(), &info) == 0;
+    if (present && !S_ISREG(info.st_mode)) {
+        failure_ = QCoreApplication::translate("IniSettingsFile", "%1 is not a regular file.").arg(pathText(path));
         return;
     }
-    settings_ = std::make_unique<QSettings>(text(path), QSettings::IniFormat);
+    if (present && info.st_size > sizeLimit) {
+        failure_ = QCoreApplication::translate("IniSettingsFile",
+                                               "%1 is %2, far larger than a settings file, so it was not read.")
+                       .arg(pathText(path), QString::fromStdString(text::formattedFileSize(info.st_size)));
+        return;
+    }
+    settings_ = std::make_unique<QSettings>(pathText(path), QSettings::IniFormat);
+    // QSettings reads the file on first use, and would write what little it made of one it
+    // could not parse over it: read it now, and leave such a file as it is.
+    settings_->contains(QStringLiteral("interval"));
+    if (settings_->status() == QSettings::FormatError) {
+        settings_.reset();
+        failure_ =
+            QCoreApplication::translate("IniSettingsFile", "%1 does not read as a settings file.").arg(pathText(path));
+    }
 }
 
 IniSettingsFile::~IniSettingsFile() = default;
@@ -94,9 +111,9 @@ void IniSettingsFile::written() {
     }
     const fs::path folder = path_.parent_path();
     if (::access(folder.c_str(), W_OK) != 0) {
-        failure_ = QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(std::strerror(errno)), text(folder));
+        failure_ = QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(std::strerror(errno)), pathText(folder));
     } else {
-        failure_ = QCoreApplication::translate("IniSettingsFile", "%1 could not be written.").arg(text(path_));
+        failure_ = QCoreApplication::translate("IniSettingsFile", "%1 could not be written.").arg(pathText(path_));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <regex>
 #include <system_error>
@@ -137,6 +138,18 @@ CREATE TRIGGER IF NOT EXISTS memories_embedding_delete AFTER DELETE ON memories 
   DELETE FROM embeddings WHERE id = old.id;
 END;)sql";
 
+// Whether the full-text index has its secure-delete option on already.
+bool securelyDeletes(sqlite3* db) {
+    sqlite3_stmt* handle = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT v FROM memory_search_config WHERE k = 'secure-delete'", -1, &handle, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(handle);
+        return false;
+    }
+    Statement statement(handle);
+    return sqlite3_step(handle) == SQLITE_ROW && sqlite3_column_int(handle, 0) == 1;
+}
+
 // Whether the database holds any table, index or trigger; a database that cannot be read
 // counts as having one, and the steps that follow report it.
 bool holdsSchema(sqlite3* db) {
@@ -149,50 +162,148 @@ bool holdsSchema(sqlite3* db) {
     return sqlite3_step(handle) != SQLITE_ROW || sqlite3_column_int64(handle, 0) > 0;
 }
 
+// Copies a regular file of the folder to a new file (0600) beside it; false when it could not.
+bool copyWithin(int folder, const std::string& from, const std::string& to) {
+    const UniqueFd source = LibraryFolder::openRegular(folder, from);
+    if (!source) return false;
+    UniqueFd target(::openat(folder, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!target) return false;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(source.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t w = ::write(target.get(), buffer + written, static_cast<std::size_t>(n - written));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) return false;
+            written += w;
+        }
+    }
+    return target.close() == 0;
+}
+
 // A copy of the database files beside them, under a name no later start reuses; the name of
 // the copied database, or none when it could not be copied.
-std::optional<std::string> keepCopy(const fs::path& root) {
+std::optional<std::string> keepCopy(int root) {
     const std::string stamp = std::to_string(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
     const std::string kept = std::string(databaseName) + ".kept-" + stamp;
     for (const char* suffix : {"", "-wal"}) {
-        const auto from = root / (std::string(databaseName) + suffix);
-        const auto to = root / (kept + suffix);
-        std::error_code error;
-        if (!fs::exists(from, error)) continue;
-        fs::copy_file(from, to, fs::copy_options::skip_existing, error);
-        if (error) return std::nullopt;
-        fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, error);
+        const std::string from = std::string(databaseName) + suffix;
+        if (!LibraryFolder::status(root, from)) continue;
+        if (!copyWithin(root, from, kept + suffix)) return std::nullopt;
     }
     return kept;
+}
+
+// The database and the companions SQLite opens beside it.
+constexpr const char* databaseSuffixes[] = {"", "-wal", "-shm", "-journal"};
+
+// The first of the database's files that must not reach SQLite: a link (SQLite would work on
+// the file it points at) or anything but a regular file (a FIFO holds the open for good).
+struct UnfitFile {
+    std::string name;
+    bool link = false;
+};
+std::optional<UnfitFile> unfitDatabaseFile(int root) {
+    for (const char* suffix : databaseSuffixes) {
+        const std::string name = std::string(databaseName) + suffix;
+        const auto info = LibraryFolder::status(root, name);
+        if (!info) continue;
+        if (S_ISLNK(info->st_mode)) return UnfitFile{name, true};
+        if (!S_ISREG(info->st_mode)) return UnfitFile{name, false};
+    }
+    return std::nullopt;
+}
+
+// Sets the owner's regular database files in the folder to 0600, following no link. The
+// files are not opened: closing a descriptor of a file drops every lock this process holds on
+// it, SQLite's included.
+void tightenDatabaseFiles(int root) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string name = std::string(databaseName) + suffix;
+        const auto info = LibraryFolder::status(root, name);
+        if (info && S_ISREG(info->st_mode) && info->st_uid == ::geteuid() && (info->st_mode & 07777) != 0600) {
+            ::fchmodat(root, name.c_str(), 0600, AT_SYMLINK_NOFOLLOW);
+        }
+    }
+}
+
+// The screenshot files of an open picture folder, temporary copies of interrupted writes left
+// out, counted up to `upTo`; 0 when it cannot be listed.
+std::size_t countPictures(int images, std::size_t upTo) {
+    std::vector<std::string> names;
+    try {
+        names = LibraryFolder::regularFiles(images, {});
+    } catch (const fs::filesystem_error&) {
+        return 0;
+    }
+    std::size_t found = 0;
+    for (const auto& name : names) {
+        if (found >= upTo) break;
+        if (name.find(".tmp-") == std::string::npos) ++found;
+    }
+    return found;
+}
+
+// A picture folder given by its path, opened without following a link in its place.
+UniqueFd openPictureFolder(const fs::path& images) {
+    return UniqueFd(::open(images.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+fs::path withoutTrailingSlash(const fs::path& path) {
+    return path.has_filename() || !path.has_parent_path() ? path : path.parent_path();
+}
+
+std::string pictureCount(std::size_t pictures) {
+    return pictures == 1 ? std::string("1 screenshot") : std::to_string(pictures) + " screenshots";
 }
 
 }  // namespace
 
 HistoryStore::HistoryStore(const fs::path& root, std::optional<ImageVault> vault)
     : root_(root), vault_(std::move(vault)) {
-    createPrivateFolder(root_);
-    createPrivateFolder(root_ / "Images");
-    createPrivateFolder(root_ / "Pending");
-    AtExit tighten{[this] { tightenDatabasePermissions(root_); }};
+    const fs::path library = withoutTrailingSlash(root_);
+    if (library.has_parent_path() && library.parent_path() != library) createPrivateFolder(library.parent_path());
+    rootFolder_ = LibraryFolder::open(AT_FDCWD, library.string(), library, true);
+    folder("Images", true);
+    folder("Pending", true);
+    AtExit tighten{[this] { tightenDatabaseFiles(rootFolder_.get()); }};
 
-    const auto path = root_ / databaseName;
-    std::error_code ignored;
-    const bool existed = fs::exists(path, ignored);
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
+    if (const auto unfit = unfitDatabaseFile(rootFolder_.get())) {
+        if (unfit->link) {
+            throw StoreError((library / unfit->name).string() +
+                             " is a link to another file. Quillory does not follow links in its library folder, so "
+                             "it leaves the history database as it is.");
+        }
+        throw StoreError("Could not open the history database.");
+    }
+    // A database that lost its content, or went, while the pictures stayed must not become a
+    // new, empty library: recording would go on into it, and deleting all history would then
+    // take the older pictures as strays.
+    const bool existed = LibraryFolder::status(rootFolder_.get(), databaseName).has_value();
+    if (!existed) {
+        if (const std::size_t pictures = countPictures(folder("Images").get(), SIZE_MAX); pictures > 0) {
+            throw StoreError("The history database is missing, but the library folder holds " + pictureCount(pictures) +
+                             ". Nothing will be recorded until the database is back or the screenshots are moved "
+                             "elsewhere.");
+        }
+    }
+    const auto file = databaseFile();
+    if (!file || sqlite3_open_v2(file->c_str(), &db_,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX |
+                                     SQLITE_OPEN_NOFOLLOW,
+                                 nullptr) != SQLITE_OK) {
         closeAndThrow(db_, "Could not open the history database.");
     }
-    // A database that lost its content while the pictures stayed must not become a new,
-    // empty library: recording would go on into it, and deleting all history would then
-    // take the older pictures as strays.
     if (existed && !holdsSchema(db_)) {
-        if (const std::size_t pictures = picturesIn(images()); pictures > 0) {
+        if (const std::size_t pictures = countPictures(folder("Images").get(), SIZE_MAX); pictures > 0) {
             sqlite3_close_v2(db_);
             db_ = nullptr;
-            const std::optional<std::string> kept = keepCopy(root_);
-            throw StoreError("The history database is empty, but the library folder holds " +
-                             (pictures == 1 ? std::string("1 screenshot") : std::to_string(pictures) + " screenshots") +
+            const std::optional<std::string> kept = keepCopy(rootFolder_.get());
+            throw StoreError("The history database is empty, but the library folder holds " + pictureCount(pictures) +
                              ". Nothing will be recorded into it." +
                              (kept ? " A copy of the database was kept as " + *kept + " in " + root_.string() + "."
                                    : std::string()));
@@ -200,17 +311,26 @@ HistoryStore::HistoryStore(const fs::path& root, std::optional<ImageVault> vault
     }
     if (auto failure = execute(db_, baseScript)) closeAndThrow(db_, *failure);
     if (auto failure = upgrade(db_)) closeAndThrow(db_, *failure);
+    // The option is kept in the file: set it only where it is not on yet, so that opening a
+    // library writes nothing into it (a damaged one must stay as it was).
     purgesDeletedTerms_ =
-        !execute(db_, "INSERT INTO memory_search(memory_search, rank) VALUES('secure-delete', 1)");
+        securelyDeletes(db_) || !execute(db_, "INSERT INTO memory_search(memory_search, rank) VALUES('secure-delete', 1)");
     schemaVersion_ = userVersion(db_);
 }
 
 HistoryStore::HistoryStore(ReadingOnly, const fs::path& root) : root_(root) {
     const auto path = root_ / databaseName;
-    std::error_code ignored;
-    if (!fs::exists(path, ignored)) throw StoreError("No Quillory library at " + root_.string() + ".");
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
-        closeAndThrow(db_, "Could not open the history database at " + path.string() + ".");
+    const std::string cannotOpen = "Could not open the history database at " + path.string() + ".";
+    // Only looked into, never listed: a folder the reader may enter but not list will do.
+    rootFolder_ = UniqueFd(::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!rootFolder_ || !LibraryFolder::status(rootFolder_.get(), databaseName)) {
+        throw StoreError("No Quillory library at " + root_.string() + ".");
+    }
+    const auto file = databaseFile();
+    if (unfitDatabaseFile(rootFolder_.get()) || !file) throw StoreError(cannotOpen);
+    if (sqlite3_open_v2(file->c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
+                        nullptr) != SQLITE_OK) {
+        closeAndThrow(db_, cannotOpen);
     }
     // The application may hold the log briefly while it recovers or checkpoints it; wait for
     // that instead of failing a read with "database is locked".
@@ -220,6 +340,22 @@ HistoryStore::HistoryStore(ReadingOnly, const fs::path& root) : root_(root) {
 
 std::unique_ptr<HistoryStore> HistoryStore::openReadingOnly(const fs::path& root) {
     return std::unique_ptr<HistoryStore>(new HistoryStore(ReadingOnly{}, root));
+}
+
+UniqueFd HistoryStore::folder(const char* name, bool create) const {
+    return LibraryFolder::open(rootFolder_.get(), name, root_ / name, create);
+}
+
+std::optional<fs::path> HistoryStore::databaseFile() const {
+    // SQLite opens by name: given the folder's own path, with no link left in it, it can be
+    // told to refuse every link it meets. The folder must still be the one opened.
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(root_.c_str(), nullptr), &std::free);
+    struct stat named {}, opened {};
+    if (!resolved || ::stat(resolved.get(), &named) != 0 || ::fstat(rootFolder_.get(), &opened) != 0 ||
+        named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
+        return std::nullopt;
+    }
+    return fs::path(resolved.get()) / databaseName;
 }
 
 HistoryStore::~HistoryStore() { sqlite3_close_v2(db_); }
@@ -272,31 +408,28 @@ std::optional<std::string> HistoryStore::upgrade(sqlite3* db) {
 }
 
 std::size_t HistoryStore::picturesIn(const fs::path& images, std::size_t upTo) {
-    std::size_t found = 0;
-    std::error_code error;
-    for (fs::directory_iterator it(images, error), end; !error && it != end && found < upTo; it.increment(error)) {
-        std::error_code ignored;
-        if (it->symlink_status(ignored).type() != fs::file_type::regular) continue;
-        if (it->path().filename().string().find(".tmp-") != std::string::npos) continue;
-        ++found;
-    }
-    return found;
+    const UniqueFd folder = openPictureFolder(images);
+    return folder ? countPictures(folder.get(), upTo) : 0;
 }
 
 std::size_t HistoryStore::sealedPicturesIn(const fs::path& images) {
+    const UniqueFd folder = openPictureFolder(images);
+    if (!folder) return 0;
+    std::vector<std::string> names;
+    try {
+        names = LibraryFolder::regularFiles(folder.get(), images);
+    } catch (const fs::filesystem_error&) {
+        return 0;
+    }
     std::size_t sealed = 0;
-    std::error_code error;
-    for (fs::directory_iterator it(images, error), end; !error && it != end; it.increment(error)) {
-        std::error_code ignored;
-        if (it->symlink_status(ignored).type() != fs::file_type::regular) continue;
-        const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0) continue;
+    for (const auto& name : names) {
+        const UniqueFd file = LibraryFolder::openRegular(folder.get(), name);
+        if (!file) continue;
         std::uint8_t head[4];
         ssize_t n;
         do {
-            n = ::read(fd, head, sizeof head);
+            n = ::read(file.get(), head, sizeof head);
         } while (n < 0 && errno == EINTR);
-        ::close(fd);
         if (n > 0 && ImageVault::isSealed(std::span(head, static_cast<std::size_t>(n)))) ++sealed;
     }
     return sealed;
@@ -304,6 +437,23 @@ std::size_t HistoryStore::sealedPicturesIn(const fs::path& images) {
 
 std::vector<std::string> HistoryStore::damagedParts() {
     std::lock_guard lock(mutex_);
+    std::vector<std::string> parts = checkedParts();
+    if (!parts.empty()) {
+        // Writing on into a damaged file could only lose more of it.
+        damaged_ = true;
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        execute(db_, "PRAGMA query_only = ON");
+    }
+    return parts;
+}
+
+void HistoryStore::refuseWritingIfDamaged() const {
+    if (damaged_) {
+        throw StoreError("The history database is damaged, so nothing more is written into it.", SQLITE_CORRUPT);
+    }
+}
+
+std::vector<std::string> HistoryStore::checkedParts() {
     std::vector<std::string> lines;
     {
         sqlite3_stmt* handle = nullptr;
@@ -347,11 +497,8 @@ std::vector<std::string> HistoryStore::damagedParts() {
 }
 
 void HistoryStore::tightenDatabasePermissions(const fs::path& folder) {
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        const auto file = folder / (std::string(databaseName) + suffix);
-        std::error_code ignored;
-        if (fs::exists(file, ignored))
-            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ignored);
+    if (const UniqueFd opened = UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))) {
+        tightenDatabaseFiles(opened.get());
     }
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/store/image_vault.h"
+#include "core/store/library_folder.h"
 #include "core/store/library_stats.h"
 #include "core/store/memory.h"
 #include "core/store/sqlite_statement.h"
@@ -37,11 +38,16 @@ public:
     // the folder, Images and Pending (0700), opens or creates history.sqlite in WAL mode,
     // migrates it to the current schema and leaves the database files at 0600. New pictures
     // are sealed with `vault`, or stored plain without one.
+    // The library's folders and database files are used only as they are: a link in their
+    // place, or a folder of another user, is refused (StoreError) and left untouched; the
+    // owner's folders are made owner-only. No database is made beside screenshots that lost
+    // theirs.
     // Throws std::filesystem::filesystem_error for folder failures, StoreError otherwise.
     explicit HistoryStore(const std::filesystem::path& root, std::optional<ImageVault> vault = std::nullopt);
 
     // Opens an existing library read-only (the MCP server): creates, migrates and changes
-    // nothing, and reads whatever schema version it finds. Throws StoreError.
+    // nothing, and reads whatever schema version it finds. A database file that is a link, a
+    // FIFO or anything but a regular file is not opened. Throws StoreError.
     static std::unique_ptr<HistoryStore> openReadingOnly(const std::filesystem::path& root);
 
     ~HistoryStore();
@@ -125,7 +131,8 @@ public:
     // SQLite's quick check of the database: the names of the tables and indexes it finds
     // damaged, in the order it reports them ("sqlite_schema" when not even the list of tables
     // can be read, "history.sqlite" for damage it names no table for); empty when it finds
-    // none.
+    // none. Once it finds damage the store writes nothing more into the database, not even
+    // the checkpoint of closing: what is left stays as it was for the owner to copy.
     std::vector<std::string> damagedParts();
     // The screenshot files in a picture folder, temporary copies of interrupted writes left
     // out, counted up to `upTo`; 0 when the folder cannot be listed.
@@ -194,12 +201,24 @@ public:
     static int userVersion(sqlite3* db);
     // Runs the pending migration steps; none on success, else SQLite's message.
     static std::optional<std::string> upgrade(sqlite3* db);
-    // Sets history.sqlite and its -wal and -shm companions to 0600 where they exist.
+    // Sets history.sqlite and its -wal and -shm companions to 0600 where they are regular
+    // files of the owner; a link is not followed.
     static void tightenDatabasePermissions(const std::filesystem::path& folder);
 
 private:
     struct ReadingOnly {};
     HistoryStore(ReadingOnly, const std::filesystem::path& root);
+
+    // A folder of the library ("Images", "Pending") opened below the library's descriptor,
+    // made first when `create` is set. Throws as LibraryFolder::open.
+    UniqueFd folder(const char* name, bool create = false) const;
+    // The database's file name for SQLite: the library's own path with its links resolved,
+    // so that SQLite may refuse any link it meets; none when the folder moved meanwhile.
+    std::optional<std::filesystem::path> databaseFile() const;
+    // The quick check behind damagedParts().
+    std::vector<std::string> checkedParts();
+    // Throws before anything is touched once the check found the database damaged.
+    void refuseWritingIfDamaged() const;
 
     // Prepares the whole text as one statement; throws StoreError with SQLite's message.
     Statement statement(std::string_view sql);
@@ -237,8 +256,12 @@ private:
     friend struct HistoryStoreTesting;
 
     std::filesystem::path root_;
+    // The library folder itself, opened once: everything inside it is reached from here.
+    UniqueFd rootFolder_;
     sqlite3* db_ = nullptr;
     bool purgesDeletedTerms_ = false;
+    // The check found damage: nothing more is written, not a row nor a picture file.
+    bool damaged_ = false;
     int schemaVersion_ = 0;
     std::optional<ImageVault> vault_;
     std::mutex mutex_;

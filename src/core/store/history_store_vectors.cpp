@@ -32,6 +32,7 @@ HistoryStore::EmbeddingProgress HistoryStore::embeddingProgress(const std::strin
 void HistoryStore::saveEmbeddings(const std::vector<StoredVector>& vectors, const std::string& model) {
     std::lock_guard lock(mutex_);
     if (vectors.empty()) return;
+    refuseWritingIfDamaged();
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK) {
         throw StoreError::ofConnection(db_);
     }

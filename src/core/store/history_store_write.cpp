@@ -36,124 +36,29 @@ void reached(SaveSteps::Step step) {
     throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
-// Creates `folder`, and any missing parents, with permissions 0700; one that exists is kept
-// as it is.
-void makePrivateFolder(const fs::path& folder) {
-    std::error_code ignored;
-    if (fs::is_directory(folder, ignored)) return;
-    if (folder.has_relative_path() && folder.parent_path() != folder) makePrivateFolder(folder.parent_path());
-    if (::mkdir(folder.c_str(), 0700) == 0) {
-        ::chmod(folder.c_str(), 0700);  // past the umask
-        return;
-    }
-    const int error = errno;
-    if (error == EEXIST && fs::is_directory(folder, ignored)) return;
-    throwFileError("Could not create the folder", folder, error == EEXIST ? ENOTDIR : error);
+// An empty file, 0600, replacing one of the same name; a link or FIFO in its place is not
+// opened.
+void writeMarker(int pending, const std::string& name, const fs::path& shown) {
+    UniqueFd fd(::openat(pending, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                         0600));
+    if (!fd) throwFileError("Could not write the marker", shown, errno);
+    if (::fchmod(fd.get(), 0600) != 0) throwFileError("Could not protect the marker", shown, errno);
+    if (const int error = fd.close()) throwFileError("Could not write the marker", shown, error);
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now, so that a failing close is seen; returns errno or 0.
-    int close() {
-        const int result = ::close(std::exchange(fd_, -1));
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
-
-void writeAll(int fd, std::span<const std::uint8_t> bytes, const fs::path& path) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throwFileError("Could not write the file", path, errno);
-        written += static_cast<std::size_t>(n);
-    }
-}
-
-void syncFolder(const fs::path& folder) {
-    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) throwFileError("Could not open the folder", folder, errno);
-    if (::fsync(fd.get()) != 0) throwFileError("Could not flush the folder", folder, errno);
-}
-
-// What mkostemp appends to a temporary file's name: six letters or digits take its place.
-constexpr std::string_view temporarySuffix = ".tmp-XXXXXX";
-
-// Whether a file name is that of a temporary file left by an atomic write.
-bool isTemporaryName(std::string_view name) {
-    if (name.size() <= temporarySuffix.size()) return false;
-    const std::string_view suffix = name.substr(name.size() - temporarySuffix.size());
-    const std::string_view stem = temporarySuffix.substr(0, temporarySuffix.find('X'));
-    if (!suffix.starts_with(stem)) return false;
-    return std::all_of(suffix.begin() + static_cast<std::ptrdiff_t>(stem.size()), suffix.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    });
-}
-
-// Writes the bytes to `target` so that the whole file or none is found under its name, also
-// after a power cut: a temporary file "target.tmp-XXXXXX" beside it (0600), flushed, renamed
-// over the target, and the folder flushed. `beforeRename` runs once the temporary is complete.
-void writeAtomically(const fs::path& target, std::span<const std::uint8_t> bytes,
-                     const std::function<void()>& beforeRename = {}) {
-    std::string temporary = target.string() + std::string(temporarySuffix);
-    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (fd.get() < 0) throwFileError("Could not create the file", temporary, errno);
-    try {
-        if (::fchmod(fd.get(), 0600) != 0) throwFileError("Could not protect the file", temporary, errno);
-        writeAll(fd.get(), bytes, temporary);
-        if (::fsync(fd.get()) != 0) throwFileError("Could not flush the file", temporary, errno);
-        if (const int error = fd.close()) throwFileError("Could not close the file", temporary, error);
-        if (beforeRename) beforeRename();
-        if (::rename(temporary.c_str(), target.c_str()) != 0) throwFileError("Could not move the file", target, errno);
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    syncFolder(target.parent_path());
-}
-
-// An empty file, 0600, replacing one of the same name.
-void writeMarker(const fs::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (fd.get() < 0) throwFileError("Could not write the marker", path, errno);
-    if (::fchmod(fd.get(), 0600) != 0) throwFileError("Could not protect the marker", path, errno);
-    if (const int error = fd.close()) throwFileError("Could not write the marker", path, error);
-}
-
-// Seconds since 1970; none when the file cannot be looked at.
-std::optional<double> modificationTime(const fs::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return static_cast<double>(info.st_mtim.tv_sec) + info.st_mtim.tv_nsec / 1e9;
-}
-
-bool isPresent(const fs::path& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-// Whether the file was there to remove.
-bool removeIfPresent(const fs::path& path) {
-    if (::unlink(path.c_str()) == 0) return true;
-    if (errno == ENOENT) return false;
-    throwFileError("Could not remove the file", path, errno);
+// Seconds since 1970 of the entry itself (a link is not followed); none when it cannot be
+// looked at.
+std::optional<double> modificationTime(int folder, const std::string& name) {
+    const auto info = LibraryFolder::status(folder, name);
+    if (!info) return std::nullopt;
+    return static_cast<double>(info->st_mtim.tv_sec) + info->st_mtim.tv_nsec / 1e9;
 }
 
 // Whether a file is a picture still to seal, judged by its first four bytes. One that cannot
 // be opened or read, or is empty, is left as it is.
-bool isPlainPicture(const fs::path& file) {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (fd.get() < 0) return false;
+bool isPlainPicture(int images, const std::string& name) {
+    const UniqueFd fd = LibraryFolder::openRegular(images, name);
+    if (!fd) return false;
     std::uint8_t head[4];
     ssize_t n;
     do {
@@ -196,7 +101,9 @@ std::vector<fs::path> HistoryStore::files(const fs::path& in) {
     return out;
 }
 
-void HistoryStore::removeFile(const fs::path& at) { removeIfPresent(at); }
+void HistoryStore::removeFile(const fs::path& at) {
+    if (::unlink(at.c_str()) != 0 && errno != ENOENT) throwFileError("Could not remove the file", at, errno);
+}
 
 void HistoryStore::save(const Memory& memory, std::span<const std::uint8_t> jpeg) {
     std::lock_guard lock(mutex_);
@@ -204,24 +111,25 @@ void HistoryStore::save(const Memory& memory, std::span<const std::uint8_t> jpeg
     // SQLite would keep NaN or infinity as text, which no time comparison ever selects; a
     // time beyond the calendar's years is no capture time.
     if (!Calendar::holds(memory.timestamp)) throw StoreError("Invalid screenshot time.");
-    const fs::path picture = images() / memory.filename;
-    if (isPresent(picture)) throw StoreError("A screenshot with that filename already exists.");
+    refuseWritingIfDamaged();
+    const UniqueFd images = folder("Images");
+    const std::string& name = memory.filename;
+    if (LibraryFolder::status(images.get(), name)) throw StoreError("A screenshot with that filename already exists.");
 
-    const fs::path pending = root_ / "Pending";
-    makePrivateFolder(pending);
-    const fs::path marker = pending / memory.filename;
-    writeMarker(marker);
+    const UniqueFd pending = folder("Pending", true);
+    writeMarker(pending.get(), name, root_ / "Pending" / name);
     // Every way out of the save from here on removes the marker.
     try {
         reached(SaveSteps::Step::markerWritten);
         const Bytes sealed = vault_ ? vault_->sealed(jpeg) : Bytes();
         const std::span<const std::uint8_t> stored = vault_ ? std::span<const std::uint8_t>(sealed) : jpeg;
         try {
-            writeAtomically(picture, stored, [] { reached(SaveSteps::Step::temporaryWritten); });
+            LibraryFolder::writeAtomically(images.get(), name, stored, this->images(),
+                                           [] { reached(SaveSteps::Step::temporaryWritten); });
         } catch (...) {
             // When only flushing the folder failed, the file is in place already; no row will
             // point at it and no marker will be left to find it, so it goes now.
-            ::unlink(picture.c_str());
+            ::unlinkat(images.get(), name.c_str(), 0);
             throw;
         }
         reached(SaveSteps::Step::pictureWritten);
@@ -235,15 +143,15 @@ void HistoryStore::save(const Memory& memory, std::span<const std::uint8_t> jpeg
                  insert);
             insert.step();
         } catch (const StoreError&) {
-            ::unlink(picture.c_str());
+            ::unlinkat(images.get(), name.c_str(), 0);
             throw;
         }
         reached(SaveSteps::Step::rowInserted);
     } catch (...) {
-        ::unlink(marker.c_str());
+        ::unlinkat(pending.get(), name.c_str(), 0);
         throw;
     }
-    ::unlink(marker.c_str());
+    ::unlinkat(pending.get(), name.c_str(), 0);
 }
 
 std::vector<std::string> HistoryStore::referencedFilenames(std::string_view whereSQL,
@@ -256,8 +164,10 @@ std::vector<std::string> HistoryStore::referencedFilenames(std::string_view wher
 }
 
 void HistoryStore::remove(std::string_view whereSQL, const std::vector<std::string>& values) {
+    refuseWritingIfDamaged();
     const auto names = referencedFilenames(whereSQL, values);
     if (names.empty()) return;
+    const UniqueFd images = folder("Images");
     // A picture that cannot be removed keeps its own rows, and only those: the failure is
     // reported once the others are deleted, so that it cannot block every later deletion.
     std::set<std::string> stuck;
@@ -266,7 +176,7 @@ void HistoryStore::remove(std::string_view whereSQL, const std::vector<std::stri
         // A crafted row must not reach a file outside Images.
         if (!isPlainFileName(name) || stuck.contains(name)) continue;
         try {
-            removeFile(images() / name);
+            LibraryFolder::remove(images.get(), name, this->images());
         } catch (const fs::filesystem_error&) {
             if (!failure) failure = std::current_exception();
             stuck.insert(name);
@@ -340,6 +250,8 @@ void HistoryStore::prune(double before) {
 
 void HistoryStore::deleteAll() {
     std::lock_guard lock(mutex_);
+    const UniqueFd images = folder("Images");
+    const UniqueFd pending = folder("Pending");
     // A picture that could not be removed still lets the rest of the library go; its failure
     // is reported at the end.
     std::exception_ptr stuck;
@@ -353,15 +265,20 @@ void HistoryStore::deleteAll() {
     }
     const auto referenced = referencedFilenames("1 = 1", {});
     const std::set<std::string> kept(referenced.begin(), referenced.end());
-    for (const auto& file : files(images())) {
-        if (!kept.contains(file.filename().string())) removeFile(file);
+    for (const auto& name : LibraryFolder::regularFiles(images.get(), this->images())) {
+        if (!kept.contains(name)) LibraryFolder::remove(images.get(), name, this->images());
     }
-    for (const auto& file : files(root_ / "Pending")) removeFile(file);
+    for (const auto& name : LibraryFolder::regularFiles(pending.get(), root_ / "Pending")) {
+        LibraryFolder::remove(pending.get(), name, root_ / "Pending");
+    }
     if (stuck) std::rethrow_exception(stuck);
 }
 
 int HistoryStore::reconcile(double grace) {
     std::lock_guard lock(mutex_);
+    refuseWritingIfDamaged();
+    const UniqueFd images = folder("Images");
+    const UniqueFd pending = folder("Pending");
     if (sqlite3_exec(db_, "DELETE FROM embeddings WHERE id NOT IN (SELECT id FROM memories);", nullptr, nullptr,
                      nullptr) != SQLITE_OK) {
         throw StoreError::ofConnection(db_);
@@ -369,30 +286,30 @@ int HistoryStore::reconcile(double grace) {
     const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     const double cutoff = now - grace;
     int removed = 0;
-    std::optional<std::vector<fs::path>> pictures;
-    for (const auto& marker : files(root_ / "Pending")) {
-        if (!(modificationTime(marker).value_or(cutoff) < cutoff)) continue;
+    std::optional<std::vector<std::string>> pictures;
+    for (const auto& name : LibraryFolder::regularFiles(pending.get(), root_ / "Pending")) {
+        if (!(modificationTime(pending.get(), name).value_or(cutoff) < cutoff)) continue;
 
-        const std::string name = marker.filename().string();
         if (referencedFilenames("filename = ?", {name}).empty()) {
-            if (!pictures) pictures = files(images());
-            for (const auto& picture : *pictures) {
-                const std::string file = picture.filename().string();
+            if (!pictures) pictures = LibraryFolder::regularFiles(images.get(), this->images());
+            for (const auto& file : *pictures) {
                 const bool leftover = file.size() > name.size() && file.starts_with(name + ".");
                 if (file != name && !leftover) continue;
                 // "name.jpg" may be another memory's picture rather than a leftover of "name".
                 if (leftover && !referencedFilenames("filename = ?", {file}).empty()) continue;
-                if (removeIfPresent(picture)) ++removed;
+                if (LibraryFolder::remove(images.get(), file, this->images())) ++removed;
             }
         }
-        removeFile(marker);
+        LibraryFolder::remove(pending.get(), name, root_ / "Pending");
     }
     // A sealing interrupted before its rename leaves a temporary copy that no marker names.
-    for (const auto& picture : files(images())) {
-        const std::string name = picture.filename().string();
-        if (!isTemporaryName(name) || !(modificationTime(picture).value_or(cutoff) < cutoff)) continue;
+    for (const auto& name : LibraryFolder::regularFiles(images.get(), this->images())) {
+        if (!LibraryFolder::isTemporaryName(name) ||
+            !(modificationTime(images.get(), name).value_or(cutoff) < cutoff)) {
+            continue;
+        }
         if (!referencedFilenames("filename = ?", {name}).empty()) continue;
-        if (removeIfPresent(picture)) ++removed;
+        if (LibraryFolder::remove(images.get(), name, this->images())) ++removed;
     }
     return removed;
 }
@@ -400,17 +317,18 @@ int HistoryStore::reconcile(double grace) {
 int HistoryStore::sealExistingPictures(int limit) {
     std::lock_guard lock(mutex_);
     if (!vault_) return 0;
+    refuseWritingIfDamaged();
+    const UniqueFd images = folder("Images");
     int sealed = 0;
-    for (const auto& file : files(images())) {
+    for (const auto& name : LibraryFolder::regularFiles(images.get(), this->images())) {
         if (sealed >= limit) break;
-        if (!isPlainPicture(file)) continue;
-        const auto plain = readFileBytes(file);
+        if (!isPlainPicture(images.get(), name)) continue;
+        const auto plain = readFileBytesAt(images.get(), name);
         if (!plain) continue;
         const Bytes sealedBytes = vault_->sealed(*plain);
-        writeAtomically(file, sealedBytes);
+        LibraryFolder::writeAtomically(images.get(), name, sealedBytes, this->images());
 
         // Both sizes or neither, so the totals keep agreeing with the rows.
-        const std::string name = file.filename().string();
         const auto delta = static_cast<std::int64_t>(sealedBytes.size() - plain->size());
         if (sqlite3_exec(db_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK) {
             throw StoreError::ofConnection(db_);
@@ -436,7 +354,14 @@ int HistoryStore::sealExistingPictures(int limit) {
 std::optional<Bytes> HistoryStore::picture(const std::string& named) {
     std::lock_guard lock(mutex_);
     if (!isPlainFileName(named)) return std::nullopt;
-    return ImageVault::picture(images() / named, vault_);
+    std::optional<Bytes> bytes;
+    try {
+        bytes = readFileBytesAt(folder("Images").get(), named);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!bytes || !vault_) return bytes;
+    return vault_->opened(*bytes);
 }
 
 }  // namespace quillory

@@ -108,10 +108,14 @@ std::optional<Bytes> ImageVault::picture(const std::filesystem::path& at,
 }
 
 std::optional<Bytes> readFileBytes(const std::filesystem::path& path, std::size_t limit) {
+    return readFileBytesAt(AT_FDCWD, path.string(), limit);
+}
+
+std::optional<Bytes> readFileBytesAt(int folder, const std::string& name, std::size_t limit) {
     // Whatever lies in the folder is read as it is: a link is not followed (to a device that
     // never ends, or to a file outside the library), and a FIFO or device neither blocks the
     // open nor gets read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||

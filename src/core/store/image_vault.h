@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace quillory {
@@ -66,5 +67,7 @@ inline constexpr std::size_t pictureFileLimit = std::size_t{128} << 20;
 // The whole content of a regular file of at most `limit` bytes; none when it cannot be opened
 // or read, is a link, a folder, a FIFO or a device, or is larger.
 std::optional<Bytes> readFileBytes(const std::filesystem::path& path, std::size_t limit = pictureFileLimit);
+// The same for the entry `name` of an open folder.
+std::optional<Bytes> readFileBytesAt(int folder, const std::string& name, std::size_t limit = pictureFileLimit);
 
 }  // namespace quillory

@@ -25,10 +25,16 @@ constexpr qreal padding = 20;
 QString title() { return QCoreApplication::translate("PictureUnavailable", "Screenshot unavailable"); }
 
 QString description(Reason reason) {
-    if (reason == Reason::otherKey) {
+    switch (reason) {
+    case Reason::otherKey:
         return QCoreApplication::translate("PictureUnavailable",
                                            "This screenshot was sealed with another key and cannot be opened "
                                            "with this one.");
+    case Reason::notAPicture:
+        return QCoreApplication::translate("PictureUnavailable",
+                                           "The file in the library folder is not a picture Quillory saved.");
+    case Reason::missing:
+        break;
     }
     return QCoreApplication::translate("PictureUnavailable",
                                        "The image may have been moved or removed from the library folder.");

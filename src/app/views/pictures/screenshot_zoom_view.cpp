@@ -58,7 +58,10 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         if (!image_) {
-            if (sheet_->isUnavailable()) PictureUnavailable::paint(painter, QRectF(rect()).adjusted(12, 12, -12, -12));
+            if (sheet_->isUnavailable()) {
+                PictureUnavailable::paint(painter, QRectF(rect()).adjusted(12, 12, -12, -12),
+                                          sheet_->unavailableReason());
+            }
             return;
         }
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -210,9 +213,10 @@ void ScreenshotZoomView::load() {
     unavailable_ = false;
     picture_->setImage(nullptr);
     apply();
-    StoredPicture::load(url_, vault_, this, [this](std::optional<QImage> image) {
-        image_ = std::move(image);
+    StoredPicture::loadTelling(url_, vault_, this, [this](StoredPicture::Reading reading) {
+        image_ = std::move(reading.image);
         unavailable_ = !image_;
+        unavailableReason_ = reading.unavailable;
         picture_->setImage(image_ ? &*image_ : nullptr);
         apply();
     });

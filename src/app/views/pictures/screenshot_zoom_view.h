@@ -11,6 +11,7 @@
 // keys are disabled and no percentage shows.
 #pragma once
 
+#include "app/views/pictures/picture_unavailable.h"
 #include "core/store/image_vault.h"
 #include "core/store/memory.h"
 
@@ -60,6 +61,8 @@ public:
     QSize viewport() const { return viewport_; }
     bool hasImage() const { return image_.has_value(); }
     bool isUnavailable() const { return unavailable_; }
+    // Why the picture is unavailable (meaningful only while it is).
+    PictureUnavailable::Reason unavailableReason() const { return unavailableReason_; }
     // The percentage the header shows; none while the picture is unavailable.
     QString percentText() const;
 
@@ -83,6 +86,7 @@ private:
     std::optional<ImageVault> vault_;
     std::optional<QImage> image_;
     bool unavailable_ = false;
+    PictureUnavailable::Reason unavailableReason_ = PictureUnavailable::Reason::missing;
     bool loadStarted_ = false;
     std::optional<double> zoom_;
     QSize viewport_{0, 0};

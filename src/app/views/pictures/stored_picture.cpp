@@ -8,9 +8,12 @@
 #include <QImageReader>
 #include <QPointer>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 namespace quillory::StoredPicture {
@@ -80,12 +83,24 @@ std::optional<QImage> read(const std::filesystem::path& at, const std::optional<
 }
 
 Reading readTelling(const std::filesystem::path& at, const std::optional<ImageVault>& vault) {
+    using Reason = PictureUnavailable::Reason;
+    const auto decoded = [](const Bytes& bytes) {
+        std::optional<QImage> image = decode(bytes);
+        return Reading{image, image ? Reason::missing : Reason::notAPicture};
+    };
     const std::optional<Bytes> bytes = readFileBytes(at);
-    if (!bytes) return {};
-    if (!ImageVault::isSealed(*bytes)) return {decode(*bytes)};
+    if (!bytes) {
+        // Something is there, but no file Quillory writes: a link, a FIFO, a device, a folder,
+        // or a file far larger than any screenshot.
+        struct stat info {};
+        const bool foreign = ::lstat(at.c_str(), &info) == 0 &&
+                             (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > pictureFileLimit);
+        return {std::nullopt, foreign ? Reason::notAPicture : Reason::missing};
+    }
+    if (!ImageVault::isSealed(*bytes)) return decoded(*bytes);
     const std::optional<Bytes> opened = vault ? vault->opened(*bytes) : std::nullopt;
-    if (!opened) return {std::nullopt, true};
-    return {decode(*opened)};
+    if (!opened) return {std::nullopt, Reason::otherKey};
+    return decoded(*opened);
 }
 
 std::optional<QImage> readScaled(const std::filesystem::path& at, const std::optional<ImageVault>& vault,
@@ -108,17 +123,17 @@ void load(const std::filesystem::path& at, const std::optional<ImageVault>& vaul
 void loadTelling(const std::filesystem::path& at, const std::optional<ImageVault>& vault, const QObject* context,
                  std::function<void(Reading)> done) {
     QPointer<const QObject> requester(context);
-    // The job hands back only the image; whether it was sealed against the key comes beside it.
-    auto sealed = std::make_shared<std::atomic<bool>>(false);
+    // The job hands back only the image; why there is none comes beside it.
+    auto why = std::make_shared<std::atomic<PictureUnavailable::Reason>>(PictureUnavailable::Reason::missing);
     PictureWork::run(
         PictureWork::Priority::picture,
-        [at, vault, sealed] {
+        [at, vault, why] {
             Reading reading = readTelling(at, vault);
-            sealed->store(reading.sealedAgainstKey);
+            why->store(reading.unavailable);
             return std::move(reading.image);
         },
-        [requester, sealed, done = std::move(done)](std::optional<QImage> image) {
-            if (requester) done(Reading{std::move(image), sealed->load()});
+        [requester, why, done = std::move(done)](std::optional<QImage> image) {
+            if (requester) done(Reading{std::move(image), why->load()});
         });
 }
 

@@ -7,6 +7,7 @@
 // own unavailable states.
 #pragma once
 
+#include "app/views/pictures/picture_unavailable.h"
 #include "core/store/image_vault.h"
 
 #include <QImage>
@@ -29,11 +30,12 @@ std::optional<std::filesystem::path> url(const std::optional<std::filesystem::pa
 // The picture at full size. Blocks on the disk and the decoder: any thread but the GUI one.
 std::optional<QImage> read(const std::filesystem::path& at, const std::optional<ImageVault>& vault);
 
-// A full picture, or with none, whether the file is there but sealed so that `vault` cannot
-// open it (sealed under another key, or there is no key): such a picture was not moved.
+// A full picture, or with none, why there is none: the file is there but sealed so that
+// `vault` cannot open it (sealed under another key, or there is no key), or what lies under
+// its name is no picture Quillory saved; such a picture was not moved.
 struct Reading {
     std::optional<QImage> image;
-    bool sealedAgainstKey = false;
+    PictureUnavailable::Reason unavailable = PictureUnavailable::Reason::missing;
 };
 Reading readTelling(const std::filesystem::path& at, const std::optional<ImageVault>& vault);
 

@@ -99,13 +99,17 @@ void ViewerImage::load() {
     }
     StoredPicture::loadTelling(*url_, vault_, this, [this, epoch, id](StoredPicture::Reading reading) {
         if (epoch != epoch_) return;
-        missingReason_ = reading.sealedAgainstKey ? PictureUnavailable::Reason::otherKey : PictureUnavailable::Reason::missing;
+        missingReason_ = reading.unavailable;
         settle(id, std::move(reading.image));
     });
 }
 
 void ViewerImage::settle(const std::string& id, std::optional<QImage> image) {
     missing_ = !image;
+    // A screen reader hears why there is no picture, as the painted state says.
+    setAccessibleDescription(missing_ ? PictureUnavailable::title() + QStringLiteral(". ") +
+                                            PictureUnavailable::description(missingReason_)
+                                      : QString());
     std::optional<Layer> arriving;
     if (image) arriving = Layer{id, std::move(*image), {}};
     const int duration = Motion::duration(fadeMilliseconds);

@@ -1,0 +1,180 @@
+#include "core/store/library_folder.h"
+
+#include "core/store/store_error.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <random>
+#include <system_error>
+
+namespace quillory {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void throwFileError(const char* what, const fs::path& path, int error) {
+    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+const std::string refusal =
+    " Quillory keeps its history only in real folders that belong to you, so it leaves this one as it is.";
+
+// What mkostemp appends to a temporary file's name: six letters or digits take its place.
+constexpr std::string_view temporarySuffix = ".tmp-XXXXXX";
+
+std::string temporaryNameFor(const std::string& name) {
+    static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+    std::string temporary = name + std::string(temporarySuffix.substr(0, temporarySuffix.find('X')));
+    for (int i = 0; i < 6; ++i) temporary += letters[pick(random)];
+    return temporary;
+}
+
+void writeAll(int fd, std::span<const std::uint8_t> bytes, const fs::path& path) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throwFileError("Could not write the file", path, errno);
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+UniqueFd::~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+int UniqueFd::close() {
+    if (fd_ < 0) return 0;
+    const int result = ::close(std::exchange(fd_, -1));
+    return result == 0 ? 0 : errno;
+}
+
+namespace LibraryFolder {
+
+UniqueFd open(int parent, const std::string& name, const fs::path& shown, bool create) {
+    if (create && ::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) {
+        throwFileError("Could not create the folder", shown, errno);
+    }
+    UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) {
+        const int error = errno;
+        if (const auto entry = status(parent, name); entry && S_ISLNK(entry->st_mode)) {
+            throw StoreError(shown.string() + " is a link, not a real folder." + refusal);
+        }
+        throwFileError(create ? "Could not create the folder" : "Could not open the folder", shown, error);
+    }
+    struct stat info {};
+    if (::fstat(folder.get(), &info) != 0) throwFileError("Could not open the folder", shown, errno);
+    if (info.st_uid != ::geteuid()) throw StoreError(shown.string() + " belongs to another user." + refusal);
+    // Open to others, the folder would let another user plant a link or read the history.
+    // A change that fails (a read-only disk) leaves it as it is; nothing can be written then.
+    if ((info.st_mode & 07777) != 0700) ::fchmod(folder.get(), 0700);
+    return folder;
+}
+
+std::optional<struct stat> status(int folder, const std::string& name) {
+    struct stat info {};
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return info;
+}
+
+std::vector<std::string> regularFiles(int folder, const fs::path& shown) {
+    // The listing gets a descriptor of its own: closedir closes it.
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) throwFileError("Could not list the folder", shown, errno);
+    DIR* entries = ::fdopendir(listed);
+    if (!entries) {
+        const int error = errno;
+        ::close(listed);
+        throwFileError("Could not list the folder", shown, error);
+    }
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(entries);
+        if (!entry) break;
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN) {
+            const auto info = status(folder, name);
+            regular = info && S_ISREG(info->st_mode);
+        }
+        if (regular) names.push_back(name);
+    }
+    const int error = errno;
+    ::closedir(entries);
+    if (error != 0) throwFileError("Could not list the folder", shown, error);
+    return names;
+}
+
+bool remove(int folder, const std::string& name, const fs::path& shown) {
+    if (::unlinkat(folder, name.c_str(), 0) == 0) return true;
+    if (errno == ENOENT) return false;
+    throwFileError("Could not remove the file", shown / name, errno);
+}
+
+void writeAtomically(int folder, const std::string& name, std::span<const std::uint8_t> bytes, const fs::path& shown,
+                     const std::function<void()>& beforeRename) {
+    std::string temporary;
+    UniqueFd file;
+    for (int attempt = 0; attempt < 100 && !file; ++attempt) {
+        temporary = temporaryNameFor(name);
+        file = UniqueFd(
+            ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!file && errno != EEXIST) break;
+    }
+    if (!file) throwFileError("Could not create the file", shown / temporary, errno);
+    try {
+        if (::fchmod(file.get(), 0600) != 0) throwFileError("Could not protect the file", shown / temporary, errno);
+        writeAll(file.get(), bytes, shown / temporary);
+        if (::fsync(file.get()) != 0) throwFileError("Could not flush the file", shown / temporary, errno);
+        if (const int error = file.close()) throwFileError("Could not close the file", shown / temporary, error);
+        if (beforeRename) beforeRename();
+        if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+            throwFileError("Could not move the file", shown / name, errno);
+        }
+    } catch (...) {
+        ::unlinkat(folder, temporary.c_str(), 0);
+        throw;
+    }
+    if (::fsync(folder) != 0) throwFileError("Could not flush the folder", shown, errno);
+}
+
+bool isTemporaryName(std::string_view name) {
+    if (name.size() <= temporarySuffix.size()) return false;
+    const std::string_view suffix = name.substr(name.size() - temporarySuffix.size());
+    const std::string_view stem = temporarySuffix.substr(0, temporarySuffix.find('X'));
+    if (!suffix.starts_with(stem)) return false;
+    return std::all_of(suffix.begin() + static_cast<std::ptrdiff_t>(stem.size()), suffix.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+UniqueFd openRegular(int folder, const std::string& name) {
+    UniqueFd file(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat info {};
+    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    return file;
+}
+
+}  // namespace LibraryFolder
+
+}  // namespace quillory

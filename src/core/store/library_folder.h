@@ -1,0 +1,77 @@
+// File work inside a library folder, below directory descriptors: no name inside the library
+// is resolved through a link, so a link planted in place of a folder or file cannot send a
+// removal, a change of mode or a write to a file outside it, and a FIFO never holds an open.
+#pragma once
+
+#include "core/store/image_vault.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quillory {
+
+// An open file descriptor, closed when it goes.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd();
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    // Closes now, so that a failing close is seen; errno, or 0.
+    int close();
+
+private:
+    int fd_ = -1;
+};
+
+namespace LibraryFolder {
+
+// Opens the folder `name` below the folder `parent` (AT_FDCWD with a whole path for the
+// library itself), first making it with mode 0700 when `create` is set and it is missing. A
+// folder of the owner is made owner-only (0700). `shown` is the path messages name.
+// Throws StoreError when the entry is a link or a folder of another user (a sentence for the
+// owner), std::filesystem::filesystem_error when it is missing (without `create`), is no
+// folder, or cannot be made or opened.
+UniqueFd open(int parent, const std::string& name, const std::filesystem::path& shown, bool create);
+
+// The entry's own status, a link not followed; none when it cannot be looked at.
+std::optional<struct stat> status(int folder, const std::string& name);
+
+// The names of the regular files directly in the folder, in the order it lists them.
+// Throws std::filesystem::filesystem_error.
+std::vector<std::string> regularFiles(int folder, const std::filesystem::path& shown);
+
+// Removes the entry itself (a link is removed, never what it points at); false when there is
+// none. Throws std::filesystem::filesystem_error.
+bool remove(int folder, const std::string& name, const std::filesystem::path& shown);
+
+// Writes the bytes to `name` so that the whole file or none is found under it, also after a
+// power cut: a temporary file beside it (0600) written, flushed and renamed over it, then the
+// folder flushed. `beforeRename` runs once the temporary file is complete.
+// Throws std::filesystem::filesystem_error.
+void writeAtomically(int folder, const std::string& name, std::span<const std::uint8_t> bytes,
+                     const std::filesystem::path& shown, const std::function<void()>& beforeRename = {});
+
+// Whether a name is that of a temporary file writeAtomically leaves when it is interrupted.
+bool isTemporaryName(std::string_view name);
+
+// Opens a regular file of the folder for reading, without following a link and without
+// waiting on a FIFO; none when the entry is anything else or cannot be opened.
+UniqueFd openRegular(int folder, const std::string& name);
+
+}  // namespace LibraryFolder
+
+}  // namespace quillory
