@@ -10,8 +10,10 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 using namespace quillory::accessibility;
 using quillory::testing::ensureCoreApplication;
@@ -82,6 +84,46 @@ TEST_F(DesktopAccessibilitySupport, IsGivenBackWhenTheSwitchGoesAndCanBeTurnedOn
 
     support.reset();
     EXPECT_EQ(supportIsOn(), false) << "given back when Quillory quits while recording";
+}
+
+TEST_F(DesktopAccessibilitySupport, ARunThatCouldNotGiveItBackHasItGivenBackAtTheNextStart) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("quillory-support-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    const std::filesystem::path marker = folder / "Quillory" / "accessibility-turned-on";
+    {
+        // A run that ends without its give-back: the session bus is gone, or it crashed.
+        auto crashed = std::make_unique<StatusAccessibility>(QDBusConnection::sessionBus(), marker);
+        crashed->turnOn();
+        ASSERT_TRUE(spinUntil([] { return supportIsOn() == true; }));
+        settle();
+        EXPECT_TRUE(std::filesystem::exists(marker));
+        (void)crashed.release();
+    }
+
+    StatusAccessibility next(QDBusConnection::sessionBus(), marker);
+    settle();
+    EXPECT_EQ(supportIsOn(), false);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+
+    // A recording at once takes the support as its own again and gives it back.
+    next.turnOn();
+    ASSERT_TRUE(spinUntil([] { return supportIsOn() == true; }));
+    settle();
+    next.giveBack();
+    settle();
+    EXPECT_EQ(supportIsOn(), false);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+
+    // Found on by someone else, it stays on and leaves no marker.
+    setSupport(true);
+    next.turnOn();
+    settle();
+    next.giveBack();
+    settle();
+    EXPECT_EQ(supportIsOn(), true);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -170,7 +170,8 @@ ModelServices ModelServices::forThisDesktop() {
     const auto accessibilityBus = std::make_shared<accessibility::AccessibilityBus>();
     services.pageAddresses = std::make_shared<accessibility::AccessiblePageAddresses>(accessibilityBus, timers);
     services.passwordFields = std::make_shared<accessibility::AccessiblePasswordFields>(accessibilityBus, timers);
-    services.desktopAccessibility = std::make_shared<accessibility::StatusAccessibility>();
+    services.desktopAccessibility = std::make_shared<accessibility::StatusAccessibility>(
+        QDBusConnection::sessionBus(), accessibility::StatusAccessibility::standardMarker());
     services.arguments = QCoreApplication::arguments();
     services.keepAlive.push_back(session);
     return services;
