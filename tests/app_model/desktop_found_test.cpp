@@ -22,15 +22,15 @@ TEST(DesktopFound, EachDesktopIsNamedWithWhatRecordingThereNeeds) {
         QString brief;  // the off reason's short form
     };
     const std::vector<Case> cases = {
-        {"X11 with a desktop name", {SessionKind::x11, "XFCE", &x11, {}}, "XFCE on X11", std::nullopt},
-        {"X11 without one", {SessionKind::x11, std::nullopt, &x11, {}}, "An X11 session", std::nullopt},
-        {"Sway", {SessionKind::wayland, "sway", &wlroots, {}}, "sway on Wayland", std::nullopt},
+        {"X11 with a desktop name", {SessionKind::x11, "XFCE", &x11, {}}, "XFCE on X11", std::nullopt, {}},
+        {"X11 without one", {SessionKind::x11, std::nullopt, &x11, {}}, "An X11 session", std::nullopt, {}},
+        {"Sway", {SessionKind::wayland, "sway", &wlroots, {}}, "sway on Wayland", std::nullopt, {}},
         {"GNOME", {SessionKind::wayland, "GNOME", nullptr, {WaylandLack::windowList, WaylandLack::screenshots}},
          "GNOME on Wayland",
          off + "Missing: a list of the windows on screen with their applications (wlr-foreign-toplevel-management) "
                "and screenshots without a dialog (wlr-screencopy).",
          "This desktop does not tell Quillory what is on screen."},
-        {"Plasma", {SessionKind::wayland, "KDE", &kwin, {}}, "KDE on Wayland", std::nullopt},
+        {"Plasma", {SessionKind::wayland, "KDE", &kwin, {}}, "KDE on Wayland", std::nullopt, {}},
         // KWin tells the windows there: what it refused, and what lets it allow them.
         {"Plasma refusing its screenshots", {SessionKind::wayland, "KDE", nullptr, {WaylandLack::kwinScreenshotsRefused}},
          "KDE on Wayland",
@@ -58,11 +58,14 @@ TEST(DesktopFound, EachDesktopIsNamedWithWhatRecordingThereNeeds) {
         const DesktopFound found = DesktopFound::describe(c.choice);
         EXPECT_EQ(found.desktop.toStdString(), c.desktop.toStdString());
         EXPECT_EQ(found.offReason.value_or("none").toStdString(), c.offReason.value_or("none").toStdString());
-        if (found.offReason) EXPECT_EQ(found.brief(*found.offReason).toStdString(), c.brief.toStdString());
+        if (found.offReason) {
+            EXPECT_EQ(found.brief(*found.offReason).toStdString(), c.brief.toStdString());
+        }
         EXPECT_FALSE(found.needs.isEmpty());
         // On KWin the list of desktops that record would only name the one the owner is on.
-        if (found.offReason)
+        if (found.offReason) {
             EXPECT_NE(found.needs.contains(QLatin1String("KDE Plasma's KWin")), c.brief.startsWith(QLatin1String("KWin")));
+        }
         // Only where the backend's desktop does not tell the lock by itself.
         EXPECT_EQ(found.lockNote.isEmpty(), c.choice.backend != &wlroots);
         EXPECT_TRUE(found.needs.contains(found.lockNote));
