@@ -1,10 +1,12 @@
 // The Wayland screen layer on a private headless Sway (scripts/with-sway, software rendering)
 // with a dozen foot terminals: one grab of a 1920x1080 output through the compositor's screen
 // copy with the window lists around it, the same with a fingerprint, a 2560x1440 output
-// scaled down to 2048 wide, and the window reading. Beside bench_x11_screen, which measures
-// the same on Xvfb. The program starts its own compositor, so it measures the same screen
-// everywhere.
+// scaled down to 2048 wide, and the window reading, with Sway's IPC read beside the protocols
+// (as the application reads Sway) and without it (as on wlroots desktops without such an
+// interface), and the IPC reading alone. Beside bench_x11_screen, which measures the same on
+// Xvfb. The program starts its own compositor, so it measures the same screen everywhere.
 #include "core/capture/screen_fingerprint.h"
+#include "platform/wayland/sway_ipc.h"
 #include "platform/wayland/wayland_screen.h"
 #include "support/own_display.h"
 
@@ -26,8 +28,13 @@ using namespace quillory;
 
 constexpr int footCount = 12;
 
-std::unique_ptr<ScreenSource> openScreen() {
-    auto screen = wayland::openScreen();
+// With Sway's IPC beside the protocols (what the application reads on Sway), or the protocols
+// alone.
+std::unique_ptr<ScreenSource> openScreen(bool swayViews = true) {
+    wayland::WaylandScreenOptions options;
+    if (!swayViews)
+        options.compositorViews = [](std::int32_t) -> std::unique_ptr<wayland::CompositorViews> { return nullptr; };
+    auto screen = wayland::openScreen(options);
     if (auto reason = screen->unavailableReason()) {
         std::fprintf(stderr, "%s\n", reason->c_str());
         std::exit(1);
@@ -51,13 +58,19 @@ ScreenDisplay output(ScreenSource& screen, double width) {
     std::exit(1);
 }
 
+// Runs a benchmark with Sway's IPC read beside the protocols (argument 1) and without (0); the
+// work is done on the connection's thread, so the process's CPU counts.
+void withAndWithoutSway(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgName("sway_ipc")->Arg(1)->Arg(0)->MeasureProcessCPUTime()->UseRealTime();
+}
+
+// With Sway's IPC, read just before and just after the picture too.
 void BM_WaylandGrab1920x1080(benchmark::State& state) {
-    auto screen = openScreen();
+    auto screen = openScreen(state.range(0) != 0);
     const ScreenDisplay d = output(*screen, 1920);
     for (auto _ : state) benchmark::DoNotOptimize(screen->screenshot(d));
 }
-// The work is done on the connection's thread: its CPU counts too.
-BENCHMARK(BM_WaylandGrab1920x1080)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaylandGrab1920x1080)->Apply(withAndWithoutSway)->Unit(benchmark::kMillisecond);
 
 void BM_WaylandGrabAndFingerprint1920x1080(benchmark::State& state) {
     auto screen = openScreen();
@@ -81,8 +94,10 @@ void BM_WaylandGrabScaled2560x1440(benchmark::State& state) {
 }
 BENCHMARK(BM_WaylandGrabScaled2560x1440)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The windows on screen: argument 1 with Sway's IPC read beside the protocols, 0 the protocols
+// alone.
 void BM_WaylandWindows(benchmark::State& state) {
-    auto screen = openScreen();
+    auto screen = openScreen(state.range(0) != 0);
     std::size_t count = 0;
     for (auto _ : state) {
         auto windows = screen->windows();
@@ -91,13 +106,26 @@ void BM_WaylandWindows(benchmark::State& state) {
     }
     state.counters["windows"] = double(count);
 }
-BENCHMARK(BM_WaylandWindows)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WaylandWindows)->Apply(withAndWithoutSway)->Unit(benchmark::kMicrosecond);
 
 void BM_WaylandFrontWindow(benchmark::State& state) {
-    auto screen = openScreen();
+    auto screen = openScreen(state.range(0) != 0);
     for (auto _ : state) benchmark::DoNotOptimize(screen->frontWindow());
 }
-BENCHMARK(BM_WaylandFrontWindow)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WaylandFrontWindow)->Apply(withAndWithoutSway)->Unit(benchmark::kMicrosecond);
+
+// Sway's IPC alone: one get_tree over the socket and its reply read into views.
+void BM_SwayViews(benchmark::State& state) {
+    wayland::SwayIpc ipc(std::getenv("SWAYSOCK"));
+    std::size_t count = 0;
+    for (auto _ : state) {
+        auto views = ipc.read();
+        count = views.size();
+        benchmark::DoNotOptimize(views);
+    }
+    state.counters["views"] = double(count);
+}
+BENCHMARK(BM_SwayViews)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -82,6 +82,24 @@ int pixelsNear(const QImage& image, std::uint32_t rgb) {
     return found;
 }
 
+// The share of the pixels inside `frame` (of the output, in the picture's pixels: scale 1) that
+// are painted over; a margin is left for the picture's compression at the edges.
+double coveredShare(const QImage& image, const ScreenRect& frame) {
+    constexpr int margin = 6;
+    const QColor cover(ScreenSource::coverRed, ScreenSource::coverGreen, ScreenSource::coverBlue);
+    int inside = 0, covered = 0;
+    for (int y = int(frame.y) + margin; y < int(frame.y + frame.height) - margin; y += 3)
+        for (int x = int(frame.x) + margin; x < int(frame.x + frame.width) - margin; x += 3) {
+            const QColor c = image.pixelColor(x, y);
+            ++inside;
+            if (std::abs(c.red() - cover.red()) + std::abs(c.green() - cover.green()) +
+                    std::abs(c.blue() - cover.blue()) <
+                24)
+                ++covered;
+        }
+    return inside == 0 ? 0 : double(covered) / inside;
+}
+
 class CaptureOnWayland : public ::testing::Test {
 protected:
     // Before the fixture gives the process a runtime folder of its own.
@@ -158,16 +176,44 @@ protected:
 
     void write(const std::string& line) { std::ofstream(ledger_, std::ios::app) << line << '\n'; }
 
+    // Moves the window that Sway's `criteria` pick to `workspace` (1 is the one in sight), waits
+    // until `find` sees it shown there or gone from sight and the terminal took the room left
+    // (Sway places a window once it drew at its new size), and brings the terminal to the front.
+    void moveTo(const std::string& criteria, int workspace, const std::function<std::optional<ScreenWindow>()>& find) {
+        swaymsg(criteria + " move container to workspace " + std::to_string(workspace));
+        const bool inSight = workspace == 1;
+        ASSERT_TRUE(serving([&] {
+            const auto terminal = windowOf(*probe_, "foot", "ledger.txt");
+            return find().has_value() == inSight && terminal && (terminal->frame.width < 1920) == inSight;
+        }));
+        focusLedger();
+    }
+
     std::optional<Fingerprint> fingerprintNow() {
         return ScreenFingerprint::make(probe_->screenshot(probe_->displays().at(0)).image.view(), 192);
     }
 
+    // The screen once it stood still for a quarter of a second: the terminal drew all it had to
+    // (after a window beside it came or went, say).
+    std::optional<Fingerprint> stillScreen() {
+        auto last = fingerprintNow();
+        int still = 0;
+        EXPECT_TRUE(serving([&] {
+            const auto now = fingerprintNow();
+            still = ScreenFingerprint::moved(last, now, 2) == 0 ? still + 1 : 0;
+            last = now;
+            return still >= 5;
+        })) << "the screen does not stand still";
+        return last;
+    }
+
     // Writes a line and waits until the screen shows it.
     void writeAndWait(const std::string& line) {
-        const auto before = fingerprintNow();
+        const auto before = stillScreen();
         write(line);
         ASSERT_TRUE(serving([&] { return ScreenFingerprint::moved(before, fingerprintNow(), 2) > 0; }))
             << "foot did not show: " << line;
+        stillScreen();
     }
 
     std::vector<Memory> rows() { return fixture_.model().store()->fetch("", std::nullopt, std::nullopt, 1000, true); }
@@ -277,26 +323,39 @@ TEST_F(CaptureOnWayland, KeePassXCOnScreenSkipsEveryCaptureWhileItIsUp) {
 }
 
 // Windows that keep the output out while they are up: one that names no application (it could
-// be an excluded one), and Quillory's own, which these protocols can neither leave out of the
-// picture nor place. Neither appears in a stored picture.
-TEST_F(CaptureOnWayland, WindowsThatCannotBeToldApartOrAreOurOwnKeepTheOutputOut) {
+// be an excluded one), and Quillory's own where it cannot be placed: on a desktop that does not
+// say where windows lie (the protocols alone), when its view cannot be matched to it, or when
+// the compositor's reading fails. Neither appears in a stored picture.
+TEST_F(CaptureOnWayland, WindowsThatCannotBeToldApartOrPlacedKeepTheOutputOut) {
+    const auto retitle = [](std::vector<wayland::CompositorView>& views) {
+        for (auto& view : views)
+            if (view.appId == "quillory") view.title += " (renamed meanwhile)";
+    };
+    const auto fail = [](std::vector<wayland::CompositorView>&) { throw ScreenError("Sway did not answer."); };
     struct Case {
         const char* what;
         const char* appId;
+        wayland::WaylandScreenOptions options;
         QString inFront;
         QString beside;
     };
+    const QString ownBeside = "Skipped while a Quillory window is on the screen";
     const Case cases[] = {
-        {"a window that names no application", nullptr, "Waiting for an active application",
+        {"a window that names no application", nullptr, {}, "Waiting for an active application",
          "Skipped: a window on screen does not say which app it belongs to"},
-        {"a Quillory window", "quillory", AppModel::quilloryIsInFront(), "Skipped while a Quillory window is on the screen"},
+        {"a Quillory window on a desktop that does not place it", "quillory", alteredSway(),
+         AppModel::quilloryIsInFront(), ownBeside},
+        {"a Quillory window whose view cannot be matched", "quillory", alteredSway(retitle),
+         AppModel::quilloryIsInFront(), ownBeside},
+        {"a Quillory window while Sway's reading fails", "quillory", alteredSway(fail), AppModel::quilloryIsInFront(),
+         ownBeside},
     };
     std::size_t taken = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         write(std::string("next to ") + c.what);
         showLedger();
-        AppModel& model = start();
+        AppModel& model = start({}, wayland::openScreen(c.options));
         model.toggleRecording();
         fixture_.settle();
         // The library is the same for every case.
@@ -340,9 +399,76 @@ TEST_F(CaptureOnWayland, WindowsThatCannotBeToldApartOrAreOurOwnKeepTheOutputOut
     }
 }
 
-// The program itself on the compositor: the recorder knows its window as its own by the
-// application id Qt gives it, and keeps the output out while it is up.
-TEST_F(CaptureOnWayland, TheProgramsOwnWindowKeepsTheOutputOut) {
+// Where Sway says where windows lie, a Quillory window keeps nothing out: on another workspace
+// it is not on screen, and tiled beside the terminal it is painted over at its place. No stored
+// picture holds its pixels.
+TEST_F(CaptureOnWayland, OurWindowOnAnotherWorkspaceOrBesideTheTerminalIsLeftOutOfThePicture) {
+    write("a ledger beside our window");
+    const ScreenWindow foot = showLedger();
+    AppModel& model = start();
+    model.toggleRecording();
+    fixture_.settle();
+    ASSERT_EQ(rows().size(), 1u) << model.status().toStdString();
+
+    bare(clients_, "our window", magenta, "quillory");
+    ASSERT_TRUE(serving([&] { return windowTitled(*probe_, "our window").has_value(); }));
+    const auto ourWindow = [&] { return windowTitled(*probe_, "our window"); };
+    moveTo("[title=\"^our window$\"]", 2, ourWindow);
+    writeAndWait("Entry 1: while our window is on workspace 2");
+    fixture_.advance(interval);
+    ASSERT_EQ(rows().size(), 2u) << model.status().toStdString();
+    const Memory aside = rows().front();
+    EXPECT_EQ(aside.bundleID, "foot");
+    EXPECT_LT(coveredShare(picture(aside), foot.frame), 0.01) << "nothing of ours was on screen to paint over";
+    EXPECT_NE(aside.text.find("workspace 2"), std::string::npos) << aside.text;
+
+    moveTo("[title=\"^our window$\"]", 1, ourWindow);
+    std::optional<ScreenWindow> ours;
+    ASSERT_TRUE(serving([&] {
+        ours = ourWindow();
+        return ours && ours->frame.width < 1920;
+    }));
+    writeAndWait("Entry 2: while our window is beside the ledger");
+    fixture_.advance(interval);
+    ASSERT_EQ(rows().size(), 3u) << model.status().toStdString();
+    const Memory beside = rows().front();
+    EXPECT_EQ(beside.bundleID, "foot");
+    EXPECT_NE(beside.text.find("beside the ledger"), std::string::npos) << beside.text;
+    EXPECT_GT(coveredShare(picture(beside), ours->frame), 0.95) << "our window is painted over where it lies";
+    for (const Memory& memory : rows()) EXPECT_EQ(pixelsNear(picture(memory), magenta), 0) << memory.filename;
+    EXPECT_TRUE(model.isRecording());
+}
+
+// An excluded application keeps the screen out while it shows on any output, and not while it
+// waits on a workspace out of sight.
+TEST_F(CaptureOnWayland, AnExcludedApplicationOnAnotherWorkspaceKeepsNothingOut) {
+    constexpr std::uint32_t green = 0x30c040;
+    write("a ledger beside the password manager");
+    showLedger();
+    AppModel& model = start();
+    model.toggleRecording();
+    fixture_.settle();
+    ASSERT_EQ(rows().size(), 1u) << model.status().toStdString();
+
+    bare(clients_, "Passwords", green, keepassxc);
+    ASSERT_TRUE(serving([&] { return windowTitled(*probe_, "Passwords").has_value(); }));
+    const auto passwords = [&] { return windowTitled(*probe_, "Passwords"); };
+    moveTo("[title=\"^Passwords$\"]", 2, passwords);
+    writeAndWait("while it waits on workspace 2");
+    fixture_.advance(interval);
+    EXPECT_EQ(rows().size(), 2u) << model.status().toStdString();
+
+    moveTo("[title=\"^Passwords$\"]", 1, passwords);
+    writeAndWait("while it is beside the ledger");
+    fixture_.advance(interval);
+    EXPECT_EQ(model.status(), "Skipped: an excluded app is visible");
+    EXPECT_EQ(rows().size(), 2u);
+    for (const Memory& memory : rows()) EXPECT_EQ(pixelsNear(picture(memory), green), 0) << memory.filename;
+}
+
+// The program itself on the compositor, known as ours by the application id Qt gives it: on
+// another workspace it keeps nothing out, and tiled beside the terminal it is painted over.
+TEST_F(CaptureOnWayland, TheProgramsOwnWindowIsLeftOutOfThePictures) {
     write("beside the program");
     showLedger();
     AppModel& model = start();
@@ -364,18 +490,24 @@ TEST_F(CaptureOnWayland, TheProgramsOwnWindowKeepsTheOutputOut) {
     })) << "no window of the program is known as ours";
     EXPECT_EQ(own->app.id, "quillory");
 
-    focusLedger();
+    const auto program = [&] { return windowOf(*probe_, "quillory"); };
+    moveTo("[app_id=\"^quillory$\"]", 2, program);
+    writeAndWait("while its window is on workspace 2");
+    fixture_.advance(interval);
+    EXPECT_EQ(rows().size(), 2u) << model.status().toStdString();
+
+    moveTo("[app_id=\"^quillory$\"]", 1, program);
+    ASSERT_TRUE(serving([&] {
+        own = program();
+        return own && own->frame.width < 1920 && own->frame.x > 0;
+    }));
     writeAndWait("beside its window");
     fixture_.advance(interval);
-    EXPECT_EQ(model.status(), "Skipped while a Quillory window is on the screen");
-    EXPECT_EQ(rows().size(), 1u);
+    ASSERT_EQ(rows().size(), 3u) << model.status().toStdString();
+    EXPECT_GT(coveredShare(picture(rows().front()), own->frame), 0.95) << "its window is painted over where it lies";
 
     quillory.signal(SIGTERM);
     EXPECT_EQ(quillory.exitCode(), 0);
-    ASSERT_TRUE(serving([&] { return !windowOf(*probe_, "quillory"); }));
-    writeAndWait("after it quit");
-    fixture_.advance(interval);
-    EXPECT_EQ(rows().size(), 2u) << model.status().toStdString();
 }
 
 // The screen lock as a wlroots session can know it: logind's hint, and nothing at all when no

@@ -92,6 +92,23 @@ TEST(DesktopFound, AReasonInShortIsItsFirstSentence) {
     for (const auto& [reason, brief] : cases) EXPECT_EQ(found.brief(reason).toStdString(), brief.toStdString());
 }
 
+// On a wlroots desktop whose screen cannot place Quillory's windows (no compositor interface
+// says where they are), an open one stops recording: one sentence says so, in what recording
+// there needs; where Sway places them, nothing is said.
+TEST(DesktopFound, AWlrootsDesktopThatCannotPlaceOurWindowsSaysAnOpenOneStopsRecording) {
+    const ScreenBackend wlroots{"wlroots", SessionKind::wayland, {}, {}, {}};
+    const ScreenChoice choice{SessionKind::wayland, "labwc", &wlroots, {}};
+    const DesktopFound shown = DesktopFound::describe(choice, OwnWindows::shown);
+    EXPECT_EQ(shown.ownWindowsNote.toStdString(),
+              "This desktop does not tell Quillory where its own windows are, so nothing is recorded while a "
+              "Quillory window is open; close or minimise it to record.");
+    EXPECT_TRUE(shown.needs.endsWith(shown.ownWindowsNote));
+    EXPECT_TRUE(shown.needs.contains(shown.lockNote));
+    const DesktopFound placed = DesktopFound::describe(choice, OwnWindows::paintedOver);
+    EXPECT_TRUE(placed.ownWindowsNote.isEmpty());
+    EXPECT_FALSE(placed.needs.contains(QLatin1String("close or minimise")));
+}
+
 // Turning the extension on is the owner's consent, and a new one is loaded only at the next login.
 TEST(DesktopFound, GnomeSaysWhatItsExtensionDoesAndWhenItLoads) {
     const ScreenBackend gnome{"GNOME", SessionKind::wayland, {}, {}, {}};

@@ -4,6 +4,7 @@
 #include "app/look/switch.h"
 #include "app/model/app_model.h"
 #include "app/settings/general_section.h"
+#include "app/settings/preferences_view.h"
 #include "settings_fixture.h"
 #include "support/app/model_fixture.h"
 
@@ -100,6 +101,23 @@ TEST_F(GeneralSectionTest, ADesktopNoBackendServesIsNamedWithWhyRecordingIsOffAn
     EXPECT_TRUE(section.permissionStatus()->textLabel()->text().startsWith(
         QStringLiteral("Recording is off: on this desktop Quillory cannot tell which application is in front")));
     EXPECT_TRUE(section.permissionPanel()->noteLabel()->text().startsWith(model.services().desktop.needs));
+}
+
+// Where the desktop cannot place Quillory's windows, the Permission panel says in one sentence
+// that an open one stops recording.
+TEST_F(GeneralSectionTest, ADesktopThatCannotPlaceOurWindowsSaysAnOpenOneStopsRecording) {
+    ModelServices services = fixture_.services();
+    const ScreenBackend wlroots{"wlroots", SessionKind::wayland, {}, {}, {}};
+    services.desktop = DesktopFound::describe({SessionKind::wayland, "labwc", &wlroots, {}}, OwnWindows::shown);
+    AppModel& model = fixture_.start(std::move(services));
+    GeneralSection section(model);
+    EXPECT_TRUE(section.permissionPanel()->noteLabel()->text().contains(
+        QStringLiteral("nothing is recorded while a Quillory window is open; close or minimise it to record.")));
+    // The settings window (of one size) at this section, for a person to look at.
+    PreferencesView view(model);
+    view.setSection(PreferencesView::Section::general);
+    QCoreApplication::processEvents();
+    testing::snapshot(&view, QStringLiteral("settings_general_own_windows"));
 }
 
 TEST_F(GeneralSectionTest, InDemoModeTheSwitchesShowTheModelButCannotChange) {

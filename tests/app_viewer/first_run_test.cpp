@@ -298,6 +298,43 @@ TEST_F(FirstRunTest, TheReadyStepSaysWhatTheLockNeedsWhereTheDesktopCannotTell) 
     }
 }
 
+// Where the desktop does not tell where Quillory's windows are, the step to start and the wait
+// for the first screenshot say in one sentence that an open Quillory window stops recording;
+// where the compositor tells it (Sway), nothing is said.
+TEST_F(FirstRunTest, TheStepsSayAnOpenWindowStopsRecordingWhereTheDesktopCannotPlaceIt) {
+    const ScreenBackend wlroots{"wlroots", SessionKind::wayland, {}, {}, {}};
+    const ScreenChoice labwc{SessionKind::wayland, "labwc", &wlroots, {}};
+    const QString sentence = QStringLiteral("This desktop does not tell Quillory where its own windows are, so nothing "
+                                            "is recorded while a Quillory window is open; close or minimise it to record.");
+    for (const OwnWindows own : {OwnWindows::shown, OwnWindows::paintedOver}) {
+        const bool says = own == OwnWindows::shown;
+        SCOPED_TRACE(says ? "a desktop that does not place windows" : "Sway, which places them");
+        testing::ModelFixture fixture;
+        ModelServices services = fixture.services();
+        services.desktop = DesktopFound::describe(labwc, own);
+        AppModel& model = fixture.start(std::move(services));
+        WorkspaceState state;
+        EmptyState empty(model, state);
+        empty.setFlags({true, false});
+        empty.resize(776, 640);
+        const FirstRunView* view = empty.findChild<FirstRunView*>();
+        ASSERT_TRUE(view);
+        ASSERT_EQ(shown(*view), Shown::start);
+        EXPECT_EQ(view->ownWindowsNote()->isHidden(), !says);
+        if (!says) continue;
+        EXPECT_EQ(view->ownWindowsNote()->text(), sentence);
+        testing::snapshot(&empty, QStringLiteral("first_run_ready_own_windows"), 1);
+        empty.resize(480, 640);
+        testing::snapshot(&empty, QStringLiteral("first_run_ready_own_windows_narrowest"), 1);
+
+        model.toggleRecording();
+        ASSERT_EQ(view->choice().step, FirstRun::waiting);
+        EXPECT_FALSE(view->ownWindowsNote()->isHidden());
+        EXPECT_LE(empty.page()->minimumSizeHint().height(), empty.page()->heightForWidth(480));
+        testing::snapshot(&empty, QStringLiteral("first_run_waiting_own_windows_narrowest"), 1);
+    }
+}
+
 TEST_F(FirstRunTest, StartIsDisabledWithoutALibrary) {
     testing::ModelFixture fixture;
     std::ofstream(fixture.library()) << "a file where the library folder belongs";

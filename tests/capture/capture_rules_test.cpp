@@ -103,6 +103,26 @@ TEST(CaptureRules, EachMissingOrChangedFactSkipsTheCapture) {
          {CaptureSkip::ownWindowVisible, false, false}},
         {"our window shows and the backend paints it over",
          [](RuleWorld& w) { addEverywhere(w, windowAt(40, ours, {1400, 100, 400, 300})); }, {std::nullopt, false, true}},
+        {"our window shows where the backend that paints over cannot place it",
+         [](RuleWorld& w) {
+             ScreenWindow own = windowAt(40, ours, leftDisplay.frame);
+             own.placed = false;
+             addEverywhere(w, own);
+         },
+         {CaptureSkip::ownWindowVisible, false, false}},
+        {"our window cannot be placed only after the pixels",
+         [](RuleWorld& w) {
+             addEverywhere(w, windowAt(40, ours, {1400, 100, 400, 300}));
+             w.windowsAfter.back().placed = false;
+         },
+         {CaptureSkip::ownWindowVisible, false, true}},
+        {"our window that cannot be placed is on the other display",
+         [](RuleWorld& w) {
+             ScreenWindow own = windowAt(40, ours, rightDisplay.frame);
+             own.placed = false;
+             addEverywhere(w, own);
+         },
+         {std::nullopt, false, true}},
         {"our window shows and the desktop leaves it out",
          [](RuleWorld& w) {
              w.own = OwnWindows::leftOut;

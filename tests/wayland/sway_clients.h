@@ -1,6 +1,10 @@
 // Clients of the private headless Sway that scripts/with-sway starts: programs started by a
-// test and ended with it, bare windows of one colour, swaymsg commands and bounded waiting.
+// test and ended with it, bare windows of one colour, swaymsg commands, bounded waiting, and
+// Sway's views as a screen reads them, altered on the way.
 #pragma once
+
+#include "platform/wayland/sway_ipc.h"
+#include "platform/wayland/wayland_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +114,38 @@ inline pid_t bare(Clients& clients, const std::string& title, std::uint32_t rgb,
 inline void swaymsg(const std::string& command) {
     const std::string line = "swaymsg '" + command + "' >/dev/null";
     ASSERT_EQ(std::system(line.c_str()), 0) << command;
+}
+
+// Sway's views, changed by `change` before the screen sees them (`change` may throw, as a
+// reading that fails does).
+class AlteredViews final : public wayland::CompositorViews {
+public:
+    using Change = std::function<void(std::vector<wayland::CompositorView>&)>;
+    AlteredViews(std::unique_ptr<wayland::CompositorViews> sway, Change change)
+        : sway_(std::move(sway)), change_(std::move(change)) {}
+    std::vector<wayland::CompositorView> read() override {
+        auto views = sway_->read();
+        change_(views);
+        return views;
+    }
+
+private:
+    std::unique_ptr<wayland::CompositorViews> sway_;
+    Change change_;
+};
+
+// Screen options whose compositor views are Sway's altered by `change`; without a change, none
+// at all (a compositor with no interface of its own).
+inline wayland::WaylandScreenOptions alteredSway(AlteredViews::Change change = {}) {
+    wayland::WaylandScreenOptions options;
+    options.compositorViews = [change](std::int32_t pid) -> std::unique_ptr<wayland::CompositorViews> {
+        if (!change) return nullptr;
+        auto sway = wayland::swayViews(pid);
+        EXPECT_TRUE(sway) << "Sway's IPC does not answer for this compositor";
+        if (!sway) return nullptr;
+        return std::make_unique<AlteredViews>(std::move(sway), change);
+    };
+    return options;
 }
 
 }  // namespace quillory::testing

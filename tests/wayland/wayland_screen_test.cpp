@@ -1,13 +1,16 @@
 // The Wayland screen layer in a headless Sway that scripts/with-sway starts: outputs,
 // windows of real clients (foot, KeePassXC, bare windows with and without an application
-// id), screenshots with their pixels, and application switches.
+// id) with where Sway shows them, screenshots with their pixels and our windows painted over,
+// and application switches.
 #include "platform/wayland/wayland_screen.h"
 
+#include "platform/wayland/sway_ipc.h"
 #include "support/switch_log.h"
 #include "wayland/sway_clients.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <string>
 #include <vector>
@@ -70,14 +73,16 @@ TEST_F(WaylandScreenTest, TheOutputIsListedWithItsNameAndLogicalFrame) {
 }
 
 TEST_F(WaylandScreenTest, FootIsReadWithItsApplicationIdAndTitle) {
-    clients_.start({"foot", "--title", "quillory notes", "sh", "-c", "while :; do date; sleep 1; done"});
+    const pid_t pid = clients_.start({"foot", "--title", "quillory notes", "sh", "-c", "while :; do date; sleep 1; done"});
     ASSERT_TRUE(eventually([&] { return windowTitled(screen(), "quillory notes").has_value(); }));
     const ScreenWindow foot = *windowTitled(screen(), "quillory notes");
     EXPECT_EQ(foot.app.id, "foot");  // the desktop entry foot.desktop
     EXPECT_EQ(foot.app.name, "Foot");
+    EXPECT_EQ(foot.app.pid, pid);  // as Sway tells it
     EXPECT_FALSE(foot.app.ours);
     EXPECT_TRUE(foot.isApplicationWindow());
     EXPECT_EQ(foot.frame, (ScreenRect{0, 0, 1920, 1080}));
+    EXPECT_TRUE(foot.placed);
     ASSERT_TRUE(eventually([&] {
         const auto front = screen().frontWindow();
         return front && front->id == foot.id;
@@ -131,16 +136,201 @@ TEST_F(WaylandScreenTest, AWindowThatNamesNoApplicationHasNoId) {
     EXPECT_EQ(front->app.id, "");
 }
 
-// Where our window lies on its output is not known, so the screenshots neither leave it out
-// nor paint it over: the capture step waits while it is on the display.
+// Without the compositor's own interface, where our window lies on its output is not known, so
+// the screenshots neither leave it out nor paint it over: the capture step waits while it is on
+// the display. Its application id tells it either way.
 TEST_F(WaylandScreenTest, OurOwnWindowsAreKnownByTheirApplicationId) {
-    EXPECT_EQ(screen().ownWindows(), OwnWindows::shown);
+    const auto protocolsOnly = openScreen(quillory::testing::alteredSway());
+    EXPECT_EQ(protocolsOnly->ownWindows(), OwnWindows::shown);
+    EXPECT_EQ(screen().ownWindows(), OwnWindows::paintedOver);
     bare(clients_, "other window", 0xe0e020, "org.example.Other");
     bare(clients_, "own window", 0xff00ff, "quillory");
     ASSERT_TRUE(eventually([&] { return windowTitled(screen(), "own window").has_value(); }));
     ASSERT_TRUE(eventually([&] { return windowTitled(screen(), "other window").has_value(); }));
-    EXPECT_TRUE(windowTitled(screen(), "own window")->app.ours);
-    EXPECT_FALSE(windowTitled(screen(), "other window")->app.ours);
+    for (ScreenSource* each : {&screen(), protocolsOnly.get()}) {
+        EXPECT_TRUE(windowTitled(*each, "own window")->app.ours);
+        EXPECT_FALSE(windowTitled(*each, "other window")->app.ours);
+    }
+}
+
+// Sway tells which windows show and where: one on another workspace is not on screen, two
+// tiled side by side each hold their half, and each is placed.
+TEST_F(WaylandScreenTest, SwayTellsWhichWindowsShowAndWhere) {
+    const pid_t leftPid = bare(clients_, "left", 0x2060c0, "org.example.Left");
+    ASSERT_TRUE(eventually([&] { return windowTitled(screen(), "left").has_value(); }));
+    swaymsg("layout splith");
+    bare(clients_, "right", 0xc04020, "org.example.Right");
+    const auto frameOf = [&](const std::string& title) -> std::optional<ScreenRect> {
+        const auto window = windowTitled(screen(), title);
+        if (!window) return std::nullopt;
+        EXPECT_TRUE(window->placed) << title;
+        return window->frame;
+    };
+    ASSERT_TRUE(eventually([&] { return frameOf("right") == ScreenRect{960, 0, 960, 1080}; }));
+    EXPECT_EQ(frameOf("left"), (ScreenRect{0, 0, 960, 1080}));
+    EXPECT_EQ(windowTitled(screen(), "left")->app.pid, leftPid);
+    const auto front = screen().frontWindow();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->title, "right");
+    EXPECT_EQ(front->frame, (ScreenRect{960, 0, 960, 1080}));
+
+    swaymsg("[title=\"^left$\"] move container to workspace 2");
+    ASSERT_TRUE(eventually([&] { return !windowTitled(screen(), "left"); }));
+    EXPECT_TRUE(eventually([&] { return frameOf("right") == ScreenRect{0, 0, 1920, 1080}; }));
+    const Screenshot shot = screen().screenshot(screen().displays().at(0));
+    EXPECT_FALSE(shot.showedAnyOf({"org.example.left"}));
+    EXPECT_TRUE(shot.showedAnyOf({"org.example.right"}));
+
+    swaymsg("workspace 2");
+    EXPECT_TRUE(eventually([&] { return frameOf("left") == ScreenRect{0, 0, 1920, 1080} && !windowTitled(screen(), "right"); }));
+    swaymsg("workspace 1");
+
+    // Tabbed: only the tab in front shows.
+    swaymsg("[title=\"^left$\"] move container to workspace 1");
+    ASSERT_TRUE(eventually([&] { return windowTitled(screen(), "left").has_value(); }));
+    swaymsg("layout tabbed");
+    swaymsg("[title=\"^right$\"] focus");
+    EXPECT_TRUE(eventually([&] { return windowTitled(screen(), "right") && !windowTitled(screen(), "left"); }));
+    swaymsg("layout splith");
+}
+
+// Our windows, known by their process here, are painted over where Sway places them, in the
+// output's own pixels: twice as many as points at scale 2.
+TEST_F(WaylandScreenTest, OurWindowsArePaintedOverAtTheirPlaceInTheOutputsPixels) {
+    constexpr std::uint32_t yellow = 0xe0e020, magenta = 0xff00ff;
+    constexpr std::uint32_t cover =
+        std::uint32_t(ScreenSource::coverRed) << 16 | std::uint32_t(ScreenSource::coverGreen) << 8 | ScreenSource::coverBlue;
+    bare(clients_, "other window", yellow, "org.example.Other");
+    ASSERT_TRUE(eventually([&] { return windowTitled(screen(), "other window").has_value(); }));
+    swaymsg("layout splith");
+    WaylandScreenOptions options;
+    options.ownPid = bare(clients_, "mine", magenta, "org.example.Mine");
+    const auto mine = openScreen(options);
+    ASSERT_EQ(mine->ownWindows(), OwnWindows::paintedOver);
+    ASSERT_TRUE(eventually([&] {
+        const auto window = windowTitled(*mine, "mine");
+        return window && window->app.ours && window->frame == ScreenRect{960, 0, 960, 1080};
+    }));
+
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        swaymsg("output HEADLESS-1 scale " + std::to_string(scale));
+        const double points = 1920.0 / scale;
+        ASSERT_TRUE(eventually([&] {
+            const auto displays = mine->displays();
+            const auto window = windowTitled(*mine, "mine");
+            return !displays.empty() && displays[0].frame.width == points && window &&
+                   window->frame == ScreenRect{points / 2, 0, points / 2, 1080.0 / scale};
+        }));
+        Screenshot shot;
+        const auto colourAt = [&](int x, int y) {
+            const std::uint8_t* p = shot.image.pixels.data() + std::size_t(y) * shot.image.stride + std::size_t(x) * 4;
+            return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+        };
+        // Until both windows drew at the new scale, and ours is covered to its edge.
+        ASSERT_TRUE(eventually([&] {
+            shot = mine->screenshot(mine->displays().at(0));
+            return shot.image.width == 1920 && colourAt(940, 540) == yellow && colourAt(960, 540) == cover &&
+                   colourAt(1919, 1079) == cover && colourAt(0, 0) == yellow;
+        })) << std::hex << colourAt(940, 540) << " " << colourAt(960, 540) << " " << colourAt(1919, 1079);
+        bool magentaLeft = false;
+        for (int y = 0; y < shot.image.height; y += 7)
+            for (int x = 0; x < shot.image.width; x += 7) magentaLeft |= colourAt(x, y) == magenta;
+        EXPECT_FALSE(magentaLeft);
+    }
+    swaymsg("output HEADLESS-1 scale 1");
+    ASSERT_TRUE(eventually([&] { return mine->displays().at(0).frame.width == 1920; }));
+}
+
+// Where Sway's views do not say it, a window counts as the protocols alone tell it: on every
+// output it is on, shown unless minimised, its place unknown. Our window is then one the
+// screenshots cannot paint over.
+TEST_F(WaylandScreenTest, AWindowTheViewsDoNotPlaceCountsAsTheProtocolsTellIt) {
+    const auto retitle = [](std::vector<wayland::CompositorView>& views) {
+        for (auto& view : views)
+            if (view.title == "own window") view.title = "renamed meanwhile";
+    };
+    const auto fail = [](std::vector<wayland::CompositorView>&) { throw ScreenError("Sway did not answer."); };
+    struct Case {
+        const char* name;
+        WaylandScreenOptions options;
+        OwnWindows own;
+        bool otherPlaced;
+    };
+    const Case cases[] = {
+        {"a compositor without views", quillory::testing::alteredSway(), OwnWindows::shown, false},
+        {"a reading that fails", quillory::testing::alteredSway(fail), OwnWindows::paintedOver, false},
+        {"our view that cannot be matched", quillory::testing::alteredSway(retitle), OwnWindows::paintedOver, true},
+    };
+    bare(clients_, "hidden window", 0x20e0e0, "org.example.Hidden");
+    ASSERT_TRUE(eventually([&] { return windowTitled(screen(), "hidden window").has_value(); }));
+    swaymsg("[title=\"^hidden window$\"] move container to workspace 2");
+    bare(clients_, "other window", 0xe0e020, "org.example.Other");
+    bare(clients_, "own window", 0xff00ff, "quillory");
+    ASSERT_TRUE(eventually([&] { return windowTitled(screen(), "own window").has_value(); }));
+    ASSERT_TRUE(eventually([&] { return !windowTitled(screen(), "hidden window"); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto altered = openScreen(c.options);
+        EXPECT_EQ(altered->ownWindows(), c.own);
+        const auto own = windowTitled(*altered, "own window");
+        ASSERT_TRUE(own);
+        EXPECT_TRUE(own->app.ours);
+        EXPECT_FALSE(own->placed);
+        EXPECT_EQ(own->frame, (ScreenRect{0, 0, 1920, 1080}));
+        EXPECT_EQ(windowTitled(*altered, "other window")->placed, c.otherPlaced);
+        // Shown as far as the protocols can tell only where nothing says otherwise.
+        EXPECT_EQ(windowTitled(*altered, "hidden window").has_value(), !c.otherPlaced);
+        const Screenshot shot = altered->screenshot(altered->displays().at(0));
+        for (const auto* windows : {&shot.windowsBefore, &shot.windowsAfter}) {
+            const auto mine = std::find_if(windows->begin(), windows->end(),
+                                           [](const ScreenWindow& w) { return w.title == "own window"; });
+            ASSERT_NE(mine, windows->end());
+            EXPECT_FALSE(mine->placed);
+        }
+    }
+}
+
+// An XWayland window has no application id: the toplevel protocol gives its X11 class in its
+// place, and Sway's view carries the same class, so the two are matched and the window placed.
+TEST_F(WaylandScreenTest, AnXWaylandWindowIsMatchedToItsViewByItsClass) {
+    // Sway starts it, and XWayland with it; it is ended by the process id Sway tells.
+    swaymsg("exec xterm -T x11-window -class Quillory.Probe");
+    struct Ending {
+        ~Ending() {
+            const auto shown = [] {
+                for (const CompositorView& view : SwayIpc(std::getenv("SWAYSOCK")).read())
+                    if (view.title == "x11-window") return view.pid;
+                return std::int32_t(-1);
+            };
+            if (const std::int32_t pid = shown(); pid > 0) kill(pid, SIGTERM);
+            // Gone before the next test lists windows.
+            EXPECT_TRUE(eventually([&] { return shown() < 0; }));
+        }
+    } ending;
+    ASSERT_TRUE(eventually([&] { return windowTitled(screen(), "x11-window").has_value(); }, 30s));
+    // The view may come a moment after the toplevel, and it names its process a moment later.
+    std::optional<ScreenWindow> xterm;
+    EXPECT_TRUE(eventually([&] {
+        xterm = windowTitled(screen(), "x11-window");
+        return xterm && xterm->placed && xterm->app.pid > 0;
+    }));
+    ASSERT_TRUE(xterm);
+    EXPECT_EQ(xterm->app.id, "quillory.probe");
+    EXPECT_EQ(xterm->frame, (ScreenRect{0, 0, 1920, 1080}));
+}
+
+// Sway's IPC is read only when the process answering there is the compositor itself, not a
+// Sway session around a nested desktop.
+TEST_F(WaylandScreenTest, SwaysViewsAreReadOnlyFromTheCompositorItself) {
+    const char* socket = std::getenv("SWAYSOCK");
+    ASSERT_TRUE(socket);
+    const std::int32_t sway = SwayIpc(socket).peerPid();
+    ASSERT_GT(sway, 0);
+    EXPECT_TRUE(swayViews(sway));
+    EXPECT_FALSE(swayViews(sway + 1));
+    EXPECT_EQ(SwayIpc("/nonexistent/sway-ipc.sock").peerPid(), 0);
+    EXPECT_THROW(SwayIpc("/nonexistent/sway-ipc.sock").read(), ScreenError);
 }
 
 TEST_F(WaylandScreenTest, WindowsListTheActiveOneFirstAndDropClosedOnes) {

@@ -72,7 +72,7 @@ QString DesktopFound::brief(const QString& reason) const {
     return firstSentence(reason);
 }
 
-DesktopFound DesktopFound::describe(const ScreenChoice& choice) {
+DesktopFound DesktopFound::describe(const ScreenChoice& choice, OwnWindows own) {
     DesktopFound found;
     const QString session = sessionName(choice.kind);
     if (choice.kind == SessionKind::none) found.desktop = tr("No desktop session");
@@ -99,8 +99,12 @@ DesktopFound DesktopFound::describe(const ScreenChoice& choice) {
         found.lockNote = tr("Quillory captures nothing while it cannot tell whether the screen is locked. A locker "
                             "that tells logind (started by loginctl lock-session, or one that sets the session's "
                             "locked hint) or a screen saver service lets it know.");
+        if (own == OwnWindows::shown)
+            found.ownWindowsNote = tr("This desktop does not tell Quillory where its own windows are, so nothing is "
+                                      "recorded while a Quillory window is open; close or minimise it to record.");
         found.needs = tr("Quillory reads the screen and its windows through the compositor, without a dialog.") +
                       QLatin1Char(' ') + found.lockNote;
+        if (!found.ownWindowsNote.isEmpty()) found.needs += QLatin1Char(' ') + found.ownWindowsNote;
         return found;
     }
     QString missing;
@@ -144,11 +148,12 @@ ModelServices ModelServices::forThisDesktop() {
     services.settings = std::make_shared<IniSettingsFile>();
     // Nothing X11 is opened unless the session is X11's.
     const ScreenChoice choice = chooseScreenBackend(platform::thisSession(), platform::screenBackends());
-    services.desktop = DesktopFound::describe(choice);
     if (choice.backend) {
         services.screen = choice.backend->openScreen();
         services.appSwitches = choice.backend->openAppSwitches();
+        services.desktop = DesktopFound::describe(choice, services.screen->ownWindows());
     } else {
+        services.desktop = DesktopFound::describe(choice);
         services.screen = unavailableScreen(services.desktop.offReason.value_or(QString()).toStdString());
         services.appSwitches = silentAppSwitchWatcher();
     }

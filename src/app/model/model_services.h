@@ -40,9 +40,13 @@ struct DesktopFound {
     // Where the desktop itself does not tell whether the screen is locked: that nothing is
     // captured while that is unknown, and what lets Quillory know. Empty elsewhere.
     QString lockNote;
+    // Where the desktop does not tell where Quillory's own windows are, so that the screen
+    // shows them (`own` of the backend's screen is OwnWindows::shown): that an open one stops
+    // recording. Empty elsewhere.
+    QString ownWindowsNote;
 
-    // The texts for a choice of backend.
-    static DesktopFound describe(const ScreenChoice& choice);
+    // The texts for a choice of backend whose screen does `own` about Quillory's windows.
+    static DesktopFound describe(const ScreenChoice& choice, OwnWindows own = OwnWindows::paintedOver);
 
     // A reason the screen gives in a short sentence: the short form of the off reason, or the
     // reason's first sentence (the screen layers lead with what is wrong, then say what to do).

@@ -78,6 +78,10 @@ struct ScreenWindow {
     std::string title;
     WindowKind kind = WindowKind::normal;
     bool managed = true;   // false: placed by the application itself (override-redirect)
+    // Whether `frame` is where the window lies. False when the backend knows only which
+    // displays show it (the frame then holds those displays): such a window cannot be painted
+    // over.
+    bool placed = true;
 
     // A main, dialog or utility window that the window manager manages: the windows the
     // front window is chosen from. Every other kind still counts when an excluded
@@ -105,7 +109,8 @@ struct Screenshot {
 // What a backend does about this process's own windows in its screenshots.
 enum class OwnWindows {
     leftOut,      // the desktop leaves them out of the picture
-    paintedOver,  // their place is painted over in the cover colour
+    paintedOver,  // their place is painted over in the cover colour (a capture is skipped
+                  // while one whose place is not known is on the captured display)
     shown,        // neither: a capture is skipped while one of them is on the captured display
 };
 

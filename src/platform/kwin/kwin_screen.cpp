@@ -1,5 +1,6 @@
 #include "platform/kwin/kwin_screen.h"
 
+#include "core/capture/screen_cover.h"
 #include "platform/kwin/kwin_client.h"
 #include "platform/x11/area_average.h"
 #include "platform/x11/rect_region.h"
@@ -13,7 +14,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <cmath>
 #include <mutex>
 
 #include <fcntl.h>
@@ -71,26 +71,6 @@ std::vector<ScreenWindow> visible(const KWinReading& reading, x11::AppIdentities
     for (const KWinWindow& w : reading.windows)
         if (!w.minimized) list.push_back(windowOf(w, identities, ownPid));
     return list;
-}
-
-// Paints `rect` (in the displays' coordinates) over `image` of `display`.
-void paintOver(ScreenImage& image, const ScreenDisplay& display, const ScreenRect& rect) {
-    if (display.frame.width <= 0 || display.frame.height <= 0) return;
-    const double sx = image.width / display.frame.width, sy = image.height / display.frame.height;
-    const int left = std::clamp(static_cast<int>(std::floor((rect.x - display.frame.x) * sx)), 0, image.width);
-    const int top = std::clamp(static_cast<int>(std::floor((rect.y - display.frame.y) * sy)), 0, image.height);
-    const int right =
-        std::clamp(static_cast<int>(std::ceil((rect.x + rect.width - display.frame.x) * sx)), 0, image.width);
-    const int bottom =
-        std::clamp(static_cast<int>(std::ceil((rect.y + rect.height - display.frame.y) * sy)), 0, image.height);
-    for (int y = top; y < bottom; ++y) {
-        std::uint8_t* row = image.pixels.data() + std::size_t(y) * image.stride;
-        for (int x = left; x < right; ++x) {
-            row[x * 4] = ScreenSource::coverBlue;
-            row[x * 4 + 1] = ScreenSource::coverGreen;
-            row[x * 4 + 2] = ScreenSource::coverRed;
-        }
-    }
 }
 
 // Where this process's windows show in either reading: each one's frame less the windows
@@ -158,7 +138,7 @@ public:
 
         if (!client_.hidesOwnWindows()) {
             // Where KWin placed our windows just before and just after the picture.
-            for (const ScreenRect& rect : ownAreas(before, after, ownPid_)) paintOver(image, target, rect);
+            for (const ScreenRect& rect : ownAreas(before, after, ownPid_)) ScreenCover::paint(image, target, rect);
         }
 
         Screenshot shot;

@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace quillory::wayland {
@@ -265,6 +266,10 @@ WaylandClient::WaylandClient(const std::string& display, FrontChanged onFront) :
     display_ = wl_display_connect(display.empty() ? nullptr : display.c_str());
     if (!display_) return;
     globals_.connected = true;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(wl_display_get_fd(display_), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0)
+        compositorPid_ = std::int32_t(peer.pid);
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &Handlers::registryListener, this);

@@ -78,6 +78,8 @@ public:
     // None when the compositor serves this layer; else the sentence that says why not.
     std::optional<std::string> unavailableReason() const;
     const WaylandGlobals& globals() const { return globals_; }
+    // The process of the compositor at the other end; 0 when it cannot be told.
+    std::int32_t compositorPid() const { return compositorPid_; }
 
     // The outputs, and the toplevels as last completed, after a round trip that lets every
     // change the compositor already made arrive. Throws ScreenError when the connection is
@@ -126,6 +128,7 @@ private:
     std::optional<std::uint32_t> frontId_;
     FrontChanged onFront_;
     WaylandGlobals globals_;
+    std::int32_t compositorPid_ = 0;
     std::string failure_;  // set once the connection broke (on the thread, read under mutex_)
 
     struct Buffer;

@@ -1,9 +1,14 @@
 #include "platform/wayland/wayland_screen.h"
 
+#include "core/capture/screen_cover.h"
+#include "platform/wayland/compositor_views.h"
+#include "platform/wayland/sway_ipc.h"
 #include "platform/wayland/wayland_client.h"
 
 #include <algorithm>
 #include <mutex>
+
+#include <unistd.h>
 
 namespace quillory::wayland {
 
@@ -23,24 +28,39 @@ ScreenRect unite(const ScreenRect& a, const ScreenRect& b) {
     return {left, top, right - left, bottom - top};
 }
 
+// The toplevels as last completed, and the compositor's views read beside them: none when
+// the compositor offers no interface of its own or its reading failed.
+struct Reading {
+    std::vector<Toplevel> toplevels;
+    std::optional<std::vector<CompositorView>> views;
+};
+
+// Ids of windows that only the compositor's views list (one that maps between the two
+// readings): apart from the toplevels' ids, which count from 1.
+constexpr std::uint32_t viewOnlyId = 0x80000000u;
+
 // Names windows as the screen layer does: one id per application, ours marked.
 class Namer {
 public:
     explicit Namer(const WaylandScreenOptions& options)
         : ownAppIds_(options.ownAppIds),
-          identities_(options.identities ? options.identities : std::make_shared<x11::AppIdentities>()) {}
+          identities_(options.identities ? options.identities : std::make_shared<x11::AppIdentities>()),
+          ownPid_(options.ownPid != 0 ? options.ownPid : std::int32_t(getpid())) {}
 
-    ScreenApp app(const std::string& appId) const {
+    ScreenApp app(const std::string& appId, std::int32_t pid = 0) const {
         // A window that names no application cannot be told apart from an excluded one.
         if (appId.empty()) return {};
         x11::WindowHints hints;
         hints.gtkApplicationId = appId;
         hints.windowClass = appId;
         ScreenApp app = identities_->identify(hints);
-        app.ours = std::find(ownAppIds_.begin(), ownAppIds_.end(), appId) != ownAppIds_.end();
+        app.pid = pid;
+        app.ours = (pid > 0 && pid == ownPid_) ||
+                   std::find(ownAppIds_.begin(), ownAppIds_.end(), appId) != ownAppIds_.end();
         return app;
     }
 
+    // A toplevel as the protocols tell it: on the outputs it is on, its place there unknown.
     ScreenWindow window(const Toplevel& t, const std::vector<Output>& outputs) const {
         ScreenWindow w;
         w.id = t.id;
@@ -48,6 +68,7 @@ public:
         w.title = t.title;
         w.kind = WindowKind::normal;
         w.managed = true;
+        w.placed = false;
         for (const Output& o : outputs)
             if (std::find(t.outputs.begin(), t.outputs.end(), o.global) != t.outputs.end())
                 w.frame = unite(w.frame, o.frame);
@@ -57,51 +78,96 @@ public:
         return w;
     }
 
-    // The windows not minimised, the active one first, then in the order they opened.
-    std::vector<ScreenWindow> visible(const std::vector<Toplevel>& toplevels, const std::vector<Output>& outputs) const {
+    // A window the compositor's view places.
+    ScreenWindow window(std::uint32_t id, const CompositorView& view) const {
+        ScreenWindow w;
+        w.id = id;
+        w.app = app(view.appId, view.pid);
+        w.title = view.title;
+        w.frame = view.frame;
+        return w;
+    }
+
+    // The active toplevel (none when none is), placed by its view where it has one.
+    std::optional<ScreenWindow> front(const Reading& reading, const std::vector<Output>& outputs) const {
+        const auto match = matched(reading);
+        for (std::size_t i = 0; i < reading.toplevels.size(); ++i) {
+            const Toplevel& t = reading.toplevels[i];
+            if (!t.activated) continue;
+            if (match[i]) return window(t.id, (*reading.views)[*match[i]]);
+            return window(t, outputs);
+        }
+        return std::nullopt;
+    }
+
+    // The windows on screen: the active one first, then in the order they opened, then those
+    // only the views list. A matched toplevel counts when its view is shown; any other when it
+    // is not minimised.
+    std::vector<ScreenWindow> visible(const Reading& reading, const std::vector<Output>& outputs) const {
+        const auto match = matched(reading);
+        std::vector<bool> taken(reading.views ? reading.views->size() : 0);
+        for (const auto& m : match)
+            if (m) taken[*m] = true;
         std::vector<ScreenWindow> list;
         for (int pass = 0; pass < 2; ++pass)
-            for (const Toplevel& t : toplevels)
-                if (!t.minimized && t.activated == (pass == 0)) list.push_back(window(t, outputs));
+            for (std::size_t i = 0; i < reading.toplevels.size(); ++i) {
+                const Toplevel& t = reading.toplevels[i];
+                if (t.activated != (pass == 0)) continue;
+                if (match[i]) {
+                    const CompositorView& view = (*reading.views)[*match[i]];
+                    if (view.visible) list.push_back(window(t.id, view));
+                } else if (!t.minimized) {
+                    list.push_back(window(t, outputs));
+                }
+            }
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            const CompositorView& view = (*reading.views)[i];
+            if (!taken[i] && view.visible) list.push_back(window(viewOnlyId | std::uint32_t(view.id), view));
+        }
         return list;
     }
 
 private:
+    static std::vector<std::optional<std::size_t>> matched(const Reading& reading) {
+        if (!reading.views) return std::vector<std::optional<std::size_t>>(reading.toplevels.size());
+        return matchViews(reading.toplevels, *reading.views);
+    }
+
     std::vector<std::string> ownAppIds_;
     std::shared_ptr<x11::AppIdentities> identities_;
+    std::int32_t ownPid_;
 };
 
 class WaylandScreen : public ScreenSource {
 public:
-    explicit WaylandScreen(const WaylandScreenOptions& options) : namer_(options), client_(options.display) {}
+    explicit WaylandScreen(const WaylandScreenOptions& options) : namer_(options), client_(options.display) {
+        if (client_.unavailableReason()) return;
+        views_ = options.compositorViews ? options.compositorViews(client_.compositorPid())
+                                         : swayViews(client_.compositorPid());
+    }
 
     std::optional<std::string> unavailableReason() override { return client_.unavailableReason(); }
 
     std::vector<ScreenDisplay> displays() override {
         if (client_.unavailableReason()) return {};
         std::vector<ScreenDisplay> list;
-        for (const Output& o : client_.outputs()) {
-            ScreenDisplay d;
-            d.id = displayId(o.name);
-            d.name = o.name;
-            d.frame = o.frame;
-            // Wayland knows no primary output: the first the compositor announced stands in.
-            d.primary = list.empty();
-            list.push_back(d);
-        }
+        for (const Output& o : client_.outputs()) list.push_back(displayOf(o, list.empty()));
         return list;
     }
 
-    std::vector<ScreenWindow> windows() override { return namer_.visible(client_.toplevels(), client_.outputs()); }
-
-    std::optional<ScreenWindow> frontWindow() override {
-        const auto front = client_.front();
-        if (!front) return std::nullopt;
-        return namer_.window(*front, client_.outputs());
+    std::vector<ScreenWindow> windows() override {
+        const Reading reading = read();
+        return namer_.visible(reading, client_.outputs());
     }
 
-    // The screen copy takes the whole output, and where our windows lie on it is not known.
-    OwnWindows ownWindows() const override { return OwnWindows::shown; }
+    std::optional<ScreenWindow> frontWindow() override {
+        const Reading reading = read();
+        return namer_.front(reading, client_.outputs());
+    }
+
+    // The screen copy takes the whole output; our windows can be covered where the compositor
+    // says they lie.
+    OwnWindows ownWindows() const override { return views_ ? OwnWindows::paintedOver : OwnWindows::shown; }
 
     Screenshot screenshot(const ScreenDisplay& display) override {
         const auto outputs = client_.outputs();
@@ -109,11 +175,18 @@ public:
             return displayId(o.name) == display.id || (!display.name.empty() && o.name == display.name);
         });
         if (out == outputs.end()) throw ScreenError("The display to record is no longer connected.");
+        auto viewsBefore = views();
         auto shot = client_.screenshot(out->global, maxImageWidth);
+        auto viewsAfter = views();
         Screenshot result;
         result.image = std::move(shot.image);
-        result.windowsBefore = namer_.visible(shot.before, outputs);
-        result.windowsAfter = namer_.visible(shot.after, client_.outputs());
+        result.windowsBefore = namer_.visible({std::move(shot.before), std::move(viewsBefore)}, outputs);
+        result.windowsAfter = namer_.visible({std::move(shot.after), std::move(viewsAfter)}, client_.outputs());
+        // Where our windows lay just before and just after the picture.
+        const ScreenDisplay copied = displayOf(*out, display.primary);
+        for (const auto* windows : {&result.windowsBefore, &result.windowsAfter})
+            for (const ScreenWindow& w : *windows)
+                if (w.app.ours && w.placed) ScreenCover::paint(result.image, copied, w.frame);
         return result;
     }
 
@@ -124,8 +197,37 @@ public:
     bool displayAsleep() override { return false; }
 
 private:
+    static ScreenDisplay displayOf(const Output& o, bool primary) {
+        ScreenDisplay d;
+        d.id = displayId(o.name);
+        d.name = o.name;
+        d.frame = o.frame;
+        // Wayland knows no primary output: the first the compositor announced stands in.
+        d.primary = primary;
+        return d;
+    }
+
+    // The compositor's views now; none without them, or when they cannot be read (the
+    // toplevels then count as the protocols tell them).
+    std::optional<std::vector<CompositorView>> views() {
+        if (!views_) return std::nullopt;
+        try {
+            return views_->read();
+        } catch (const ScreenError&) {
+            return std::nullopt;
+        }
+    }
+
+    Reading read() {
+        Reading reading;
+        reading.views = views();
+        reading.toplevels = client_.toplevels();
+        return reading;
+    }
+
     Namer namer_;
     WaylandClient client_;
+    std::unique_ptr<CompositorViews> views_;
 };
 
 class WaylandSwitchWatcher : public AppSwitchWatcher {

@@ -65,6 +65,7 @@ FirstRunView::FirstRunView(AppModel& model, QWidget* parent)
       startNote_(StateItems::stepNote(
           tr("Nothing is captured until you do, and you can pause from this window or the tray at any time."))),
       lockNote_(StateItems::stepNote(model.services().desktop.lockNote)),
+      ownWindowsNote_(StateItems::stepNote(model.services().desktop.ownWindowsNote)),
       waiting_(new WaitingStep(model)) {
     auto* title = new Label(tr("Give your day a memory."), 26, QFont::Medium);
     title->setWrapping(true);
@@ -98,6 +99,7 @@ FirstRunView::FirstRunView(AppModel& model, QWidget* parent)
     column->addWidget(startNote_, 0, Qt::AlignHCenter);
     column->addWidget(lockNote_, 0, Qt::AlignHCenter);
     column->addWidget(waiting_);
+    column->addWidget(ownWindowsNote_, 0, Qt::AlignHCenter);
 
     connect(reopen_, &QPushButton::clicked, this, [this] { model_.reopen(); });
     connect(start_, &QPushButton::clicked, this, [this] { model_.toggleRecording(); });
@@ -136,6 +138,9 @@ void FirstRunView::follow() {
     startNote_->setVisible(step == FirstRun::ready);
     lockNote_->setVisible(step == FirstRun::ready && !lockNote_->text().isEmpty());
     waiting_->setVisible(step == FirstRun::waiting);
+    // Before recording starts, and while the first screenshot waits for the window to go.
+    ownWindowsNote_->setVisible((step == FirstRun::ready || step == FirstRun::waiting) &&
+                                !ownWindowsNote_->text().isEmpty());
 
     // A forced step in a session that can record still says what the step would say.
     unavailableNote_->setText(model_.screenUnavailableReason().value_or(

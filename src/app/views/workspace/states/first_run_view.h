@@ -54,6 +54,9 @@ public:
     QPushButton* startButton() const { return start_; }
     // What the desktop needs for the lock to be known; hidden where it tells by itself.
     SpacedText* lockNote() const { return lockNote_; }
+    // That an open Quillory window stops recording, where the desktop does not tell where it
+    // is; hidden elsewhere.
+    SpacedText* ownWindowsNote() const { return ownWindowsNote_; }
     WaitingStep* waitingStep() const { return waiting_; }
 
 private:
@@ -75,6 +78,7 @@ private:
     QWidget* startItem_;
     SpacedText* startNote_;
     SpacedText* lockNote_;
+    SpacedText* ownWindowsNote_;
     WaitingStep* waiting_;
 };
 

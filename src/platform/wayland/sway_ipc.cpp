@@ -1,0 +1,196 @@
+#include "platform/wayland/sway_ipc.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace quillory::wayland {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+
+constexpr std::string_view magic = "i3-ipc";
+constexpr std::size_t headerSize = 14;  // the magic, then length and type in native order
+constexpr std::uint32_t getTree = 4;
+constexpr auto answerWithin = std::chrono::seconds(5);
+// Far above any real tree (a few kilobytes a window): a length beyond it is no reply.
+constexpr std::uint32_t largestReply = 64u << 20;
+
+const char* const unreachable = "Sway's window list cannot be reached.";
+const char* const unreadable = "Sway's window list could not be read.";
+
+// Waits until `fd` can take or give bytes, until `deadline`.
+void waitReady(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) throw ScreenError(unreadable);
+        pollfd p{fd, events, 0};
+        const int n = poll(&p, 1, int(left));
+        if (n > 0) return;
+        if (n < 0 && errno != EINTR) throw ScreenError(unreadable);
+    }
+}
+
+void sendAll(int fd, std::string_view bytes, Clock::time_point deadline) {
+    while (!bytes.empty()) {
+        waitReady(fd, POLLOUT, deadline);
+        const ssize_t sent = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (sent <= 0) throw ScreenError(unreadable);
+        bytes.remove_prefix(std::size_t(sent));
+    }
+}
+
+void receiveAll(int fd, char* into, std::size_t size, Clock::time_point deadline) {
+    while (size > 0) {
+        waitReady(fd, POLLIN, deadline);
+        const ssize_t got = recv(fd, into, size, MSG_DONTWAIT);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got <= 0) throw ScreenError(unreadable);
+        into += got;
+        size -= std::size_t(got);
+    }
+}
+
+std::string textOf(const json& node, const char* key) {
+    const auto it = node.find(key);
+    return it != node.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+CompositorView viewOf(const json& node, const std::string& output, const std::string& workspace) {
+    CompositorView view;
+    view.id = node.at("id").get<std::uint64_t>();
+    view.title = textOf(node, "name");
+    view.appId = textOf(node, "app_id");
+    // XWayland windows have no application id; the toplevel protocol carries their class.
+    if (const auto properties = node.find("window_properties"); view.appId.empty() && properties != node.end())
+        view.appId = textOf(*properties, "class");
+    if (const auto pid = node.find("pid"); pid != node.end()) view.pid = pid->get<std::int32_t>();
+    const json& rect = node.at("rect");
+    view.frame = {rect.at("x").get<double>(), rect.at("y").get<double>(), rect.at("width").get<double>(),
+                  rect.at("height").get<double>()};
+    view.visible = node.at("visible").get<bool>();
+    view.focused = node.value("focused", false);
+    view.output = output;
+    view.workspace = workspace;
+    return view;
+}
+
+void collect(const json& node, std::string output, std::string workspace, std::vector<CompositorView>& views) {
+    if (!node.is_object()) throw ScreenError(unreadable);
+    const std::string type = textOf(node, "type");
+    if (type == "output") output = textOf(node, "name");
+    if (type == "workspace") workspace = textOf(node, "name");
+    // Only views have a shell.
+    if (node.contains("shell")) views.push_back(viewOf(node, output, workspace));
+    for (const char* children : {"nodes", "floating_nodes"}) {
+        const auto list = node.find(children);
+        if (list == node.end()) continue;
+        if (!list->is_array()) throw ScreenError(unreadable);
+        for (const json& child : *list) collect(child, output, workspace, views);
+    }
+}
+
+}  // namespace
+
+std::vector<CompositorView> parseSwayTree(std::string_view reply) {
+    try {
+        const json tree = json::parse(reply);
+        if (textOf(tree, "type") != "root") throw ScreenError(unreadable);
+        std::vector<CompositorView> views;
+        collect(tree, {}, {}, views);
+        return views;
+    } catch (const json::exception&) {
+        throw ScreenError(unreadable);
+    }
+}
+
+SwayIpc::SwayIpc(std::string socketPath) : path_(std::move(socketPath)) {}
+
+SwayIpc::~SwayIpc() { disconnect(); }
+
+void SwayIpc::connect() {
+    if (fd_ >= 0) return;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path_.empty() || path_.size() >= sizeof address.sun_path) throw ScreenError(unreachable);
+    std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw ScreenError(unreachable);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        throw ScreenError(unreachable);
+    }
+    fd_ = fd;
+}
+
+void SwayIpc::disconnect() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+}
+
+std::string SwayIpc::request(std::uint32_t type, std::string_view payload) {
+    connect();
+    try {
+        const auto deadline = Clock::now() + answerWithin;
+        std::string message(magic);
+        const auto length = std::uint32_t(payload.size());
+        message.append(reinterpret_cast<const char*>(&length), sizeof length);
+        message.append(reinterpret_cast<const char*>(&type), sizeof type);
+        message.append(payload);
+        sendAll(fd_, message, deadline);
+
+        std::array<char, headerSize> header;
+        receiveAll(fd_, header.data(), header.size(), deadline);
+        std::uint32_t replyLength = 0, replyType = 0;
+        std::memcpy(&replyLength, header.data() + magic.size(), sizeof replyLength);
+        std::memcpy(&replyType, header.data() + magic.size() + sizeof replyLength, sizeof replyType);
+        if (std::string_view(header.data(), magic.size()) != magic || replyType != type || replyLength > largestReply)
+            throw ScreenError(unreadable);
+        std::string reply(replyLength, '\0');
+        receiveAll(fd_, reply.data(), reply.size(), deadline);
+        return reply;
+    } catch (const ScreenError&) {
+        // Whatever is left of a broken exchange must not be read as the next reply.
+        disconnect();
+        throw;
+    }
+}
+
+std::vector<CompositorView> SwayIpc::read() {
+    std::lock_guard lock(mutex_);
+    return parseSwayTree(request(getTree, {}));
+}
+
+std::int32_t SwayIpc::peerPid() {
+    std::lock_guard lock(mutex_);
+    try {
+        connect();
+    } catch (const ScreenError&) {
+        return 0;
+    }
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return 0;
+    return std::int32_t(peer.pid);
+}
+
+std::unique_ptr<CompositorViews> swayViews(std::int32_t compositorPid) {
+    const char* path = std::getenv("SWAYSOCK");
+    if (!path || !*path || compositorPid <= 0) return nullptr;
+    auto ipc = std::make_unique<SwayIpc>(path);
+    if (ipc->peerPid() != compositorPid) return nullptr;
+    return ipc;
+}
+
+}  // namespace quillory::wayland
