@@ -48,24 +48,6 @@ void writeAll(int fd, std::span<const std::uint8_t> bytes, const fs::path& path)
 
 }  // namespace
 
-UniqueFd::~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-int UniqueFd::close() {
-    if (fd_ < 0) return 0;
-    const int result = ::close(std::exchange(fd_, -1));
-    return result == 0 ? 0 : errno;
-}
-
 namespace LibraryFolder {
 
 UniqueFd open(int parent, const std::string& name, const fs::path& shown, bool create) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/store/image_vault.h"
+#include "core/unique_fd.h"
 
 #include <sys/stat.h>
 
@@ -16,26 +17,6 @@
 #include <vector>
 
 namespace quillory {
-
-// An open file descriptor, closed when it goes.
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd();
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    // Closes now, so that a failing close is seen; errno, or 0.
-    int close();
-
-private:
-    int fd_ = -1;
-};
 
 namespace LibraryFolder {
 

@@ -1,5 +1,6 @@
 #include "platform/gnome/gnome_screen.h"
 
+#include "core/unique_fd.h"
 #include "platform/x11/area_average.h"
 
 #include <QDBusArgument>
@@ -313,22 +314,6 @@ private:
     std::optional<std::string> reason_;
 };
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
 class GnomeScreen : public ScreenSource {
 public:
     explicit GnomeScreen(const GnomeScreenOptions& options) : client_(options) {}
@@ -366,9 +351,9 @@ public:
 
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0) throw ScreenError("Quillory cannot open a pipe for the screenshot.");
-        FileDescriptor readEnd(ends[0]);
+        UniqueFd readEnd(ends[0]);
         QDBusPendingCall pending = [&] {
-            FileDescriptor writeEnd(ends[1]);
+            UniqueFd writeEnd(ends[1]);
             auto ask = QDBusMessage::createMethodCall(QString::fromLatin1(busName), QString::fromLatin1(objectPath),
                                                       QString::fromLatin1(interfaceName), QStringLiteral("Screenshot"));
             // Our windows are left out of the picture.

@@ -12,6 +12,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace quillory::wayland {
 
 namespace {
@@ -117,26 +119,18 @@ std::vector<CompositorView> parseSwayTree(std::string_view reply) {
 
 SwayIpc::SwayIpc(std::string socketPath) : path_(std::move(socketPath)) {}
 
-SwayIpc::~SwayIpc() { disconnect(); }
+SwayIpc::~SwayIpc() = default;
 
 void SwayIpc::connect() {
-    if (fd_ >= 0) return;
+    if (fd_) return;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path_.empty() || path_.size() >= sizeof address.sun_path) throw ScreenError(unreachable);
     std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw ScreenError(unreachable);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
+    UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd || ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         throw ScreenError(unreachable);
-    }
-    fd_ = fd;
-}
-
-void SwayIpc::disconnect() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
+    fd_ = std::move(fd);
 }
 
 std::string SwayIpc::request(std::uint32_t type, std::string_view payload) {
@@ -148,21 +142,21 @@ std::string SwayIpc::request(std::uint32_t type, std::string_view payload) {
         message.append(reinterpret_cast<const char*>(&length), sizeof length);
         message.append(reinterpret_cast<const char*>(&type), sizeof type);
         message.append(payload);
-        sendAll(fd_, message, deadline);
+        sendAll(fd_.get(), message, deadline);
 
         std::array<char, headerSize> header;
-        receiveAll(fd_, header.data(), header.size(), deadline);
+        receiveAll(fd_.get(), header.data(), header.size(), deadline);
         std::uint32_t replyLength = 0, replyType = 0;
         std::memcpy(&replyLength, header.data() + magic.size(), sizeof replyLength);
         std::memcpy(&replyType, header.data() + magic.size() + sizeof replyLength, sizeof replyType);
         if (std::string_view(header.data(), magic.size()) != magic || replyType != type || replyLength > largestReply)
             throw ScreenError(unreadable);
         std::string reply(replyLength, '\0');
-        receiveAll(fd_, reply.data(), reply.size(), deadline);
+        receiveAll(fd_.get(), reply.data(), reply.size(), deadline);
         return reply;
     } catch (const ScreenError&) {
         // Whatever is left of a broken exchange must not be read as the next reply.
-        disconnect();
+        fd_.reset();
         throw;
     }
 }
@@ -181,7 +175,7 @@ std::int32_t SwayIpc::peerPid() {
     }
     ucred peer{};
     socklen_t size = sizeof peer;
-    if (getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return 0;
+    if (getsockopt(fd_.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return 0;
     return std::int32_t(peer.pid);
 }
 

@@ -2,6 +2,7 @@
 // is shown and which process owns it.
 #pragma once
 
+#include "core/unique_fd.h"
 #include "platform/wayland/compositor_views.h"
 
 #include <cstdint>
@@ -27,11 +28,10 @@ public:
 
 private:
     void connect();
-    void disconnect();
     std::string request(std::uint32_t type, std::string_view payload);
 
     std::string path_;
-    int fd_ = -1;
+    UniqueFd fd_;
     std::mutex mutex_;
 };
 
