@@ -23,10 +23,12 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillory::testing {
 
@@ -138,5 +140,16 @@ private:
     const Home& home_;
     QProcess process_;
 };
+
+// Whether `condition` comes to hold within the program's patience (looked at every 50 ms).
+inline bool within(const std::function<bool()>& condition) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.elapsed() > Program::patience) return false;
+        ::usleep(50'000);
+    }
+    return true;
+}
 
 }  // namespace quillory::testing

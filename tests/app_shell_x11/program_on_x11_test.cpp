@@ -27,6 +27,7 @@ namespace {
 
 using testing::Home;
 using testing::Program;
+using testing::within;
 
 // The program runs on its own: its windows are looked for again until they come, within
 // the program's patience.
@@ -154,16 +155,6 @@ private:
     xcb_atom_t trayAtom_ = XCB_NONE;
     xcb_atom_t pidAtom_ = XCB_NONE;
 };
-
-bool within(const std::function<bool()>& condition) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > Program::patience) return false;
-        usleep(50'000);
-    }
-    return true;
-}
 
 TEST(ProgramOnX11, ShowsTheSampleHistoryInItsMainWindow) {
     const auto screen = openScreen();
