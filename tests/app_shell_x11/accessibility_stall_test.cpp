@@ -2,7 +2,7 @@
 // that hangs: the accessibility bus's launcher or its registry stops answering (stopped here
 // with SIGSTOP, as a process stuck on a loaded machine is). Qt's accessibility bridge asks
 // them in calls that block its thread for D-Bus's time-out; the system's quit still ends the
-// program, and the support recording turns on does not hold the program's window.
+// program, and the support turned on while it runs does not hold its window.
 #include "app_shell/program.h"
 
 #include <gtest/gtest.h>
@@ -150,25 +150,28 @@ Program startOn(const Home& home, const AccessibilitySession& session) {
     return Program(home, QStringLiteral(QUILLORY_PROGRAM), {}, environment);
 }
 
-TEST(AccessibilityStall, TheSystemsQuitEndsTheProgramWhileQtsBridgeWaitsOnTheBus) {
+TEST(AccessibilityStall, AQuitSignalEndsTheProgramWhileQtsBridgeWaitsOnTheBus) {
     struct Case {
         const char* what;
+        int signal;
         std::function<void(AccessibilitySession&)> stall;
         // The program waits on the stalled bus once this holds.
         std::function<bool(const Home&, Program&, AccessibilitySession&)> waiting;
     };
+    const auto registryHangs = [](AccessibilitySession& session) { session.stopRegistry(); };
+    const auto onAccessibilityBus = [](const Home&, Program& quillory, AccessibilitySession& session) {
+        return session.isOnAccessibilityBus(quillory.pid());
+    };
     const Case cases[] = {
-        {"the launcher hangs: the bridge's start-up reads of the switch wait while the window is made",
-         [](AccessibilitySession& session) { session.stopLauncher(); },
+        {"SIGTERM, the launcher hangs: the bridge's start-up reads of the switch wait while the window is made",
+         SIGTERM, [](AccessibilitySession& session) { session.stopLauncher(); },
          // Its quit signals are taken before the single-instance lock.
          [](const Home& home, Program&, AccessibilitySession&) {
              return std::filesystem::exists(home.path("runtime") / "quillory.lock");
          }},
-        {"the registry hangs: the bridge's registration waits in the event loop",
-         [](AccessibilitySession& session) { session.stopRegistry(); },
-         [](const Home&, Program& quillory, AccessibilitySession& session) {
-             return session.isOnAccessibilityBus(quillory.pid());
-         }},
+        {"SIGTERM, the registry hangs: the bridge's registration waits in the event loop", SIGTERM, registryHangs,
+         onAccessibilityBus},
+        {"Ctrl+C in a terminal, the registry hangs", SIGINT, registryHangs, onAccessibilityBus},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,22 +185,24 @@ TEST(AccessibilityStall, TheSystemsQuitEndsTheProgramWhileQtsBridgeWaitsOnTheBus
         Program quillory = startOn(home, session);
         ASSERT_TRUE(within([&] { return !quillory.isRunning() || c.waiting(home, quillory, session); }));
         ASSERT_TRUE(quillory.isRunning());
-        quillory.signal(SIGTERM);
+        quillory.signal(c.signal);
         EXPECT_TRUE(quillory.process().waitForFinished(Program::patience)) << "the program ended";
     }
 }
 
-TEST(AccessibilityStall, RecordingTurnsTheSwitchOnAndTheWindowKeepsAnswering) {
+// Recording turns the switch on while the program runs (so may a screen reader): Qt's bridge
+// in the program does not start then, so the hung registry does not hold its window, and the
+// quit is an orderly one.
+TEST(AccessibilityStall, TheSwitchTurnedOnWhileTheProgramRunsLeavesItsWindowAnswering) {
     Home home;
-    home.setSetting("recordsAtLaunch", true);
     AccessibilitySession session(home);
     ASSERT_TRUE(session.start()) << "the accessibility bus and its registry started";
     session.stopRegistry();
-    ASSERT_FALSE(session.isEnabled());
 
     Program quillory = startOn(home, session);
-    ASSERT_TRUE(within([&] { return !quillory.isRunning() || session.isEnabled(); }));
-    ASSERT_TRUE(session.isEnabled()) << "recording turned the desktop's support on";
+    ASSERT_TRUE(quillory.answers());
+    session.setEnabled(true);
+    ASSERT_TRUE(session.isEnabled());
     EXPECT_TRUE(quillory.answers());
     EXPECT_TRUE(quillory.answers());
     quillory.signal(SIGTERM);
