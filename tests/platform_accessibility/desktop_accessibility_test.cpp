@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <signal.h>
 #include <unistd.h>
@@ -171,9 +172,16 @@ TEST_F(DesktopAccessibilitySupport, IsLeftOnForAScreenReaderThatStartedWhileReco
 }
 
 TEST_F(DesktopAccessibilitySupport, ARunThatWasKilledHasItGivenBackByTheNextRecordingInstance) {
-    // The next instance gives it back at once, or takes it over when it starts recording first.
-    for (const bool recordsAtOnce : {false, true}) {
-        SCOPED_TRACE(recordsAtOnce ? "records at once" : "does not record");
+    enum class Next { waits, records, stopsWithoutRecording };
+    // The next instance gives it back at once, or takes it over when it starts recording first;
+    // a stop that ends no recording (a deletion of the history) does not get in the way.
+    const std::pair<Next, const char*> cases[] = {
+        {Next::waits, "does not record"},
+        {Next::records, "records at once"},
+        {Next::stopsWithoutRecording, "stops without recording"},
+    };
+    for (const auto& [then, name] : cases) {
+        SCOPED_TRACE(name);
         MarkerFolder folder;
         {
             QProcess killed;
@@ -191,13 +199,13 @@ TEST_F(DesktopAccessibilitySupport, ARunThatWasKilledHasItGivenBackByTheNextReco
         EXPECT_TRUE(folder.marked());
 
         next.giveBackLeftover();
-        if (recordsAtOnce) {
+        if (then == Next::records) {
             next.turnOn();
             settle();
             EXPECT_EQ(supportIsOn(), true);
             EXPECT_TRUE(folder.marked());
-            next.giveBack();
         }
+        if (then != Next::waits) next.giveBack();
         settle();
         EXPECT_EQ(supportIsOn(), false);
         EXPECT_FALSE(folder.marked());

@@ -79,6 +79,8 @@ void StatusAccessibility::turnOn() {
 }
 
 void StatusAccessibility::giveBack() {
+    // Nothing to give back, and a give-back of what an earlier run left may be under way.
+    if (!wanted_) return;
     wanted_ = false;
     known_ = false;
     ++turn_;
