@@ -88,7 +88,8 @@ AppModel::~AppModel() {
 }
 
 AppModel& AppModel::shared() {
-    const auto recorder = Snapshot::flag(QStringLiteral("--demo")) ? ModelServices::Recorder::no : ModelServices::Recorder::yes;
+    const auto recorder =
+        Snapshot::flag(QStringLiteral("--demo")) ? ModelServices::Recorder::no : ModelServices::Recorder::yes;
     static AppModel* model = new AppModel(ModelServices::forThisDesktop(recorder), QCoreApplication::instance());
     return *model;
 }
