@@ -346,6 +346,15 @@ UniqueFd HistoryStore::folder(const char* name, bool create) const {
     return LibraryFolder::open(rootFolder_.get(), name, root_ / name, create);
 }
 
+UniqueFd HistoryStore::pendingIfPresent() const {
+    return LibraryFolder::openIfPresent(rootFolder_.get(), "Pending", root_ / "Pending");
+}
+
+std::vector<std::string> HistoryStore::markers(const UniqueFd& pending) const {
+    if (!pending) return {};
+    return LibraryFolder::regularFiles(pending.get(), root_ / "Pending");
+}
+
 std::optional<fs::path> HistoryStore::databaseFile() const {
     // SQLite opens by name: given the folder's own path, with no link left in it, it can be
     // told to refuse every link it meets. The folder must still be the one opened.

@@ -212,6 +212,11 @@ private:
     // A folder of the library ("Images", "Pending") opened below the library's descriptor,
     // made first when `create` is set. Throws as LibraryFolder::open.
     UniqueFd folder(const char* name, bool create = false) const;
+    // The names of the files in Pending. A Pending that is gone holds none: the next save
+    // makes it again. Throws as folder().
+    std::vector<std::string> markers(const UniqueFd& pending) const;
+    // Pending as folder() opens it; no descriptor when it is gone.
+    UniqueFd pendingIfPresent() const;
     // The database's file name for SQLite: the library's own path with its links resolved,
     // so that SQLite may refuse any link it meets; none when the folder moved meanwhile.
     std::optional<std::filesystem::path> databaseFile() const;
