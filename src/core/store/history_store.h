@@ -39,9 +39,9 @@ public:
     // migrates it to the current schema and leaves the database files at 0600. New pictures
     // are sealed with `vault`, or stored plain without one.
     // The library's folders and database files are used only as they are: a link in their
-    // place, or a folder of another user, is refused (StoreError) and left untouched; the
-    // owner's folders are made owner-only. No database is made beside screenshots that lost
-    // theirs.
+    // place (a database file with another name elsewhere too), or a folder of another user,
+    // is refused (StoreError) and left untouched; the owner's folders are made owner-only. No
+    // database is made beside screenshots that lost theirs.
     // Throws std::filesystem::filesystem_error for folder failures, StoreError otherwise.
     explicit HistoryStore(const std::filesystem::path& root, std::optional<ImageVault> vault = std::nullopt);
 
@@ -202,7 +202,7 @@ public:
     // Runs the pending migration steps; none on success, else SQLite's message.
     static std::optional<std::string> upgrade(sqlite3* db);
     // Sets history.sqlite and its -wal and -shm companions to 0600 where they are regular
-    // files of the owner; a link is not followed.
+    // files of the owner with no other name; a link is not followed.
     static void tightenDatabasePermissions(const std::filesystem::path& folder);
 
 private:
