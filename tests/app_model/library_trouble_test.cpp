@@ -110,6 +110,33 @@ TEST(LibraryTrouble, ADamagedPageStopsRecordingAndSaysWhatIsDamaged) {
     }
 }
 
+// Damage that the first reading does not meet but tidying does: the owner hears that the
+// database is damaged, not that pictures could not be encrypted, and the pictures saved
+// before encryption stay as they are.
+TEST(LibraryTrouble, DamageFoundAfterTheFirstReadingIsToldAsDamageAndNothingIsSealed) {
+    ModelFixture fixture;
+    fill(fixture.library(), 5);
+    damage(fixture.library(), "embeddings");
+    const auto plainPictures = [&fixture] {
+        int plain = 0;
+        for (const auto& file : HistoryStore::files(fixture.library() / "Images")) {
+            const auto bytes = readFileBytes(file);
+            if (bytes && !ImageVault::isSealed(*bytes)) ++plain;
+        }
+        return plain;
+    };
+
+    AppModel& model = startShowing(fixture);
+    fixture.advance(2);
+    fixture.settle();
+    ASSERT_TRUE(model.vault().has_value());
+    EXPECT_TRUE(model.libraryDamaged());
+    ASSERT_TRUE(model.errorMessage().has_value());
+    const std::string message = model.errorMessage()->toStdString();
+    EXPECT_TRUE(message.starts_with("The history database is damaged (")) << message;
+    EXPECT_EQ(plainPictures(), 5);
+}
+
 // With the store open and no row, pictures on disk still rule out the first-run steps; a
 // library that could not be opened never shows them.
 TEST(LibraryTrouble, FirstRunShowsOnlyForAnOpenLibraryWithNoPictures) {

@@ -327,6 +327,8 @@ TEST(Settings, AChangeThatCannotBeSavedIsReported) {
 }
 
 // Only a regular file is read: a FIFO in its place would hold the start before any window.
+// The start says that the settings could not be read, also once the launch has tidied its own
+// keys; the owner's change then says that it was not kept.
 TEST(Settings, AFifoInPlaceOfTheFileIsNotRead) {
     ModelFixture fixture;
     const auto path = fixture.folder.path() / "Quillory" / "Quillory.conf";
@@ -336,7 +338,12 @@ TEST(Settings, AFifoInPlaceOfTheFileIsNotRead) {
     services.settings = std::make_shared<IniSettingsFile>(path);
     AppModel model(services);
     fixture.settle(model);
+    model.finishedLaunching(false);
     EXPECT_EQ(model.interval(), 30) << "the defaults";
+    EXPECT_EQ(model.errorMessage(),
+              QStringLiteral("Settings could not be read: %1 is not a regular file. Quillory uses its default "
+                             "settings, and changes last until it quits.")
+                  .arg(QString::fromStdString(path.string())));
     model.setInterval(12);
     EXPECT_EQ(model.interval(), 12);
     EXPECT_EQ(services.settings->value(QStringLiteral("interval")), QVariant(12.0)) << "kept for this run";
@@ -375,6 +382,7 @@ TEST(Settings, AFileThatIsNoSettingsIsNotReadAndTheOwnerIsTold) {
         services.settings = std::make_shared<IniSettingsFile>(path);
         AppModel model(services);
         fixture.settle(model);
+        model.finishedLaunching(false);
         EXPECT_EQ(model.interval(), 30) << "the defaults";
         EXPECT_EQ(model.errorMessage(), QStringLiteral("Settings could not be read: ") + reason +
                                             QStringLiteral(" Quillory uses its default settings, and changes last "

@@ -140,36 +140,50 @@ TEST(HistoryStoreFolders, AFolderLinkedWhileOpenIsNotFollowed) {
 }
 
 // A link in place of the database or one of its companions is left as it is: the document it
-// points at keeps its mode and its content, for the application and for quillory-mcp alike.
+// points at keeps its mode and its content, for the application and for quillory-mcp alike. A
+// hard link, a second name of the document, is no more the library's own file.
 TEST(HistoryStoreFolders, ALinkedDatabaseFileIsNotFollowed) {
-    for (const char* name : {"history.sqlite", "history.sqlite-wal", "history.sqlite-shm", "history.sqlite-journal"}) {
-        SCOPED_TRACE(name);
-        TempFolder temp;
-        const fs::path root = temp.path() / "Library";
-        makeLibrary(root);
-        const fs::path document = temp.path() / "document.txt";
-        std::ofstream(document) << "a document of the owner";
-        ::chmod(document.c_str(), 0644);
-        fs::remove(root / name);
-        fs::create_symlink(document, root / name);
+    for (const bool hard : {false, true}) {
+        for (const char* name : {"history.sqlite", "history.sqlite-wal", "history.sqlite-shm", "history.sqlite-journal"}) {
+            SCOPED_TRACE(std::string(name) + (hard ? " a hard link" : " a symbolic link"));
+            TempFolder temp;
+            const fs::path root = temp.path() / "Library";
+            makeLibrary(root);
+            const fs::path document = temp.path() / "document.txt";
+            std::ofstream(document) << "a document of the owner";
+            ::chmod(document.c_str(), 0644);
+            fs::remove(root / name);
+            if (hard) {
+                fs::create_hard_link(document, root / name);
+            } else {
+                fs::create_symlink(document, root / name);
+            }
 
-        try {
-            HistoryStore store(root);
-            ADD_FAILURE() << "opened";
-        } catch (const StoreError& error) {
-            EXPECT_EQ(error.message(), (root / name).string() +
-                                           " is a link to another file. Quillory does not follow links in its "
-                                           "library folder, so it leaves the history database as it is.");
+            try {
+                HistoryStore store(root);
+                ADD_FAILURE() << "opened";
+            } catch (const StoreError& error) {
+                EXPECT_EQ(error.message(), (root / name).string() +
+                                               (hard ? " is a hard link: the same file has another name elsewhere."
+                                                     : " is a link to another file.") +
+                                               " Quillory does not follow links in its library folder, so it leaves "
+                                               "the history database as it is.");
+            }
+            try {
+                HistoryStore::openReadingOnly(root);
+                ADD_FAILURE() << "opened read-only";
+            } catch (const StoreError& error) {
+                EXPECT_EQ(error.message(),
+                          "Could not open the history database at " + (root / "history.sqlite").string() + ".");
+            }
+            EXPECT_EQ(modeAt(document), 0644u);
+            EXPECT_TRUE(fileBytes(document) == "a document of the owner") << "the document was written into";
+            if (hard) {
+                EXPECT_EQ(fs::hard_link_count(root / name), 2u);
+            } else {
+                EXPECT_TRUE(fs::is_symlink(root / name));
+            }
         }
-        try {
-            HistoryStore::openReadingOnly(root);
-            ADD_FAILURE() << "opened read-only";
-        } catch (const StoreError& error) {
-            EXPECT_EQ(error.message(), "Could not open the history database at " + (root / "history.sqlite").string() + ".");
-        }
-        EXPECT_EQ(modeAt(document), 0644u);
-        EXPECT_EQ(fileBytes(document), "a document of the owner");
-        EXPECT_TRUE(fs::is_symlink(root / name));
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <sys/time.h>
 
+#include <functional>
+
 using namespace quillory;
 using namespace quillory::testing;
 
@@ -162,4 +164,58 @@ TEST(Seal, UpdatesBothSizesOrNeither) {
     library.database.exec("DROP TRIGGER refuse");
     library.store.save(memoryNamed("b"), jpegOf(10));
     EXPECT_EQ(library.value("SELECT count(*) FROM memories"), "2");
+}
+
+// Pending removed while recording was off holds no marker: every operation that looks into it
+// goes on without it, and a save makes it again. A link in its place, even one to nowhere, is
+// no missing folder: it is refused and left as it is.
+TEST(MissingPending, IsAnEmptyOneAndALinkInItsPlaceIsRefused) {
+    struct Operation {
+        const char* name;
+        std::function<void(Library&)> run;
+        std::function<void(Library&)> check;  // after a run without Pending
+    };
+    const Operation operations[] = {
+        {"deleting all history", [](Library& library) { library.store.deleteAll(); },
+         [](Library& library) {
+             EXPECT_EQ(library.value("SELECT count(*) FROM memories"), "0");
+             EXPECT_TRUE(fileNames(library.images()).empty());
+         }},
+        {"tidying", [](Library& library) { EXPECT_EQ(library.store.reconcile(60), 1); },
+         [](Library& library) {
+             EXPECT_EQ(fileNames(library.images()), (std::set<std::string>{"a.jpg", "b.jpg"}));
+             EXPECT_EQ(library.value("SELECT group_concat(id) FROM embeddings"), "a");
+         }},
+        {"saving", [](Library& library) { library.store.save(memoryNamed("c"), jpegOf(100)); },
+         [](Library& library) {
+             EXPECT_EQ(library.value("SELECT count(*) FROM memories"), "3");
+             EXPECT_TRUE(std::filesystem::is_directory(library.pending()));
+             EXPECT_TRUE(fileNames(library.pending()).empty());
+         }},
+    };
+    for (const Operation& operation : operations) {
+        SCOPED_TRACE(operation.name);
+        for (const bool linked : {false, true}) {
+            SCOPED_TRACE(linked ? "Pending a link to nowhere" : "Pending gone");
+            Library library;
+            library.store.save(memoryNamed("a"), jpegOf(100));
+            library.store.save(memoryNamed("b"), jpegOf(100));
+            library.store.saveEmbeddings({{"a", Vector({1, 0})}}, "m");
+            library.database.exec("INSERT INTO embeddings VALUES ('gone', 'm', x'003c')");
+            touch(library.images() / "c.jpg.tmp-Q1w2E3");
+            age(library.images() / "c.jpg.tmp-Q1w2E3", 120);
+            std::filesystem::remove(library.pending());
+            if (linked) std::filesystem::create_directory_symlink(library.folder.path() / "Elsewhere", library.pending());
+
+            if (!linked) {
+                operation.run(library);
+                operation.check(library);
+                continue;
+            }
+            EXPECT_THROW(operation.run(library), StoreError);
+            EXPECT_TRUE(std::filesystem::is_symlink(library.pending()));
+            EXPECT_FALSE(std::filesystem::exists(library.folder.path() / "Elsewhere"));
+            EXPECT_EQ(library.value("SELECT count(*) FROM memories"), "2");
+        }
+    }
 }

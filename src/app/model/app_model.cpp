@@ -235,9 +235,11 @@ QCoro::Task<> AppModel::startUp(CancelToken) {
                   << " s\n";
     }
 
-    // A damaged database found by the first reading is left as it is, for the owner to copy.
+    // A damaged database found by the first reading, or by the tidying, is left as it is, for
+    // the owner to copy.
     if (libraryDamaged_) co_return;
     co_await tidyImages();
+    if (libraryDamaged_) co_return;
     syncMeaning(false);
     co_await sealScreenshotsFromBeforeEncryption();
 }
@@ -269,7 +271,7 @@ QCoro::Task<> AppModel::sealScreenshotsFromBeforeEncryption() {
             co_await timers_.sleep(0.2);
         }
     } catch (const std::exception& error) {
-        setErrorMessage(tr("Some screenshots could not be encrypted: ") + described(error));
+        storeFailed(error, tr("Some screenshots could not be encrypted: "));
     }
     if (total == 1) {
         publish(status_, tr("Encrypted 1 screenshot saved earlier"), &AppModel::statusChanged);

@@ -97,7 +97,9 @@ void AppModel::writeSetting(const QString& key, const QVariant& value) {
 }
 
 void AppModel::removeSetting(const QString& key) {
-    if (isDemo_) return;
+    // Removing a key that is not there changes nothing: the file is not written, and no
+    // failure to keep a change is reported (the launch clears its marks on every start).
+    if (isDemo_ || !services_.settings->value(key)) return;
     services_.settings->remove(key);
     settingsWritten();
 }

@@ -202,30 +202,35 @@ std::optional<std::string> keepCopy(int root) {
 constexpr const char* databaseSuffixes[] = {"", "-wal", "-shm", "-journal"};
 
 // The first of the database's files that must not reach SQLite: a link (SQLite would work on
-// the file it points at) or anything but a regular file (a FIFO holds the open for good).
+// the file it points at), a file with another name elsewhere (a hard link: it would be made
+// owner-only and written into wherever that name lies) or anything but a regular file (a FIFO
+// holds the open for good).
 struct UnfitFile {
+    enum class Kind { link, hardLink, other };
     std::string name;
-    bool link = false;
+    Kind kind;
 };
 std::optional<UnfitFile> unfitDatabaseFile(int root) {
     for (const char* suffix : databaseSuffixes) {
         const std::string name = std::string(databaseName) + suffix;
         const auto info = LibraryFolder::status(root, name);
         if (!info) continue;
-        if (S_ISLNK(info->st_mode)) return UnfitFile{name, true};
-        if (!S_ISREG(info->st_mode)) return UnfitFile{name, false};
+        if (S_ISLNK(info->st_mode)) return UnfitFile{name, UnfitFile::Kind::link};
+        if (!S_ISREG(info->st_mode)) return UnfitFile{name, UnfitFile::Kind::other};
+        if (info->st_nlink > 1) return UnfitFile{name, UnfitFile::Kind::hardLink};
     }
     return std::nullopt;
 }
 
-// Sets the owner's regular database files in the folder to 0600, following no link. The
-// files are not opened: closing a descriptor of a file drops every lock this process holds on
-// it, SQLite's included.
+// Sets the owner's regular database files in the folder to 0600, following no link and
+// leaving a file with a second name elsewhere as it is. The files are not opened: closing a
+// descriptor of a file drops every lock this process holds on it, SQLite's included.
 void tightenDatabaseFiles(int root) {
     for (const char* suffix : {"", "-wal", "-shm"}) {
         const std::string name = std::string(databaseName) + suffix;
         const auto info = LibraryFolder::status(root, name);
-        if (info && S_ISREG(info->st_mode) && info->st_uid == ::geteuid() && (info->st_mode & 07777) != 0600) {
+        if (info && S_ISREG(info->st_mode) && info->st_nlink == 1 && info->st_uid == ::geteuid() &&
+            (info->st_mode & 07777) != 0600) {
             ::fchmodat(root, name.c_str(), 0600, AT_SYMLINK_NOFOLLOW);
         }
     }
@@ -273,10 +278,15 @@ HistoryStore::HistoryStore(const fs::path& root, std::optional<ImageVault> vault
     AtExit tighten{[this] { tightenDatabaseFiles(rootFolder_.get()); }};
 
     if (const auto unfit = unfitDatabaseFile(rootFolder_.get())) {
-        if (unfit->link) {
+        const std::string refusal =
+            " Quillory does not follow links in its library folder, so it leaves the history database as it is.";
+        switch (unfit->kind) {
+        case UnfitFile::Kind::link:
+            throw StoreError((library / unfit->name).string() + " is a link to another file." + refusal);
+        case UnfitFile::Kind::hardLink:
             throw StoreError((library / unfit->name).string() +
-                             " is a link to another file. Quillory does not follow links in its library folder, so "
-                             "it leaves the history database as it is.");
+                             " is a hard link: the same file has another name elsewhere." + refusal);
+        case UnfitFile::Kind::other: break;
         }
         throw StoreError("Could not open the history database.");
     }
@@ -344,6 +354,15 @@ std::unique_ptr<HistoryStore> HistoryStore::openReadingOnly(const fs::path& root
 
 UniqueFd HistoryStore::folder(const char* name, bool create) const {
     return LibraryFolder::open(rootFolder_.get(), name, root_ / name, create);
+}
+
+UniqueFd HistoryStore::pendingIfPresent() const {
+    return LibraryFolder::openIfPresent(rootFolder_.get(), "Pending", root_ / "Pending");
+}
+
+std::vector<std::string> HistoryStore::markers(const UniqueFd& pending) const {
+    if (!pending) return {};
+    return LibraryFolder::regularFiles(pending.get(), root_ / "Pending");
 }
 
 std::optional<fs::path> HistoryStore::databaseFile() const {

@@ -39,9 +39,9 @@ public:
     // migrates it to the current schema and leaves the database files at 0600. New pictures
     // are sealed with `vault`, or stored plain without one.
     // The library's folders and database files are used only as they are: a link in their
-    // place, or a folder of another user, is refused (StoreError) and left untouched; the
-    // owner's folders are made owner-only. No database is made beside screenshots that lost
-    // theirs.
+    // place (a database file with another name elsewhere too), or a folder of another user,
+    // is refused (StoreError) and left untouched; the owner's folders are made owner-only. No
+    // database is made beside screenshots that lost theirs.
     // Throws std::filesystem::filesystem_error for folder failures, StoreError otherwise.
     explicit HistoryStore(const std::filesystem::path& root, std::optional<ImageVault> vault = std::nullopt);
 
@@ -202,7 +202,7 @@ public:
     // Runs the pending migration steps; none on success, else SQLite's message.
     static std::optional<std::string> upgrade(sqlite3* db);
     // Sets history.sqlite and its -wal and -shm companions to 0600 where they are regular
-    // files of the owner; a link is not followed.
+    // files of the owner with no other name; a link is not followed.
     static void tightenDatabasePermissions(const std::filesystem::path& folder);
 
 private:
@@ -212,6 +212,11 @@ private:
     // A folder of the library ("Images", "Pending") opened below the library's descriptor,
     // made first when `create` is set. Throws as LibraryFolder::open.
     UniqueFd folder(const char* name, bool create = false) const;
+    // The names of the files in Pending. A Pending that is gone holds none: the next save
+    // makes it again. Throws as folder().
+    std::vector<std::string> markers(const UniqueFd& pending) const;
+    // Pending as folder() opens it; no descriptor when it is gone.
+    UniqueFd pendingIfPresent() const;
     // The database's file name for SQLite: the library's own path with its links resolved,
     // so that SQLite may refuse any link it meets; none when the folder moved meanwhile.
     std::optional<std::filesystem::path> databaseFile() const;

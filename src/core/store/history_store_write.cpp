@@ -251,7 +251,7 @@ void HistoryStore::prune(double before) {
 void HistoryStore::deleteAll() {
     std::lock_guard lock(mutex_);
     const UniqueFd images = folder("Images");
-    const UniqueFd pending = folder("Pending");
+    const UniqueFd pending = pendingIfPresent();
     // A picture that could not be removed still lets the rest of the library go; its failure
     // is reported at the end.
     std::exception_ptr stuck;
@@ -268,9 +268,7 @@ void HistoryStore::deleteAll() {
     for (const auto& name : LibraryFolder::regularFiles(images.get(), this->images())) {
         if (!kept.contains(name)) LibraryFolder::remove(images.get(), name, this->images());
     }
-    for (const auto& name : LibraryFolder::regularFiles(pending.get(), root_ / "Pending")) {
-        LibraryFolder::remove(pending.get(), name, root_ / "Pending");
-    }
+    for (const auto& name : markers(pending)) LibraryFolder::remove(pending.get(), name, root_ / "Pending");
     if (stuck) std::rethrow_exception(stuck);
 }
 
@@ -278,7 +276,7 @@ int HistoryStore::reconcile(double grace) {
     std::lock_guard lock(mutex_);
     refuseWritingIfDamaged();
     const UniqueFd images = folder("Images");
-    const UniqueFd pending = folder("Pending");
+    const UniqueFd pending = pendingIfPresent();
     if (sqlite3_exec(db_, "DELETE FROM embeddings WHERE id NOT IN (SELECT id FROM memories);", nullptr, nullptr,
                      nullptr) != SQLITE_OK) {
         throw StoreError::ofConnection(db_);
@@ -287,7 +285,7 @@ int HistoryStore::reconcile(double grace) {
     const double cutoff = now - grace;
     int removed = 0;
     std::optional<std::vector<std::string>> pictures;
-    for (const auto& name : LibraryFolder::regularFiles(pending.get(), root_ / "Pending")) {
+    for (const auto& name : markers(pending)) {
         if (!(modificationTime(pending.get(), name).value_or(cutoff) < cutoff)) continue;
 
         if (referencedFilenames("filename = ?", {name}).empty()) {

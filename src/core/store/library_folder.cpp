@@ -71,6 +71,15 @@ UniqueFd open(int parent, const std::string& name, const fs::path& shown, bool c
     return folder;
 }
 
+UniqueFd openIfPresent(int parent, const std::string& name, const fs::path& shown) {
+    try {
+        return open(parent, name, shown, false);
+    } catch (const fs::filesystem_error& error) {
+        if (error.code() == std::errc::no_such_file_or_directory) return {};
+        throw;
+    }
+}
+
 std::optional<struct stat> status(int folder, const std::string& name) {
     struct stat info {};
     if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;

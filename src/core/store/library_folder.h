@@ -28,6 +28,10 @@ namespace LibraryFolder {
 // folder, or cannot be made or opened.
 UniqueFd open(int parent, const std::string& name, const std::filesystem::path& shown, bool create);
 
+// As open without `create`, except that a missing folder gives no descriptor: it holds
+// nothing. A link or a folder of another user in its place is refused all the same.
+UniqueFd openIfPresent(int parent, const std::string& name, const std::filesystem::path& shown);
+
 // The entry's own status, a link not followed; none when it cannot be looked at.
 std::optional<struct stat> status(int folder, const std::string& name);
 
