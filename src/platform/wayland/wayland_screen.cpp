@@ -1,5 +1,6 @@
 #include "platform/wayland/wayland_screen.h"
 
+#include "core/capture/capture_rules.h"
 #include "core/capture/screen_cover.h"
 #include "platform/wayland/compositor_views.h"
 #include "platform/wayland/sway_ipc.h"
@@ -180,13 +181,13 @@ public:
         auto viewsAfter = views();
         Screenshot result;
         result.image = std::move(shot.image);
-        result.windowsBefore = namer_.visible({std::move(shot.before), std::move(viewsBefore)}, outputs);
-        result.windowsAfter = namer_.visible({std::move(shot.after), std::move(viewsAfter)}, client_.outputs());
+        result.windowsBefore = namer_.visible({std::move(shot.before), viewsBefore}, outputs);
+        result.windowsAfter = namer_.visible({std::move(shot.after), viewsAfter}, client_.outputs());
+        ScreenDisplay copied = displayOf(*out, display.primary);
+        copied.frame = shot.frame;
         // Where our windows lay just before and just after the picture.
-        const ScreenDisplay copied = displayOf(*out, display.primary);
-        for (const auto* windows : {&result.windowsBefore, &result.windowsAfter})
-            for (const ScreenWindow& w : *windows)
-                if (w.app.ours && w.placed) ScreenCover::paint(result.image, copied, w.frame);
+        coverOwn(result.image, copied, shot.upright, result.windowsBefore, viewsBefore);
+        coverOwn(result.image, copied, shot.upright, result.windowsAfter, viewsAfter);
         return result;
     }
 
@@ -205,6 +206,40 @@ private:
         // Wayland knows no primary output: the first the compositor announced stands in.
         d.primary = primary;
         return d;
+    }
+
+    // Paints over our placed windows in `windows` and the title bars and tabs in `views` that
+    // carry their names (a tab shows while its window is behind another). A picture that does
+    // not stand as seen has no place for them: those on the display then count as windows of
+    // ours there, place unknown.
+    void coverOwn(ScreenImage& image, const ScreenDisplay& display, bool upright, std::vector<ScreenWindow>& windows,
+                  const std::optional<std::vector<CompositorView>>& views) const {
+        for (ScreenWindow& w : windows) {
+            if (!w.app.ours || !w.placed) continue;
+            if (upright) {
+                ScreenCover::paint(image, display, w.frame);
+            } else if (CaptureRules::onDisplay(w, display)) {
+                w.placed = false;
+                w.frame = display.frame;
+            }
+        }
+        if (!views) return;
+        for (const CompositorView& view : *views) {
+            if (view.titles.empty()) continue;
+            ScreenWindow titled = namer_.window(viewOnlyId | std::uint32_t(view.id), view);
+            if (!titled.app.ours) continue;
+            for (const ScreenRect& title : view.titles) {
+                titled.frame = title;
+                if (upright) {
+                    ScreenCover::paint(image, display, title);
+                } else if (CaptureRules::onDisplay(titled, display)) {
+                    titled.placed = false;
+                    titled.frame = display.frame;
+                    windows.push_back(titled);
+                    break;
+                }
+            }
+        }
     }
 
     // The compositor's views now; none without them, or when they cannot be read (the
