@@ -1,6 +1,5 @@
 #include "platform/wayland/wayland_screen.h"
 
-#include "core/capture/capture_rules.h"
 #include "core/capture/screen_cover.h"
 #include "platform/wayland/compositor_views.h"
 #include "platform/wayland/sway_ipc.h"
@@ -186,8 +185,8 @@ public:
         ScreenDisplay copied = displayOf(*out, display.primary);
         copied.frame = shot.frame;
         // Where our windows lay just before and just after the picture.
-        coverOwn(result.image, copied, shot.upright, result.windowsBefore, viewsBefore);
-        coverOwn(result.image, copied, shot.upright, result.windowsAfter, viewsAfter);
+        ScreenCover::coverOwn(result.image, copied, shot.upright, result.windowsBefore, ownTitles(viewsBefore));
+        ScreenCover::coverOwn(result.image, copied, shot.upright, result.windowsAfter, ownTitles(viewsAfter));
         return result;
     }
 
@@ -208,38 +207,21 @@ private:
         return d;
     }
 
-    // Paints over our placed windows in `windows` and the title bars and tabs in `views` that
-    // carry their names (a tab shows while its window is behind another). A picture that does
-    // not stand as seen has no place for them: those on the display then count as windows of
-    // ours there, place unknown.
-    void coverOwn(ScreenImage& image, const ScreenDisplay& display, bool upright, std::vector<ScreenWindow>& windows,
-                  const std::optional<std::vector<CompositorView>>& views) const {
-        for (ScreenWindow& w : windows) {
-            if (!w.app.ours || !w.placed) continue;
-            if (upright) {
-                ScreenCover::paint(image, display, w.frame);
-            } else if (CaptureRules::onDisplay(w, display)) {
-                w.placed = false;
-                w.frame = display.frame;
-            }
-        }
-        if (!views) return;
+    // The title bars and tabs of `views` that name windows of ours, each as a window of ours
+    // whose frame it is.
+    std::vector<ScreenWindow> ownTitles(const std::optional<std::vector<CompositorView>>& views) const {
+        std::vector<ScreenWindow> titles;
+        if (!views) return titles;
         for (const CompositorView& view : *views) {
             if (view.titles.empty()) continue;
             ScreenWindow titled = namer_.window(viewOnlyId | std::uint32_t(view.id), view);
             if (!titled.app.ours) continue;
             for (const ScreenRect& title : view.titles) {
                 titled.frame = title;
-                if (upright) {
-                    ScreenCover::paint(image, display, title);
-                } else if (CaptureRules::onDisplay(titled, display)) {
-                    titled.placed = false;
-                    titled.frame = display.frame;
-                    windows.push_back(titled);
-                    break;
-                }
+                titles.push_back(titled);
             }
         }
+        return titles;
     }
 
     // The compositor's views now; none without them, or when they cannot be read (the
