@@ -467,7 +467,8 @@ TEST_F(CaptureOnWayland, AnExcludedApplicationOnAnotherWorkspaceKeepsNothingOut)
 }
 
 // The program itself on the compositor, known as ours by the application id Qt gives it: on
-// another workspace it keeps nothing out, and tiled beside the terminal it is painted over.
+// another workspace it keeps nothing out, tiled beside the terminal it is painted over, and
+// behind the terminal's tab its tab is.
 TEST_F(CaptureOnWayland, TheProgramsOwnWindowIsLeftOutOfThePictures) {
     write("beside the program");
     showLedger();
@@ -505,6 +506,20 @@ TEST_F(CaptureOnWayland, TheProgramsOwnWindowIsLeftOutOfThePictures) {
     fixture_.advance(interval);
     ASSERT_EQ(rows().size(), 3u) << model.status().toStdString();
     EXPECT_GT(coveredShare(picture(rows().front()), own->frame), 0.95) << "its window is painted over where it lies";
+
+    // Tabbed with the terminal, behind the terminal's tab: the tab that names it (the right half
+    // of the tab bar) is painted over, and nothing of it is read.
+    swaymsg("layout tabbed");
+    focusLedger();
+    ASSERT_TRUE(serving([&] { return !program(); }));
+    writeAndWait("in front of its tab");
+    fixture_.advance(interval);
+    ASSERT_EQ(rows().size(), 4u) << model.status().toStdString();
+    const Memory tabbed = rows().front();
+    EXPECT_NE(tabbed.text.find("front of its tab"), std::string::npos) << tabbed.text;
+    EXPECT_EQ(QString::fromStdString(tabbed.text).indexOf("Quillory", 0, Qt::CaseInsensitive), -1) << tabbed.text;
+    EXPECT_GT(coveredShare(picture(tabbed), {960, 0, 960, 20}), 0.95) << "its tab is painted over";
+    swaymsg("layout splith");
 
     quillory.signal(SIGTERM);
     EXPECT_EQ(quillory.exitCode(), 0);
