@@ -268,20 +268,23 @@ struct Transform {
     const char* sway;
     const char* name;
     bool portrait;
+    int scale = 1;
 };
-void PrintTo(const Transform& transform, std::ostream* out) { *out << transform.sway; }
+void PrintTo(const Transform& transform, std::ostream* out) { *out << transform.sway << " at scale " << transform.scale; }
 
 const Transform transforms[] = {
-    {"normal", "normal", false},         {"90", "rotated90", true},          {"180", "rotated180", false},
-    {"270", "rotated270", true},         {"flipped", "flipped", false},      {"flipped-90", "flipped90", true},
+    {"normal", "normal", false},          {"90", "rotated90", true},           {"180", "rotated180", false},
+    {"270", "rotated270", true},          {"flipped", "flipped", false},       {"flipped-90", "flipped90", true},
     {"flipped-180", "flipped180", false}, {"flipped-270", "flipped270", true},
+    // A portrait screen of twice as many pixels as points.
+    {"90", "rotated90AtScale2", true, 2},
 };
 
 class TurnedOutput : public WaylandScreenTest, public ::testing::WithParamInterface<Transform> {
 protected:
     void TearDown() override {
         // The next test finds the output as the launcher made it.
-        swaymsg("output HEADLESS-1 transform normal");
+        swaymsg("output HEADLESS-1 transform normal scale 1");
         EXPECT_TRUE(eventually([&] { return screen().displays().at(0).frame.width == 1920; }));
     }
 };
@@ -302,8 +305,10 @@ TEST_P(TurnedOutput, ThePictureStandsAsSeenWithOursPaintedOverWhereItLies) {
     ASSERT_TRUE(eventually([&] { return windowTitled(screen(), "below").has_value(); }));
     const auto mine = openScreen(options);
 
-    swaymsg(std::string("output HEADLESS-1 transform ") + GetParam().sway);
-    const ScreenRect seen = GetParam().portrait ? ScreenRect{0, 0, 1080, 1920} : ScreenRect{0, 0, 1920, 1080};
+    const int scale = GetParam().scale;
+    swaymsg(std::string("output HEADLESS-1 transform ") + GetParam().sway + " scale " + std::to_string(scale));
+    const ScreenRect pixels = GetParam().portrait ? ScreenRect{0, 0, 1080, 1920} : ScreenRect{0, 0, 1920, 1080};
+    const ScreenRect seen{0, 0, pixels.width / scale, pixels.height / scale};
     const auto frameOf = [&](const std::string& title) {
         const auto window = windowTitled(*mine, title);
         return window ? window->frame : ScreenRect{};
@@ -314,7 +319,10 @@ TEST_P(TurnedOutput, ThePictureStandsAsSeenWithOursPaintedOverWhereItLies) {
         return !displays.empty() && displays[0].frame == seen && frameOf("left").width == seen.width / 2 &&
                frameOf("mine").height == seen.height / 2 && frameOf("below").y == seen.height / 2;
     }));
-    const auto centre = [](const ScreenRect& r) { return std::pair{int(r.x + r.width / 2), int(r.y + r.height / 2)}; };
+    // In the picture's pixels.
+    const auto centre = [scale](const ScreenRect& r) {
+        return std::pair{int(r.x + r.width / 2) * scale, int(r.y + r.height / 2) * scale};
+    };
     const auto [leftX, leftY] = centre(frameOf("left"));
     const auto [mineX, mineY] = centre(frameOf("mine"));
     const auto [belowX, belowY] = centre(frameOf("below"));
@@ -322,7 +330,7 @@ TEST_P(TurnedOutput, ThePictureStandsAsSeenWithOursPaintedOverWhereItLies) {
     // Until every window drew at its new size.
     EXPECT_TRUE(eventually([&] {
         shot = mine->screenshot(mine->displays().at(0));
-        return shot.image.width == int(seen.width) && shot.image.height == int(seen.height) &&
+        return shot.image.width == int(pixels.width) && shot.image.height == int(pixels.height) &&
                pixelAt(shot.image, leftX, leftY) == yellow && pixelAt(shot.image, belowX, belowY) == blue &&
                pixelAt(shot.image, mineX, mineY) == coverColour;
     })) << shot.image.width << "x" << shot.image.height << std::hex << " left " << pixelAt(shot.image, leftX, leftY)
