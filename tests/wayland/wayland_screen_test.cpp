@@ -171,10 +171,10 @@ TEST_F(WaylandScreenTest, SwayTellsWhichWindowsShowAndWhere) {
     ASSERT_TRUE(eventually([&] { return windowTitled(screen(), "left").has_value(); }));
     swaymsg("layout splith");
     bare(clients_, "right", 0xc04020, "org.example.Right");
+    // None for a window Sway does not place (yet: its view may come a moment after it).
     const auto frameOf = [&](const std::string& title) -> std::optional<ScreenRect> {
         const auto window = windowTitled(screen(), title);
-        if (!window) return std::nullopt;
-        EXPECT_TRUE(window->placed) << title;
+        if (!window || !window->placed) return std::nullopt;
         return window->frame;
     };
     ASSERT_TRUE(eventually([&] { return frameOf("right") == ScreenRect{960, 0, 960, 1080}; }));
