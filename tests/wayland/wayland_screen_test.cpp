@@ -4,6 +4,7 @@
 // and application switches.
 #include "platform/wayland/wayland_screen.h"
 
+#include "core/capture/capture_rules.h"
 #include "platform/wayland/sway_ipc.h"
 #include "support/switch_log.h"
 #include "wayland/sway_clients.h"
@@ -48,8 +49,15 @@ protected:
         swaymsg("layout splith");
         WaylandScreenOptions options;
         options.ownPid = bare(clients_, "mine", ownColour, "org.example.Mine");
-        return openScreen(options);
+        auto mine = openScreen(options);
+        EXPECT_TRUE(eventually([&] { return windowTitled(*mine, "mine").has_value(); }));
+        return mine;
     }
+
+    // Side by side again when the test ends, whatever layout it left.
+    struct SplitAfterwards {
+        ~SplitAfterwards() { swaymsg("layout splith"); }
+    };
 
     Clients clients_;
     std::unique_ptr<ScreenSource> screen_;
@@ -346,11 +354,8 @@ INSTANTIATE_TEST_SUITE_P(EachTransform, TurnedOutput, ::testing::ValuesIn(transf
 TEST_F(WaylandScreenTest, TheTitleBarsAndTabsOfOurWindowsArePaintedOver) {
     constexpr std::uint32_t yellow = 0xe0e020, magenta = 0xff00ff;
     const auto mine = otherAndMine(yellow, magenta);
-    ASSERT_TRUE(eventually([&] { return windowTitled(*mine, "mine").has_value(); }));
     swaymsg("[title=\"^(mine|other window)$\"] border normal");
-    struct Restore {
-        ~Restore() { swaymsg("layout splith"); }
-    } restore;
+    const SplitAfterwards splitAfterwards;
     // Whether the strip of title bars (25 points high at Sway's default font) is painted over
     // from `left` to `right`, a few points kept from its edges.
     const auto titlesCovered = [](const ScreenImage& image, int left, int right) {
@@ -379,6 +384,35 @@ TEST_F(WaylandScreenTest, TheTitleBarsAndTabsOfOurWindowsArePaintedOver) {
         })) << std::hex << "at our title " << pixelAt(shot.image, 1440, 12) << ", magenta left "
             << anyPixelOf(shot.image, magenta);
     }
+}
+
+// Sway tells a new layout at once but shows it only once the windows drew at their new sizes:
+// a picture taken meanwhile may show our window where Sway no longer says it is. Such a picture
+// is kept out: none that the capture rules would keep shows our window, and once the layout
+// holds, pictures are kept again.
+TEST_F(WaylandScreenTest, APictureTakenWhileSwayLaysOutAnewKeepsOurWindowOut) {
+    constexpr std::uint32_t yellow = 0xe0e020, magenta = 0xff00ff;
+    const auto mine = otherAndMine(yellow, magenta);
+    swaymsg("[title=\"^other window$\"] focus");
+    const SplitAfterwards splitAfterwards;
+    const auto kept = [&](const Screenshot& shot, const ScreenDisplay& display) {
+        for (const auto* windows : {&shot.windowsBefore, &shot.windowsAfter})
+            if (CaptureRules::checkWindows(*windows, display, {}, OwnWindows::paintedOver)) return false;
+        return true;
+    };
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE("picture " + std::to_string(i));
+        // Our window goes behind the other's tab, then comes back beside it.
+        swaymsg(i % 2 == 0 ? "layout tabbed" : "layout splith");
+        const ScreenDisplay display = mine->displays().at(0);
+        const Screenshot shot = mine->screenshot(display);
+        if (kept(shot, display)) EXPECT_FALSE(anyPixelOf(shot.image, magenta));
+    }
+    EXPECT_TRUE(eventually([&] {
+        const ScreenDisplay display = mine->displays().at(0);
+        const Screenshot shot = mine->screenshot(display);
+        return kept(shot, display) && !anyPixelOf(shot.image, magenta) && pixelAt(shot.image, 480, 540) == yellow;
+    }));
 }
 
 // Where Sway's views do not say it, a window counts as the protocols alone tell it: on every
