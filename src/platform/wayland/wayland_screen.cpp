@@ -256,7 +256,11 @@ private:
         bool visible = false;
         std::vector<ScreenRect> titles;
         std::string output;
-        bool operator==(const OwnPlace&) const = default;
+        // The same place: a new title moves nothing.
+        bool operator==(const OwnPlace& other) const {
+            return window.id == other.window.id && window.frame == other.window.frame && visible == other.visible &&
+                   titles == other.titles && output == other.output;
+        }
     };
 
     std::vector<OwnPlace> ownPlaces(const std::optional<std::vector<CompositorView>>& views) const {
