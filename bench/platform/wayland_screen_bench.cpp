@@ -4,8 +4,11 @@
 // scaled down to 2048 wide, and the window reading, with Sway's IPC read beside the protocols
 // (as the application reads Sway) and without it (as on wlroots desktops without such an
 // interface), and the IPC reading alone. Beside bench_x11_screen, which measures the same on
-// Xvfb. The program starts its own compositor, so it measures the same screen everywhere.
+// Xvfb. The grab of a turned output, and the turned copy alone beside today's plain copy.
+// The program starts its own compositor, so it measures the same screen everywhere.
 #include "core/capture/screen_fingerprint.h"
+#include "core/capture/upright_picture.h"
+#include "platform/x11/area_average.h"
 #include "platform/wayland/sway_ipc.h"
 #include "platform/wayland/wayland_screen.h"
 #include "support/own_display.h"
@@ -93,6 +96,56 @@ void BM_WaylandGrabScaled2560x1440(benchmark::State& state) {
     output(*screen, 1920);
 }
 BENCHMARK(BM_WaylandGrabScaled2560x1440)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The output turned by Sway's transform (argument: wl_output's value, 0 not turned), grabbed:
+// the copy stood as the person sees it costs one more pass over the pixels than an unturned one.
+void BM_WaylandGrabTurned1920x1080(benchmark::State& state) {
+    static const char* const sway[] = {"normal", "90", "180", "270", "flipped", "flipped-90", "flipped-180", "flipped-270"};
+    auto screen = openScreen();
+    const std::string command = std::string("swaymsg output HEADLESS-1 transform ") + sway[state.range(0)] + " >/dev/null";
+    if (std::system(command.c_str()) != 0) std::exit(1);
+    const ScreenDisplay d = output(*screen, state.range(0) % 2 == 1 ? 1080 : 1920);
+    for (auto _ : state) benchmark::DoNotOptimize(screen->screenshot(d));
+    if (std::system("swaymsg output HEADLESS-1 transform normal >/dev/null") != 0) std::exit(1);
+    output(*screen, 1920);
+}
+BENCHMARK(BM_WaylandGrabTurned1920x1080)
+    ->ArgName("transform")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(5)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The copies alone, out of a copied 1920x1080 buffer: today's plain copy of an unturned output,
+// beside the turned copy (argument: wl_output's transform, 0 not turned, which the grab never
+// turns but a buffer with rows bottom up takes the same way).
+ScreenImage copiedBuffer() {
+    ScreenImage buffer;
+    buffer.width = 1920;
+    buffer.height = 1080;
+    buffer.stride = std::size_t(buffer.width) * 4;
+    buffer.pixels.resize(buffer.stride * std::size_t(buffer.height));
+    for (std::size_t i = 0; i < buffer.pixels.size(); ++i) buffer.pixels[i] = std::uint8_t(i * 7 + i / 4096);
+    return buffer;
+}
+
+void BM_PlainCopy1920x1080(benchmark::State& state) {
+    const ScreenImage buffer = copiedBuffer();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(x11::areaAverage(buffer.pixels.data(), buffer.width, buffer.height, buffer.stride,
+                                                  {buffer.width, buffer.height}));
+}
+BENCHMARK(BM_PlainCopy1920x1080)->Unit(benchmark::kMicrosecond);
+
+void BM_TurnedCopy1920x1080(benchmark::State& state) {
+    const ScreenImage buffer = copiedBuffer();
+    const BufferLayout layout{OutputTransform(state.range(0)), state.range(0) == 0, false};
+    for (auto _ : state) benchmark::DoNotOptimize(UprightPicture::turn(buffer.view(), layout));
+}
+BENCHMARK(BM_TurnedCopy1920x1080)->ArgName("transform")->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
 
 // The windows on screen: argument 1 with Sway's IPC read beside the protocols, 0 the protocols
 // alone.

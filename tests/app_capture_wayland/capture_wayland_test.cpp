@@ -467,7 +467,8 @@ TEST_F(CaptureOnWayland, AnExcludedApplicationOnAnotherWorkspaceKeepsNothingOut)
 }
 
 // The program itself on the compositor, known as ours by the application id Qt gives it: on
-// another workspace it keeps nothing out, and tiled beside the terminal it is painted over.
+// another workspace it keeps nothing out, tiled beside the terminal it is painted over, and
+// behind the terminal's tab its tab is.
 TEST_F(CaptureOnWayland, TheProgramsOwnWindowIsLeftOutOfThePictures) {
     write("beside the program");
     showLedger();
@@ -506,8 +507,135 @@ TEST_F(CaptureOnWayland, TheProgramsOwnWindowIsLeftOutOfThePictures) {
     ASSERT_EQ(rows().size(), 3u) << model.status().toStdString();
     EXPECT_GT(coveredShare(picture(rows().front()), own->frame), 0.95) << "its window is painted over where it lies";
 
+    // Tabbed with the terminal, behind the terminal's tab: the tab that names it (the right half
+    // of the tab bar) is painted over, and nothing of it is read.
+    swaymsg("layout tabbed");
+    focusLedger();
+    ASSERT_TRUE(serving([&] { return !program(); }));
+    writeAndWait("in front of its tab");
+    fixture_.advance(interval);
+    ASSERT_EQ(rows().size(), 4u) << model.status().toStdString();
+    const Memory tabbed = rows().front();
+    EXPECT_NE(tabbed.text.find("front of its tab"), std::string::npos) << tabbed.text;
+    EXPECT_EQ(QString::fromStdString(tabbed.text).indexOf("Quillory", 0, Qt::CaseInsensitive), -1) << tabbed.text;
+    EXPECT_GT(coveredShare(picture(tabbed), {960, 0, 960, 20}), 0.95) << "its tab is painted over";
+    swaymsg("layout splith");
+
     quillory.signal(SIGTERM);
     EXPECT_EQ(quillory.exitCode(), 0);
+}
+
+// Sway's names of an output's eight transforms, and the names the cases carry.
+struct Transform {
+    const char* sway;
+    const char* name;
+    bool portrait;
+};
+
+void PrintTo(const Transform& transform, std::ostream* out) { *out << transform.sway; }
+
+class CaptureOnTurnedOutput : public CaptureOnWayland, public ::testing::WithParamInterface<Transform> {
+protected:
+    void TearDown() override {
+        if (waylandFound_) swaymsg("output HEADLESS-1 transform normal");
+        CaptureOnWayland::TearDown();
+    }
+};
+
+// A rotated or mirrored output (a portrait monitor, say) is stored as the person sees it: the
+// terminal's text is read, and our window tiled beside it is painted over where it lies.
+TEST_P(CaptureOnTurnedOutput, TheTerminalIsReadAndOurWindowBesideItIsLeftOut) {
+    write("ledger on a turned screen");
+    showLedger();
+    bare(clients_, "our window", magenta, "quillory");
+    ASSERT_TRUE(serving([&] { return windowTitled(*probe_, "our window").has_value(); }));
+    swaymsg(std::string("output HEADLESS-1 transform ") + GetParam().sway);
+    const ScreenRect seen = GetParam().portrait ? ScreenRect{0, 0, 1080, 1920} : ScreenRect{0, 0, 1920, 1080};
+    std::optional<ScreenWindow> ours;
+    ASSERT_TRUE(serving([&] {
+        const auto displays = probe_->displays();
+        ours = windowTitled(*probe_, "our window");
+        const auto terminal = windowOf(*probe_, "foot", "ledger.txt");
+        return !displays.empty() && displays[0].frame == seen && ours && ours->frame.width == seen.width / 2 &&
+               terminal && terminal->frame.width == seen.width / 2;
+    }));
+    focusLedger();
+    AppModel& model = start();
+    model.toggleRecording();
+    fixture_.settle();
+    writeAndWait("Entry 7: the invoice was paid.");
+    fixture_.advance(interval);
+
+    const auto memories = rows();
+    ASSERT_FALSE(memories.empty()) << model.status().toStdString();
+    EXPECT_TRUE(model.isRecording());
+    const Memory newest = memories.front();
+    EXPECT_NE(newest.text.find("invoice"), std::string::npos) << newest.text;
+    for (const Memory& memory : memories) {
+        SCOPED_TRACE(memory.filename);
+        EXPECT_EQ(memory.bundleID, "foot");
+        const QImage stored = picture(memory);
+        EXPECT_EQ(stored.size(), QSize(int(seen.width), int(seen.height)));
+        EXPECT_EQ(pixelsNear(stored, magenta), 0);
+        EXPECT_GT(coveredShare(stored, ours->frame), 0.95) << "our window is painted over where it lies";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachTransform, CaptureOnTurnedOutput,
+                         ::testing::Values(Transform{"normal", "normal", false}, Transform{"90", "rotated90", true},
+                                           Transform{"180", "rotated180", false}, Transform{"270", "rotated270", true},
+                                           Transform{"flipped", "flipped", false},
+                                           Transform{"flipped-90", "flipped90", true},
+                                           Transform{"flipped-180", "flipped180", false},
+                                           Transform{"flipped-270", "flipped270", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Sway's title bar above our window, and our tab in a tabbed container while the terminal's tab
+// is in front, carry our window's title: both are painted over, and neither is read into a
+// memory.
+TEST_F(CaptureOnWayland, TheTitleBarAndTabOfOurWindowAreLeftOut) {
+    struct Case {
+        const char* what;
+        const char* layout;
+    };
+    const Case cases[] = {
+        {"a title bar above our window beside the terminal", "splith"},
+        {"our tab behind the terminal's, the right half of the tab bar", "tabbed"},
+    };
+    // Either way the top of the output's right half: our title bar, or our tab.
+    const ScreenRect title{960, 0, 960, 20};
+    // Large enough to be read wherever it shows.
+    swaymsg("font pango:DejaVu Sans 22");
+    struct Restore {
+        ~Restore() { swaymsg("font pango:monospace 10"); }
+    } restore;
+    write("a ledger beside our titled window");
+    showLedger();
+    bare(clients_, "Today \u2014 Quillory", magenta, "quillory");
+    ASSERT_TRUE(serving([&] { return windowOf(*probe_, "quillory").has_value(); }));
+    swaymsg("[app_id=\"^(quillory|foot)$\"] border normal");
+    AppModel& model = start();
+    model.toggleRecording();
+    fixture_.settle();
+    int entry = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        swaymsg(std::string("layout ") + c.layout);
+        focusLedger();
+        const bool tabbed = std::string(c.layout) == "tabbed";
+        ASSERT_TRUE(serving([&] { return windowOf(*probe_, "quillory").has_value() != tabbed; }));
+        const std::size_t before = rows().size();
+        writeAndWait("Entry " + std::to_string(++entry) + ": the invoice was paid.");
+        fixture_.advance(interval);
+        const auto memories = rows();
+        ASSERT_EQ(memories.size(), before + 1) << model.status().toStdString();
+        const Memory newest = memories.front();
+        EXPECT_NE(newest.text.find("invoice"), std::string::npos) << newest.text;
+        EXPECT_EQ(QString::fromStdString(newest.text).indexOf("Quillory", 0, Qt::CaseInsensitive), -1) << newest.text;
+        const QImage stored = picture(newest);
+        EXPECT_GT(coveredShare(stored, title), 0.95);
+        EXPECT_EQ(pixelsNear(stored, magenta), 0);
+    }
 }
 
 // The screen lock as a wlroots session can know it: logind's hint, and nothing at all when no

@@ -2,6 +2,8 @@
 // coordinates to the picture's pixels, and any pixel it touches is covered.
 #include "core/capture/screen_cover.h"
 
+#include "core/capture/capture_rules.h"
+
 #include <gtest/gtest.h>
 
 namespace quillory {
@@ -62,6 +64,65 @@ TEST(ScreenCover, TheAreaIsScaledToThePicturesPixelsAndWidenedToWholeOnes) {
         display.frame = c.display;
         ScreenCover::paint(image, display, c.area);
         EXPECT_EQ(coveredArea(image), c.expected);
+    }
+}
+
+ScreenWindow window(const char* title, bool ours, ScreenRect frame, bool placed = true) {
+    ScreenWindow w;
+    w.title = title;
+    w.app.id = ours ? "quillory" : "foot";
+    w.app.ours = ours;
+    w.frame = frame;
+    w.placed = placed;
+    return w;
+}
+
+// Our windows and the title bars that name them are painted over in a picture that stands as
+// seen. In one that does not, nothing has a place: ours on the display, and a title of ours
+// there while the window itself is hidden, count as windows of ours whose place is unknown, and
+// the capture rules keep the picture out.
+TEST(ScreenCover, OurWindowsAndTitlesArePaintedOverOnlyInAPictureThatStandsAsSeen) {
+    ScreenDisplay display;
+    display.id = 1;
+    display.primary = true;
+    display.frame = {0, 0, 40, 20};
+    const std::vector<ScreenWindow> windows = {
+        window("terminal", false, {0, 0, 20, 20}),
+        window("ours", true, {20, 5, 20, 15}),
+        window("ours elsewhere", true, {40, 0, 40, 20}),  // on a display to the right
+    };
+    const std::vector<ScreenWindow> titles = {window("our tab", true, {0, 0, 10, 2})};
+    struct Case {
+        const char* name;
+        bool upright;
+        bool behindItsTab;  // our window is hidden, its tab shows
+        ScreenRect painted;
+        std::optional<CaptureSkip> skip;
+    };
+    const Case cases[] = {
+        {"upright, our window", true, false, {20, 5, 20, 15}, std::nullopt},
+        {"upright, our tab", true, true, {0, 0, 10, 2}, std::nullopt},
+        {"not upright, our window", false, false, {}, CaptureSkip::ownWindowVisible},
+        {"not upright, our tab", false, true, {}, CaptureSkip::ownWindowVisible},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenImage image = blank(40, 20);
+        std::vector<ScreenWindow> listed = windows;
+        if (c.behindItsTab) listed.erase(listed.begin() + 1);
+        ScreenCover::coverOwn(image, display, c.upright, listed, c.behindItsTab ? titles : std::vector<ScreenWindow>{});
+        EXPECT_EQ(coveredArea(image), c.painted);
+        EXPECT_EQ(CaptureRules::checkWindows(listed, display, {}, OwnWindows::paintedOver), c.skip);
+        EXPECT_EQ(listed.front(), windows.front());
+        for (const ScreenWindow& w : listed) {
+            SCOPED_TRACE(w.title);
+            if (!w.app.ours) continue;
+            const bool elsewhere = w.title == std::string("ours elsewhere");
+            EXPECT_EQ(w.placed, c.upright || elsewhere);
+            if (!w.placed) EXPECT_EQ(w.frame, display.frame);
+        }
+        // Only a tab on the display adds a window: the one it names, place unknown.
+        EXPECT_EQ(listed.size(), windows.size() - (c.behindItsTab && c.upright ? 1 : 0));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/capture/capture_rules.h"
 #include "support/event_loop.h"
+#include "support/quartered_window.h"
 
 #include "support/switch_log.h"
 #include "wayland/sway_clients.h"
@@ -15,6 +16,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <chrono>
@@ -322,6 +324,74 @@ TEST_F(GnomeScreenTest, TheLockSkipsCapturesAndAnExtensionTurnedOffLeavesItUnkno
     EXPECT_TRUE(screen().secureInputActive());
     EXPECT_TRUE(capture({}));
 }
+
+// Turns the virtual monitor as GNOME's display settings do (Mutter's DisplayConfig), by
+// wl_output's numbering; 0 turns it back. Whether Mutter took it.
+bool turnMonitor(int transform) {
+    QProcess gdbus;
+    const QStringList call{"call", "--session", "--dest", "org.gnome.Mutter.DisplayConfig", "--object-path",
+                           "/org/gnome/Mutter/DisplayConfig", "--method"};
+    gdbus.start("gdbus", call + QStringList{"org.gnome.Mutter.DisplayConfig.GetCurrentState"});
+    gdbus.waitForFinished(20000);
+    const QString state = QString::fromUtf8(gdbus.readAllStandardOutput());
+    const auto serial = QRegularExpression(R"(^\(uint32 (\d+),)").match(state);
+    if (!serial.hasMatch()) return false;
+    // The one monitor the launcher's shell has, in its one mode.
+    const QString monitors =
+        QString("[(0, 0, 1.0, uint32 %1, true, [('Meta-0', '1280x720@60.000', @a{sv} {})])]").arg(transform);
+    gdbus.start("gdbus", call + QStringList{"org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig", serial.captured(1),
+                                            "uint32 1", monitors, "@a{sv} {}"});
+    gdbus.waitForFinished(20000);
+    return gdbus.exitCode() == 0;
+}
+
+class TurnedMonitor : public GnomeScreenTest, public ::testing::WithParamInterface<int> {
+protected:
+    void TearDown() override {
+        if (!IsSkipped()) EXPECT_TRUE(turnMonitor(0));
+    }
+};
+
+// A rotated or mirrored monitor is stored as the person sees it: the picture has the monitor's
+// turned size, and a window whose top left quarter is yellow shows that quarter where the shell
+// places it.
+TEST_P(TurnedMonitor, ThePictureStandsAsSeen) {
+    clients_.start(quillory::testing::quarteredWindow("quartered"));
+    const auto quartered = [&]() -> std::optional<ScreenWindow> {
+        for (const ScreenWindow& w : screen().windows())
+            if (w.title == "quartered") return w;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(eventually([&] { return quartered().has_value(); }));
+    ASSERT_TRUE(turnMonitor(GetParam()));
+    const ScreenRect seen = GetParam() % 2 == 1 ? ScreenRect{0, 0, 720, 1280} : ScreenRect{0, 0, 1280, 720};
+    ASSERT_TRUE(eventually([&] {
+        const auto displays = screen().displays();
+        return !displays.empty() && displays[0].frame == seen;
+    }));
+    ScreenWindow window;
+    Screenshot shot;
+    const auto quarters = [&] { return quillory::testing::quarterColours(shot.image, window.frame); };
+    // Until the window is placed anew on the turned monitor and drawn there.
+    EXPECT_TRUE(eventually([&] {
+        const auto found = quartered();
+        if (!found) return false;
+        window = *found;
+        shot = screen().screenshot(screen().displays().at(0));
+        return shot.image.width == int(seen.width) && shot.image.height == int(seen.height) &&
+               window.frame.x >= 0 && window.frame.y >= 0 && window.frame.x + window.frame.width <= seen.width &&
+               window.frame.y + window.frame.height <= seen.height && quarters() == quillory::testing::quartersUpright;
+    })) << shot.image.width << "x" << shot.image.height << std::hex << " " << quarters()[0] << " " << quarters()[1]
+        << " " << quarters()[2] << " " << quarters()[3];
+}
+
+std::string transformName(const ::testing::TestParamInfo<int>& info) {
+    static const char* const names[] = {"normal",  "rotated90", "rotated180", "rotated270",
+                                        "flipped", "flipped90", "flipped180", "flipped270"};
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(EachTransform, TurnedMonitor, ::testing::Range(1, 8), transformName);
 
 TEST(GnomeExtensionProblem, SaysWhatKeepsTheExtensionFromServing) {
     struct Case {

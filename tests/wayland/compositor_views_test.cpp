@@ -55,6 +55,77 @@ TEST(SwayTree, EveryViewIsReadWithItsPlaceWhetherItShowsAndItsProcess) {
     }
 }
 
+// Title bars and tabs as Sway 1.7 lays them out: a tabbed container (ours behind the
+// terminal's tab), a stacked one holding a vertical split, a floating window with a title bar,
+// and a workspace out of sight. The tree's rect of a view leaves its title bar out (in a stacked
+// container all the titles above it); deco_rect is relative to the parent's whole box.
+constexpr const char* decorated = R"({
+  "id": 1, "type": "root", "name": "root", "rect": {"x": 0, "y": 0, "width": 1920, "height": 1080},
+  "nodes": [
+    {"id": 4, "type": "output", "name": "HEADLESS-1", "rect": {"x": 0, "y": 0, "width": 1920, "height": 1080}, "nodes": [
+      {"id": 5, "type": "workspace", "name": "1", "layout": "splith",
+       "rect": {"x": 0, "y": 0, "width": 1920, "height": 1080}, "nodes": [
+        {"id": 6, "type": "con", "layout": "tabbed", "rect": {"x": 0, "y": 0, "width": 960, "height": 1080},
+         "deco_rect": {"x": 0, "y": 0, "width": 0, "height": 0}, "nodes": [
+          {"id": 7, "type": "con", "name": "ledger.txt", "app_id": "foot", "shell": "xdg_shell", "visible": true,
+           "layout": "none", "rect": {"x": 0, "y": 25, "width": 960, "height": 1055},
+           "deco_rect": {"x": 0, "y": 0, "width": 480, "height": 25}, "nodes": []},
+          {"id": 8, "type": "con", "name": "Today — Quillory", "app_id": "quillory", "shell": "xdg_shell",
+           "visible": false, "layout": "none", "rect": {"x": 0, "y": 25, "width": 960, "height": 1055},
+           "deco_rect": {"x": 480, "y": 0, "width": 480, "height": 25}, "nodes": []}]},
+        {"id": 10, "type": "con", "layout": "stacked", "rect": {"x": 960, "y": 0, "width": 960, "height": 1080},
+         "deco_rect": {"x": 0, "y": 0, "width": 0, "height": 0}, "nodes": [
+          {"id": 11, "type": "con", "name": "one", "app_id": "one", "shell": "xdg_shell", "visible": false,
+           "layout": "none", "rect": {"x": 960, "y": 50, "width": 960, "height": 1030},
+           "deco_rect": {"x": 0, "y": 0, "width": 960, "height": 25}, "nodes": []},
+          {"id": 12, "type": "con", "layout": "splitv", "rect": {"x": 960, "y": 100, "width": 960, "height": 980},
+           "deco_rect": {"x": 0, "y": 25, "width": 960, "height": 25}, "nodes": [
+            {"id": 13, "type": "con", "name": "two", "app_id": "two", "shell": "xdg_shell", "visible": true,
+             "layout": "none", "rect": {"x": 960, "y": 75, "width": 960, "height": 490},
+             "deco_rect": {"x": 0, "y": 0, "width": 960, "height": 25}, "nodes": []},
+            {"id": 14, "type": "con", "name": "three", "app_id": "three", "shell": "xdg_shell", "visible": true,
+             "layout": "none", "rect": {"x": 960, "y": 565, "width": 960, "height": 515},
+             "deco_rect": {"x": 0, "y": 0, "width": 0, "height": 0}, "nodes": []}]}]}],
+       "floating_nodes": [
+        {"id": 15, "type": "floating_con", "name": "float", "app_id": "float", "shell": "xdg_shell",
+         "visible": true, "layout": "none", "rect": {"x": 700, "y": 325, "width": 400, "height": 300},
+         "deco_rect": {"x": 700, "y": 300, "width": 400, "height": 25}, "nodes": []}]},
+      {"id": 20, "type": "workspace", "name": "2", "layout": "splith",
+       "rect": {"x": 0, "y": 0, "width": 1920, "height": 1080}, "nodes": [
+        {"id": 21, "type": "con", "name": "Passwords", "app_id": "org.keepassxc.KeePassXC", "shell": "xdg_shell",
+         "visible": false, "layout": "none", "rect": {"x": 0, "y": 25, "width": 1920, "height": 1055},
+         "deco_rect": {"x": 0, "y": 0, "width": 1920, "height": 25}, "nodes": []}], "floating_nodes": []}]}]
+})";
+
+TEST(SwayTree, EachViewCarriesTheTitleBarsAndTabsOnScreenThatNameIt) {
+    struct Expected {
+        const char* title;
+        ScreenRect frame;
+        std::vector<ScreenRect> titles;
+    };
+    const Expected expected[] = {
+        // In front of its tab, the tab bar above it: its frame reaches up over its own tab.
+        {"ledger.txt", {0, 0, 960, 1080}, {{0, 0, 480, 25}}},
+        // Behind the terminal's tab, its own tab still shows.
+        {"Today \u2014 Quillory", {0, 25, 960, 1055}, {{480, 0, 480, 25}}},
+        {"one", {960, 50, 960, 1030}, {{960, 0, 960, 25}}},
+        // The split's stacked title lists the windows inside it, then its own title bar.
+        {"two", {960, 50, 960, 515}, {{960, 25, 960, 25}, {960, 50, 960, 25}}},
+        {"three", {960, 565, 960, 515}, {{960, 25, 960, 25}}},
+        {"float", {700, 300, 400, 325}, {{700, 300, 400, 25}}},
+        // On a workspace out of sight nothing of it shows.
+        {"Passwords", {0, 25, 1920, 1055}, {}},
+    };
+    const std::vector<CompositorView> views = parseSwayTree(decorated);
+    ASSERT_EQ(views.size(), std::size(expected));
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        SCOPED_TRACE(views[i].title);
+        EXPECT_EQ(views[i].title, expected[i].title);
+        EXPECT_EQ(views[i].frame, expected[i].frame);
+        EXPECT_EQ(views[i].titles, expected[i].titles);
+    }
+}
+
 TEST(SwayTree, AReplyThatDoesNotSayWhereAndWhetherViewsShowIsNoReading) {
     const std::pair<const char*, const char*> cases[] = {
         {"not JSON", "{\"type\": \"root\", "},

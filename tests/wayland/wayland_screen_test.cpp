@@ -4,6 +4,7 @@
 // and application switches.
 #include "platform/wayland/wayland_screen.h"
 
+#include "core/capture/capture_rules.h"
 #include "platform/wayland/sway_ipc.h"
 #include "support/switch_log.h"
 #include "wayland/sway_clients.h"
@@ -39,6 +40,24 @@ protected:
     }
 
     ScreenSource& screen() { return *screen_; }
+
+    // A window of another application on the left, and on the right one that the screen opened
+    // here counts as its own (by its process); that screen.
+    std::unique_ptr<ScreenSource> otherAndMine(std::uint32_t otherColour, std::uint32_t ownColour) {
+        bare(clients_, "other window", otherColour, "org.example.Other");
+        EXPECT_TRUE(eventually([&] { return windowTitled(screen(), "other window").has_value(); }));
+        swaymsg("layout splith");
+        WaylandScreenOptions options;
+        options.ownPid = bare(clients_, "mine", ownColour, "org.example.Mine");
+        auto mine = openScreen(options);
+        EXPECT_TRUE(eventually([&] { return windowTitled(*mine, "mine").has_value(); }));
+        return mine;
+    }
+
+    // Side by side again when the test ends, whatever layout it left.
+    struct SplitAfterwards {
+        ~SplitAfterwards() { swaymsg("layout splith"); }
+    };
 
     Clients clients_;
     std::unique_ptr<ScreenSource> screen_;
@@ -160,10 +179,10 @@ TEST_F(WaylandScreenTest, SwayTellsWhichWindowsShowAndWhere) {
     ASSERT_TRUE(eventually([&] { return windowTitled(screen(), "left").has_value(); }));
     swaymsg("layout splith");
     bare(clients_, "right", 0xc04020, "org.example.Right");
+    // None for a window Sway does not place (yet: its view may come a moment after it).
     const auto frameOf = [&](const std::string& title) -> std::optional<ScreenRect> {
         const auto window = windowTitled(screen(), title);
-        if (!window) return std::nullopt;
-        EXPECT_TRUE(window->placed) << title;
+        if (!window || !window->placed) return std::nullopt;
         return window->frame;
     };
     ASSERT_TRUE(eventually([&] { return frameOf("right") == ScreenRect{960, 0, 960, 1080}; }));
@@ -200,12 +219,7 @@ TEST_F(WaylandScreenTest, OurWindowsArePaintedOverAtTheirPlaceInTheOutputsPixels
     constexpr std::uint32_t yellow = 0xe0e020, magenta = 0xff00ff;
     constexpr std::uint32_t cover =
         std::uint32_t(ScreenSource::coverRed) << 16 | std::uint32_t(ScreenSource::coverGreen) << 8 | ScreenSource::coverBlue;
-    bare(clients_, "other window", yellow, "org.example.Other");
-    ASSERT_TRUE(eventually([&] { return windowTitled(screen(), "other window").has_value(); }));
-    swaymsg("layout splith");
-    WaylandScreenOptions options;
-    options.ownPid = bare(clients_, "mine", magenta, "org.example.Mine");
-    const auto mine = openScreen(options);
+    const auto mine = otherAndMine(yellow, magenta);
     ASSERT_EQ(mine->ownWindows(), OwnWindows::paintedOver);
     ASSERT_TRUE(eventually([&] {
         const auto window = windowTitled(*mine, "mine");
@@ -240,6 +254,165 @@ TEST_F(WaylandScreenTest, OurWindowsArePaintedOverAtTheirPlaceInTheOutputsPixels
     }
     swaymsg("output HEADLESS-1 scale 1");
     ASSERT_TRUE(eventually([&] { return mine->displays().at(0).frame.width == 1920; }));
+}
+
+std::uint32_t pixelAt(const ScreenImage& image, int x, int y) {
+    const std::uint8_t* p = image.pixels.data() + std::size_t(y) * image.stride + std::size_t(x) * 4;
+    return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+
+constexpr std::uint32_t coverColour =
+    std::uint32_t(ScreenSource::coverRed) << 16 | std::uint32_t(ScreenSource::coverGreen) << 8 | ScreenSource::coverBlue;
+
+bool anyPixelOf(const ScreenImage& image, std::uint32_t rgb) {
+    for (int y = 0; y < image.height; y += 5)
+        for (int x = 0; x < image.width; x += 5)
+            if (pixelAt(image, x, y) == rgb) return true;
+    return false;
+}
+
+// Sway's names of an output's eight transforms, and the names the cases carry.
+struct Transform {
+    const char* sway;
+    const char* name;
+    bool portrait;
+    int scale = 1;
+};
+void PrintTo(const Transform& transform, std::ostream* out) { *out << transform.sway << " at scale " << transform.scale; }
+
+const Transform transforms[] = {
+    {"normal", "normal", false},          {"90", "rotated90", true},           {"180", "rotated180", false},
+    {"270", "rotated270", true},          {"flipped", "flipped", false},       {"flipped-90", "flipped90", true},
+    {"flipped-180", "flipped180", false}, {"flipped-270", "flipped270", true},
+    // A portrait screen of twice as many pixels as points.
+    {"90", "rotated90AtScale2", true, 2},
+};
+
+class TurnedOutput : public WaylandScreenTest, public ::testing::WithParamInterface<Transform> {
+protected:
+    void TearDown() override {
+        // The next test finds the output as the launcher made it.
+        swaymsg("output HEADLESS-1 transform normal scale 1");
+        EXPECT_TRUE(eventually([&] { return screen().displays().at(0).frame.width == 1920; }));
+    }
+};
+
+// On a rotated or mirrored output the picture stands as the person sees it: each window's
+// colour lies where Sway places it (one window on the left, two stacked on the right, so that
+// any turn or mirroring moves a colour), and ours is painted over at its place.
+TEST_P(TurnedOutput, ThePictureStandsAsSeenWithOursPaintedOverWhereItLies) {
+    constexpr std::uint32_t yellow = 0xe0e020, blue = 0x2060c0, magenta = 0xff00ff;
+    bare(clients_, "left", yellow, "org.example.Left");
+    ASSERT_TRUE(eventually([&] { return windowTitled(screen(), "left").has_value(); }));
+    swaymsg("layout splith");
+    WaylandScreenOptions options;
+    options.ownPid = bare(clients_, "mine", magenta, "org.example.Mine");
+    ASSERT_TRUE(eventually([&] { return windowTitled(screen(), "mine").has_value(); }));
+    swaymsg("splitv");
+    bare(clients_, "below", blue, "org.example.Below");
+    ASSERT_TRUE(eventually([&] { return windowTitled(screen(), "below").has_value(); }));
+    const auto mine = openScreen(options);
+
+    const int scale = GetParam().scale;
+    swaymsg(std::string("output HEADLESS-1 transform ") + GetParam().sway + " scale " + std::to_string(scale));
+    const ScreenRect pixels = GetParam().portrait ? ScreenRect{0, 0, 1080, 1920} : ScreenRect{0, 0, 1920, 1080};
+    const ScreenRect seen{0, 0, pixels.width / scale, pixels.height / scale};
+    const auto frameOf = [&](const std::string& title) {
+        const auto window = windowTitled(*mine, title);
+        return window ? window->frame : ScreenRect{};
+    };
+    // Sway lays the windows out anew for the output's new size.
+    ASSERT_TRUE(eventually([&] {
+        const auto displays = mine->displays();
+        return !displays.empty() && displays[0].frame == seen && frameOf("left").width == seen.width / 2 &&
+               frameOf("mine").height == seen.height / 2 && frameOf("below").y == seen.height / 2;
+    }));
+    // In the picture's pixels.
+    const auto centre = [scale](const ScreenRect& r) {
+        return std::pair{int(r.x + r.width / 2) * scale, int(r.y + r.height / 2) * scale};
+    };
+    const auto [leftX, leftY] = centre(frameOf("left"));
+    const auto [mineX, mineY] = centre(frameOf("mine"));
+    const auto [belowX, belowY] = centre(frameOf("below"));
+    Screenshot shot;
+    // Until every window drew at its new size.
+    EXPECT_TRUE(eventually([&] {
+        shot = mine->screenshot(mine->displays().at(0));
+        return shot.image.width == int(pixels.width) && shot.image.height == int(pixels.height) &&
+               pixelAt(shot.image, leftX, leftY) == yellow && pixelAt(shot.image, belowX, belowY) == blue &&
+               pixelAt(shot.image, mineX, mineY) == coverColour;
+    })) << shot.image.width << "x" << shot.image.height << std::hex << " left " << pixelAt(shot.image, leftX, leftY)
+        << " below " << pixelAt(shot.image, belowX, belowY) << " mine " << pixelAt(shot.image, mineX, mineY);
+    EXPECT_FALSE(anyPixelOf(shot.image, magenta));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachTransform, TurnedOutput, ::testing::ValuesIn(transforms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Sway's title bars and tabs carry our windows' titles: they are painted over with the window,
+// and a tab of ours is painted over while another tab is in front.
+TEST_F(WaylandScreenTest, TheTitleBarsAndTabsOfOurWindowsArePaintedOver) {
+    constexpr std::uint32_t yellow = 0xe0e020, magenta = 0xff00ff;
+    const auto mine = otherAndMine(yellow, magenta);
+    swaymsg("[title=\"^(mine|other window)$\"] border normal");
+    const SplitAfterwards splitAfterwards;
+    // Whether the strip of title bars (25 points high at Sway's default font) is painted over
+    // from `left` to `right`, a few points kept from its edges.
+    const auto titlesCovered = [](const ScreenImage& image, int left, int right) {
+        for (int y = 3; y < 22; y += 3)
+            for (int x = left + 5; x < right - 5; x += 5)
+                if (pixelAt(image, x, y) != coverColour) return false;
+        return true;
+    };
+    // Side by side, each with its title bar above it; then one tab bar across the top with the
+    // other window's tab in front. Ours is the right half either way.
+    for (const char* layout : {"splith", "tabbed"}) {
+        SCOPED_TRACE(layout);
+        swaymsg(std::string("layout ") + layout);
+        swaymsg("[title=\"^other window$\"] focus");
+        const bool tabbed = std::string(layout) == "tabbed";
+        ASSERT_TRUE(eventually([&] {
+            const auto shown = windowTitled(*mine, "mine");
+            return tabbed ? !shown : shown && shown->frame.x == 960;
+        }));
+        Screenshot shot;
+        EXPECT_TRUE(eventually([&] {
+            shot = mine->screenshot(mine->displays().at(0));
+            // Sway tells the new layout before it shows it: until our window is drawn as told.
+            return titlesCovered(shot.image, 960, 1920) && !titlesCovered(shot.image, 0, 960) &&
+                   pixelAt(shot.image, 480, 540) == yellow && !anyPixelOf(shot.image, magenta);
+        })) << std::hex << "at our title " << pixelAt(shot.image, 1440, 12) << ", magenta left "
+            << anyPixelOf(shot.image, magenta);
+    }
+}
+
+// Sway tells a new layout at once but shows it only once the windows drew at their new sizes:
+// a picture taken meanwhile may show our window where Sway no longer says it is. Such a picture
+// is kept out: none that the capture rules would keep shows our window, and once the layout
+// holds, pictures are kept again.
+TEST_F(WaylandScreenTest, APictureTakenWhileSwayLaysOutAnewKeepsOurWindowOut) {
+    constexpr std::uint32_t yellow = 0xe0e020, magenta = 0xff00ff;
+    const auto mine = otherAndMine(yellow, magenta);
+    swaymsg("[title=\"^other window$\"] focus");
+    const SplitAfterwards splitAfterwards;
+    const auto kept = [&](const Screenshot& shot, const ScreenDisplay& display) {
+        for (const auto* windows : {&shot.windowsBefore, &shot.windowsAfter})
+            if (CaptureRules::checkWindows(*windows, display, {}, OwnWindows::paintedOver)) return false;
+        return true;
+    };
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE("picture " + std::to_string(i));
+        // Our window goes behind the other's tab, then comes back beside it.
+        swaymsg(i % 2 == 0 ? "layout tabbed" : "layout splith");
+        const ScreenDisplay display = mine->displays().at(0);
+        const Screenshot shot = mine->screenshot(display);
+        if (kept(shot, display)) EXPECT_FALSE(anyPixelOf(shot.image, magenta));
+    }
+    EXPECT_TRUE(eventually([&] {
+        const ScreenDisplay display = mine->displays().at(0);
+        const Screenshot shot = mine->screenshot(display);
+        return kept(shot, display) && !anyPixelOf(shot.image, magenta) && pixelAt(shot.image, 480, 540) == yellow;
+    }));
 }
 
 // Where Sway's views do not say it, a window counts as the protocols alone tell it: on every

@@ -23,11 +23,16 @@ struct CompositorView {
     std::string appId;
     std::string title;
     std::int32_t pid = 0;  // 0 when not told
-    ScreenRect frame;      // with its borders, in the layout's logical coordinates
+    ScreenRect frame;      // with its borders and title bar, in the layout's logical coordinates
     bool visible = false;  // shown now: its workspace is on an output, no tab or full-screen window hides it
     bool focused = false;  // it has the keyboard focus
     std::string output;    // where its workspace lies
     std::string workspace;
+    // The title bars and tabs on screen that carry its name, in the layout's logical
+    // coordinates: its own, and those of the containers it lies in (which list the windows
+    // inside). A tab shows while its container does, whether or not the window is the one
+    // in front.
+    std::vector<ScreenRect> titles = {};
 
     bool operator==(const CompositorView&) const = default;
 };

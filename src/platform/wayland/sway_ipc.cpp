@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <optional>
 #include <utility>
 
 namespace quillory::wayland {
@@ -69,7 +71,51 @@ std::string textOf(const json& node, const char* key) {
     return it != node.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-CompositorView viewOf(const json& node, const std::string& output, const std::string& workspace) {
+ScreenRect rectOf(const json& rect) {
+    return {rect.at("x").get<double>(), rect.at("y").get<double>(), rect.at("width").get<double>(),
+            rect.at("height").get<double>()};
+}
+
+ScreenRect unite(const ScreenRect& a, const ScreenRect& b) {
+    if (a.width <= 0 || a.height <= 0) return b;
+    if (b.width <= 0 || b.height <= 0) return a;
+    const double left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    const double right = std::max(a.x + a.width, b.x + b.width), bottom = std::max(a.y + a.height, b.y + b.height);
+    return {left, top, right - left, bottom - top};
+}
+
+const json* childrenOf(const json& node, const char* key) {
+    const auto list = node.find(key);
+    if (list == node.end()) return nullptr;
+    if (!list->is_array()) throw ScreenError(unreadable);
+    return &*list;
+}
+
+// Whether a view at or below `node` is shown.
+bool shows(const json& node) {
+    if (!node.is_object()) throw ScreenError(unreadable);
+    if (node.contains("shell") && node.at("visible").get<bool>()) return true;
+    for (const char* key : {"nodes", "floating_nodes"})
+        if (const json* list = childrenOf(node, key))
+            for (const json& child : *list)
+                if (shows(child)) return true;
+    return false;
+}
+
+// What a node's place in the tree tells of it, handed down from its parent.
+struct Around {
+    std::string output;
+    std::string workspace;
+    // The parent's box with its own title bar, which the tree's "rect" leaves out: title bars
+    // ("deco_rect") are given relative to it.
+    ScreenRect parentBox;
+    std::string parentLayout;
+    std::size_t siblings = 0;  // the tiled children of the parent
+    bool parentShows = false;
+    std::vector<ScreenRect> titles;  // of the containers around, where shown
+};
+
+CompositorView viewOf(const json& node, const Around& around, const std::optional<ScreenRect>& title) {
     CompositorView view;
     view.id = node.at("id").get<std::uint64_t>();
     view.title = textOf(node, "name");
@@ -78,29 +124,54 @@ CompositorView viewOf(const json& node, const std::string& output, const std::st
     if (const auto properties = node.find("window_properties"); view.appId.empty() && properties != node.end())
         view.appId = textOf(*properties, "class");
     if (const auto pid = node.find("pid"); pid != node.end()) view.pid = pid->get<std::int32_t>();
-    const json& rect = node.at("rect");
-    view.frame = {rect.at("x").get<double>(), rect.at("y").get<double>(), rect.at("width").get<double>(),
-                  rect.at("height").get<double>()};
+    view.frame = rectOf(node.at("rect"));
     view.visible = node.at("visible").get<bool>();
     view.focused = node.value("focused", false);
-    view.output = output;
-    view.workspace = workspace;
+    view.output = around.output;
+    view.workspace = around.workspace;
+    view.titles = around.titles;
+    if (title) {
+        view.titles.push_back(*title);
+        if (view.visible) view.frame = unite(view.frame, *title);
+    }
     return view;
 }
 
-void collect(const json& node, std::string output, std::string workspace, std::vector<CompositorView>& views) {
+void collect(const json& node, const Around& around, bool floating, std::vector<CompositorView>& views) {
     if (!node.is_object()) throw ScreenError(unreadable);
     const std::string type = textOf(node, "type");
-    if (type == "output") output = textOf(node, "name");
-    if (type == "workspace") workspace = textOf(node, "name");
-    // Only views have a shell.
-    if (node.contains("shell")) views.push_back(viewOf(node, output, workspace));
-    for (const char* children : {"nodes", "floating_nodes"}) {
-        const auto list = node.find(children);
-        if (list == node.end()) continue;
-        if (!list->is_array()) throw ScreenError(unreadable);
-        for (const json& child : *list) collect(child, output, workspace, views);
+    Around inside = around;
+    if (type == "output") inside.output = textOf(node, "name");
+    if (type == "workspace") inside.workspace = textOf(node, "name");
+
+    // The tree's rect leaves out a container's title bar, and in a stacked container the title
+    // bars of all its siblings above it.
+    ScreenRect box;
+    if (const auto rect = node.find("rect"); rect != node.end()) box = rectOf(*rect);
+    const bool stackedIn = around.parentLayout == "stacked" && !floating;
+    std::optional<ScreenRect> title;
+    if (const auto deco = node.find("deco_rect"); deco != node.end() && (type == "con" || type == "floating_con")) {
+        const ScreenRect bar = rectOf(*deco);
+        const double above = bar.height * double(stackedIn ? around.siblings : 1);
+        box.y -= above;
+        box.height += above;
+        // A tab or stacked title shows while its container does; a title bar while its window does.
+        const bool inTabs = !floating && (around.parentLayout == "tabbed" || around.parentLayout == "stacked");
+        if (bar.width > 0 && bar.height > 0 && (inTabs ? around.parentShows : shows(node)))
+            title = ScreenRect{around.parentBox.x + bar.x, around.parentBox.y + bar.y, bar.width, bar.height};
     }
+    // Only views have a shell.
+    if (node.contains("shell")) views.push_back(viewOf(node, inside, title));
+
+    if (title) inside.titles.push_back(*title);
+    inside.parentBox = box;
+    inside.parentLayout = textOf(node, "layout");
+    const json* tiled = childrenOf(node, "nodes");
+    inside.siblings = tiled ? tiled->size() : 0;
+    inside.parentShows = (tiled || childrenOf(node, "floating_nodes")) && shows(node);
+    for (const char* key : {"nodes", "floating_nodes"})
+        if (const json* list = childrenOf(node, key))
+            for (const json& child : *list) collect(child, inside, std::string_view(key) == "floating_nodes", views);
 }
 
 }  // namespace
@@ -110,7 +181,7 @@ std::vector<CompositorView> parseSwayTree(std::string_view reply) {
         const json tree = json::parse(reply);
         if (textOf(tree, "type") != "root") throw ScreenError(unreadable);
         std::vector<CompositorView> views;
-        collect(tree, {}, {}, views);
+        collect(tree, {}, false, views);
         return views;
     } catch (const json::exception&) {
         throw ScreenError(unreadable);

@@ -1,5 +1,6 @@
 #include "platform/wayland/wayland_client.h"
 
+#include "core/capture/upright_picture.h"
 #include "platform/x11/area_average.h"
 
 #include "protocols/wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
@@ -36,6 +37,18 @@ const char* const noAnswer = "The Wayland compositor did not answer in time.";
 // blue, green, red, x in memory.
 bool sameOrder(std::uint32_t format) { return format == WL_SHM_FORMAT_ARGB8888 || format == WL_SHM_FORMAT_XRGB8888; }
 bool swappedOrder(std::uint32_t format) { return format == WL_SHM_FORMAT_ABGR8888 || format == WL_SHM_FORMAT_XBGR8888; }
+
+// `copied` standing as `layout` says it is seen, at most `maxWidth` wide: one pass over the
+// pixels for a copy that needs no turn, two for one that does.
+ScreenImage scaled(const ImageView& copied, const BufferLayout& layout, int maxWidth) {
+    if (layout.transform == OutputTransform::normal && !layout.rowsBottomUp && !layout.redFirst)
+        return x11::areaAverage(copied.pixels, copied.width, copied.height, copied.stride,
+                                x11::cappedSize(copied.width, copied.height, maxWidth));
+    ScreenImage upright = UprightPicture::turn(copied, layout);
+    const x11::ImageSize to = x11::cappedSize(upright.width, upright.height, maxWidth);
+    if (to.width == upright.width && to.height == upright.height) return upright;
+    return x11::areaAverage(upright.pixels.data(), upright.width, upright.height, upright.stride, to);
+}
 
 }  // namespace
 
@@ -132,9 +145,12 @@ struct WaylandClient::Handlers {
         zxdg_output_v1_add_listener(out.xdgOutput, &xdgOutputListener, &out);
     }
 
-    // --- wl_output: only its name, for a compositor whose xdg-output names nothing
-    static void outputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                               std::int32_t, const char*, const char*, std::int32_t) {}
+    // --- wl_output: how its buffer is turned, and its name for a compositor whose xdg-output
+    // names nothing
+    static void outputGeometry(void* data, wl_output* output, std::int32_t, std::int32_t, std::int32_t,
+                               std::int32_t, std::int32_t, const char*, const char*, std::int32_t transform) {
+        if (Output* o = outputOf(client(data), output)) o->transform = std::uint32_t(transform);
+    }
     static void outputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
     static void outputDone(void*, wl_output*) {}
     static void outputScale(void*, wl_output*, std::int32_t) {}
@@ -485,6 +501,8 @@ WaylandClient::Shot WaylandClient::screenshot(std::uint32_t outputGlobal, int ma
         if (out == outputs_.end()) throw ScreenError("The display to record is no longer connected.");
         Shot shot;
         shot.before = completedToplevels();
+        shot.frame = (*out)->frame;
+        const std::uint32_t transform = (*out)->transform;
 
         FrameState state;
         zwlr_screencopy_frame_v1* frame = zwlr_screencopy_manager_v1_capture_output(screencopy_, 0, (*out)->output);
@@ -523,34 +541,19 @@ WaylandClient::Shot WaylandClient::screenshot(std::uint32_t outputGlobal, int ma
         if (!pumpUntil([&] { return state.ready || state.failed; }, Clock::now() + answerWithin) || !state.ready)
             throw ScreenError(unavailableReason().value_or("The Wayland compositor did not hand over the screen."));
 
-        const auto* pixels = static_cast<const std::uint8_t*>(buffer_->data);
-        const x11::ImageSize to = x11::cappedSize(buffer_->width, buffer_->height, maxWidth);
-        if (sameOrder(buffer_->format) && !state.yInverted) {
-            shot.image = x11::areaAverage(pixels, buffer_->width, buffer_->height, std::size_t(buffer_->stride), to);
-        } else {
-            // Rows bottom up, or red first: put them in the order a screenshot is kept in.
-            ScreenImage upright;
-            upright.width = buffer_->width;
-            upright.height = buffer_->height;
-            upright.stride = std::size_t(buffer_->width) * 4;
-            upright.pixels.resize(upright.stride * std::size_t(upright.height));
-            for (int y = 0; y < upright.height; ++y) {
-                const int from = state.yInverted ? upright.height - 1 - y : y;
-                const std::uint8_t* s = pixels + std::size_t(from) * std::size_t(buffer_->stride);
-                std::uint8_t* d = upright.pixels.data() + std::size_t(y) * upright.stride;
-                if (sameOrder(buffer_->format)) {
-                    std::memcpy(d, s, upright.stride);
-                } else {
-                    for (int x = 0; x < upright.width; ++x, s += 4, d += 4) {
-                        d[0] = s[2];
-                        d[1] = s[1];
-                        d[2] = s[0];
-                        d[3] = s[3];
-                    }
-                }
-            }
-            shot.image = x11::areaAverage(upright.pixels.data(), upright.width, upright.height, upright.stride, to);
-        }
+        // The turn and the logical frame as the copy was asked and as it came (the output may
+        // have gone meanwhile): a change between them leaves it unknown which the copy shows.
+        const auto now = std::find_if(outputs_.begin(), outputs_.end(), [&](auto& o) { return o->global == outputGlobal; });
+        const bool unchanged = now != outputs_.end() && (*now)->transform == transform && (*now)->frame == shot.frame;
+        const ImageView copied{static_cast<const std::uint8_t*>(buffer_->data), buffer_->width, buffer_->height,
+                               std::size_t(buffer_->stride)};
+        const auto known = UprightPicture::transformOf(transform);
+        shot.upright = unchanged && known &&
+                       UprightPicture::fits(copied.width, copied.height, *known, shot.frame.width, shot.frame.height);
+        // Unturned, the copy still gets its rows top down and its bytes in our order.
+        const BufferLayout layout{shot.upright ? *known : OutputTransform::normal, state.yInverted,
+                                  !sameOrder(buffer_->format)};
+        shot.image = scaled(copied, layout, maxWidth);
 
         if (!roundTrip()) throw ScreenError(unavailableReason().value_or(noAnswer));
         shot.after = completedToplevels();

@@ -39,6 +39,7 @@ struct Output {
     std::string name;
     ScreenRect frame;  // logical, in the compositor's layout
     bool described = false;  // xdg-output gave a position and size
+    std::uint32_t transform = 0;  // wl_output's: how its buffer is turned against what is seen
 };
 
 struct Toplevel {
@@ -57,11 +58,6 @@ struct Toplevel {
 struct ToplevelSlot {
     Toplevel current;
     Toplevel pending;
-};
-
-// What a screenshot of one output brought back.
-struct Grab {
-    ScreenImage image;  // at most the requested width, blue-green-red-x
 };
 
 class WaylandClient {
@@ -88,12 +84,17 @@ public:
     std::vector<Toplevel> toplevels();
     std::optional<Toplevel> front();
 
-    // The windows around one screenshot of the output with this registry name, scaled to at
-    // most `maxWidth` wide. Throws ScreenError.
+    // The windows around one screenshot of the output with this registry name, standing as the
+    // person sees it and scaled to at most `maxWidth` wide. Throws ScreenError.
     struct Shot {
         std::vector<Toplevel> before;
         std::vector<Toplevel> after;
         ScreenImage image;
+        ScreenRect frame;  // the output's logical frame the picture shows
+        // False when the picture could not be stood as seen (a transform this program does not
+        // know, or one that changed or does not fit the copy's size): it is then the buffer as
+        // copied, rows top down, and a place on the output cannot be found in it.
+        bool upright = true;
     };
     Shot screenshot(std::uint32_t outputGlobal, int maxWidth);
 

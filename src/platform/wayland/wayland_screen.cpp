@@ -6,13 +6,17 @@
 #include "platform/wayland/wayland_client.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include <unistd.h>
 
 namespace quillory::wayland {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // The same number for the same output name, in every process and every session.
 std::uint32_t displayId(const std::string& name) {
@@ -144,6 +148,8 @@ public:
         if (client_.unavailableReason()) return;
         views_ = options.compositorViews ? options.compositorViews(client_.compositorPid())
                                          : swayViews(client_.compositorPid());
+        // Taken as held since long before.
+        places_ = ownPlaces(views());
     }
 
     std::optional<std::string> unavailableReason() override { return client_.unavailableReason(); }
@@ -176,17 +182,37 @@ public:
         });
         if (out == outputs.end()) throw ScreenError("The display to record is no longer connected.");
         auto viewsBefore = views();
+        // After our windows moved, the picture waits until the screen shows them where they are.
+        Settling before = settle(viewsBefore);
+        for (int wait = 0; wait < 3 && before.left > Clock::duration::zero(); ++wait) {
+            std::this_thread::sleep_for(before.left);
+            viewsBefore = views();
+            before = settle(viewsBefore);
+        }
         auto shot = client_.screenshot(out->global, maxImageWidth);
         auto viewsAfter = views();
+        const Settling after = settle(viewsAfter);
         Screenshot result;
         result.image = std::move(shot.image);
-        result.windowsBefore = namer_.visible({std::move(shot.before), std::move(viewsBefore)}, outputs);
-        result.windowsAfter = namer_.visible({std::move(shot.after), std::move(viewsAfter)}, client_.outputs());
+        result.windowsBefore = namer_.visible({std::move(shot.before), viewsBefore}, outputs);
+        result.windowsAfter = namer_.visible({std::move(shot.after), viewsAfter}, client_.outputs());
+        ScreenDisplay copied = displayOf(*out, display.primary);
+        copied.frame = shot.frame;
         // Where our windows lay just before and just after the picture.
-        const ScreenDisplay copied = displayOf(*out, display.primary);
-        for (const auto* windows : {&result.windowsBefore, &result.windowsAfter})
-            for (const ScreenWindow& w : *windows)
-                if (w.app.ours && w.placed) ScreenCover::paint(result.image, copied, w.frame);
+        ScreenCover::coverOwn(result.image, copied, shot.upright, result.windowsBefore, ownTitles(viewsBefore));
+        ScreenCover::coverOwn(result.image, copied, shot.upright, result.windowsAfter, ownTitles(viewsAfter));
+        // The screen may still show them where they were: they count as on it, place unknown.
+        const auto keepOut = [&](std::vector<ScreenWindow>& windows, const std::vector<OwnPlace>& moving) {
+            for (const OwnPlace& place : moving) {
+                if (place.output != out->name) continue;
+                ScreenWindow unplaced = place.window;
+                unplaced.placed = false;
+                unplaced.frame = copied.frame;
+                windows.push_back(unplaced);
+            }
+        };
+        keepOut(result.windowsBefore, before.moving);
+        keepOut(result.windowsAfter, after.moving);
         return result;
     }
 
@@ -205,6 +231,71 @@ private:
         // Wayland knows no primary output: the first the compositor announced stands in.
         d.primary = primary;
         return d;
+    }
+
+    // The title bars and tabs of `views` that name windows of ours, each as a window of ours
+    // whose frame it is.
+    std::vector<ScreenWindow> ownTitles(const std::optional<std::vector<CompositorView>>& views) const {
+        std::vector<ScreenWindow> titles;
+        if (!views) return titles;
+        for (const CompositorView& view : *views) {
+            if (view.titles.empty()) continue;
+            ScreenWindow titled = namer_.window(viewOnlyId | std::uint32_t(view.id), view);
+            if (!titled.app.ours) continue;
+            for (const ScreenRect& title : view.titles) {
+                titled.frame = title;
+                titles.push_back(titled);
+            }
+        }
+        return titles;
+    }
+
+    // One view of ours as the compositor's views tell it: where it and its titles lie.
+    struct OwnPlace {
+        ScreenWindow window;
+        bool visible = false;
+        std::vector<ScreenRect> titles;
+        std::string output;
+        // The same place: a new title moves nothing.
+        bool operator==(const OwnPlace& other) const {
+            return window.id == other.window.id && window.frame == other.window.frame && visible == other.visible &&
+                   titles == other.titles && output == other.output;
+        }
+    };
+
+    std::vector<OwnPlace> ownPlaces(const std::optional<std::vector<CompositorView>>& views) const {
+        std::vector<OwnPlace> places;
+        if (!views) return places;
+        for (const CompositorView& view : *views) {
+            ScreenWindow window = namer_.window(viewOnlyId | std::uint32_t(view.id), view);
+            if (window.app.ours && (view.visible || !view.titles.empty()))
+                places.push_back({std::move(window), view.visible, view.titles, view.output});
+        }
+        return places;
+    }
+
+    // Sway tells a new layout at once, but shows it only once the windows drew at their new
+    // sizes, or after 200 ms at the most; until then the screen may show our windows where they
+    // were. How long until our windows' places as `views` tell them are surely on screen, and
+    // meanwhile every place they had just before and have now.
+    struct Settling {
+        Clock::duration left{};
+        std::vector<OwnPlace> moving;
+    };
+
+    Settling settle(const std::optional<std::vector<CompositorView>>& views) {
+        constexpr auto settled = std::chrono::milliseconds(300);
+        std::vector<OwnPlace> places = ownPlaces(views);
+        const auto now = Clock::now();
+        std::lock_guard lock(settling_);
+        if (places != places_) {
+            previous_ = std::move(places_);
+            places_ = places;
+            placedAt_ = now;
+        }
+        if (now - placedAt_ >= settled) return {};
+        places.insert(places.end(), previous_.begin(), previous_.end());
+        return {placedAt_ + settled - now, std::move(places)};
     }
 
     // The compositor's views now; none without them, or when they cannot be read (the
@@ -228,6 +319,10 @@ private:
     Namer namer_;
     WaylandClient client_;
     std::unique_ptr<CompositorViews> views_;
+    std::mutex settling_;
+    std::vector<OwnPlace> places_;    // of our windows, as last read
+    std::vector<OwnPlace> previous_;  // before they came there
+    Clock::time_point placedAt_;      // when they came there
 };
 
 class WaylandSwitchWatcher : public AppSwitchWatcher {

@@ -1,6 +1,7 @@
 // A Wayland window of one flat colour, for the screen layer's tests: it can leave its
-// application id unset, which no toolkit does.
-//   bare_toplevel [--app-id ID] [--title TITLE] [--colour RRGGBB]
+// application id unset, which no toolkit does. With a corner colour its top left quarter has
+// that colour, so that a picture of it shows which way is up.
+//   bare_toplevel [--app-id ID] [--title TITLE] [--colour RRGGBB] [--corner-colour RRGGBB]
 // It runs until it is killed or the compositor closes it.
 #include "xdg-shell-client-protocol.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@ struct Window {
     xdg_wm_base* wmBase = nullptr;
     wl_surface* surface = nullptr;
     std::uint32_t colour = 0x808080;
+    std::optional<std::uint32_t> cornerColour;
     int width = 0, height = 0;
     bool closed = false;
 };
@@ -50,7 +53,11 @@ void paint(Window& w) {
     if (fd < 0 || ftruncate(fd, off_t(size)) != 0) std::exit(1);
     auto* pixels = static_cast<std::uint32_t*>(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
     if (pixels == MAP_FAILED) std::exit(1);
-    for (std::size_t i = 0; i < size / 4; ++i) pixels[i] = 0xff000000u | w.colour;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool corner = w.cornerColour && x < width / 2 && y < height / 2;
+            pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = 0xff000000u | (corner ? *w.cornerColour : w.colour);
+        }
     munmap(pixels, size);
     wl_shm_pool* pool = wl_shm_create_pool(w.shm, fd, int(size));
     wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
@@ -87,6 +94,7 @@ int main(int argc, char** argv) {
         if (option == "--app-id") appId = argv[i + 1];
         else if (option == "--title") title = argv[i + 1];
         else if (option == "--colour") w.colour = std::uint32_t(std::strtoul(argv[i + 1], nullptr, 16));
+        else if (option == "--corner-colour") w.cornerColour = std::uint32_t(std::strtoul(argv[i + 1], nullptr, 16));
     }
     wl_display* display = wl_display_connect(nullptr);
     if (!display) {
