@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -54,11 +55,19 @@ protected:
 };
 
 TEST_F(PasswordFields, AFocusedPasswordFieldOfQtOrGtkIsSeenAndAPlainOneIsNot) {
-    const std::vector<std::pair<FieldWindow::Toolkit, const char*>> toolkits = {
-        {FieldWindow::Toolkit::qt, "Qt"}, {FieldWindow::Toolkit::gtk, "GTK 3"}, {FieldWindow::Toolkit::gtk4, "GTK 4"}};
-    for (const auto& [toolkit, name] : toolkits) {
+    struct Case {
+        FieldWindow::Toolkit toolkit;
+        const char* name;
+        QStringList arguments;
+    };
+    const std::vector<Case> toolkits = {
+        {FieldWindow::Toolkit::qt, "Qt", {}},
+        {FieldWindow::Toolkit::gtk, "GTK 3", {}},
+        {FieldWindow::Toolkit::gtk4, "GTK 4", {}},
+    };
+    for (const auto& [toolkit, name, arguments] : toolkits) {
         SCOPED_TRACE(name);
-        FieldWindow window(toolkit);
+        FieldWindow window(toolkit, true, arguments);
         ASSERT_TRUE(window.ready());
         QObject timerContext;
         AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
@@ -70,6 +79,49 @@ TEST_F(PasswordFields, AFocusedPasswordFieldOfQtOrGtkIsSeenAndAPlainOneIsNot) {
         EXPECT_EQ(ask(fields, window.pid()), PasswordFocus::elsewhere);
         ASSERT_TRUE(window.focus("password"));
         EXPECT_EQ(ask(fields, window.pid()), PasswordFocus::password);
+    }
+}
+
+// A Qt window larger than the walk's bounds (more objects, or more children of one parent, than
+// it reads) cannot be told to have no password field: where the walk stops, the answer is unknown.
+TEST_F(PasswordFields, AWindowLargerThanTheWalkIsNeverSaidToHaveNoPasswordFocus) {
+    using Answers = std::set<PasswordFocus>;
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        Answers password;
+        Answers plain;
+    };
+    const Answers walked = {PasswordFocus::elsewhere};
+    const Answers cutShort = {PasswordFocus::unknown, PasswordFocus::password};
+    const std::vector<Case> cases = {
+        {"200 line edits, then the fields", {"--crowd", "200"}, {PasswordFocus::password}, walked},
+        {"300 line edits, then the fields, under one parent", {"--crowd", "300"}, cutShort,
+         {PasswordFocus::unknown, PasswordFocus::elsewhere}},
+        {"20 tabs of 200 labels, the fields on the last", {"--tabs", "20", "200"}, cutShort,
+         {PasswordFocus::unknown, PasswordFocus::elsewhere}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FieldWindow window(FieldWindow::Toolkit::qt, true, c.arguments);
+        ASSERT_TRUE(window.ready());
+        QObject timerContext;
+        AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
+
+        ASSERT_TRUE(window.focus("password"));
+        // Until its bridge joins the bus the window has no password field anyone can see.
+        ASSERT_TRUE(spinUntil([&] {
+            const auto focus = ask(fields, window.pid());
+            return focus && c.password.contains(*focus);
+        })) << "the focused password field was taken for absent";
+        ASSERT_TRUE(window.focus("plain"));
+        const auto plain = ask(fields, window.pid());
+        ASSERT_TRUE(plain.has_value());
+        EXPECT_TRUE(c.plain.contains(*plain)) << static_cast<int>(*plain);
+        ASSERT_TRUE(window.focus("password"));
+        const auto password = ask(fields, window.pid());
+        ASSERT_TRUE(password.has_value());
+        EXPECT_TRUE(c.password.contains(*password)) << static_cast<int>(*password);
     }
 }
 

@@ -3,13 +3,11 @@
 #include <QDBusArgument>
 #include <QDBusMetaType>
 
-#include <algorithm>
-
 namespace quillory::accessibility {
 namespace {
 
 // Bounds on the walk where the application cannot search itself, so that a huge tree costs
-// a bounded number of calls.
+// a bounded number of calls; a tree beyond them is answered `unknown`.
 constexpr std::size_t maximumDepth = 32;
 constexpr std::size_t maximumNodes = 1500;
 constexpr std::size_t maximumChildren = 256;
@@ -84,14 +82,14 @@ void FocusWalk::listWindows(const Node& application) {
     call(application, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildren", {}, [this, application](const QDBusMessage& reply) {
         const auto children = referencesIn(reply);
         if (!children) return answer(timedOut(reply) ? PasswordFocus::unknown : PasswordFocus::elsewhere);
-        visitLevel(nodesIn(*children, application.service, maximumChildren));
+        visitLevel(childrenIn(*children, application.service));
     });
 }
 
-// The first object with the keyboard focus answers. Objects that do not say they are showing
-// are looked into too: GTK 4 says so of no container, only of its windows.
+// Objects that do not say they are showing are looked into too: GTK 4 says so of no container,
+// only of its windows.
 void FocusWalk::visitLevel(std::vector<Node> nodes) {
-    if (nodes.empty()) return answer(late_ ? PasswordFocus::unknown : PasswordFocus::elsewhere);
+    if (nodes.empty()) return giveUp();
     ++depth_;
     visited_ += nodes.size();
     childrenOf_.assign(nodes.size(), {});
@@ -99,26 +97,40 @@ void FocusWalk::visitLevel(std::vector<Node> nodes) {
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const Node node = nodes[i];
         call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetState", {}, [this, i, node](const QDBusMessage& reply) {
-            if (hasState(reply, ATSPI_STATE_FOCUSED)) {
-                call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetRole", {}, [this](const QDBusMessage& role) {
-                    if (isReply(role, "u") && role.arguments().at(0).toUInt() == ATSPI_ROLE_PASSWORD_TEXT)
-                        return answer(PasswordFocus::password);
-                    answer(timedOut(role) ? PasswordFocus::unknown : PasswordFocus::elsewhere);
-                });
-                return;
-            }
-            if (timedOut(reply)) late_ = true;
-            if (depth_ >= maximumDepth) return levelCallDone();
-            call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildren", {}, [this, i, node](const QDBusMessage& children) {
-                if (const auto references = referencesIn(children)) {
-                    childrenOf_[i] = nodesIn(*references, node.service, maximumChildren);
-                } else if (timedOut(children)) {
-                    late_ = true;
-                }
-                levelCallDone();
-            });
+            if (hasState(reply, ATSPI_STATE_FOCUSED)) return readFocused(i, node);
+            if (timedOut(reply)) incomplete_ = true;
+            visitChildren(i, node);
         });
     }
+}
+
+// More than one object may say it has the focus (Qt's current tab does, beside the field that
+// has it): a password field answers at once, and so does a text field, which takes the keys;
+// any other object tells nothing, and the walk goes on.
+void FocusWalk::readFocused(std::size_t index, const Node& node) {
+    call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetRole", {}, [this, index, node](const QDBusMessage& reply) {
+        if (timedOut(reply)) return answer(PasswordFocus::unknown);
+        const auto role = isReply(reply, "u") ? reply.arguments().at(0).toUInt() : quint32(ATSPI_ROLE_INVALID);
+        if (role == ATSPI_ROLE_PASSWORD_TEXT) return answer(PasswordFocus::password);
+        if (role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY) return answer(PasswordFocus::elsewhere);
+        visitChildren(index, node);
+    });
+}
+
+void FocusWalk::visitChildren(std::size_t index, const Node& node) {
+    if (depth_ >= maximumDepth) {
+        // Whatever lies below is not looked at.
+        incomplete_ = true;
+        return levelCallDone();
+    }
+    call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildren", {}, [this, index, node](const QDBusMessage& children) {
+        if (const auto references = referencesIn(children)) {
+            childrenOf_[index] = childrenIn(*references, node.service);
+        } else {
+            incomplete_ = true;
+        }
+        levelCallDone();
+    });
 }
 
 void FocusWalk::levelCallDone() {
@@ -127,9 +139,20 @@ void FocusWalk::levelCallDone() {
     for (auto& children : childrenOf_) {
         for (auto& child : children) next.push_back(std::move(child));
     }
-    if (visited_ >= maximumNodes) return answer(PasswordFocus::elsewhere);
-    next.resize(std::min(next.size(), maximumNodes - visited_));
+    if (next.size() > maximumNodes - visited_) {
+        incomplete_ = true;
+        next.resize(maximumNodes - visited_);
+    }
     visitLevel(std::move(next));
+}
+
+std::vector<BusWalk::Node> FocusWalk::childrenIn(const QList<AccessibleReference>& references, const QString& parentService) {
+    std::vector<Node> nodes = nodesIn(references, parentService, maximumChildren + 1);
+    if (nodes.size() > maximumChildren) {
+        incomplete_ = true;
+        nodes.pop_back();
+    }
+    return nodes;
 }
 
 }  // namespace quillory::accessibility
