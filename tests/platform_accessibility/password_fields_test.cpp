@@ -1,6 +1,7 @@
 // Password fields of real toolkits, seen over a private accessibility bus on a private X
 // display: a Qt window and a GTK 4 one (whose bridges cannot search themselves, so the focus
-// is walked to) and a GTK 3 window (which searches itself).
+// is walked to) and a GTK 3 window (which searches itself). GTK 4 says of an entry whose
+// characters are hidden only that it is text.
 #include "platform/accessibility/accessibility_bus.h"
 #include "platform/accessibility/accessible_password_fields.h"
 
@@ -64,6 +65,7 @@ TEST_F(PasswordFields, AFocusedPasswordFieldOfQtOrGtkIsSeenAndAPlainOneIsNot) {
         {FieldWindow::Toolkit::qt, "Qt", {}},
         {FieldWindow::Toolkit::gtk, "GTK 3", {}},
         {FieldWindow::Toolkit::gtk4, "GTK 4", {}},
+        {FieldWindow::Toolkit::gtk4, "GTK 4, an entry whose characters are hidden", {"--hidden-entry"}},
     };
     for (const auto& [toolkit, name, arguments] : toolkits) {
         SCOPED_TRACE(name);

@@ -112,8 +112,25 @@ void FocusWalk::readFocused(std::size_t index, const Node& node) {
         if (timedOut(reply)) return answer(PasswordFocus::unknown);
         const auto role = isReply(reply, "u") ? reply.arguments().at(0).toUInt() : quint32(ATSPI_ROLE_INVALID);
         if (role == ATSPI_ROLE_PASSWORD_TEXT) return answer(PasswordFocus::password);
-        if (role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY) return answer(PasswordFocus::elsewhere);
+        if (role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY) return readShownText(node);
         visitChildren(index, node);
+    });
+}
+
+// A text field whose characters are hidden may say only that it is text (a GTK 4 entry): what
+// it shows of its first character (the hiding character) then differs from what it holds. An
+// empty field shows nothing to tell it by.
+void FocusWalk::readShownText(const Node& node) {
+    const QVariantList firstCharacter = {qint32(0), quint32(ATSPI_TEXT_GRANULARITY_CHAR)};
+    call(node, ATSPI_DBUS_INTERFACE_TEXT, "GetStringAtOffset", firstCharacter, [this, node](const QDBusMessage& shown) {
+        if (!isReply(shown, "sii")) return answer(timedOut(shown) ? PasswordFocus::unknown : PasswordFocus::elsewhere);
+        const QString character = shown.arguments().at(0).toString();
+        if (character.isEmpty()) return answer(PasswordFocus::elsewhere);
+        const QVariantList range = {shown.arguments().at(1), shown.arguments().at(2)};
+        call(node, ATSPI_DBUS_INTERFACE_TEXT, "GetText", range, [this, character](const QDBusMessage& held) {
+            if (!isReply(held, "s")) return answer(timedOut(held) ? PasswordFocus::unknown : PasswordFocus::elsewhere);
+            answer(held.arguments().at(0).toString() == character ? PasswordFocus::elsewhere : PasswordFocus::password);
+        });
     });
 }
 

@@ -20,7 +20,8 @@ struct FocusRequest {
 // Asks the application of the process for its focused password fields in one call where it
 // can search itself (the Collection interface of GTK 3, Firefox, Chromium and LibreOffice);
 // else walks its objects level by level, from its windows down, to the password or text field
-// that has the keyboard focus. A walk that did not see every object (a call timed out,
+// that has the keyboard focus (a text field that hides its characters counts as a password
+// field). A walk that did not see every object (a call timed out,
 // or it stopped at its bounds of objects, children or depth) has not found the focus either:
 // its answer is `unknown`, never `elsewhere`.
 class FocusWalk : public BusWalk {
@@ -39,6 +40,8 @@ private:
     void visitLevel(std::vector<Node> nodes);
     // The `index`th object of the level says it has the focus.
     void readFocused(std::size_t index, const Node& node);
+    // A focused text field: a password field too when it hides its characters.
+    void readShownText(const Node& node);
     void visitChildren(std::size_t index, const Node& node);
     void levelCallDone();
     // The children to visit, at most the bound of children: more mark the walk incomplete.
