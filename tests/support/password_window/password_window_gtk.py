@@ -19,6 +19,8 @@ def say(line):
     print(line, flush=True)
 
 
+# Its window's class, which names the application on an X display (GTK 4 sets none of its own).
+GLib.set_prgname("password-window")
 loop = GLib.MainLoop()
 window = Gtk.Window(title="Sign in")
 box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
