@@ -1,23 +1,30 @@
 // The desktop's accessibility support turned on and given back through the launcher of the
 // private accessibility bus, whose support starts off as on a desktop without a screen reader.
+// Another party (a screen reader, the desktop's settings) sets it over a connection of its own.
 #include "platform/accessibility/desktop_accessibility.h"
 
 #include "support/event_loop.h"
+#include "support_changes.h"
 
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QProcess>
 
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
+
+#include <signal.h>
 #include <unistd.h>
 
 using namespace quillory::accessibility;
 using quillory::testing::ensureCoreApplication;
 using quillory::testing::spinUntil;
+using quillory::testing::SupportChanges;
 
 namespace {
 
@@ -26,37 +33,66 @@ QDBusMessage statusCall(const char* member) {
                                           QStringLiteral("org.freedesktop.DBus.Properties"), QLatin1String(member));
 }
 
-std::optional<bool> supportIsOn() {
+QDBusConnection anotherParty() {
+    return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("another party"));
+}
+
+std::optional<bool> property(const char* name, const QDBusConnection& bus = QDBusConnection::sessionBus()) {
     QDBusMessage get = statusCall("Get");
-    get << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(get);
+    get << QStringLiteral("org.a11y.Status") << QLatin1String(name);
+    const QDBusMessage reply = bus.call(get);
     if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
     return qvariant_cast<QDBusVariant>(reply.arguments().at(0)).variant().toBool();
 }
 
-void setSupport(bool on) {
-    QDBusMessage set = statusCall("Set");
-    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(on));
-    QDBusConnection::sessionBus().call(set);
+std::optional<bool> supportIsOn(const QDBusConnection& bus = QDBusConnection::sessionBus()) {
+    return property("IsEnabled", bus);
 }
 
-// Until what the switch asked of the launcher has been answered and handled: a round trip on
-// the same connection comes back after every reply sent before it.
-void settle() {
+void setProperty(const char* name, bool on, const QDBusConnection& bus = anotherParty()) {
+    QDBusMessage set = statusCall("Set");
+    set << QStringLiteral("org.a11y.Status") << QLatin1String(name) << QVariant::fromValue(QDBusVariant(on));
+    bus.call(set);
+}
+
+void setSupport(bool on, const QDBusConnection& bus = anotherParty()) { setProperty("IsEnabled", on, bus); }
+
+// Until what the switch asked of the launcher has been answered and handled, and the changes
+// the launcher announced before have been heard: a round trip on the same connection comes
+// back after every reply and signal sent before it.
+void settle(const QDBusConnection& bus = QDBusConnection::sessionBus()) {
     for (int round = 0; round < 3; ++round) {
-        supportIsOn();
+        supportIsOn(bus);
         QCoreApplication::processEvents();
     }
 }
+
+// A folder of its own for a test's marker, gone at the end.
+class MarkerFolder {
+public:
+    MarkerFolder() { std::filesystem::remove_all(folder_); }
+    ~MarkerFolder() { std::filesystem::remove_all(folder_); }
+    const std::filesystem::path& folder() const { return folder_; }
+    std::filesystem::path marker() const { return folder_ / "Quillory" / "accessibility-turned-on"; }
+    bool marked() const { return std::filesystem::exists(marker()); }
+
+private:
+    std::filesystem::path folder_ =
+        std::filesystem::temp_directory_path() / ("quillory-support-" + std::to_string(::getpid()));
+};
 
 class DesktopAccessibilitySupport : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureCoreApplication();
         ASSERT_TRUE(supportIsOn().has_value()) << "needs the accessibility bus's launcher (run under with-accessibility-bus)";
+        setProperty("ScreenReaderEnabled", false);
         setSupport(false);
     }
-    void TearDown() override { setSupport(false); }
+    void TearDown() override {
+        setProperty("ScreenReaderEnabled", false);
+        setSupport(false);
+    }
 };
 
 TEST_F(DesktopAccessibilitySupport, IsTurnedOnWhenOffAndGivenBackAsItWasFound) {
@@ -86,44 +122,233 @@ TEST_F(DesktopAccessibilitySupport, IsGivenBackWhenTheSwitchGoesAndCanBeTurnedOn
     EXPECT_EQ(supportIsOn(), false) << "given back when Quillory quits while recording";
 }
 
-TEST_F(DesktopAccessibilitySupport, ARunThatCouldNotGiveItBackHasItGivenBackAtTheNextStart) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("quillory-support-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    const std::filesystem::path marker = folder / "Quillory" / "accessibility-turned-on";
-    {
-        // A run that ends without its give-back: the session bus is gone, or it crashed.
-        auto crashed = std::make_unique<StatusAccessibility>(QDBusConnection::sessionBus(), marker);
-        crashed->turnOn();
+TEST_F(DesktopAccessibilitySupport, StaysOnWhileRecordingWhenAnotherPartyTurnsItOff) {
+    // Whatever it was found as, the other party's last word was "off", so off it goes at the end.
+    for (const bool found : {false, true}) {
+        SCOPED_TRACE(found ? "found on" : "found off");
+        setSupport(found);
+        MarkerFolder folder;
+        StatusAccessibility support(QDBusConnection::sessionBus(), folder.marker());
+        support.turnOn();
         ASSERT_TRUE(spinUntil([] { return supportIsOn() == true; }));
         settle();
-        EXPECT_TRUE(std::filesystem::exists(marker));
-        (void)crashed.release();
+
+        for (int time = 0; time < 2; ++time) {
+            setSupport(false);
+            EXPECT_TRUE(spinUntil([] { return supportIsOn() == true; })) << "turned on again";
+            settle();
+            EXPECT_TRUE(folder.marked());
+        }
+
+        support.giveBack();
+        settle();
+        EXPECT_EQ(supportIsOn(), false);
+        EXPECT_FALSE(folder.marked());
     }
+}
 
-    StatusAccessibility next(QDBusConnection::sessionBus(), marker);
-    settle();
-    EXPECT_EQ(supportIsOn(), false);
-    EXPECT_FALSE(std::filesystem::exists(marker));
+TEST_F(DesktopAccessibilitySupport, IsLeftOnForAScreenReaderThatStartedWhileRecording) {
+    for (const bool quits : {false, true}) {
+        SCOPED_TRACE(quits ? "quits" : "stops recording");
+        MarkerFolder folder;
+        auto support = std::make_unique<StatusAccessibility>(QDBusConnection::sessionBus(), folder.marker());
+        support->turnOn();
+        ASSERT_TRUE(spinUntil([] { return supportIsOn() == true; }));
+        settle();
 
-    // A recording at once takes the support as its own again and gives it back.
-    next.turnOn();
+        setProperty("ScreenReaderEnabled", true);
+        settle();
+        if (quits) {
+            support.reset();
+        } else {
+            support->giveBack();
+            settle();
+        }
+        EXPECT_EQ(supportIsOn(), true);
+        EXPECT_FALSE(folder.marked()) << "not Quillory's to give back at the next start either";
+        setProperty("ScreenReaderEnabled", false);
+        setSupport(false);
+    }
+}
+
+TEST_F(DesktopAccessibilitySupport, ARunThatWasKilledHasItGivenBackByTheNextRecordingInstance) {
+    enum class Next { waits, records, stopsWithoutRecording };
+    // The next instance gives it back at once, or takes it over when it starts recording first;
+    // a stop that ends no recording (a deletion of the history) does not get in the way.
+    const std::pair<Next, const char*> cases[] = {
+        {Next::waits, "does not record"},
+        {Next::records, "records at once"},
+        {Next::stopsWithoutRecording, "stops without recording"},
+    };
+    for (const auto& [then, name] : cases) {
+        SCOPED_TRACE(name);
+        MarkerFolder folder;
+        {
+            QProcess killed;
+            killed.setProcessChannelMode(QProcess::ForwardedChannels);
+            killed.start(QStringLiteral(QUILLORY_SWITCH_HOLDER), {QString::fromStdString(folder.marker().string())});
+            ASSERT_TRUE(spinUntil([&] { return supportIsOn() == true && folder.marked(); }));
+            killed.kill();
+            killed.waitForFinished();
+        }
+        EXPECT_EQ(supportIsOn(), true);
+
+        StatusAccessibility next(QDBusConnection::sessionBus(), folder.marker());
+        settle();
+        EXPECT_EQ(supportIsOn(), true) << "left alone until the instance that records says so";
+        EXPECT_TRUE(folder.marked());
+
+        next.giveBackLeftover();
+        if (then == Next::records) {
+            next.turnOn();
+            settle();
+            EXPECT_EQ(supportIsOn(), true);
+            EXPECT_TRUE(folder.marked());
+        }
+        if (then != Next::waits) next.giveBack();
+        settle();
+        EXPECT_EQ(supportIsOn(), false);
+        EXPECT_FALSE(folder.marked());
+
+        // Found on by someone else, it stays on and leaves no marker.
+        setSupport(true);
+        next.turnOn();
+        settle();
+        next.giveBack();
+        settle();
+        EXPECT_EQ(supportIsOn(), true);
+        EXPECT_FALSE(folder.marked());
+        setSupport(false);
+    }
+}
+
+// `quillory --demo` builds the desktop's services beside the instance that records.
+TEST_F(DesktopAccessibilitySupport, ADemoBesideARecordingLeavesTheSupportAndItsMarkerAlone) {
+    MarkerFolder folder;
+    StatusAccessibility recording(QDBusConnection::sessionBus(), folder.marker());
+    recording.turnOn();
     ASSERT_TRUE(spinUntil([] { return supportIsOn() == true; }));
     settle();
-    next.giveBack();
+    ASSERT_TRUE(folder.marked());
+    // The recording turns it on again at once when it goes off: heard, not looked at.
+    SupportChanges changes(anotherParty());
+    ASSERT_TRUE(changes.listening());
+
+    QProcess demo;
+    demo.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(folder.folder().string()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    demo.setProcessEnvironment(environment);
+    const QString picture = QString::fromStdString((folder.folder() / "demo.png").string());
+    demo.start(QStringLiteral(QUILLORY_PROGRAM),
+               {QStringLiteral("--demo"), QStringLiteral("--snapshot"), picture, QStringLiteral("--snapshot-hold"),
+                QStringLiteral("0")});
+    ASSERT_TRUE(spinUntil([&] { return demo.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(demo.exitCode(), 0);
+    ASSERT_TRUE(std::filesystem::exists(picture.toStdString())) << "the demo ran";
+
+    settle(anotherParty());
+    EXPECT_EQ(changes.turnedOff, 0);
+    EXPECT_EQ(supportIsOn(), true);
+    EXPECT_TRUE(folder.marked());
+    recording.giveBack();
     settle();
     EXPECT_EQ(supportIsOn(), false);
-    EXPECT_FALSE(std::filesystem::exists(marker));
+}
 
-    // Found on by someone else, it stays on and leaves no marker.
-    setSupport(true);
-    next.turnOn();
-    settle();
-    next.giveBack();
-    settle();
-    EXPECT_EQ(supportIsOn(), true);
-    EXPECT_FALSE(std::filesystem::exists(marker));
-    std::filesystem::remove_all(folder);
+// A session bus of its own, with the accessibility bus's launcher, that the test can end as a
+// log-out does, and whose launcher it can hold still so that it answers nothing.
+class EndingSessionBus {
+public:
+    EndingSessionBus() {
+        daemon_.setProcessChannelMode(QProcess::SeparateChannels);
+        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                      QStringLiteral("--print-address=1")});
+        if (!spinUntil([this] { return daemon_.canReadLine() || daemon_.state() == QProcess::NotRunning; })) return;
+        const QString address = QString::fromUtf8(daemon_.readLine()).trimmed();
+        bus_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, name));
+    }
+    ~EndingSessionBus() {
+        end();
+        bus_.reset();
+        QDBusConnection::disconnectFromBus(name);
+    }
+    EndingSessionBus(const EndingSessionBus&) = delete;
+    EndingSessionBus& operator=(const EndingSessionBus&) = delete;
+
+    bool ready() const { return bus_ && bus_->isConnected() && supportIsOn(*bus_).has_value(); }
+    const QDBusConnection& bus() const { return *bus_; }
+    bool holdLauncher() {
+        QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                          QStringLiteral("/org/freedesktop/DBus"),
+                                                          QStringLiteral("org.freedesktop.DBus"),
+                                                          QStringLiteral("GetConnectionUnixProcessID"));
+        ask << QStringLiteral("org.a11y.Bus");
+        const QDBusMessage reply = bus_->call(ask);
+        if (reply.type() != QDBusMessage::ReplyMessage) return false;
+        launcher_ = static_cast<pid_t>(reply.arguments().at(0).toUInt());
+        return launcher_ > 0 && ::kill(launcher_, SIGSTOP) == 0;
+    }
+    void end() {
+        if (daemon_.state() == QProcess::NotRunning) return;
+        daemon_.terminate();
+        daemon_.waitForFinished();
+        // Let go, it finds its bus gone and ends.
+        if (launcher_ > 0) ::kill(launcher_, SIGCONT);
+    }
+
+private:
+    static constexpr const char* name = "ending session";
+    QProcess daemon_;
+    std::unique_ptr<QDBusConnection> bus_;
+    pid_t launcher_ = 0;
+};
+
+TEST_F(DesktopAccessibilitySupport, AGiveBackThatDoesNotReachTheLauncherKeepsTheMarkerForTheNextStart) {
+    struct Case {
+        const char* name;
+        bool quits;
+        // The give-back is sent while the launcher answers nothing, and then the bus goes; or
+        // only once the bus has gone.
+        bool sentBeforeTheBusGoes;
+    };
+    const Case cases[] = {
+        {"stops recording as the bus goes", false, true},
+        {"stops recording after the bus went", false, false},
+        {"quits while the launcher does not answer", true, true},
+        {"quits after the bus went", true, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        MarkerFolder folder;
+        EndingSessionBus session;
+        ASSERT_TRUE(session.ready());
+        // Its launcher starts as the desktop's setting is, which the last one left on.
+        setSupport(false, session.bus());
+        auto support = std::make_unique<StatusAccessibility>(session.bus(), folder.marker());
+        support->turnOn();
+        ASSERT_TRUE(spinUntil([&] { return supportIsOn(session.bus()) == true; }));
+        settle(session.bus());
+        ASSERT_TRUE(folder.marked());
+
+        if (test.sentBeforeTheBusGoes) {
+            ASSERT_TRUE(session.holdLauncher());
+            if (test.quits) support.reset();
+            else support->giveBack();
+        }
+        session.end();
+        ASSERT_TRUE(spinUntil([&] { return !session.bus().isConnected(); }));
+        if (!test.sentBeforeTheBusGoes) {
+            if (test.quits) support.reset();
+            else support->giveBack();
+        }
+        // The failed call's answer comes as an event of its own.
+        for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+        EXPECT_TRUE(folder.marked());
+    }
 }
 
 }  // namespace

@@ -88,7 +88,9 @@ AppModel::~AppModel() {
 }
 
 AppModel& AppModel::shared() {
-    static AppModel* model = new AppModel(ModelServices::forThisDesktop(), QCoreApplication::instance());
+    const auto recorder =
+        Snapshot::flag(QStringLiteral("--demo")) ? ModelServices::Recorder::no : ModelServices::Recorder::yes;
+    static AppModel* model = new AppModel(ModelServices::forThisDesktop(recorder), QCoreApplication::instance());
     return *model;
 }
 

@@ -139,7 +139,7 @@ DesktopFound DesktopFound::describe(const ScreenChoice& choice, OwnWindows own) 
     return found;
 }
 
-ModelServices ModelServices::forThisDesktop() {
+ModelServices ModelServices::forThisDesktop(Recorder recorder) {
     SessionSignals::Options sessionOptions;
     sessionOptions.delaySleep = true;
     std::shared_ptr<SessionSignals> session = SessionSignals::onDefaultBuses(sessionOptions);
@@ -175,8 +175,14 @@ ModelServices ModelServices::forThisDesktop() {
     const auto accessibilityBus = std::make_shared<accessibility::AccessibilityBus>();
     services.pageAddresses = std::make_shared<accessibility::AccessiblePageAddresses>(accessibilityBus, timers);
     services.passwordFields = std::make_shared<accessibility::AccessiblePasswordFields>(accessibilityBus, timers);
-    services.desktopAccessibility = std::make_shared<accessibility::StatusAccessibility>(
-        QDBusConnection::sessionBus(), accessibility::StatusAccessibility::standardMarker());
+    if (recorder == Recorder::yes) {
+        const auto support = std::make_shared<accessibility::StatusAccessibility>(
+            QDBusConnection::sessionBus(), accessibility::StatusAccessibility::standardMarker());
+        support->giveBackLeftover();
+        services.desktopAccessibility = support;
+    } else {
+        services.desktopAccessibility = std::make_shared<accessibility::UntouchedAccessibility>();
+    }
     services.arguments = QCoreApplication::arguments();
     services.keepAlive.push_back(session);
     return services;

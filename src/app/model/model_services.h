@@ -54,6 +54,11 @@ struct DesktopFound {
 };
 
 struct ModelServices {
+    // Whether this process records the owner's screen: the one instance on the owner's library,
+    // not a demo. Only that one turns the desktop's accessibility support on, and gives back
+    // what an earlier run left on.
+    enum class Recorder : bool { no, yes };
+
     std::shared_ptr<Clock> clock;
     std::shared_ptr<SettingsFile> settings;
     // The screen (displays, windows, screenshots) and the switches of the front application.
@@ -101,7 +106,7 @@ struct ModelServices {
     // scheme, QSettings, and the process's arguments. Needs the application object; call on
     // the GUI thread, before the application sets a palette of its own (the colour scheme
     // falls back to the platform's).
-    static ModelServices forThisDesktop();
+    static ModelServices forThisDesktop(Recorder recorder);
 };
 
 }  // namespace quillory

@@ -40,9 +40,9 @@ PrivacySection::PrivacySection(AppModel& model, std::shared_ptr<ExcludedAppLooku
                                  QStringLiteral("text.magnifyingglass"), Palette::warning),
                         new RowDivider,
                         new Note(tr("No screenshot is kept while a password field has the focus: Quillory asks the app "
-                                    "in front over the desktop's accessibility bus, whose support it turns on while "
-                                    "recording, and skips the screen when the app does not answer in time or a "
-                                    "password prompt holds the keyboard."),
+                                    "in front over the desktop's accessibility bus, whose support it keeps on while "
+                                    "recording (turning it on again if something turns it off), and skips the screen "
+                                    "when the app does not answer in time or a password prompt holds the keyboard."),
                                  QStringLiteral("lock.circle"), Palette::secondary),
                         new RowDivider,
                         new Note(tr("Chromium browsers tell only when started with --force-renderer-accessibility, Qt "

@@ -76,16 +76,19 @@ int main(int argc, char** argv) {
     SessionBusLoss busLoss;
 
     // A demo run uses a library of its own and leaves the owner's instance alone.
+    const bool demo = Snapshot::flag(QStringLiteral("--demo"), arguments);
     std::unique_ptr<SingleInstance> instance;
     const QString runtime = SingleInstance::standardFolder();
-    if (!Snapshot::flag(QStringLiteral("--demo"), arguments) && !runtime.isEmpty()) {
+    if (!demo && !runtime.isEmpty()) {
         instance = std::make_unique<SingleInstance>(runtime);
         if (const std::optional<int> status = claimInstance(*instance, arguments)) return *status;
     }
 
     // Made before the look replaces the application's palette: the desktop's colour scheme
     // falls back to the platform palette's lightness.
-    auto model = std::make_unique<AppModel>(ModelServices::forThisDesktop());
+    // Only the instance that records touches the desktop's accessibility support.
+    auto model = std::make_unique<AppModel>(
+        ModelServices::forThisDesktop(demo ? ModelServices::Recorder::no : ModelServices::Recorder::yes));
     const bool snapshot = Snapshot::value(QStringLiteral("--snapshot"), arguments).has_value();
     // "--snapshot-text-scale 1.5" draws a snapshot's text at that scale (1 when absent).
     const double textScale = Snapshot::value(QStringLiteral("--snapshot-text-scale")).value_or(QString()).toDouble();

@@ -2,13 +2,16 @@
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 namespace quillory::accessibility {
 namespace {
@@ -18,25 +21,31 @@ const QString launcherPath = QStringLiteral("/org/a11y/bus");
 const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString status = QStringLiteral("org.a11y.Status");
 const QString enabledProperty = QStringLiteral("IsEnabled");
+const QString screenReaderProperty = QStringLiteral("ScreenReaderEnabled");
 // The give-back at the end waits no longer than this for the launcher.
 constexpr int lastCallTimeout = 1000;
+
+QDBusMessage setEnabledCall(bool enabled) {
+    QDBusMessage set = QDBusMessage::createMethodCall(launcher, launcherPath, properties, QStringLiteral("Set"));
+    set << status << enabledProperty << QVariant::fromValue(QDBusVariant(enabled));
+    return set;
+}
+
+std::optional<bool> flag(const QVariantMap& values, const QString& name) {
+    const auto value = values.constFind(name);
+    if (value == values.cend() || value->typeId() != QMetaType::Bool) return std::nullopt;
+    return value->toBool();
+}
 
 }  // namespace
 
 StatusAccessibility::StatusAccessibility(QDBusConnection session, std::filesystem::path marker)
-    : session_(std::move(session)), marker_(std::move(marker)) {
-    std::error_code error;
-    if (marker_.empty() || !std::filesystem::exists(std::filesystem::symlink_status(marker_, error))) return;
-    // Sent before any later reading of the support on this connection, so a recording that
-    // starts at once finds it off and takes it as its own again.
-    setEnabled(false, false);
-    mark(false);
-}
+    : session_(std::move(session)), marker_(std::move(marker)) {}
 
 StatusAccessibility::~StatusAccessibility() {
-    if (!turnedOn_) return;
-    setEnabled(false, true);
-    mark(false);
+    if (!turnedOn_ && !givingBack_) return;
+    const QDBusMessage reply = session_.call(setEnabledCall(false), QDBus::Block, lastCallTimeout);
+    if (reply.type() == QDBusMessage::ReplyMessage) mark(false);
 }
 
 std::filesystem::path StatusAccessibility::standardMarker() {
@@ -51,42 +60,100 @@ std::filesystem::path StatusAccessibility::standardMarker() {
     return state / "Quillory" / "accessibility-turned-on";
 }
 
+void StatusAccessibility::giveBackLeftover() {
+    std::error_code error;
+    if (marker_.empty() || !std::filesystem::exists(std::filesystem::symlink_status(marker_, error))) return;
+    leftover_ = true;
+    read();
+}
+
 void StatusAccessibility::turnOn() {
     if (wanted_) return;
     wanted_ = true;
-    const std::uint64_t turn = ++turn_;
-    QDBusMessage get = QDBusMessage::createMethodCall(launcher, launcherPath, properties, QStringLiteral("Get"));
-    get << status << enabledProperty;
-    auto* watcher = new QDBusPendingCallWatcher(session_.asyncCall(get), &context_);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &context_, [this, watcher, turn] {
-        watcher->deleteLater();
-        const QDBusMessage reply = watcher->reply();
-        if (turn != turn_ || !wanted_ || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
-        const QVariant value = qvariant_cast<QDBusVariant>(reply.arguments().at(0)).variant();
-        if (value.typeId() != QMetaType::Bool || value.toBool()) return;
-        turnedOn_ = true;
-        mark(true);
-        setEnabled(true, false);
-    });
+    known_ = false;
+    if (!watching_) {
+        watching_ = session_.connect(launcher, launcherPath, properties, QStringLiteral("PropertiesChanged"), this,
+                                     SLOT(changed(QString, QVariantMap, QStringList)));
+    }
+    read();
 }
 
 void StatusAccessibility::giveBack() {
+    // Nothing to give back, and a give-back of what an earlier run left may be under way.
+    if (!wanted_) return;
     wanted_ = false;
+    known_ = false;
     ++turn_;
-    if (!turnedOn_) return;
-    turnedOn_ = false;
-    setEnabled(false, false);
-    mark(false);
+    if (turnedOn_) release();
 }
 
-void StatusAccessibility::setEnabled(bool enabled, bool wait) {
-    QDBusMessage set = QDBusMessage::createMethodCall(launcher, launcherPath, properties, QStringLiteral("Set"));
-    set << status << enabledProperty << QVariant::fromValue(QDBusVariant(enabled));
-    if (wait) {
-        session_.call(set, QDBus::Block, lastCallTimeout);
-    } else {
-        session_.asyncCall(set);
+void StatusAccessibility::read() {
+    const std::uint64_t turn = ++turn_;
+    QDBusMessage getAll = QDBusMessage::createMethodCall(launcher, launcherPath, properties, QStringLiteral("GetAll"));
+    getAll << status;
+    auto* watcher = new QDBusPendingCallWatcher(session_.asyncCall(getAll), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, turn] {
+        watcher->deleteLater();
+        const QDBusPendingReply<QVariantMap> reply = *watcher;
+        if (turn == turn_ && reply.isValid()) found(reply.value());
+    });
+}
+
+void StatusAccessibility::found(const QVariantMap& values) {
+    if (wanted_) known_ = true;
+    if (flag(values, screenReaderProperty) == true) {
+        // A screen reader needs it on, whoever turned it on.
+        leftover_ = false;
+        turnedOn_ = false;
+        mark(false);
+        return;
     }
+    const std::optional<bool> enabled = flag(values, enabledProperty);
+    if (!enabled) return;
+    const bool left = std::exchange(leftover_, false);
+    if (wanted_) {
+        if (!*enabled) take();
+        // On still as an earlier run left it: this run's to give back, under the same marker.
+        else if (left) turnedOn_ = true;
+        return;
+    }
+    if (!left) return;
+    if (*enabled) {
+        release();
+    } else {
+        mark(false);
+    }
+}
+
+void StatusAccessibility::changed(const QString& interface, const QVariantMap& values, const QStringList&) {
+    if (interface != status || !wanted_ || !known_) return;
+    if (flag(values, screenReaderProperty) == true && turnedOn_) {
+        turnedOn_ = false;
+        mark(false);
+    }
+    // Turned off by another party while recording: the applications would leave the bus.
+    if (flag(values, enabledProperty) == false) take();
+}
+
+void StatusAccessibility::take() {
+    turnedOn_ = true;
+    mark(true);
+    session_.asyncCall(setEnabledCall(true));
+}
+
+// The marker goes only once the launcher confirmed: a give-back that did not reach it (the
+// session bus went first at log-out) is done again by the next start.
+void StatusAccessibility::release() {
+    turnedOn_ = false;
+    givingBack_ = true;
+    auto* watcher = new QDBusPendingCallWatcher(session_.asyncCall(setEnabledCall(false)), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (watcher->isError()) return;
+        givingBack_ = false;
+        // Taken again meanwhile: the marker is the new turn's.
+        if (!turnedOn_) mark(false);
+    });
 }
 
 // Best effort: without the marker only a run that ends abnormally leaves the support on.

@@ -10,6 +10,8 @@
 
 #include <QDBusConnection>
 #include <QObject>
+#include <QStringList>
+#include <QVariantMap>
 
 #include <cstdint>
 #include <filesystem>
@@ -20,18 +22,35 @@ class DesktopAccessibility {
 public:
     virtual ~DesktopAccessibility() = default;
 
-    // Turns the support on unless it is on already, and remembers which it found.
+    // Keeps the support on until giveBack, turning it on when it is off.
     virtual void turnOn() = 0;
-    // Turns it off again when turnOn found it off; otherwise leaves it as it is.
+    // Turns it off again when it is on because of turnOn; otherwise leaves it as it is.
     virtual void giveBack() = 0;
+};
+
+// For a process that does not record (a demo): the support, and what an earlier run left on,
+// stay as they are.
+class UntouchedAccessibility final : public DesktopAccessibility {
+public:
+    void turnOn() override {}
+    void giveBack() override {}
 };
 
 // IsEnabled of org.a11y.Status on a session bus. Calls never block, but for the last give-back
 // when it goes, which waits at most a second for the bus. Make, use and destroy it on one
 // thread with an event loop. A session without the launcher keeps the support as it is.
-// While the support is on because of it, the file `marker` exists; found at the start, it
-// tells that the last run ended without giving the support back, which is done then.
-class StatusAccessibility final : public DesktopAccessibility {
+//
+// While the support is on because of it, the file `marker` exists, until the launcher has
+// confirmed that it is off again; found at the start, it tells that an earlier run ended without
+// giving the support back. Only the one process that records may have one of these.
+//
+// The launcher announces a change of IsEnabled (PropertiesChanged) but not a request that
+// changes nothing, nor who asked: another party that asks for the support while it is on leaves
+// no trace. Hence: found on, it is not ours; turned off by another party while recording, it is
+// turned on again and ours; a screen reader turned on (ScreenReaderEnabled) makes it not ours.
+class StatusAccessibility final : public QObject, public DesktopAccessibility {
+    Q_OBJECT
+
 public:
     explicit StatusAccessibility(QDBusConnection session = QDBusConnection::sessionBus(),
                                  std::filesystem::path marker = {});
@@ -41,21 +60,37 @@ public:
     StatusAccessibility(const StatusAccessibility&) = delete;
     StatusAccessibility& operator=(const StatusAccessibility&) = delete;
 
+    // Gives the support back when the marker tells that an earlier run left it on; a recording
+    // that starts before that is done takes it over instead.
+    void giveBackLeftover();
     void turnOn() override;
     void giveBack() override;
 
+private slots:
+    void changed(const QString& interface, const QVariantMap& values, const QStringList& invalidated);
+
 private:
-    void setEnabled(bool enabled, bool wait);
+    void read();
+    void found(const QVariantMap& values);
+    void take();
+    void release();
     void mark(bool turnedOn);
 
     QDBusConnection session_;
     std::filesystem::path marker_;
-    QObject context_;  // replies run in its thread while it lives
-    // Counts the calls of turnOn and giveBack: a reading of the support answers the latest only.
+    // Counts the calls of turnOn, giveBack and giveBackLeftover: a reading of the support
+    // answers the latest only.
     std::uint64_t turn_ = 0;
     bool wanted_ = false;
-    // The support was found off and turned on here.
+    bool watching_ = false;
+    // The reading since the latest turnOn has come: changes before it are in it.
+    bool known_ = false;
+    // The marker of an earlier run was found and is not yet dealt with.
+    bool leftover_ = false;
+    // The support is on because of this object and nothing since asked for it.
     bool turnedOn_ = false;
+    // A give-back that the launcher has not yet confirmed.
+    bool givingBack_ = false;
 };
 
 }  // namespace quillory::accessibility
