@@ -77,53 +77,49 @@ TEST_F(PasswordFields, AFocusedPasswordFieldOfQtOrGtkIsSeenAndAPlainOneIsNot) {
         ASSERT_TRUE(window.focus("password"));
         // The toolkit's bridge joins the bus in its own time.
         ASSERT_TRUE(spinUntil([&] { return ask(fields, window.pid()) == PasswordFocus::password; }));
+        // The field says so a moment after it has the focus.
         ASSERT_TRUE(window.focus("plain"));
-        EXPECT_EQ(ask(fields, window.pid()), PasswordFocus::elsewhere);
+        EXPECT_TRUE(spinUntil([&] { return ask(fields, window.pid()) == PasswordFocus::elsewhere; }));
         ASSERT_TRUE(window.focus("password"));
-        EXPECT_EQ(ask(fields, window.pid()), PasswordFocus::password);
+        EXPECT_TRUE(spinUntil([&] { return ask(fields, window.pid()) == PasswordFocus::password; }));
     }
 }
 
 // A Qt window larger than the walk's bounds (more objects, or more children of one parent, than
-// it reads) cannot be told to have no password field: where the walk stops, the answer is unknown.
-TEST_F(PasswordFields, AWindowLargerThanTheWalkIsNeverSaidToHaveNoPasswordFocus) {
-    using Answers = std::set<PasswordFocus>;
+// it reads). A focus taken before anyone listened for focus events is found only by a walk:
+// where the walk stops, the answer is unknown, never that there is no password field. Once the
+// focus moves, the window's focus events tell which field has it.
+TEST_F(PasswordFields, AWindowLargerThanTheWalkIsToldByItsFocusEventsAndNeverSaidToHaveNone) {
     struct Case {
         const char* name;
         QStringList arguments;
-        Answers password;
-        Answers plain;
+        std::set<PasswordFocus> walked;
     };
-    const Answers walked = {PasswordFocus::elsewhere};
-    const Answers cutShort = {PasswordFocus::unknown, PasswordFocus::password};
+    const std::set<PasswordFocus> cutShort = {PasswordFocus::unknown, PasswordFocus::password};
     const std::vector<Case> cases = {
-        {"200 line edits, then the fields", {"--crowd", "200"}, {PasswordFocus::password}, walked},
-        {"300 line edits, then the fields, under one parent", {"--crowd", "300"}, cutShort,
-         {PasswordFocus::unknown, PasswordFocus::elsewhere}},
-        {"20 tabs of 200 labels, the fields on the last", {"--tabs", "20", "200"}, cutShort,
-         {PasswordFocus::unknown, PasswordFocus::elsewhere}},
+        {"200 line edits, then the fields", {"--crowd", "200"}, {PasswordFocus::password}},
+        {"300 line edits, then the fields, under one parent", {"--crowd", "300"}, cutShort},
+        {"20 tabs of 200 labels, the fields on the last", {"--tabs", "20", "200"}, cutShort},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FieldWindow window(FieldWindow::Toolkit::qt, true, c.arguments);
         ASSERT_TRUE(window.ready());
+        ASSERT_TRUE(window.focus("password"));
         QObject timerContext;
         AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
 
-        ASSERT_TRUE(window.focus("password"));
         // Until its bridge joins the bus the window has no password field anyone can see.
         ASSERT_TRUE(spinUntil([&] {
             const auto focus = ask(fields, window.pid());
-            return focus && c.password.contains(*focus);
+            return focus && c.walked.contains(*focus);
         })) << "the focused password field was taken for absent";
+        // The window hears of the listener in its own time.
+        ASSERT_TRUE(spinUntil([&] {
+            return window.focus("plain") && window.focus("password") && ask(fields, window.pid()) == PasswordFocus::password;
+        })) << "the focus events never told";
         ASSERT_TRUE(window.focus("plain"));
-        const auto plain = ask(fields, window.pid());
-        ASSERT_TRUE(plain.has_value());
-        EXPECT_TRUE(c.plain.contains(*plain)) << static_cast<int>(*plain);
-        ASSERT_TRUE(window.focus("password"));
-        const auto password = ask(fields, window.pid());
-        ASSERT_TRUE(password.has_value());
-        EXPECT_TRUE(c.password.contains(*password)) << static_cast<int>(*password);
+        EXPECT_TRUE(spinUntil([&] { return ask(fields, window.pid()) == PasswordFocus::elsewhere; }));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/accessibility/focus_walk.h"
 
+#include "platform/accessibility/focus_events.h"
+
 #include <QDBusArgument>
 #include <QDBusMetaType>
 
@@ -73,7 +75,10 @@ void FocusWalk::search(const Node& application) {
             return answer(nodesIn(*matches, application.service, 1).empty() ? PasswordFocus::elsewhere : PasswordFocus::password);
         }
         if (timedOut(reply)) return answer(PasswordFocus::unknown);
-        // No Collection here (Qt): look for the focus.
+        // No Collection here (Qt, GTK 4): look for the focus.
+        if (request_.events) {
+            if (const auto path = request_.events->focused(application.service)) return readHinted(application, {application.service, *path});
+        }
         listWindows(application);
     });
 }
@@ -97,7 +102,7 @@ void FocusWalk::visitLevel(std::vector<Node> nodes) {
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const Node node = nodes[i];
         call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetState", {}, [this, i, node](const QDBusMessage& reply) {
-            if (hasState(reply, ATSPI_STATE_FOCUSED)) return readFocused(i, node);
+            if (hasState(reply, ATSPI_STATE_FOCUSED)) return readFocused(node, [this, i, node] { visitChildren(i, node); });
             if (timedOut(reply)) incomplete_ = true;
             visitChildren(i, node);
         });
@@ -107,13 +112,24 @@ void FocusWalk::visitLevel(std::vector<Node> nodes) {
 // More than one object may say it has the focus (Qt's current tab does, beside the field that
 // has it): a password field answers at once, and so does a text field, which takes the keys;
 // any other object tells nothing, and the walk goes on.
-void FocusWalk::readFocused(std::size_t index, const Node& node) {
-    call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetRole", {}, [this, index, node](const QDBusMessage& reply) {
+void FocusWalk::readFocused(const Node& node, std::function<void()> otherwise) {
+    call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetRole", {}, [this, node, otherwise](const QDBusMessage& reply) {
         if (timedOut(reply)) return answer(PasswordFocus::unknown);
         const auto role = isReply(reply, "u") ? reply.arguments().at(0).toUInt() : quint32(ATSPI_ROLE_INVALID);
         if (role == ATSPI_ROLE_PASSWORD_TEXT) return answer(PasswordFocus::password);
         if (role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY) return readShownText(node);
-        visitChildren(index, node);
+        otherwise();
+    });
+}
+
+// The object may have lost the focus since without saying so, or have gone: then the walk
+// looks for it.
+void FocusWalk::readHinted(const Node& application, const Node& node) {
+    call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetState", {}, [this, application, node](const QDBusMessage& reply) {
+        if (timedOut(reply)) return answer(PasswordFocus::unknown);
+        const auto walk = [this, application] { listWindows(application); };
+        if (!hasState(reply, ATSPI_STATE_FOCUSED)) return walk();
+        readFocused(node, walk);
     });
 }
 

@@ -11,15 +11,21 @@
 
 namespace quillory::accessibility {
 
+class FocusEvents;
+
 struct FocusRequest {
     WalkTerms terms;
     // Called at most once, on the walk's thread.
     std::function<void(PasswordFocus)> answer;
+    // What the applications said of their focus, when known; read on the walk's thread.
+    FocusEvents* events = nullptr;
 };
 
 // Asks the application of the process for its focused password fields in one call where it
 // can search itself (the Collection interface of GTK 3, Firefox, Chromium and LibreOffice);
-// else walks its objects level by level, from its windows down, to the password or text field
+// else starts from the object its last focus event named, when that still has the focus and
+// is a password or text field; else walks its objects level by level, from its windows down,
+// to the password or text field
 // that has the keyboard focus (a text field that hides its characters counts as a password
 // field). A walk that did not see every object (a call timed out,
 // or it stopped at its bounds of objects, children or depth) has not found the focus either:
@@ -38,8 +44,10 @@ private:
     void search(const Node& application);
     void listWindows(const Node& application);
     void visitLevel(std::vector<Node> nodes);
-    // The `index`th object of the level says it has the focus.
-    void readFocused(std::size_t index, const Node& node);
+    // The object the application's focus events name, checked.
+    void readHinted(const Node& application, const Node& node);
+    // An object that says it has the focus: `otherwise` when it tells nothing.
+    void readFocused(const Node& node, std::function<void()> otherwise);
     // A focused text field: a password field too when it hides its characters.
     void readShownText(const Node& node);
     void visitChildren(std::size_t index, const Node& node);
