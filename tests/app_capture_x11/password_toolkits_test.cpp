@@ -242,7 +242,10 @@ bool focusMoves(SignInApp& app, bool password, const std::set<PasswordFocus>& wa
         return start(delay * 30, std::move(fire));
     };
     accessibility::AccessiblePasswordFields fields(std::make_shared<accessibility::AccessibilityBus>(), patient);
+    // Each round the focus comes from the other field, so that a window whose events are heard
+    // only from now on tells of it.
     return spinUntil([&] {
+        app.focus(!password);
         app.focus(password);
         std::optional<PasswordFocus> focus;
         fields.request(app.pid(), [&focus](PasswordFocus f) { focus = f; });
@@ -320,20 +323,28 @@ TEST_P(PasswordToolkits, AFocusedPasswordFieldIsNeverCapturedWhileRecording) {
     if (!app) app = toolkit.start(fixture.folder.path());
     ASSERT_TRUE(shows(*screen, app->pid()));
 
-    // One capture of the loop, once its question about the password field was answered.
+    // One capture of the loop, once its question about the password field was answered. A window
+    // still being mapped on a busy machine may not say yet whose it is: that capture is skipped
+    // before it asks, and the next one asks.
+    const QString unattributed = "Skipped: a window on screen does not say which app it belongs to";
     const auto captureOnce = [&] {
-        const int asked = fields->answered;
-        fixture.advance(2);
-        return spinUntil([&] {
-            fixture.settle();
-            return fields->answered > asked && !model.isCapturing();
-        });
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const int asked = fields->answered;
+            fixture.advance(2);
+            const bool over = spinUntil([&] {
+                fixture.settle();
+                return (fields->answered > asked || model.status() == unattributed) && !model.isCapturing();
+            });
+            if (!over) return false;
+            if (fields->answered > asked) return true;
+        }
+        return false;
     };
 
     const auto kept = [&fixture] { return fixture.model().store()->fetch("", std::nullopt, std::nullopt, 1000, true); };
     const std::string appId = screen->frontWindow()->app.id;
 
-    // A tree larger than the walk is answered unknown: skipped as well.
+    // A tree larger than the walk, before its focus events tell, is answered unknown: skipped as well.
     ASSERT_TRUE(focusMoves(*app, true, {PasswordFocus::password, PasswordFocus::unknown}))
         << "the focused password field was never seen, or taken for absent";
     ASSERT_TRUE(spinUntil([&] {
@@ -371,10 +382,10 @@ INSTANTIATE_TEST_SUITE_P(
         Toolkit{"Qt6", Setting::alone, false, true, window(FieldWindow::Toolkit::qt)},
         Toolkit{"Gtk4EntryWithHiddenCharacters", Setting::alone, true, true,
                 window(FieldWindow::Toolkit::gtk4, {"--hidden-entry"})},
-        // Larger than the walk reads: neither field can be told, and both are skipped.
-        Toolkit{"Qt6With20TabsOf200Widgets", Setting::alone, false, false,
+        // Larger than the walk reads: told by their focus events once the focus moves.
+        Toolkit{"Qt6With20TabsOf200Widgets", Setting::alone, false, true,
                 window(FieldWindow::Toolkit::qt, {"--tabs", "20", "200"})},
-        Toolkit{"Qt6With300LineEditsBeforeTheFields", Setting::alone, false, false,
+        Toolkit{"Qt6With300LineEditsBeforeTheFields", Setting::alone, false, true,
                 window(FieldWindow::Toolkit::qt, {"--crowd", "300"})},
         Toolkit{"FirefoxEsrBesideADemo", Setting::demoBeside, false, true, firefox},
         Toolkit{"Qt6BesideADemo", Setting::demoBeside, false, true, window(FieldWindow::Toolkit::qt)},
