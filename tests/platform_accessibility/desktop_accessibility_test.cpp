@@ -171,6 +171,21 @@ TEST_F(DesktopAccessibilitySupport, IsLeftOnForAScreenReaderThatStartedWhileReco
     }
 }
 
+TEST_F(DesktopAccessibilitySupport, IsTurnedOnForARecordingWhenFoundOffBesideAScreenReader) {
+    // The launcher turns the support on with the screen reader, but another party may turn it
+    // off again.
+    setProperty("ScreenReaderEnabled", true);
+    setSupport(false);
+    ASSERT_EQ(supportIsOn(), false);
+    StatusAccessibility support;
+    support.turnOn();
+    EXPECT_TRUE(spinUntil([] { return supportIsOn() == true; }));
+    settle();
+    support.giveBack();
+    settle();
+    EXPECT_EQ(supportIsOn(), false) << "as found";
+}
+
 TEST_F(DesktopAccessibilitySupport, ARunThatWasKilledHasItGivenBackByTheNextRecordingInstance) {
     enum class Next { waits, records, stopsWithoutRecording };
     // The next instance gives it back at once, or takes it over when it starts recording first;

@@ -106,7 +106,6 @@ void StatusAccessibility::found(const QVariantMap& values) {
         leftover_ = false;
         turnedOn_ = false;
         mark(false);
-        return;
     }
     const std::optional<bool> enabled = flag(values, enabledProperty);
     if (!enabled) return;

@@ -44,10 +44,11 @@ public:
 // confirmed that it is off again; found at the start, it tells that an earlier run ended without
 // giving the support back. Only the one process that records may have one of these.
 //
-// The launcher announces a change of IsEnabled (PropertiesChanged) but not a request that
-// changes nothing, nor who asked: another party that asks for the support while it is on leaves
-// no trace. Hence: found on, it is not ours; turned off by another party while recording, it is
-// turned on again and ours; a screen reader turned on (ScreenReaderEnabled) makes it not ours.
+// The launcher announces a change of IsEnabled (PropertiesChanged), but neither who asked nor a
+// request that changes nothing: a party that asks for the support while this holds it on leaves
+// no trace, and the support goes off at the end all the same. A screen reader turned on
+// (ScreenReaderEnabled) is announced. Hence: found on, it is not ours; turned off by another
+// party while recording, it is turned on again and ours; with a screen reader on, not ours.
 class StatusAccessibility final : public QObject, public DesktopAccessibility {
     Q_OBJECT
 
