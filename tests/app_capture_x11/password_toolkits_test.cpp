@@ -105,7 +105,13 @@ public:
     ToolkitWindow(FieldWindow::Toolkit toolkit, const QStringList& arguments)
         : window_(toolkit, toolkit != FieldWindow::Toolkit::qt, arguments) {}
     std::int32_t pid() const override { return window_.pid(); }
-    void focus(bool password) override { window_.focus(password ? "password" : "plain"); }
+    // From the other field, each time: a window whose focus events are heard only from now on
+    // tells of the move. (The window says once each field has the focus, unlike a browser
+    // given keys, which it may still be handling when asked.)
+    void focus(bool password) override {
+        window_.focus(password ? "plain" : "password");
+        window_.focus(password ? "password" : "plain");
+    }
 
 private:
     FieldWindow window_;
@@ -242,10 +248,7 @@ bool focusMoves(SignInApp& app, bool password, const std::set<PasswordFocus>& wa
         return start(delay * 30, std::move(fire));
     };
     accessibility::AccessiblePasswordFields fields(std::make_shared<accessibility::AccessibilityBus>(), patient);
-    // Each round the focus comes from the other field, so that a window whose events are heard
-    // only from now on tells of it.
     return spinUntil([&] {
-        app.focus(!password);
         app.focus(password);
         std::optional<PasswordFocus> focus;
         fields.request(app.pid(), [&focus](PasswordFocus f) { focus = f; });
@@ -325,10 +328,11 @@ TEST_P(PasswordToolkits, AFocusedPasswordFieldIsNeverCapturedWhileRecording) {
 
     // One capture of the loop, once its question about the password field was answered. A window
     // still being mapped on a busy machine may not say yet whose it is: that capture is skipped
-    // before it asks, and the next one asks.
+    // before it asks, and a later one, once the window said, asks.
     const QString unattributed = "Skipped: a window on screen does not say which app it belongs to";
     const auto captureOnce = [&] {
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (attempt > 0) QThread::msleep(500);
             const int asked = fields->answered;
             fixture.advance(2);
             const bool over = spinUntil([&] {
