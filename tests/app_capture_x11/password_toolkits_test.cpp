@@ -1,8 +1,10 @@
 // Password fields of real browsers and toolkits on a desktop whose accessibility support is
 // off, as on most desktops without a screen reader: recording turns the support on, so a focused
 // password field keeps the screen out and the plain field next to it is captured; stopping gives
-// the support back. The model runs over the X11 screen layer, the accessibility bus and the
-// desktop's switch; the recording loop runs on the fake clock.
+// the support back. So it stays with a demo started beside the recording, and when another party
+// turns the support off meanwhile. The model runs over the X11 screen layer, the accessibility
+// bus and the desktop's switch; the recording loop runs on the fake clock. Each case runs on a
+// desktop of its own.
 #include "app/model/app_model.h"
 #include "platform/accessibility/accessibility_bus.h"
 #include "platform/accessibility/accessible_password_fields.h"
@@ -19,13 +21,17 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <set>
 
 namespace quillory {
 namespace {
@@ -93,12 +99,19 @@ private:
     QProcess process_;
 };
 
-class QtWindow final : public SignInApp {
+class ToolkitWindow final : public SignInApp {
 public:
-    // Left to the desktop's support to put it on the bus.
-    QtWindow() : window_(FieldWindow::Toolkit::qt, false) {}
+    // A Qt window is left to the desktop's support to put it on the bus.
+    ToolkitWindow(FieldWindow::Toolkit toolkit, const QStringList& arguments)
+        : window_(toolkit, toolkit != FieldWindow::Toolkit::qt, arguments) {}
     std::int32_t pid() const override { return window_.pid(); }
-    void focus(bool password) override { window_.focus(password ? "password" : "plain"); }
+    // From the other field, each time: a window whose focus events are heard only from now on
+    // tells of the move. (The window says once each field has the focus, unlike a browser
+    // given keys, which it may still be handling when asked.)
+    void focus(bool password) override {
+        window_.focus(password ? "plain" : "password");
+        window_.focus(password ? "password" : "plain");
+    }
 
 private:
     FieldWindow window_;
@@ -129,14 +142,96 @@ private:
     accessibility::AccessiblePasswordFields source_{std::make_shared<accessibility::AccessibilityBus>()};
 };
 
+// What happens around the recording, besides the support starting off.
+enum class Setting {
+    alone,
+    // `quillory --demo` is started once recording has begun, and stays open beside it.
+    demoBeside,
+    // Another party turns the support off once recording has begun.
+    turnedOffByAnother,
+};
+
 struct Toolkit {
     const char* name;
+    Setting setting;
     // Started before recording (and so before the desktop's support is on), or after.
     bool startedBefore;
+    // Whether the plain field is told apart from the password field (and so captured).
+    bool plainToldApart;
     std::function<std::unique_ptr<SignInApp>(const std::filesystem::path& folder)> start;
 };
 
-class PasswordToolkits : public ::testing::Test {
+std::ostream& operator<<(std::ostream& out, const Toolkit& toolkit) { return out << toolkit.name; }
+
+QString signInPageIn(const std::filesystem::path& folder) {
+    const auto page = folder / "sign-in.html";
+    std::ofstream(page) << signInPage;
+    return QStringLiteral("file://") + QString::fromStdString(page.string());
+}
+
+std::unique_ptr<SignInApp> firefox(const std::filesystem::path& folder) {
+    const auto profile = folder / "firefox";
+    std::filesystem::create_directories(profile);
+    std::ofstream(profile / "user.js") << firefoxPreferences;
+    return std::make_unique<Browser>("/usr/lib/firefox-esr/firefox-esr",
+                                     QStringList{"--no-remote", "--new-instance", "--profile",
+                                                 QString::fromStdString(profile.string()), signInPageIn(folder)});
+}
+
+std::unique_ptr<SignInApp> chromium(const std::filesystem::path& folder) {
+    return std::make_unique<Browser>(
+        "/usr/lib/chromium/chromium",
+        QStringList{"--force-renderer-accessibility", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
+                    "--disable-component-update", "--disable-sync", "--no-first-run", "--no-default-browser-check",
+                    "--password-store=basic", "--user-data-dir=" + QString::fromStdString((folder / "chromium").string()),
+                    signInPageIn(folder)});
+}
+
+std::function<std::unique_ptr<SignInApp>(const std::filesystem::path&)> window(FieldWindow::Toolkit toolkit,
+                                                                                QStringList arguments = {}) {
+    return [toolkit, arguments](const std::filesystem::path&) -> std::unique_ptr<SignInApp> {
+        return std::make_unique<ToolkitWindow>(toolkit, arguments);
+    };
+}
+
+// `quillory --demo` as the owner would start it beside a recording: the same desktop and the
+// same home, so the same marker of the desktop's support.
+class Demo {
+public:
+    explicit Demo(const std::filesystem::path& home) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", QString::fromStdString(home.string()));
+        environment.insert("XDG_STATE_HOME", QString::fromStdString((home / "state").string()));
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home / "config").string()));
+        environment.insert("XDG_DATA_HOME", QString::fromStdString((home / "data").string()));
+        environment.insert("XDG_CACHE_HOME", QString::fromStdString((home / "cache").string()));
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.start(QStringLiteral(QUILLORY_PROGRAM), {QStringLiteral("--demo")});
+    }
+    ~Demo() {
+        process_.terminate();
+        if (!process_.waitForFinished(10000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    std::int32_t pid() const { return static_cast<std::int32_t>(process_.processId()); }
+
+private:
+    QProcess process_;
+};
+
+bool setDesktopSupport(bool on) {
+    QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(on));
+    return QDBusConnection::sessionBus().call(set).type() == QDBusMessage::ReplyMessage;
+}
+
+class PasswordToolkits : public ::testing::TestWithParam<Toolkit> {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under scripts/with-xvfb)";
@@ -144,9 +239,9 @@ protected:
     }
 };
 
-// Moves the focus until the application says `wanted`, with no limit of its own but the test's:
-// a toolkit joins the bus, shows its page, and answers, in its own time.
-bool focusMoves(SignInApp& app, PasswordFocus wanted) {
+// Moves the focus until the application gives one of the `wanted` answers, with no limit of its
+// own but the test's: a toolkit joins the bus, shows its page, and answers, in its own time.
+bool focusMoves(SignInApp& app, bool password, const std::set<PasswordFocus>& wanted) {
     QObject context;
     const accessibility::StartTimer patient = [start = accessibility::qtTimers(&context)](std::chrono::milliseconds delay,
                                                                                           std::function<void()> fire) {
@@ -154,10 +249,10 @@ bool focusMoves(SignInApp& app, PasswordFocus wanted) {
     };
     accessibility::AccessiblePasswordFields fields(std::make_shared<accessibility::AccessibilityBus>(), patient);
     return spinUntil([&] {
-        app.focus(wanted == PasswordFocus::password);
+        app.focus(password);
         std::optional<PasswordFocus> focus;
         fields.request(app.pid(), [&focus](PasswordFocus f) { focus = f; });
-        if (spinUntil([&focus] { return focus.has_value(); }) && *focus == wanted) return true;
+        if (spinUntil([&focus] { return focus.has_value(); }) && wanted.contains(*focus)) return true;
         QThread::msleep(500);
         return false;
     });
@@ -173,107 +268,135 @@ bool shows(ScreenSource& screen, std::int32_t pid) {
         std::chrono::seconds(60));
 }
 
-TEST_F(PasswordToolkits, AFocusedPasswordFieldIsNeverCapturedOnceRecordingTurnsTheSupportOn) {
-    const auto browserPage = [](const std::filesystem::path& folder) {
-        const auto page = folder / "sign-in.html";
-        std::ofstream(page) << signInPage;
-        return QStringLiteral("file://") + QString::fromStdString(page.string());
-    };
-    const std::vector<Toolkit> toolkits = {
-        {"Firefox ESR (shows the focus it had before the switch once the focus moves)", true,
-         [&](const std::filesystem::path& folder) -> std::unique_ptr<SignInApp> {
-             const auto profile = folder / "firefox";
-             std::filesystem::create_directories(profile);
-             std::ofstream(profile / "user.js") << firefoxPreferences;
-             return std::make_unique<Browser>(
-                 "/usr/lib/firefox-esr/firefox-esr",
-                 QStringList{"--no-remote", "--new-instance", "--profile", QString::fromStdString(profile.string()),
-                             browserPage(folder)});
-         }},
-        {"Chromium with --force-renderer-accessibility (joins at the first key press after the switch)", true,
-         [&](const std::filesystem::path& folder) -> std::unique_ptr<SignInApp> {
-             return std::make_unique<Browser>(
-                 "/usr/lib/chromium/chromium",
-                 QStringList{"--force-renderer-accessibility", "--no-sandbox", "--disable-gpu",
-                             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                             "--no-first-run", "--no-default-browser-check", "--password-store=basic",
-                             "--user-data-dir=" + QString::fromStdString((folder / "chromium").string()),
-                             browserPage(folder)});
-         }},
-        {"a Qt 6 window (joins only when started after the switch)", false,
-         [](const std::filesystem::path&) -> std::unique_ptr<SignInApp> { return std::make_unique<QtWindow>(); }},
-    };
-    for (const Toolkit& toolkit : toolkits) {
-        SCOPED_TRACE(toolkit.name);
-        ModelFixture fixture;
-        fixture.settings->values["interval"] = 2;
-        fixture.settings->values["capturesOnAppSwitch"] = false;
-        fixture.settings->values["skipsUnchangedScreens"] = false;
-        x11::X11ScreenOptions options;
-        options.identities = std::make_shared<x11::AppIdentities>(std::vector<std::filesystem::path>{},
-                                                                  std::vector<std::string>{});
-        const std::shared_ptr<ScreenSource> screen = x11::openScreen(options);
-        const std::shared_ptr<SessionSignals> session = SessionSignals::onDefaultBuses();
-        ASSERT_TRUE(spinUntil([&session] { return session->isReady(); }));
-        const auto fields = std::make_shared<CountedPasswordFields>();
-        ModelServices services = fixture.services();
-        services.screen = screen;
-        services.session = session;
-        services.sleepDelay = session;
-        services.workspace = session->workspace();
-        services.distributed = session->distributed();
-        services.recognizer = std::make_shared<TesseractRecognizer>();
-        services.passwordFields = fields;
-        services.desktopAccessibility = std::make_shared<accessibility::StatusAccessibility>();
+// A window of process `pid` anywhere on screen.
+bool anyWindowOf(ScreenSource& screen, std::int32_t pid) {
+    return waitUntil(
+        [&] {
+            const auto windows = screen.windows();
+            return std::any_of(windows.begin(), windows.end(), [pid](const auto& w) { return w.app.pid == pid; });
+        },
+        std::chrono::seconds(60));
+}
 
-        std::unique_ptr<SignInApp> app;
-        if (toolkit.startedBefore) app = toolkit.start(fixture.folder.path());
-        if (app) {
-            ASSERT_TRUE(shows(*screen, app->pid()));
-        }
-        AppModel& model = fixture.start(std::move(services));
-        model.toggleRecording();
-        ASSERT_TRUE(spinUntil([] { return desktopSupportIsOn() == true; }));
-        if (!app) app = toolkit.start(fixture.folder.path());
+TEST_P(PasswordToolkits, AFocusedPasswordFieldIsNeverCapturedWhileRecording) {
+    const Toolkit& toolkit = GetParam();
+    ModelFixture fixture;
+    fixture.settings->values["interval"] = 2;
+    fixture.settings->values["capturesOnAppSwitch"] = false;
+    fixture.settings->values["skipsUnchangedScreens"] = false;
+    x11::X11ScreenOptions options;
+    options.identities = std::make_shared<x11::AppIdentities>(std::vector<std::filesystem::path>{}, std::vector<std::string>{});
+    const std::shared_ptr<ScreenSource> screen = x11::openScreen(options);
+    const std::shared_ptr<SessionSignals> session = SessionSignals::onDefaultBuses();
+    ASSERT_TRUE(spinUntil([&session] { return session->isReady(); }));
+    const auto fields = std::make_shared<CountedPasswordFields>();
+    const auto home = fixture.folder.path() / "home";
+    ModelServices services = fixture.services();
+    services.screen = screen;
+    services.session = session;
+    services.sleepDelay = session;
+    services.workspace = session->workspace();
+    services.distributed = session->distributed();
+    services.recognizer = std::make_shared<TesseractRecognizer>();
+    services.passwordFields = fields;
+    const auto marker = home / "state" / "Quillory" / "accessibility-turned-on";
+    services.desktopAccessibility = std::make_shared<accessibility::StatusAccessibility>(QDBusConnection::sessionBus(), marker);
+
+    std::unique_ptr<SignInApp> app;
+    if (toolkit.startedBefore) app = toolkit.start(fixture.folder.path());
+    if (app) {
         ASSERT_TRUE(shows(*screen, app->pid()));
+    }
+    AppModel& model = fixture.start(std::move(services));
+    model.toggleRecording();
+    ASSERT_TRUE(spinUntil([] { return desktopSupportIsOn() == true; }));
 
-        // One capture of the loop, once its question about the password field was answered.
-        const auto captureOnce = [&] {
+    std::unique_ptr<Demo> demo;
+    if (toolkit.setting == Setting::demoBeside) {
+        demo = std::make_unique<Demo>(home);
+        // Its window shows once its services are made.
+        ASSERT_TRUE(anyWindowOf(*screen, demo->pid())) << "the demo did not show a window";
+        EXPECT_TRUE(std::filesystem::exists(marker)) << "the demo took the recording's marker of the support";
+        EXPECT_EQ(desktopSupportIsOn(), true) << "the demo turned the support off";
+    } else if (toolkit.setting == Setting::turnedOffByAnother) {
+        ASSERT_TRUE(setDesktopSupport(false));
+        ASSERT_TRUE(spinUntil([] { return desktopSupportIsOn() == true; }))
+            << "the support turned off by another party was not turned on again";
+    }
+    if (!app) app = toolkit.start(fixture.folder.path());
+    ASSERT_TRUE(shows(*screen, app->pid()));
+
+    // One capture of the loop, once its question about the password field was answered. A window
+    // still being mapped on a busy machine may not say yet whose it is: that capture is skipped
+    // before it asks, and a later one, once the window said, asks.
+    const QString unattributed = "Skipped: a window on screen does not say which app it belongs to";
+    const auto captureOnce = [&] {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (attempt > 0) QThread::msleep(500);
             const int asked = fields->answered;
             fixture.advance(2);
-            return spinUntil([&] {
+            const bool over = spinUntil([&] {
                 fixture.settle();
-                return fields->answered > asked && !model.isCapturing();
+                return (fields->answered > asked || model.status() == unattributed) && !model.isCapturing();
             });
-        };
-
-        const auto kept = [&fixture] { return fixture.model().store()->fetch("", std::nullopt, std::nullopt, 1000, true); };
-        const std::string appId = screen->frontWindow()->app.id;
-
-        ASSERT_TRUE(focusMoves(*app, PasswordFocus::password)) << "the password field was never seen";
-        ASSERT_TRUE(spinUntil([&] {
-            fixture.settle();
-            return !model.isCapturing();
-        }));
-        const std::size_t before = kept().size();
-        for (int capture = 0; capture < 3; ++capture) {
-            ASSERT_TRUE(captureOnce());
-            EXPECT_TRUE(model.status() == AppModel::secureInputSkipped() ||
-                        model.status() == "Skipped: Quillory could not tell whether a password field has the focus")
-                << model.status().toStdString();
+            if (!over) return false;
+            if (fields->answered > asked) return true;
         }
-        EXPECT_EQ(kept().size(), before) << "a screenshot of the focused password field was kept";
+        return false;
+    };
 
-        ASSERT_TRUE(focusMoves(*app, PasswordFocus::elsewhere));
+    const auto kept = [&fixture] { return fixture.model().store()->fetch("", std::nullopt, std::nullopt, 1000, true); };
+    const std::string appId = screen->frontWindow()->app.id;
+
+    // A tree larger than the walk, before its focus events tell, is answered unknown: skipped as well.
+    ASSERT_TRUE(focusMoves(*app, true, {PasswordFocus::password, PasswordFocus::unknown}))
+        << "the focused password field was never seen, or taken for absent";
+    ASSERT_TRUE(spinUntil([&] {
+        fixture.settle();
+        return !model.isCapturing();
+    }));
+    const std::size_t before = kept().size();
+    for (int capture = 0; capture < 3; ++capture) {
+        ASSERT_TRUE(captureOnce()) << model.status().toStdString();
+        EXPECT_TRUE(model.status() == AppModel::secureInputSkipped() ||
+                    model.status() == "Skipped: Quillory could not tell whether a password field has the focus")
+            << model.status().toStdString();
+    }
+    EXPECT_EQ(kept().size(), before) << "a screenshot of the focused password field was kept";
+
+    if (toolkit.plainToldApart) {
+        ASSERT_TRUE(focusMoves(*app, false, {PasswordFocus::elsewhere}));
         // A busy toolkit may still miss the program's limit now and then: the next capture asks again.
         for (int capture = 0; capture < 10 && kept().size() == before; ++capture) ASSERT_TRUE(captureOnce());
         ASSERT_EQ(kept().size(), before + 1) << model.status().toStdString();
         EXPECT_EQ(kept().front().bundleID, appId);
-
-        model.toggleRecording();
-        EXPECT_TRUE(spinUntil([] { return desktopSupportIsOn() == false; })) << "the support is given back";
     }
+
+    model.toggleRecording();
+    EXPECT_TRUE(spinUntil([] { return desktopSupportIsOn() == false; })) << "the support is given back";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, PasswordToolkits,
+    ::testing::Values(
+        // Firefox shows the focus it had before the switch once the focus moves; Chromium joins at
+        // the first key press after the switch; Qt joins only when started after the switch.
+        Toolkit{"FirefoxEsr", Setting::alone, true, true, firefox},
+        Toolkit{"ChromiumWithItsAccessibilityFlag", Setting::alone, true, true, chromium},
+        Toolkit{"Qt6", Setting::alone, false, true, window(FieldWindow::Toolkit::qt)},
+        Toolkit{"Gtk4EntryWithHiddenCharacters", Setting::alone, true, true,
+                window(FieldWindow::Toolkit::gtk4, {"--hidden-entry"})},
+        // Larger than the walk reads: told by their focus events once the focus moves.
+        Toolkit{"Qt6With20TabsOf200Widgets", Setting::alone, false, true,
+                window(FieldWindow::Toolkit::qt, {"--tabs", "20", "200"})},
+        Toolkit{"Qt6With300LineEditsBeforeTheFields", Setting::alone, false, true,
+                window(FieldWindow::Toolkit::qt, {"--crowd", "300"})},
+        Toolkit{"FirefoxEsrBesideADemo", Setting::demoBeside, false, true, firefox},
+        Toolkit{"Qt6BesideADemo", Setting::demoBeside, false, true, window(FieldWindow::Toolkit::qt)},
+        Toolkit{"FirefoxEsrAfterAnotherPartyTurnedTheSupportOff", Setting::turnedOffByAnother, false, true, firefox},
+        Toolkit{"Qt6AfterAnotherPartyTurnedTheSupportOff", Setting::turnedOffByAnother, false, true,
+                window(FieldWindow::Toolkit::qt)}),
+    [](const ::testing::TestParamInfo<Toolkit>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quillory

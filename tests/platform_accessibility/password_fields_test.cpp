@@ -1,6 +1,7 @@
 // Password fields of real toolkits, seen over a private accessibility bus on a private X
 // display: a Qt window and a GTK 4 one (whose bridges cannot search themselves, so the focus
-// is walked to) and a GTK 3 window (which searches itself).
+// is walked to) and a GTK 3 window (which searches itself). GTK 4 says of an entry whose
+// characters are hidden only that it is text.
 #include "platform/accessibility/accessibility_bus.h"
 #include "platform/accessibility/accessible_password_fields.h"
 
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -54,11 +56,20 @@ protected:
 };
 
 TEST_F(PasswordFields, AFocusedPasswordFieldOfQtOrGtkIsSeenAndAPlainOneIsNot) {
-    const std::vector<std::pair<FieldWindow::Toolkit, const char*>> toolkits = {
-        {FieldWindow::Toolkit::qt, "Qt"}, {FieldWindow::Toolkit::gtk, "GTK 3"}, {FieldWindow::Toolkit::gtk4, "GTK 4"}};
-    for (const auto& [toolkit, name] : toolkits) {
+    struct Case {
+        FieldWindow::Toolkit toolkit;
+        const char* name;
+        QStringList arguments;
+    };
+    const std::vector<Case> toolkits = {
+        {FieldWindow::Toolkit::qt, "Qt", {}},
+        {FieldWindow::Toolkit::gtk, "GTK 3", {}},
+        {FieldWindow::Toolkit::gtk4, "GTK 4", {}},
+        {FieldWindow::Toolkit::gtk4, "GTK 4, an entry whose characters are hidden", {"--hidden-entry"}},
+    };
+    for (const auto& [toolkit, name, arguments] : toolkits) {
         SCOPED_TRACE(name);
-        FieldWindow window(toolkit);
+        FieldWindow window(toolkit, true, arguments);
         ASSERT_TRUE(window.ready());
         QObject timerContext;
         AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
@@ -66,10 +77,49 @@ TEST_F(PasswordFields, AFocusedPasswordFieldOfQtOrGtkIsSeenAndAPlainOneIsNot) {
         ASSERT_TRUE(window.focus("password"));
         // The toolkit's bridge joins the bus in its own time.
         ASSERT_TRUE(spinUntil([&] { return ask(fields, window.pid()) == PasswordFocus::password; }));
+        // The field says so a moment after it has the focus.
         ASSERT_TRUE(window.focus("plain"));
-        EXPECT_EQ(ask(fields, window.pid()), PasswordFocus::elsewhere);
+        EXPECT_TRUE(spinUntil([&] { return ask(fields, window.pid()) == PasswordFocus::elsewhere; }));
         ASSERT_TRUE(window.focus("password"));
-        EXPECT_EQ(ask(fields, window.pid()), PasswordFocus::password);
+        EXPECT_TRUE(spinUntil([&] { return ask(fields, window.pid()) == PasswordFocus::password; }));
+    }
+}
+
+// A Qt window larger than the walk's bounds (more objects, or more children of one parent, than
+// it reads). A focus taken before anyone listened for focus events is found only by a walk:
+// where the walk stops, the answer is unknown, never that there is no password field. Once the
+// focus moves, the window's focus events tell which field has it.
+TEST_F(PasswordFields, AWindowLargerThanTheWalkIsToldByItsFocusEventsAndNeverSaidToHaveNone) {
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        std::set<PasswordFocus> walked;
+    };
+    const std::set<PasswordFocus> cutShort = {PasswordFocus::unknown, PasswordFocus::password};
+    const std::vector<Case> cases = {
+        {"200 line edits, then the fields", {"--crowd", "200"}, {PasswordFocus::password}},
+        {"300 line edits, then the fields, under one parent", {"--crowd", "300"}, cutShort},
+        {"20 tabs of 200 labels, the fields on the last", {"--tabs", "20", "200"}, cutShort},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FieldWindow window(FieldWindow::Toolkit::qt, true, c.arguments);
+        ASSERT_TRUE(window.ready());
+        ASSERT_TRUE(window.focus("password"));
+        QObject timerContext;
+        AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
+
+        // Until its bridge joins the bus the window has no password field anyone can see.
+        ASSERT_TRUE(spinUntil([&] {
+            const auto focus = ask(fields, window.pid());
+            return focus && c.walked.contains(*focus);
+        })) << "the focused password field was taken for absent";
+        // The window hears of the listener in its own time.
+        ASSERT_TRUE(spinUntil([&] {
+            return window.focus("plain") && window.focus("password") && ask(fields, window.pid()) == PasswordFocus::password;
+        })) << "the focus events never told";
+        ASSERT_TRUE(window.focus("plain"));
+        EXPECT_TRUE(spinUntil([&] { return ask(fields, window.pid()) == PasswordFocus::elsewhere; }));
     }
 }
 

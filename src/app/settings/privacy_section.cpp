@@ -46,8 +46,11 @@ PrivacySection::PrivacySection(AppModel& model, std::shared_ptr<ExcludedAppLooku
                                  QStringLiteral("lock.circle"), Palette::secondary),
                         new RowDivider,
                         new Note(tr("Chromium browsers tell only when started with --force-renderer-accessibility, Qt "
-                                    "apps only when started after recording began, and a Firefox that was open before "
-                                    "only once the focus moves."),
+                                    "6 apps only when started after recording began, Qt 5 apps only on X11 desktops "
+                                    "that publish the accessibility bus, a Firefox that was open before only once the "
+                                    "focus moves, and a GTK 4 field that hides its characters only once something is "
+                                    "typed. An app with thousands of controls tells only once its focus moves while "
+                                    "recording; until then its screen is skipped."),
                                  QStringLiteral("exclamationmark.triangle"), Palette::warning)}));
 
     connect(choose_, &QPushButton::clicked, this, [this] { ExcludeApplication::pick(this, this->model()); });

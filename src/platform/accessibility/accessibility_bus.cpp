@@ -1,5 +1,7 @@
 #include "platform/accessibility/accessibility_bus.h"
 
+#include "platform/accessibility/focus_events.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QHash>
@@ -42,6 +44,8 @@ public:
         walk->start();
     }
 
+    FocusEvents* focusEvents() const { return focusEvents_; }
+
 private:
     using Key = QPair<QString, std::int32_t>;
 
@@ -49,6 +53,8 @@ private:
     std::optional<Trouble> ensureBus(std::chrono::steady_clock::time_point deadline) {
         if (bus_ && bus_->isConnected()) return std::nullopt;
         if (bus_) {
+            delete focusEvents_;
+            focusEvents_ = nullptr;
             QDBusConnection::disconnectFromBus(connectionName_);
             bus_.reset();
         }
@@ -74,6 +80,7 @@ private:
             return Trouble::unreachable;
         }
         bus_ = bus;
+        focusEvents_ = new FocusEvents(bus, this);
         return std::nullopt;
     }
 
@@ -81,6 +88,7 @@ private:
     std::optional<QDBusConnection> bus_;
     Applications applications_;
     QHash<Key, BusWalk*> walks_;
+    FocusEvents* focusEvents_ = nullptr;  // a child, while connected
 };
 
 AccessibilityBus::AccessibilityBus() {
@@ -104,6 +112,8 @@ void AccessibilityBus::walk(std::string kind, const WalkTerms& terms, Make make,
         },
         Qt::QueuedConnection);
 }
+
+FocusEvents* AccessibilityBus::focusEvents() const { return worker_->focusEvents(); }
 
 void AccessibilityBus::sync() {
     QMetaObject::invokeMethod(worker_, [] {}, Qt::BlockingQueuedConnection);

@@ -1,15 +1,15 @@
 #include "platform/accessibility/focus_walk.h"
 
+#include "platform/accessibility/focus_events.h"
+
 #include <QDBusArgument>
 #include <QDBusMetaType>
-
-#include <algorithm>
 
 namespace quillory::accessibility {
 namespace {
 
 // Bounds on the walk where the application cannot search itself, so that a huge tree costs
-// a bounded number of calls.
+// a bounded number of calls; a tree beyond them is answered `unknown`.
 constexpr std::size_t maximumDepth = 32;
 constexpr std::size_t maximumNodes = 1500;
 constexpr std::size_t maximumChildren = 256;
@@ -75,7 +75,10 @@ void FocusWalk::search(const Node& application) {
             return answer(nodesIn(*matches, application.service, 1).empty() ? PasswordFocus::elsewhere : PasswordFocus::password);
         }
         if (timedOut(reply)) return answer(PasswordFocus::unknown);
-        // No Collection here (Qt): look for the focus.
+        // No Collection here (Qt, GTK 4): look for the focus.
+        if (request_.events) {
+            if (const auto path = request_.events->focused(application.service)) return readHinted(application, {application.service, *path});
+        }
         listWindows(application);
     });
 }
@@ -84,14 +87,14 @@ void FocusWalk::listWindows(const Node& application) {
     call(application, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildren", {}, [this, application](const QDBusMessage& reply) {
         const auto children = referencesIn(reply);
         if (!children) return answer(timedOut(reply) ? PasswordFocus::unknown : PasswordFocus::elsewhere);
-        visitLevel(nodesIn(*children, application.service, maximumChildren));
+        visitLevel(childrenIn(*children, application.service));
     });
 }
 
-// The first object with the keyboard focus answers. Objects that do not say they are showing
-// are looked into too: GTK 4 says so of no container, only of its windows.
+// Objects that do not say they are showing are looked into too: GTK 4 says so of no container,
+// only of its windows.
 void FocusWalk::visitLevel(std::vector<Node> nodes) {
-    if (nodes.empty()) return answer(late_ ? PasswordFocus::unknown : PasswordFocus::elsewhere);
+    if (nodes.empty()) return giveUp();
     ++depth_;
     visited_ += nodes.size();
     childrenOf_.assign(nodes.size(), {});
@@ -99,26 +102,68 @@ void FocusWalk::visitLevel(std::vector<Node> nodes) {
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const Node node = nodes[i];
         call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetState", {}, [this, i, node](const QDBusMessage& reply) {
-            if (hasState(reply, ATSPI_STATE_FOCUSED)) {
-                call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetRole", {}, [this](const QDBusMessage& role) {
-                    if (isReply(role, "u") && role.arguments().at(0).toUInt() == ATSPI_ROLE_PASSWORD_TEXT)
-                        return answer(PasswordFocus::password);
-                    answer(timedOut(role) ? PasswordFocus::unknown : PasswordFocus::elsewhere);
-                });
-                return;
-            }
-            if (timedOut(reply)) late_ = true;
-            if (depth_ >= maximumDepth) return levelCallDone();
-            call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildren", {}, [this, i, node](const QDBusMessage& children) {
-                if (const auto references = referencesIn(children)) {
-                    childrenOf_[i] = nodesIn(*references, node.service, maximumChildren);
-                } else if (timedOut(children)) {
-                    late_ = true;
-                }
-                levelCallDone();
-            });
+            if (hasState(reply, ATSPI_STATE_FOCUSED)) return readFocused(node, [this, i, node] { visitChildren(i, node); });
+            if (timedOut(reply)) incomplete_ = true;
+            visitChildren(i, node);
         });
     }
+}
+
+// More than one object may say it has the focus (Qt's current tab does, beside the field that
+// has it): a password field answers at once, and so does a text field, which takes the keys;
+// any other object tells nothing, and the walk goes on.
+void FocusWalk::readFocused(const Node& node, std::function<void()> otherwise) {
+    call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetRole", {}, [this, node, otherwise](const QDBusMessage& reply) {
+        if (timedOut(reply)) return answer(PasswordFocus::unknown);
+        const auto role = isReply(reply, "u") ? reply.arguments().at(0).toUInt() : quint32(ATSPI_ROLE_INVALID);
+        if (role == ATSPI_ROLE_PASSWORD_TEXT) return answer(PasswordFocus::password);
+        if (role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY) return readShownText(node);
+        otherwise();
+    });
+}
+
+// The object may have lost the focus since without saying so, or have gone: then the walk
+// looks for it.
+void FocusWalk::readHinted(const Node& application, const Node& node) {
+    call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetState", {}, [this, application, node](const QDBusMessage& reply) {
+        if (timedOut(reply)) return answer(PasswordFocus::unknown);
+        const auto walk = [this, application] { listWindows(application); };
+        if (!hasState(reply, ATSPI_STATE_FOCUSED)) return walk();
+        readFocused(node, walk);
+    });
+}
+
+// A text field whose characters are hidden may say only that it is text (a GTK 4 entry): what
+// it shows of its first character (the hiding character) then differs from what it holds. An
+// empty field shows nothing to tell it by.
+void FocusWalk::readShownText(const Node& node) {
+    const QVariantList firstCharacter = {qint32(0), quint32(ATSPI_TEXT_GRANULARITY_CHAR)};
+    call(node, ATSPI_DBUS_INTERFACE_TEXT, "GetStringAtOffset", firstCharacter, [this, node](const QDBusMessage& shown) {
+        if (!isReply(shown, "sii")) return answer(timedOut(shown) ? PasswordFocus::unknown : PasswordFocus::elsewhere);
+        const QString character = shown.arguments().at(0).toString();
+        if (character.isEmpty()) return answer(PasswordFocus::elsewhere);
+        const QVariantList range = {shown.arguments().at(1), shown.arguments().at(2)};
+        call(node, ATSPI_DBUS_INTERFACE_TEXT, "GetText", range, [this, character](const QDBusMessage& held) {
+            if (!isReply(held, "s")) return answer(timedOut(held) ? PasswordFocus::unknown : PasswordFocus::elsewhere);
+            answer(held.arguments().at(0).toString() == character ? PasswordFocus::elsewhere : PasswordFocus::password);
+        });
+    });
+}
+
+void FocusWalk::visitChildren(std::size_t index, const Node& node) {
+    if (depth_ >= maximumDepth) {
+        // Whatever lies below is not looked at.
+        incomplete_ = true;
+        return levelCallDone();
+    }
+    call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildren", {}, [this, index, node](const QDBusMessage& children) {
+        if (const auto references = referencesIn(children)) {
+            childrenOf_[index] = childrenIn(*references, node.service);
+        } else {
+            incomplete_ = true;
+        }
+        levelCallDone();
+    });
 }
 
 void FocusWalk::levelCallDone() {
@@ -127,9 +172,20 @@ void FocusWalk::levelCallDone() {
     for (auto& children : childrenOf_) {
         for (auto& child : children) next.push_back(std::move(child));
     }
-    if (visited_ >= maximumNodes) return answer(PasswordFocus::elsewhere);
-    next.resize(std::min(next.size(), maximumNodes - visited_));
+    if (next.size() > maximumNodes - visited_) {
+        incomplete_ = true;
+        next.resize(maximumNodes - visited_);
+    }
     visitLevel(std::move(next));
+}
+
+std::vector<BusWalk::Node> FocusWalk::childrenIn(const QList<AccessibleReference>& references, const QString& parentService) {
+    std::vector<Node> nodes = nodesIn(references, parentService, maximumChildren + 1);
+    if (nodes.size() > maximumChildren) {
+        incomplete_ = true;
+        nodes.pop_back();
+    }
+    return nodes;
 }
 
 }  // namespace quillory::accessibility

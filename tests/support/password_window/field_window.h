@@ -19,8 +19,9 @@ public:
     enum class Toolkit { qt, gtk, gtk4 };
 
     // Qt's bridge joins the bus only while the desktop's accessibility support is on, which is
-    // off on a test's desktop, or when told to always: `alwaysOn` tells it so.
-    explicit FieldWindow(Toolkit toolkit, bool alwaysOn = true) {
+    // off on a test's desktop, or when told to always: `alwaysOn` tells it so. `arguments` go
+    // to the window (a larger Qt window, another kind of GTK password field).
+    explicit FieldWindow(Toolkit toolkit, bool alwaysOn = true, const QStringList& arguments = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         if (alwaysOn) {
@@ -31,11 +32,11 @@ public:
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         if (toolkit == Toolkit::qt) {
-            process_.start(QStringLiteral(QUILLORY_PASSWORD_WINDOW), {});
+            process_.start(QStringLiteral(QUILLORY_PASSWORD_WINDOW), arguments);
         } else {
-            QStringList arguments{QStringLiteral(QUILLORY_PASSWORD_WINDOW_GTK)};
-            if (toolkit == Toolkit::gtk4) arguments << QStringLiteral("--gtk") << QStringLiteral("4");
-            process_.start(QStringLiteral("/usr/bin/python3"), arguments);
+            QStringList script{QStringLiteral(QUILLORY_PASSWORD_WINDOW_GTK)};
+            if (toolkit == Toolkit::gtk4) script << QStringLiteral("--gtk") << QStringLiteral("4");
+            process_.start(QStringLiteral("/usr/bin/python3"), script + arguments);
         }
         ready_ = waitFor(QStringLiteral("ready"));
     }

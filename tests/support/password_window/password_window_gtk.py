@@ -1,14 +1,16 @@
 #!/usr/bin/python3
-# A GTK window with a plain text field and a password field, for the tests of password entry:
-# it shows itself on the accessibility bus through the toolkit (GTK 3, or GTK 4 with
-# "--gtk 4"). Each line of standard input moves the keyboard focus ("password" or "plain"),
-# and once the field has it this prints "focused password" or "focused plain". It prints
-# "ready" once its window is shown.
+# A GTK window with a plain text field and a password field, both filled in, for the tests of
+# password entry: it shows itself on the accessibility bus through the toolkit (GTK 3, or GTK 4
+# with "--gtk 4"; with "--hidden-entry" after it, the password field is an entry whose
+# characters are hidden rather than a password entry). Each line of standard input moves the
+# keyboard focus ("password" or "plain"), and once the field has it this prints "focused
+# password" or "focused plain". It prints "ready" once its window is shown.
 import sys
 
 import gi
 
 gtk4 = sys.argv[1:3] == ["--gtk", "4"]
+hidden_entry = "--hidden-entry" in sys.argv[3:]
 gi.require_version("Gtk", "4.0" if gtk4 else "3.0")
 from gi.repository import GLib, Gtk  # noqa: E402
 
@@ -17,12 +19,18 @@ def say(line):
     print(line, flush=True)
 
 
+# Its window's class, which names the application on an X display (GTK 4 sets none of its own).
+GLib.set_prgname("password-window")
 loop = GLib.MainLoop()
 window = Gtk.Window(title="Sign in")
 box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
 plain = Gtk.Entry()
 if gtk4:
-    password = Gtk.PasswordEntry()
+    if hidden_entry:
+        password = Gtk.Entry()
+        password.set_visibility(False)
+    else:
+        password = Gtk.PasswordEntry()
     box.append(plain)
     box.append(password)
     window.set_child(box)
@@ -35,6 +43,9 @@ else:
     window.add(box)
     window.connect("destroy", lambda _: loop.quit())
     window.show_all()
+# An empty field hides no characters.
+plain.set_text("someone")
+password.set_text("secret")
 window.set_default_size(480, 160)
 window.present()
 say("ready")

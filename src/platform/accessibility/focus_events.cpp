@@ -1,0 +1,49 @@
+#include "platform/accessibility/focus_events.h"
+
+#include <atspi/atspi-constants.h>
+
+#include <QDBusMessage>
+#include <QStringList>
+
+namespace quillory::accessibility {
+namespace {
+
+const char* const focusedEvent = "object:state-changed:focused";
+
+}  // namespace
+
+FocusEvents::FocusEvents(QDBusConnection bus, QObject* parent) : QObject(parent) {
+    bus.connect(QString(), QString(), QStringLiteral(ATSPI_DBUS_INTERFACE_EVENT_OBJECT), QStringLiteral("StateChanged"), this,
+                SLOT(stateChanged(QDBusMessage)));
+    // Registries before 2.48 take the event alone.
+    auto registerEvent = [](const QVariantList& arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral(ATSPI_DBUS_NAME_REGISTRY),
+                                                              QStringLiteral(ATSPI_DBUS_PATH_REGISTRY),
+                                                              QStringLiteral(ATSPI_DBUS_INTERFACE_REGISTRY),
+                                                              QStringLiteral("RegisterEvent"));
+        message.setArguments(arguments);
+        return message;
+    };
+    const QString event = QLatin1String(focusedEvent);
+    bus.send(registerEvent({event, QStringList(), QString()}));
+    bus.send(registerEvent({event}));
+}
+
+std::optional<QString> FocusEvents::focused(const QString& service) const {
+    const auto found = focused_.constFind(service);
+    if (found == focused_.constEnd()) return std::nullopt;
+    return *found;
+}
+
+void FocusEvents::stateChanged(const QDBusMessage& message) {
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() < 2 || arguments.at(0).toString() != QLatin1String("focused")) return;
+    const QString service = message.service();
+    if (arguments.at(1).toInt() != 0) {
+        focused_.insert(service, message.path());
+    } else if (focused_.value(service) == message.path()) {
+        focused_.remove(service);
+    }
+}
+
+}  // namespace quillory::accessibility
