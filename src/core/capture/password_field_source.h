@@ -15,7 +15,7 @@ namespace quillory {
 enum class PasswordFocus {
     elsewhere,  // not a password field, or the process shows nothing that could be asked
     password,   // a password field
-    unknown,    // the application can be asked but gave no answer in time
+    unknown,    // the application can be asked, but did not answer in time or its focus could not be found
 };
 
 class PasswordFieldSource {
