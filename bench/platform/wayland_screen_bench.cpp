@@ -6,9 +6,9 @@
 // interface), and the IPC reading alone. Beside bench_x11_screen, which measures the same on
 // Xvfb. The grab of a turned output, and the turned copy alone beside today's plain copy.
 // The program starts its own compositor, so it measures the same screen everywhere.
+#include "core/capture/area_average.h"
 #include "core/capture/screen_fingerprint.h"
 #include "core/capture/upright_picture.h"
-#include "platform/x11/area_average.h"
 #include "platform/wayland/sway_ipc.h"
 #include "platform/wayland/wayland_screen.h"
 #include "support/own_display.h"
@@ -135,8 +135,8 @@ ScreenImage copiedBuffer() {
 void BM_PlainCopy1920x1080(benchmark::State& state) {
     const ScreenImage buffer = copiedBuffer();
     for (auto _ : state)
-        benchmark::DoNotOptimize(x11::areaAverage(buffer.pixels.data(), buffer.width, buffer.height, buffer.stride,
-                                                  {buffer.width, buffer.height}));
+        benchmark::DoNotOptimize(AreaAverage::shrink(buffer.pixels.data(), buffer.width, buffer.height, buffer.stride,
+                                                     {buffer.width, buffer.height}));
 }
 BENCHMARK(BM_PlainCopy1920x1080)->Unit(benchmark::kMicrosecond);
 

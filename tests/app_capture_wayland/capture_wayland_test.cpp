@@ -281,8 +281,8 @@ TEST_F(CaptureOnWayland, KeePassXCOnScreenSkipsEveryCaptureWhileItIsUp) {
         showLedger();
         wayland::WaylandScreenOptions options;
         if (!c.desktopEntries)
-            options.identities = std::make_shared<x11::AppIdentities>(std::vector<std::filesystem::path>{},
-                                                                      std::vector<std::string>{});
+            options.identities = std::make_shared<AppIdentities>(std::vector<std::filesystem::path>{},
+                                                                 std::vector<std::string>{});
         AppModel& model = start({}, wayland::openScreen(options));
         model.toggleRecording();
         fixture_.settle();

@@ -65,8 +65,8 @@ protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under scripts/with-xvfb)";
         x11::X11ScreenOptions options;
-        options.identities = std::make_shared<x11::AppIdentities>(std::vector<std::filesystem::path>{},
-                                                                  std::vector<std::string>{});
+        options.identities = std::make_shared<AppIdentities>(std::vector<std::filesystem::path>{},
+                                                             std::vector<std::string>{});
         screen_ = x11::openScreen(options);
         ASSERT_FALSE(screen_->unavailableReason()) << *screen_->unavailableReason();
         probe_ = x11::openScreen(options);

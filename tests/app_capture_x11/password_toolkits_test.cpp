@@ -285,7 +285,7 @@ TEST_P(PasswordToolkits, AFocusedPasswordFieldIsNeverCapturedWhileRecording) {
     fixture.settings->values["capturesOnAppSwitch"] = false;
     fixture.settings->values["skipsUnchangedScreens"] = false;
     x11::X11ScreenOptions options;
-    options.identities = std::make_shared<x11::AppIdentities>(std::vector<std::filesystem::path>{}, std::vector<std::string>{});
+    options.identities = std::make_shared<AppIdentities>(std::vector<std::filesystem::path>{}, std::vector<std::string>{});
     const std::shared_ptr<ScreenSource> screen = x11::openScreen(options);
     const std::shared_ptr<SessionSignals> session = SessionSignals::onDefaultBuses();
     ASSERT_TRUE(spinUntil([&session] { return session->isReady(); }));

@@ -427,7 +427,7 @@ TEST(GnomeExtensionProblem, SaysWhatKeepsTheExtensionFromServing) {
 }
 
 TEST(GnomeWindowFrom, NamesTheApplicationAsTheShellAndSandboxTellIt) {
-    x11::AppIdentities identities(std::vector<fs::path>{}, {});
+    AppIdentities identities(std::vector<fs::path>{}, {});
     const auto fields = [](const char* app, const char* sandboxed, const char* gtk, const char* wmClass) {
         return QVariantMap{{"id", qulonglong(7)}, {"app", app},         {"sandboxed", sandboxed}, {"gtk", gtk},
                            {"class", wmClass},    {"instance", ""},     {"pid", 42},              {"title", "t"},

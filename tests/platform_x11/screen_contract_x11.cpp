@@ -14,8 +14,8 @@ class X11World final : public ScreenWorld {
 public:
     X11World() {
         x11::X11ScreenOptions options;
-        options.identities = std::make_shared<x11::AppIdentities>(std::vector<std::filesystem::path>{},
-                                                                  std::vector<std::string>{});
+        options.identities = std::make_shared<AppIdentities>(std::vector<std::filesystem::path>{},
+                                                             std::vector<std::string>{});
         screen_ = x11::openScreen(options);
         watcher_ = x11::openAppSwitchWatcher(options);
     }

@@ -1,7 +1,7 @@
 #include "platform/gnome/gnome_screen.h"
 
+#include "core/capture/area_average.h"
 #include "core/unique_fd.h"
-#include "platform/x11/area_average.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -164,13 +164,13 @@ std::string refusedReason() {
            "it: start that one.";
 }
 
-ScreenWindow windowFrom(const QVariantMap& fields, x11::AppIdentities& identities, std::int32_t ownPid) {
+ScreenWindow windowFrom(const QVariantMap& fields, AppIdentities& identities, std::int32_t ownPid) {
     const auto str = [&](const char* key) { return text(fields.value(QLatin1String(key)).toString()); };
     const auto num = [&](const char* key) { return fields.value(QLatin1String(key)).toLongLong(); };
     ScreenWindow w;
     w.id = std::uint32_t(fields.value(QStringLiteral("id")).toULongLong());
     const std::string sandboxed = str("sandboxed"), tracked = withoutDesktopSuffix(str("app"));
-    x11::WindowHints hints;
+    WindowHints hints;
     // A Flatpak's id comes from its sandbox, which the application cannot choose; otherwise
     // the shell's window tracker has matched the window to a desktop entry.
     hints.gtkApplicationId = !sandboxed.empty() ? sandboxed : !tracked.empty() ? tracked : str("gtk");
@@ -203,7 +203,7 @@ class ShellClient {
 public:
     explicit ShellClient(const GnomeScreenOptions& options)
         : bus_(options.bus ? *options.bus : QDBusConnection::sessionBus()),
-          identities_(options.identities ? options.identities : std::make_shared<x11::AppIdentities>()),
+          identities_(options.identities ? options.identities : std::make_shared<AppIdentities>()),
           ownPid_(options.ownPid ? options.ownPid : std::int32_t(::getpid())) {
         refresh();
     }
@@ -308,7 +308,7 @@ private:
     }
 
     QDBusConnection bus_;
-    std::shared_ptr<x11::AppIdentities> identities_;
+    std::shared_ptr<AppIdentities> identities_;
     std::int32_t ownPid_;
     mutable std::mutex mutex_;
     std::optional<std::string> reason_;
@@ -371,8 +371,8 @@ public:
             throw ScreenError("The Quillory extension for GNOME Shell handed over no picture.");
         picture = picture.convertToFormat(QImage::Format_RGB32);  // blue, green, red, unused in memory
         Screenshot shot;
-        const x11::ImageSize to = x11::cappedSize(picture.width(), picture.height(), maxImageWidth);
-        shot.image = x11::areaAverage(picture.constBits(), picture.width(), picture.height(),
+        const ImageSize to = AreaAverage::cappedSize(picture.width(), picture.height(), maxImageWidth);
+        shot.image = AreaAverage::shrink(picture.constBits(), picture.width(), picture.height(),
                                       std::size_t(picture.bytesPerLine()), to);
         const bool modal = args.at(2).toBool();
         shot.windowsBefore = client_.windowsFrom(args.at(0), modal || reading.modal, reading.displays);

@@ -23,8 +23,8 @@
 
 #include "core/capture/screen_source.h"
 #include "core/capture/session_state.h"
+#include "platform/desktop/app_identity.h"
 #include "platform/session/session_signals.h"
-#include "platform/x11/app_identity.h"
 
 #include <QDBusConnection>
 #include <QString>
@@ -69,13 +69,13 @@ struct GnomeScreenOptions {
     // The bus the shell serves; empty connection: the session bus.
     std::optional<QDBusConnection> bus;
     // Empty: the standard desktop entries. A screen and a watcher share one.
-    std::shared_ptr<x11::AppIdentities> identities;
+    std::shared_ptr<AppIdentities> identities;
     // This process (its windows are ours).
     std::int32_t ownPid = 0;  // 0: getpid()
 };
 
 // A window as the extension describes it, named as the screen layer names applications.
-ScreenWindow windowFrom(const QVariantMap& fields, x11::AppIdentities& identities, std::int32_t ownPid);
+ScreenWindow windowFrom(const QVariantMap& fields, AppIdentities& identities, std::int32_t ownPid);
 
 std::unique_ptr<ScreenSource> openScreen(GnomeScreenOptions options = {});
 std::unique_ptr<AppSwitchWatcher> openAppSwitchWatcher(GnomeScreenOptions options = {});

@@ -1,9 +1,9 @@
 #include "platform/kwin/kwin_screen.h"
 
+#include "core/capture/area_average.h"
+#include "core/capture/rect_region.h"
 #include "core/capture/screen_cover.h"
 #include "platform/kwin/kwin_client.h"
-#include "platform/x11/area_average.h"
-#include "platform/x11/rect_region.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -54,7 +54,7 @@ std::int32_t ownPidOf(const KWinScreenOptions& options) {
     return options.ownPid != 0 ? options.ownPid : static_cast<std::int32_t>(getpid());
 }
 
-ScreenWindow windowOf(const KWinWindow& w, x11::AppIdentities& identities, std::int32_t ownPid) {
+ScreenWindow windowOf(const KWinWindow& w, AppIdentities& identities, std::int32_t ownPid) {
     ScreenWindow window;
     window.id = stableId(w.internalId);
     window.app = appOf(w, identities, ownPid);
@@ -66,7 +66,7 @@ ScreenWindow windowOf(const KWinWindow& w, x11::AppIdentities& identities, std::
 }
 
 // The windows on screen, front to back: every window not minimised.
-std::vector<ScreenWindow> visible(const KWinReading& reading, x11::AppIdentities& identities, std::int32_t ownPid) {
+std::vector<ScreenWindow> visible(const KWinReading& reading, AppIdentities& identities, std::int32_t ownPid) {
     std::vector<ScreenWindow> list;
     for (const KWinWindow& w : reading.windows)
         if (!w.minimized) list.push_back(windowOf(w, identities, ownPid));
@@ -87,13 +87,13 @@ std::vector<ScreenRect> ownAreas(const KWinReading& before, const KWinReading& a
         for (std::size_t i = 0; i < reading->windows.size(); ++i) {
             const KWinWindow& w = reading->windows[i];
             if (w.pid != ownPid || w.minimized) continue;
-            std::vector<x11::PixelRect> region{x11::pixelRect(w.frame)};
+            std::vector<PixelRect> region{RectRegion::pixelRect(w.frame)};
             for (std::size_t above = 0; above < i; ++above) {
                 const KWinWindow& cover = reading->windows[above];
                 if (cover.pid != ownPid && !cover.minimized && stillIn(other, cover))
-                    region = x11::subtract(region, x11::pixelRect(cover.frame));
+                    region = RectRegion::subtract(region, RectRegion::pixelRect(cover.frame));
             }
-            for (const x11::PixelRect& r : region) areas.push_back(r.screenRect());
+            for (const PixelRect& r : region) areas.push_back(r.screenRect());
         }
     }
     return areas;
@@ -102,7 +102,7 @@ std::vector<ScreenRect> ownAreas(const KWinReading& before, const KWinReading& a
 class KWinScreen : public ScreenSource {
 public:
     explicit KWinScreen(const KWinScreenOptions& options)
-        : identities_(options.identities ? options.identities : std::make_shared<x11::AppIdentities>()),
+        : identities_(options.identities ? options.identities : std::make_shared<AppIdentities>()),
           ownPid_(ownPidOf(options)) {}
 
     std::optional<std::string> unavailableReason() override { return client_.unavailableReason(); }
@@ -142,9 +142,9 @@ public:
         }
 
         Screenshot shot;
-        const x11::ImageSize size = x11::cappedSize(image.width, image.height, maxImageWidth);
+        const ImageSize size = AreaAverage::cappedSize(image.width, image.height, maxImageWidth);
         if (size.width != image.width || size.height != image.height)
-            shot.image = x11::areaAverage(image.pixels.data(), image.width, image.height, image.stride, size);
+            shot.image = AreaAverage::shrink(image.pixels.data(), image.width, image.height, image.stride, size);
         else
             shot.image = std::move(image);
         shot.windowsBefore = visible(before, *identities_, ownPid_);
@@ -159,7 +159,7 @@ public:
     bool displayAsleep() override { return false; }
 
 private:
-    std::shared_ptr<x11::AppIdentities> identities_;
+    std::shared_ptr<AppIdentities> identities_;
     std::int32_t ownPid_;
     KWinClient client_;
 };
@@ -167,7 +167,7 @@ private:
 class KWinSwitchWatcher : public AppSwitchWatcher {
 public:
     explicit KWinSwitchWatcher(const KWinScreenOptions& options)
-        : identities_(options.identities ? options.identities : std::make_shared<x11::AppIdentities>()),
+        : identities_(options.identities ? options.identities : std::make_shared<AppIdentities>()),
           ownPid_(ownPidOf(options)),
           client_([this](const KWinReading& reading) { changed(reading); }) {}
 
@@ -183,7 +183,7 @@ private:
         observers_.frontChanged(appOf(*active, *identities_, ownPid_));
     }
 
-    std::shared_ptr<x11::AppIdentities> identities_;
+    std::shared_ptr<AppIdentities> identities_;
     AppSwitchObservers observers_;
     std::int32_t ownPid_;
     KWinClient client_;  // last: its thread calls changed() until it is gone
@@ -191,10 +191,10 @@ private:
 
 }  // namespace
 
-ScreenApp appOf(const KWinWindow& window, x11::AppIdentities& identities, std::int32_t ownPid) {
+ScreenApp appOf(const KWinWindow& window, AppIdentities& identities, std::int32_t ownPid) {
     // A window that names no application cannot be told apart from an excluded one.
     if (window.resourceClass.empty() && window.desktopFileName.empty()) return {};
-    x11::WindowHints hints;
+    WindowHints hints;
     hints.kdeDesktopFile = window.desktopFileName;
     hints.windowClass = window.resourceClass;
     hints.instance = window.resourceName;

@@ -13,8 +13,8 @@
 #pragma once
 
 #include "core/capture/screen_source.h"
+#include "platform/desktop/app_identity.h"
 #include "platform/kwin/kwin_script.h"
-#include "platform/x11/app_identity.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,7 +25,7 @@ namespace quillory::kwin {
 struct KWinScreenOptions {
     // Empty: the standard desktop entries. A screen and a watcher of one session share one,
     // so that they name applications alike.
-    std::shared_ptr<x11::AppIdentities> identities;
+    std::shared_ptr<AppIdentities> identities;
     // The process whose windows are Quillory's own; 0: this one.
     std::int32_t ownPid = 0;
 };
@@ -43,7 +43,7 @@ KWinOffer probeKWin();
 
 // The application a window belongs to, as the screen layer names it; the windows of process
 // `ownPid` are ours.
-ScreenApp appOf(const KWinWindow& window, x11::AppIdentities& identities, std::int32_t ownPid);
+ScreenApp appOf(const KWinWindow& window, AppIdentities& identities, std::int32_t ownPid);
 
 // The screen layer for the session. Never fails: without a usable KWin the source says why
 // in unavailableReason().

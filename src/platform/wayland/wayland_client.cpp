@@ -1,7 +1,7 @@
 #include "platform/wayland/wayland_client.h"
 
+#include "core/capture/area_average.h"
 #include "core/capture/upright_picture.h"
-#include "platform/x11/area_average.h"
 
 #include "protocols/wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 #include "protocols/wlr-screencopy-unstable-v1-client-protocol.h"
@@ -42,12 +42,12 @@ bool swappedOrder(std::uint32_t format) { return format == WL_SHM_FORMAT_ABGR888
 // pixels for a copy that needs no turn, two for one that does.
 ScreenImage scaled(const ImageView& copied, const BufferLayout& layout, int maxWidth) {
     if (layout.transform == OutputTransform::normal && !layout.rowsBottomUp && !layout.redFirst)
-        return x11::areaAverage(copied.pixels, copied.width, copied.height, copied.stride,
-                                x11::cappedSize(copied.width, copied.height, maxWidth));
+        return AreaAverage::shrink(copied.pixels, copied.width, copied.height, copied.stride,
+                                   AreaAverage::cappedSize(copied.width, copied.height, maxWidth));
     ScreenImage upright = UprightPicture::turn(copied, layout);
-    const x11::ImageSize to = x11::cappedSize(upright.width, upright.height, maxWidth);
+    const ImageSize to = AreaAverage::cappedSize(upright.width, upright.height, maxWidth);
     if (to.width == upright.width && to.height == upright.height) return upright;
-    return x11::areaAverage(upright.pixels.data(), upright.width, upright.height, upright.stride, to);
+    return AreaAverage::shrink(upright.pixels.data(), upright.width, upright.height, upright.stride, to);
 }
 
 }  // namespace

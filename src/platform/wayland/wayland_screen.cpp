@@ -48,13 +48,13 @@ class Namer {
 public:
     explicit Namer(const WaylandScreenOptions& options)
         : ownAppIds_(options.ownAppIds),
-          identities_(options.identities ? options.identities : std::make_shared<x11::AppIdentities>()),
+          identities_(options.identities ? options.identities : std::make_shared<AppIdentities>()),
           ownPid_(options.ownPid != 0 ? options.ownPid : std::int32_t(getpid())) {}
 
     ScreenApp app(const std::string& appId, std::int32_t pid = 0) const {
         // A window that names no application cannot be told apart from an excluded one.
         if (appId.empty()) return {};
-        x11::WindowHints hints;
+        WindowHints hints;
         hints.gtkApplicationId = appId;
         hints.windowClass = appId;
         ScreenApp app = identities_->identify(hints);
@@ -138,7 +138,7 @@ private:
     }
 
     std::vector<std::string> ownAppIds_;
-    std::shared_ptr<x11::AppIdentities> identities_;
+    std::shared_ptr<AppIdentities> identities_;
     std::int32_t ownPid_;
 };
 

@@ -2,7 +2,7 @@
 // into a segment shared with this process, reused while it is big enough.
 #pragma once
 
-#include "platform/x11/rect_region.h"
+#include "core/capture/rect_region.h"
 #include "platform/x11/x11_connection.h"
 
 #include <xcb/shm.h>

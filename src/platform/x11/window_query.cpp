@@ -247,7 +247,7 @@ OnScreen readOnScreen(const Connection& connection) {
 std::vector<ScreenWindow> frontToBack(const OnScreen& state, AppIdentities& identities) {
     std::vector<ScreenWindow> result;
     for (auto it = state.clients.rbegin(); it != state.clients.rend(); ++it)
-        if (it->onScreen() && intersection(it->frame, state.root)) result.push_back(screenWindow(*it, identities));
+        if (it->onScreen() && RectRegion::intersection(it->frame, state.root)) result.push_back(screenWindow(*it, identities));
     return result;
 }
 

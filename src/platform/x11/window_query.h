@@ -3,9 +3,9 @@
 // batch of windows are sent before any reply is awaited (one round trip per batch).
 #pragma once
 
+#include "core/capture/rect_region.h"
 #include "core/capture/screen_source.h"
-#include "platform/x11/app_identity.h"
-#include "platform/x11/rect_region.h"
+#include "platform/desktop/app_identity.h"
 #include "platform/x11/x11_connection.h"
 
 #include <optional>

@@ -1,9 +1,9 @@
 #include "platform/x11/x11_screen.h"
 
+#include "core/capture/area_average.h"
+#include "core/capture/rect_region.h"
 #include "core/capture/screen_backend.h"
 
-#include "platform/x11/area_average.h"
-#include "platform/x11/rect_region.h"
 #include "platform/x11/shared_memory_grab.h"
 #include "platform/x11/window_query.h"
 #include "platform/x11/x11_connection.h"
@@ -191,7 +191,7 @@ public:
         connection_.check();
         const OnScreen before = readOnScreen(connection_);
         // The screen's size now: monitors come and go, and resolutions change.
-        const auto area = intersection(pixelRect(display.frame), before.root);
+        const auto area = RectRegion::intersection(RectRegion::pixelRect(display.frame), before.root);
         connection_.check();
         if (!area) throw ScreenError("The display \"" + display.name + "\" is not on the screen any more.");
 
@@ -234,13 +234,13 @@ public:
         const std::size_t stride = std::size_t(area->width) * 4;
         for (const OnScreen* state : {&before, &after}) {
             for (const PixelRect& rect : ownVisibleRegion(*state)) {
-                if (auto part = intersection(rect, *area))
+                if (auto part = RectRegion::intersection(rect, *area))
                     fill(writable, stride, {part->x - area->x, part->y - area->y, part->width, part->height});
             }
         }
         Screenshot shot;
-        shot.image = areaAverage(pixels, area->width, area->height, stride,
-                                 cappedSize(area->width, area->height, maxImageWidth));
+        shot.image = AreaAverage::shrink(pixels, area->width, area->height, stride,
+                                         AreaAverage::cappedSize(area->width, area->height, maxImageWidth));
         shot.windowsBefore = frontToBack(before, *identities_);
         shot.windowsAfter = frontToBack(after, *identities_);
         connection_.check();
@@ -308,7 +308,7 @@ private:
             if (!ours[i]) continue;
             std::vector<PixelRect> visible{tops[i].rect};
             for (std::size_t j = i + 1; j < tops.size() && !visible.empty(); ++j)
-                if (!ours[j]) visible = subtract(visible, tops[j].rect);
+                if (!ours[j]) visible = RectRegion::subtract(visible, tops[j].rect);
             region.insert(region.end(), visible.begin(), visible.end());
         }
         return region;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/capture/screen_source.h"
-#include "platform/x11/app_identity.h"
+#include "platform/desktop/app_identity.h"
 
 #include <memory>
 #include <string>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace quillory::x11 {
+namespace quillory {
 
 // What a window says about its application.
 struct WindowHints {
@@ -21,6 +21,8 @@ struct WindowHints {
     std::string windowClass;       // WM_CLASS, second part
 };
 
+namespace AppIdentity {
+
 // The application id and name for a window. Every window of an application gets the same
 // id, whichever of its names it carries (a GTK main window names its application id, its
 // dialogs only the class): the first desktop entry that the application id, the desktop
@@ -28,6 +30,8 @@ struct WindowHints {
 // window gives, lower-cased. The name is the entry's Name, else the class. `names` holds
 // every name the window gave, as it gave it.
 ScreenApp identify(const WindowHints& hints, const DesktopEntries& entries);
+
+}  // namespace AppIdentity
 
 // Identifies windows against a catalogue of desktop entries that follows the folders.
 // Threads: any thread.
@@ -44,4 +48,4 @@ private:
     std::shared_ptr<DesktopCatalogue> catalogue_;
 };
 
-}  // namespace quillory::x11
+}  // namespace quillory

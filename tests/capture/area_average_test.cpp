@@ -1,11 +1,10 @@
-#include "platform/x11/area_average.h"
-#include "x11_session.h"
+#include "core/capture/area_average.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace quillory::x11 {
+namespace quillory {
 namespace {
 
 TEST(CappedSize, KeepsAspectNeverEnlargesAndTruncates) {
@@ -23,7 +22,12 @@ TEST(CappedSize, KeepsAspectNeverEnlargesAndTruncates) {
         {0, 100, {0, 0}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(cappedSize(c.width, c.height, 2048), c.expected) << c.width << "x" << c.height;
+        EXPECT_EQ(AreaAverage::cappedSize(c.width, c.height, 2048), c.expected) << c.width << "x" << c.height;
+}
+
+// The 4 bytes of pixel (x, y).
+const std::uint8_t* bytesAt(const ScreenImage& image, int x, int y) {
+    return image.pixels.data() + std::size_t(y) * image.stride + std::size_t(x) * 4;
 }
 
 // A row of grey pixels (blue = green = red = level).
@@ -37,7 +41,7 @@ std::vector<int> levelsOf(const ScreenImage& image) {
     std::vector<int> levels;
     for (std::int32_t y = 0; y < image.height; ++y)
         for (std::int32_t x = 0; x < image.width; ++x) {
-            const auto* p = testing::pixelAt(image, x, y);
+            const auto* p = bytesAt(image, x, y);
             EXPECT_EQ(p[0], p[1]);
             EXPECT_EQ(p[1], p[2]);
             levels.push_back(p[0]);
@@ -61,8 +65,8 @@ TEST(AreaAverage, EachOutputPixelIsTheMeanOfTheAreaItCovers) {
         const std::int32_t n = std::int32_t(c.source.size());
         // Horizontally along a row, and vertically down a column of the same levels.
         const auto row = greyRow(c.source);
-        EXPECT_EQ(levelsOf(areaAverage(row.data(), n, 1, row.size(), {c.outputLength, 1})), c.expected);
-        EXPECT_EQ(levelsOf(areaAverage(row.data(), 1, n, 4, {1, c.outputLength})), c.expected);
+        EXPECT_EQ(levelsOf(AreaAverage::shrink(row.data(), n, 1, row.size(), {c.outputLength, 1})), c.expected);
+        EXPECT_EQ(levelsOf(AreaAverage::shrink(row.data(), 1, n, 4, {1, c.outputLength})), c.expected);
     }
 }
 
@@ -76,12 +80,12 @@ TEST(AreaAverage, KeepsColoursAndHonoursTheSourceStride) {
             p[0] = 20, p[1] = 50, p[2] = 200, p[3] = 0;
         }
     for (ImageSize to : {ImageSize{5, 3}, ImageSize{4, 2}, ImageSize{1, 1}}) {
-        const ScreenImage image = areaAverage(source.data(), 5, 3, stride, to);
+        const ScreenImage image = AreaAverage::shrink(source.data(), 5, 3, stride, to);
         ASSERT_EQ(image.width, to.width);
         ASSERT_EQ(image.height, to.height);
         for (std::int32_t y = 0; y < to.height; ++y)
             for (std::int32_t x = 0; x < to.width; ++x) {
-                const auto* p = testing::pixelAt(image, x, y);
+                const auto* p = bytesAt(image, x, y);
                 EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), (std::vector<int>{20, 50, 200}))
                     << to.width << "x" << to.height << " at " << x << "," << y;
             }
@@ -89,4 +93,4 @@ TEST(AreaAverage, KeepsColoursAndHonoursTheSourceStride) {
 }
 
 }  // namespace
-}  // namespace quillory::x11
+}  // namespace quillory

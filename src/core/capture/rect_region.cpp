@@ -1,9 +1,9 @@
-#include "platform/x11/rect_region.h"
+#include "core/capture/rect_region.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace quillory::x11 {
+namespace quillory::RectRegion {
 
 PixelRect pixelRect(const ScreenRect& rect) {
     const double left = std::min(rect.x, rect.x + rect.width), right = std::max(rect.x, rect.x + rect.width);
@@ -42,4 +42,4 @@ std::vector<PixelRect> subtract(const std::vector<PixelRect>& region, const Pixe
     return result;
 }
 
-}  // namespace quillory::x11
+}  // namespace quillory::RectRegion

@@ -1,11 +1,11 @@
-#include "platform/x11/area_average.h"
+#include "core/capture/area_average.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 
-namespace quillory::x11 {
+namespace quillory::AreaAverage {
 
 namespace {
 
@@ -51,10 +51,10 @@ ImageSize cappedSize(std::int32_t width, std::int32_t height, std::int32_t maxWi
 
 // Compiled twice: the AVX2 copy multiplies four 32-bit lanes in one instruction.
 __attribute__((target_clones("avx2", "default")))
-ScreenImage areaAverage(const std::uint8_t* source, std::int32_t width, std::int32_t height,
-                        std::size_t stride, ImageSize to) {
+ScreenImage shrink(const std::uint8_t* source, std::int32_t width, std::int32_t height,
+                   std::size_t stride, ImageSize to) {
     if (to.width <= 0 || to.height <= 0 || to.width > width || to.height > height)
-        throw std::invalid_argument("areaAverage: the output must be smaller than the source");
+        throw std::invalid_argument("AreaAverage::shrink: the output must be smaller than the source");
     ScreenImage image;
     image.width = to.width;
     image.height = to.height;
@@ -127,4 +127,4 @@ ScreenImage areaAverage(const std::uint8_t* source, std::int32_t width, std::int
     return image;
 }
 
-}  // namespace quillory::x11
+}  // namespace quillory::AreaAverage

@@ -1,8 +1,8 @@
-#include "platform/x11/rect_region.h"
+#include "core/capture/rect_region.h"
 
 #include <gtest/gtest.h>
 
-namespace quillory::x11 {
+namespace quillory {
 namespace {
 
 std::int64_t areaOf(const std::vector<PixelRect>& region) {
@@ -27,21 +27,22 @@ TEST(RectRegion, SubtractLeavesExactlyThePartsOutsideTheCut) {
         {"a band across", {0, 150, 1000, 20}, 400 * 300 - 400 * 20},
     };
     for (const auto& c : cases) {
-        const auto region = subtract({window}, c.cut);
+        const auto region = RectRegion::subtract({window}, c.cut);
         EXPECT_EQ(areaOf(region), c.remaining) << c.what;
         for (std::size_t i = 0; i < region.size(); ++i) {
-            EXPECT_FALSE(intersection(region[i], c.cut)) << c.what;
-            EXPECT_EQ(intersection(region[i], window), region[i]) << c.what;
-            for (std::size_t j = i + 1; j < region.size(); ++j) EXPECT_FALSE(intersection(region[i], region[j])) << c.what;
+            EXPECT_FALSE(RectRegion::intersection(region[i], c.cut)) << c.what;
+            EXPECT_EQ(RectRegion::intersection(region[i], window), region[i]) << c.what;
+            for (std::size_t j = i + 1; j < region.size(); ++j)
+                EXPECT_FALSE(RectRegion::intersection(region[i], region[j])) << c.what;
         }
     }
 }
 
 TEST(RectRegion, IntersectionOfRectanglesThatOnlyTouchIsNone) {
-    EXPECT_FALSE(intersection({0, 0, 10, 10}, {10, 0, 10, 10}));
-    EXPECT_FALSE(intersection({0, 0, 10, 10}, {0, 10, 10, 10}));
-    EXPECT_EQ(intersection({0, 0, 10, 10}, {5, -5, 10, 10}), (PixelRect{5, 0, 5, 5}));
+    EXPECT_FALSE(RectRegion::intersection({0, 0, 10, 10}, {10, 0, 10, 10}));
+    EXPECT_FALSE(RectRegion::intersection({0, 0, 10, 10}, {0, 10, 10, 10}));
+    EXPECT_EQ(RectRegion::intersection({0, 0, 10, 10}, {5, -5, 10, 10}), (PixelRect{5, 0, 5, 5}));
 }
 
 }  // namespace
-}  // namespace quillory::x11
+}  // namespace quillory

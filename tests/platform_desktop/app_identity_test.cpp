@@ -1,4 +1,4 @@
-#include "platform/x11/app_identity.h"
+#include "platform/desktop/app_identity.h"
 
 #include "scratch.h"
 
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace quillory::x11 {
+namespace quillory {
 namespace {
 
 namespace fs = std::filesystem;
@@ -59,7 +59,7 @@ TEST_F(Identities, NameApplicationsFromWhatTheirWindowsSay) {
         {"nothing said", {"", "", "", ""}, "", ""},
     };
     for (const auto& c : cases) {
-        const ScreenApp app = identify(c.hints, entries_);
+        const ScreenApp app = AppIdentity::identify(c.hints, entries_);
         EXPECT_EQ(app.id, c.id) << c.what;
         EXPECT_EQ(app.name, c.name) << c.what;
     }
@@ -83,8 +83,8 @@ TEST_F(Identities, EveryWindowOfAnApplicationGetsTheSameId) {
          {"", "", "GammaWin", "GammaWin"}, "org.example.Gamma"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(identify(c.main, entries_).id, c.id) << c.what;
-        EXPECT_EQ(identify(c.dialog, entries_).id, c.id) << c.what;
+        EXPECT_EQ(AppIdentity::identify(c.main, entries_).id, c.id) << c.what;
+        EXPECT_EQ(AppIdentity::identify(c.dialog, entries_).id, c.id) << c.what;
     }
 }
 
@@ -112,7 +112,7 @@ TEST_F(Identities, KeepEveryNameTheWindowGives) {
         {"nothing said", {"", "", "", ""}, "", {}},
     };
     for (const auto& c : cases) {
-        const ScreenApp app = identify(c.hints, entries_);
+        const ScreenApp app = AppIdentity::identify(c.hints, entries_);
         EXPECT_EQ(app.id, c.id) << c.what;
         EXPECT_EQ(app.names, c.names) << c.what;
     }
@@ -149,4 +149,4 @@ TEST_F(Identities, FollowTheFoldersWithoutRestarting) {
 }
 
 }  // namespace
-}  // namespace quillory::x11
+}  // namespace quillory

@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-namespace quillory::x11 {
+namespace quillory {
 
-// A rectangle of whole pixels, as the X server reports them.
+// A rectangle of whole pixels, as window systems report them.
 struct PixelRect {
     std::int32_t x = 0;
     std::int32_t y = 0;
@@ -22,7 +22,9 @@ struct PixelRect {
     ScreenRect screenRect() const { return {double(x), double(y), double(width), double(height)}; }
 };
 
-// The whole pixels of a rectangle given in root-window coordinates (edges rounded).
+namespace RectRegion {
+
+// The whole pixels of a rectangle given in global screen coordinates (edges rounded).
 PixelRect pixelRect(const ScreenRect& rect);
 
 std::optional<PixelRect> intersection(const PixelRect& a, const PixelRect& b);
@@ -30,4 +32,5 @@ std::optional<PixelRect> intersection(const PixelRect& a, const PixelRect& b);
 // The parts of `region` outside `cut`.
 std::vector<PixelRect> subtract(const std::vector<PixelRect>& region, const PixelRect& cut);
 
-}  // namespace quillory::x11
+}  // namespace RectRegion
+}  // namespace quillory

@@ -1,12 +1,12 @@
-#include "platform/x11/app_identity.h"
+#include "platform/desktop/app_identity.h"
 
 #include "core/text/unicode.h"
 
 #include <algorithm>
 
-namespace quillory::x11 {
+namespace quillory {
 
-ScreenApp identify(const WindowHints& hints, const DesktopEntries& entries) {
+ScreenApp AppIdentity::identify(const WindowHints& hints, const DesktopEntries& entries) {
     std::string named[2] = {hints.gtkApplicationId, hints.kdeDesktopFile};
     if (named[1].ends_with(".desktop")) named[1].resize(named[1].size() - 8);
     const std::string fallbackName = !hints.windowClass.empty() ? hints.windowClass : hints.instance;
@@ -48,6 +48,8 @@ AppIdentities::AppIdentities(std::vector<std::filesystem::path> folders, std::ve
                              std::chrono::milliseconds recheckEvery)
     : catalogue_(std::make_shared<DesktopCatalogue>(std::move(folders), std::move(languages), recheckEvery)) {}
 
-ScreenApp AppIdentities::identify(const WindowHints& hints) { return x11::identify(hints, *catalogue_->entries()); }
+ScreenApp AppIdentities::identify(const WindowHints& hints) {
+    return AppIdentity::identify(hints, *catalogue_->entries());
+}
 
-}  // namespace quillory::x11
+}  // namespace quillory

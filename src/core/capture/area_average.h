@@ -7,13 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace quillory::x11 {
+namespace quillory {
 
 struct ImageSize {
     std::int32_t width = 0;
     std::int32_t height = 0;
     bool operator==(const ImageSize&) const = default;
 };
+
+namespace AreaAverage {
 
 // The size of a picture of `width` x `height` scaled to at most `maxWidth` wide, keeping the
 // aspect and never enlarging: each side truncated toward zero, at least 1.
@@ -22,7 +24,8 @@ ImageSize cappedSize(std::int32_t width, std::int32_t height, std::int32_t maxWi
 // `source` holds 4 bytes per pixel (blue, green, red, unused), rows `stride` bytes apart.
 // The result has the requested size (no larger than the source) and the same layout; the
 // fourth byte means nothing.
-ScreenImage areaAverage(const std::uint8_t* source, std::int32_t width, std::int32_t height,
-                        std::size_t stride, ImageSize to);
+ScreenImage shrink(const std::uint8_t* source, std::int32_t width, std::int32_t height,
+                   std::size_t stride, ImageSize to);
 
-}  // namespace quillory::x11
+}  // namespace AreaAverage
+}  // namespace quillory
