@@ -7,6 +7,13 @@
 # than named in LSAN_OPTIONS: the tests run programs as another user, from copies in folders
 # of their own, where a path to the checkout may not be readable, and LeakSanitizer ends a
 # program whose suppressions file it cannot read.
+#
+# An allocation's stack is taken by following frame pointers, which stops at the first system
+# library built without them (libwayland-client is one), so the frames that show whose memory
+# it is are lost. quillory on Qt's Wayland platform plugin takes its stacks by the unwind
+# tables instead (cmake/full_allocation_stacks.cpp), so that the list can name Qt's frames.
+# That doubles the program's time, which the tests that run it elsewhere cannot spare within
+# their deadlines, so it decides as it starts.
 
 if(NOT QUILLORY_SANITIZE)
   return()
@@ -28,6 +35,12 @@ extern "C" const char* __lsan_default_suppressions() {
 ]])
 add_library(quillory_leak_suppressions OBJECT ${PROJECT_BINARY_DIR}/leak_suppressions.cpp)
 
+# The programs that the tests run on Qt's Wayland platform plugin.
+set(_full_stack_programs quillory)
+add_library(quillory_full_allocation_stacks OBJECT ${CMAKE_CURRENT_LIST_DIR}/full_allocation_stacks.cpp)
+# Runs before the sanitizers are set up, so it is not itself checked.
+target_compile_options(quillory_full_allocation_stacks PRIVATE -fno-sanitize=all)
+
 # Adds the list to every program defined in `folder` and the folders below it; called once all
 # are defined.
 function(quillory_suppress_known_leaks folder)
@@ -36,6 +49,9 @@ function(quillory_suppress_known_leaks folder)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "EXECUTABLE")
       target_sources(${target} PRIVATE $<TARGET_OBJECTS:quillory_leak_suppressions>)
+      if(target IN_LIST _full_stack_programs)
+        target_sources(${target} PRIVATE $<TARGET_OBJECTS:quillory_full_allocation_stacks>)
+      endif()
     endif()
   endforeach()
   get_property(folders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)

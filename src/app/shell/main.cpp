@@ -69,7 +69,9 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     const QStringList arguments = QApplication::arguments();
-    // Taken first, so that a TERM during start-up ends the process in order too.
+    // Taken first: a quit signal during start-up waits for the event loop and then ends the
+    // process in order, unless start-up holds the loop past QuitSignals::takeLimit, which ends it
+    // at once.
     QuitSignals quitSignals;
     // Before anything else takes GLib's session bus, whose loss would otherwise end the
     // process as a TERM does.
