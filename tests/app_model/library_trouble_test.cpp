@@ -5,13 +5,11 @@
 #include "app/model/app_model.h"
 #include "core/store/history_store.h"
 #include "core/store/image_vault.h"
-#include "support/app/fake_clock.h"
+#include "support/app/library_trouble.h"
 #include "support/app/model_fixture.h"
 #include "support/qt_print.h"
 
 #include <gtest/gtest.h>
-
-#include <sqlite3.h>
 
 #include <chrono>
 #include <fstream>
@@ -22,45 +20,9 @@ namespace quillory {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakeClock;
+using testing::damage;
+using testing::fill;
 using testing::ModelFixture;
-
-// `count` screenshots saved a minute apart, with their picture files.
-void fill(const fs::path& library, int count) {
-    HistoryStore store(library);
-    const double newest = FakeClock().now() - 60;
-    for (int i = 0; i < count; ++i) {
-        Memory memory;
-        memory.id = "m-" + std::to_string(i);
-        memory.timestamp = newest - 60.0 * i;
-        memory.appName = "Terminal";
-        memory.text = "make test";
-        memory.filename = memory.id + ".jpg";
-        const Bytes jpeg{0xFF, 0xD8, 0xFF, 0xE0, 'j', 'p', 'e', 'g'};
-        store.save(memory, jpeg);
-    }
-}
-
-// Breaks the first page of a table or index of a closed library: its page type byte becomes
-// one no page has, as one flipped byte on disk would.
-void damage(const fs::path& library, const std::string& object) {
-    const fs::path database = library / "history.sqlite";
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema WHERE name = ?",
-                       -1, &statement, nullptr);
-    sqlite3_bind_text(statement, 1, object.c_str(), -1, SQLITE_TRANSIENT);
-    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW) << object;
-    const sqlite3_int64 page = sqlite3_column_int64(statement, 0);
-    const sqlite3_int64 size = sqlite3_column_int64(statement, 1);
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    ASSERT_GT(page, 1);
-    std::fstream file(database, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp((page - 1) * size);
-    file.put('\x7F');
-}
 
 AppModel& startShowing(ModelFixture& fixture) {
     AppModel& model = fixture.start();
@@ -98,6 +60,7 @@ TEST(LibraryTrouble, ADamagedPageStopsRecordingAndSaysWhatIsDamaged) {
         const std::string message = model.errorMessage()->toStdString();
         EXPECT_NE(message.find("The history database is damaged"), std::string::npos) << message;
         EXPECT_NE(message.find(row.part), std::string::npos) << message;
+        EXPECT_EQ(message.find("sqlite"), std::string::npos) << "a name of SQLite's own: " << message;
         EXPECT_NE(message.find("5 screenshots are on disk in " + (fixture.library() / "Images").string()),
                   std::string::npos)
             << message;
@@ -107,6 +70,21 @@ TEST(LibraryTrouble, ADamagedPageStopsRecordingAndSaysWhatIsDamaged) {
 
         model.toggleRecording();
         EXPECT_FALSE(model.isRecording()) << "nothing more is written into a damaged file";
+    }
+}
+
+// Choosing to record where it cannot start answers with the reason the window and the tray
+// show beside the choice, and records nothing.
+TEST(LibraryTrouble, RecordingThatCannotStartSaysWhyWhenChosen) {
+    for (const testing::CannotRecord& state : testing::statesWhereRecordingCannotStart()) {
+        SCOPED_TRACE(state.name);
+        ModelFixture fixture;
+        AppModel& model = testing::startIn(fixture, state);
+        fixture.settle();
+        model.toggleRecording();
+        fixture.settle();
+        EXPECT_FALSE(model.isRecording());
+        EXPECT_EQ(model.status(), QStringLiteral("Recording did not start: ") + state.reason);
     }
 }
 

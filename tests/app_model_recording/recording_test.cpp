@@ -178,6 +178,8 @@ TEST(Recording, WithoutPermissionTheToggleAsksAndRecordsNothing) {
     EXPECT_FALSE(fixture.desktopAccessibility->on);
 }
 
+// Without a library the toggle says why recording did not start; the demo, which shows that
+// it never records, has no message of its own.
 TEST(Recording, DemoModeAndAMissingLibraryNeverRecordButTheToggleStillEndsATimedPause) {
     for (const bool demo : {true, false}) {
         SCOPED_TRACE(demo ? "demo" : "no library");
@@ -191,7 +193,7 @@ TEST(Recording, DemoModeAndAMissingLibraryNeverRecordButTheToggleStillEndsATimed
         model.toggleRecording();
         EXPECT_FALSE(model.isRecording());
         EXPECT_EQ(model.pausedUntil(), std::nullopt);
-        EXPECT_EQ(model.status(), paused) << "no message of its own";
+        EXPECT_EQ(model.status(), demo ? paused : QStringLiteral("Recording did not start: History is unavailable."));
         EXPECT_FALSE(model.askedForPermission());
         fixture.advance(900);
         EXPECT_TRUE(probe.steps.empty());

@@ -1,9 +1,11 @@
 #include "app/model/app_model.h"
+#include "app/shell/application_commands.h"
 #include "app/shell/timed_pause.h"
 #include "app/shell/tray_item.h"
 #include "app/shell/tray_menu.h"
 #include "app_model_recording/recording_probe.h"
 #include "core/time/local_calendar.h"
+#include "support/app/library_trouble.h"
 #include "support/app/model_fixture.h"
 #include "support/scratch.h"
 #include "support/view_harness.h"
@@ -144,6 +146,33 @@ TEST(TrayMenu, ItsItemsFollowTheRecordingState) {
         Menu menu;
         menu.model.setErrorMessage(QString());
         EXPECT_EQ(items(*menu.tray.menu()).at(1), (Item{"", false}));
+    }
+}
+
+// Where recording cannot start, neither the tray nor the History menu offers it, and the tray
+// says why on its first line and in its tooltip, as the window's sidebar does.
+TEST(TrayMenu, WhereRecordingCannotStartItIsNotOfferedAndTheFirstLineSaysWhy) {
+    for (const testing::CannotRecord& state : testing::statesWhereRecordingCannotStart()) {
+        SCOPED_TRACE(state.name);
+        ModelFixture fixture;
+        AppModel& model = testing::startIn(fixture, state);
+        TrayMenu menu(model, {});
+        TrayItem item(model, menu);
+        ApplicationCommands commands(model, {}, {});
+        fixture.settle();
+
+        const std::vector<Item> shown = items(*menu.menu());
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.front(), (Item{state.reason, false}));
+        QAction* start = find(*menu.menu(), "Start Recording");
+        ASSERT_NE(start, nullptr);
+        EXPECT_FALSE(start->isEnabled());
+        EXPECT_EQ(item.icon().toolTip(), QStringLiteral("Quillory\n") + state.reason);
+        EXPECT_EQ(commands.recording()->text(), QStringLiteral("Start Recording"));
+        EXPECT_FALSE(commands.recording()->isEnabled());
+        menu.menu()->adjustSize();
+        testing::snapshot(menu.menu(), QStringLiteral("tray_menu_cannot_record_%1")
+                                           .arg(QString::fromLatin1(state.name).replace(QLatin1Char(' '), QLatin1Char('_'))));
     }
 }
 

@@ -1,6 +1,7 @@
 // Pictures of the whole window with the sidebar, heading, results column and bottom history in
 // place, for a person to look at: an empty library, a full one with and without a search, a
-// timed pause, each at the opening and at the smallest size; and a desktop that refuses.
+// timed pause, each at the opening and at the smallest size; a desktop that refuses; and each
+// state in which recording cannot start.
 #include "app/look/label.h"
 #include "app/model/app_model.h"
 #include "app/views/workspace/sidebar/sidebar.h"
@@ -8,6 +9,7 @@
 #include "listed_library.h"
 #include "platform/gnome/gnome_screen.h"
 #include "support/app/demo_model.h"
+#include "support/app/library_trouble.h"
 #include "support/view_harness.h"
 
 #include <memory>
@@ -117,6 +119,32 @@ TEST_F(WindowSnapshotTest, TheStatusLineSaysWhyEachRefusingDesktopDidNotRecord) 
         EXPECT_TRUE(sidebar->statusLine()->isVisible());
         EXPECT_EQ(sidebar->statusLine()->text(), c.status);
         testing::snapshot(&view, QStringLiteral("window_refused_%1").arg(QLatin1String(c.name)), 1);
+    }
+}
+
+// Where recording cannot start, at the opening and the smallest size: the record button
+// disabled, the reason under "Recording off"; over a library that cannot be read, the pane says
+// so in place of an empty history, also once the error is dismissed.
+TEST_F(WindowSnapshotTest, EachStateInWhichRecordingCannotStart) {
+    for (const QSize size : {WorkspaceView::openingSize, WorkspaceView::smallestSize}) {
+        for (const testing::CannotRecord& state : testing::statesWhereRecordingCannotStart()) {
+            SCOPED_TRACE(state.name);
+            testing::ModelFixture fixture;
+            AppModel& model = testing::startIn(fixture, state);
+            WorkspaceView view(model);
+            view.resize(size);
+            view.show();
+            fixture.settle();
+            const QString name = QStringLiteral("window_cannot_record_%1_%2")
+                                     .arg(QString::fromLatin1(state.name).replace(QLatin1Char(' '), QLatin1Char('_')))
+                                     .arg(size.width());
+            testing::snapshot(&view, name, 1);
+            if (model.whyHistoryIsUnavailable()) {
+                model.setErrorMessage(std::nullopt);
+                fixture.settle();
+                testing::snapshot(&view, name + QStringLiteral("_dismissed"), 1);
+            }
+        }
     }
 }
 

@@ -1,13 +1,22 @@
 // The window over a library in trouble: the first-run steps never show over screenshots on disk
-// or a library that could not be opened, and the error offers to open the library's folder.
+// or a library that could not be opened, and the error offers to open the library's folder; an
+// unavailable history is not shown as an empty one; recording that cannot start is not offered.
+#include "app/look/label.h"
 #include "app/model/app_model.h"
 #include "app/views/workspace/banners.h"
+#include "app/views/workspace/sidebar/sidebar.h"
 #include "app/views/workspace/states/empty_state.h"
 #include "app/views/workspace/states/first_run_view.h"
+#include "app/views/workspace/top_bar/record_button.h"
+#include "app/views/workspace/top_bar/top_bar.h"
 #include "app/views/workspace/workspace_view.h"
+#include "support/app/library_trouble.h"
 #include "support/app/model_fixture.h"
+#include "support/qt_print.h"
 #include "support/view_harness.h"
 #include "workspace_fixture.h"
+
+#include <QPushButton>
 
 #include <filesystem>
 #include <functional>
@@ -20,10 +29,29 @@ namespace fs = std::filesystem;
 
 class LibraryTroubleViewTest : public testing::ViewTest {};
 
+using Prepare = std::function<void(const testing::ModelFixture&)>;
+
+// The window over all history of a library that `prepare` readied, shown and settled.
+struct WindowOver {
+    explicit WindowOver(const Prepare& prepare) : model(start(fixture, prepare)), view(model) {
+        model.setDay(std::nullopt);
+        view.show();
+        fixture.settle();
+    }
+    static AppModel& start(testing::ModelFixture& fixture, const Prepare& prepare) {
+        prepare(fixture);
+        return fixture.start();
+    }
+
+    testing::ModelFixture fixture;
+    AppModel& model;
+    WorkspaceView view;
+};
+
 TEST_F(LibraryTroubleViewTest, FirstRunStepsShowOnlyOverANewLibrary) {
     struct Case {
         const char* name;
-        std::function<void(const testing::ModelFixture&)> prepare;
+        Prepare prepare;
         bool firstRun;
         bool folderOffered;
     };
@@ -56,15 +84,10 @@ TEST_F(LibraryTroubleViewTest, FirstRunStepsShowOnlyOverANewLibrary) {
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        testing::ModelFixture fixture;
-        row.prepare(fixture);
-        AppModel& model = fixture.start();
-        model.setDay(std::nullopt);
-        WorkspaceView view(model);
-        view.show();
-        fixture.settle();
+        WindowOver window(row.prepare);
+        const WorkspaceView& view = window.view;
 
-        ASSERT_EQ(model.memories().size(), 0u);
+        ASSERT_EQ(window.model.memories().size(), 0u);
         EXPECT_EQ(view.emptyState()->flags().libraryEmpty, row.firstRun);
         EXPECT_EQ(view.emptyState()->firstRun()->isVisible(), row.firstRun);
         if (row.folderOffered) {
@@ -73,6 +96,83 @@ TEST_F(LibraryTroubleViewTest, FirstRunStepsShowOnlyOverANewLibrary) {
         } else {
             EXPECT_FALSE(view.errorBanner()->folderButton()->isVisible());
         }
+    }
+}
+
+// A library that could not be opened, or whose list cannot be read, is no empty history: the
+// pane says that the history is unavailable and why, as the banner does, offers nothing to
+// bring screenshots back, and the sidebar does not say "No screenshots yet".
+TEST_F(LibraryTroubleViewTest, AnUnavailableHistoryIsNotShownAsAnEmptyOne) {
+    struct Case {
+        const char* name;
+        Prepare prepare;
+        std::function<QString(const testing::ModelFixture&)> reason;
+    };
+    const Case cases[] = {
+        {"the database a hard link",
+         [](const testing::ModelFixture& fixture) {
+             testing::fill(fixture.library(), 21);
+             testing::hardLinkDatabase(fixture.library(), fixture.folder.path() / "Backup" / "history.sqlite");
+         },
+         [](const testing::ModelFixture& fixture) {
+             return QString::fromStdString((fixture.library() / "history.sqlite").string()) +
+                    QStringLiteral(" is a hard link: the same file also has another name elsewhere, and saving "
+                                   "screenshots into it would change that file too. Quillory leaves it as it is. To "
+                                   "keep using this history, put a plain copy of the file in its place.");
+         }},
+        {"the list of screenshots damaged",
+         [](const testing::ModelFixture& fixture) {
+             testing::fill(fixture.library(), 21);
+             testing::damage(fixture.library(), "memories");
+         },
+         [](const testing::ModelFixture& fixture) {
+             return QStringLiteral("The history database is damaged (the list of screenshots, the application "
+                                   "index, the time index). Recording is stopped so that nothing more is written "
+                                   "into it. 21 screenshots are on disk in %1.")
+                 .arg(QString::fromStdString((fixture.library() / "Images").string()));
+         }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        WindowOver window(row.prepare);
+        const testing::ModelFixture& fixture = window.fixture;
+        const AppModel& model = window.model;
+        const WorkspaceView& view = window.view;
+
+        ASSERT_EQ(model.memories().size(), 0u);
+        ASSERT_TRUE(view.emptyState()->isVisible());
+        ASSERT_TRUE(view.emptyState()->content().has_value());
+        EXPECT_EQ(view.emptyState()->content()->title, QStringLiteral("History is unavailable"));
+        EXPECT_EQ(view.emptyState()->content()->detail, row.reason(fixture));
+        ASSERT_TRUE(model.errorMessage().has_value());
+        EXPECT_TRUE(model.errorMessage()->endsWith(row.reason(fixture))) << "the banner's reason";
+        EXPECT_FALSE(view.emptyState()->actionButton()->isVisible());
+        EXPECT_FALSE(view.emptyState()->plainButton()->isVisible());
+        EXPECT_FALSE(model.showsSearchHint()) << "no screenshot to search for";
+        EXPECT_FALSE(view.sidebar()->storageRow()->isVisible() &&
+                     view.sidebar()->storageLine()->text() == QStringLiteral("No screenshots yet"));
+    }
+}
+
+// Where recording cannot start, the window does not offer it: the record button is disabled
+// and says why to the pointer and to a screen reader, and the sidebar says why under
+// "Recording off".
+TEST_F(LibraryTroubleViewTest, WhereRecordingCannotStartTheWindowDoesNotOfferItAndSaysWhy) {
+    for (const testing::CannotRecord& state : testing::statesWhereRecordingCannotStart()) {
+        SCOPED_TRACE(state.name);
+        testing::ModelFixture fixture;
+        AppModel& model = testing::startIn(fixture, state);
+        WorkspaceView view(model);
+        view.show();
+        fixture.settle();
+
+        const RecordButton* button = view.topBar()->recordButton();
+        EXPECT_EQ(button->accessibleName(), QStringLiteral("Start recording"));
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_EQ(button->toolTip(), state.reason);
+        EXPECT_EQ(button->accessibleDescription(), state.reason);
+        EXPECT_TRUE(view.sidebar()->statusLine()->isVisible());
+        EXPECT_EQ(view.sidebar()->statusLine()->text(), state.reason);
     }
 }
 

@@ -90,30 +90,45 @@ TEST(ProgramStartUp, OptionsLibraryAndFailures) {
 }
 
 // A FIFO in place of the database or its log would hold the opening for good, a link would
-// be followed out of the library: either fails at once, as a database that cannot be opened,
-// and nothing reaches standard output.
+// be followed out of the library, a hard link is a file that lies elsewhere too: each fails at
+// once, and nothing reaches standard output. A link of either kind is refused with the reason
+// the application gives; a FIFO as a database that cannot be opened.
 TEST(ProgramStartUp, ADatabaseFileThatIsALinkOrAFifoFailsAtOnce) {
-    enum class Kind { fifo, link };
+    enum class Kind { fifo, link, hardLink };
     for (const char* name : {"history.sqlite", "history.sqlite-wal"}) {
-        for (const Kind kind : {Kind::fifo, Kind::link}) {
-            SCOPED_TRACE(std::string(name) + (kind == Kind::fifo ? " as a FIFO" : " as a link"));
+        for (const Kind kind : {Kind::fifo, Kind::link, Kind::hardLink}) {
+            SCOPED_TRACE(std::string(name) + (kind == Kind::fifo ? " as a FIFO" : kind == Kind::link ? " as a link" : " as a hard link"));
             TempFolder scratch;
             const fs::path library = scratch.path() / "lib";
             writeLibrary(library, {moment("a", 1'700'000'000, "Editor", "hello")});
             fs::remove(library / name);
-            if (kind == Kind::fifo) {
+            std::ofstream(scratch.path() / "document") << "a document";
+            std::string reason;
+            switch (kind) {
+            case Kind::fifo:
                 ASSERT_EQ(::mkfifo((library / name).c_str(), 0600), 0);
-            } else {
-                std::ofstream(scratch.path() / "document") << "a document";
+                reason = "Could not open the history database at " + (library / "history.sqlite").string() + ".";
+                break;
+            case Kind::link:
                 fs::create_symlink(scratch.path() / "document", library / name);
+                reason = (library / name).string() +
+                         " is a link to another file. Quillory does not follow links in its library folder, so it "
+                         "leaves the history database as it is.";
+                break;
+            case Kind::hardLink:
+                fs::create_hard_link(scratch.path() / "document", library / name);
+                reason = (library / name).string() +
+                         " is a hard link: the same file also has another name elsewhere, and saving screenshots "
+                         "into it would change that file too. Quillory leaves it as it is. To keep using this "
+                         "history, put a plain copy of the file in its place.";
+                break;
             }
             Program server(program, {{"--library", library.string()}, {}, {}});
             server.send(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{}})" "\n");
             const auto finished = server.finishWithin(30);
             ASSERT_TRUE(finished.has_value()) << "still opening the library";
             EXPECT_EQ(finished->status, 1);
-            EXPECT_EQ(finished->error,
-                      "quillory-mcp: Could not open the history database at " + (library / "history.sqlite").string() + ".\n");
+            EXPECT_EQ(finished->error, "quillory-mcp: " + reason + "\n");
             EXPECT_EQ(finished->output, "");
         }
     }

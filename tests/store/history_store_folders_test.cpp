@@ -159,22 +159,26 @@ TEST(HistoryStoreFolders, ALinkedDatabaseFileIsNotFollowed) {
                 fs::create_symlink(document, root / name);
             }
 
+            // A hard link is no link to follow: the owner reads what was found and what to do.
+            const std::string refusal =
+                (root / name).string() +
+                (hard ? " is a hard link: the same file also has another name elsewhere, and saving screenshots into "
+                        "it would change that file too. Quillory leaves it as it is. To keep using this history, "
+                        "put a plain copy of the file in its place."
+                      : " is a link to another file. Quillory does not follow links in its library folder, so it "
+                        "leaves the history database as it is.");
             try {
                 HistoryStore store(root);
                 ADD_FAILURE() << "opened";
             } catch (const StoreError& error) {
-                EXPECT_EQ(error.message(), (root / name).string() +
-                                               (hard ? " is a hard link: the same file has another name elsewhere."
-                                                     : " is a link to another file.") +
-                                               " Quillory does not follow links in its library folder, so it leaves "
-                                               "the history database as it is.");
+                EXPECT_EQ(error.message(), refusal);
             }
+            // quillory-mcp gives the same reason.
             try {
                 HistoryStore::openReadingOnly(root);
                 ADD_FAILURE() << "opened read-only";
             } catch (const StoreError& error) {
-                EXPECT_EQ(error.message(),
-                          "Could not open the history database at " + (root / "history.sqlite").string() + ".");
+                EXPECT_EQ(error.message(), refusal);
             }
             EXPECT_EQ(modeAt(document), 0644u);
             EXPECT_TRUE(fileBytes(document) == "a document of the owner") << "the document was written into";

@@ -195,35 +195,42 @@ TEST(HistoryStoreOpen, ReopeningWritesNothingIntoTheFiles) {
     EXPECT_EQ(fileBytes(temp.path() / "history.sqlite-wal").size(), 0u) << "frames in the log";
 }
 
-// Once the check finds damage, the connection writes nothing more, not even on closing.
+// Once the check finds damage, the connection writes nothing more, not even on closing. The
+// check names the damaged table; an index SQLite made itself, with no name of ours, is named
+// by the table it belongs to.
 TEST(HistoryStoreOpen, ADamagedDatabaseIsWrittenNoMoreOnceTheCheckFindsIt) {
-    TempFolder temp;
-    {
-        HistoryStore store(temp.path());
-        HistoryStoreTesting::insert(store, {memory("a", 100, "App", 5, "one"), memory("b", 200, "App", 6, "two")});
+    const std::pair<const char*, const char*> cases[] = {{"memory_slots", "memory_slots"},
+                                                         {"sqlite_autoindex_memories_1", "memories"}};
+    for (const auto& [object, part] : cases) {
+        SCOPED_TRACE(object);
+        TempFolder temp;
+        {
+            HistoryStore store(temp.path());
+            HistoryStoreTesting::insert(store, {memory("a", 100, "App", 5, "one"), memory("b", 200, "App", 6, "two")});
+        }
+        {
+            // The object's first page gets a page type no page has, as one flipped byte would.
+            Database db(temp.path() / "history.sqlite");
+            const std::string page = db.value("SELECT rootpage FROM sqlite_schema WHERE name = '" + std::string(object) + "'");
+            const std::string size = db.value("PRAGMA page_size");
+            std::fstream file(temp.path() / "history.sqlite", std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp((std::stoll(page) - 1) * std::stoll(size));
+            file.put('\x7F');
+        }
+        std::ofstream(temp.path() / "Images" / "a.jpg") << "picture of a";
+        const std::string damaged = fileBytes(temp.path() / "history.sqlite");
+        {
+            HistoryStore store(temp.path());
+            EXPECT_EQ(store.damagedParts(), std::vector<std::string>{part});
+            EXPECT_THROW(store.saveEmbeddings({{"a", quillory::Vector({1, 0})}}, "model"), StoreError);
+            // Deleting would take the picture first and then fail on the row: neither goes.
+            EXPECT_THROW(store.deleteMemory("a"), StoreError);
+            EXPECT_THROW(store.reconcile(0), StoreError);
+        }
+        EXPECT_EQ(fileBytes(temp.path() / "Images" / "a.jpg"), "picture of a");
+        EXPECT_TRUE(fileBytes(temp.path() / "history.sqlite") == damaged) << "the damaged file changed";
+        EXPECT_EQ(fileBytes(temp.path() / "history.sqlite-wal").size(), 0u) << "frames in the log";
     }
-    {
-        // The totals' first page gets a page type no page has, as one flipped byte would.
-        Database db(temp.path() / "history.sqlite");
-        const std::string page = db.value("SELECT rootpage FROM sqlite_schema WHERE name = 'memory_slots'");
-        const std::string size = db.value("PRAGMA page_size");
-        std::fstream file(temp.path() / "history.sqlite", std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp((std::stoll(page) - 1) * std::stoll(size));
-        file.put('\x7F');
-    }
-    std::ofstream(temp.path() / "Images" / "a.jpg") << "picture of a";
-    const std::string damaged = fileBytes(temp.path() / "history.sqlite");
-    {
-        HistoryStore store(temp.path());
-        EXPECT_EQ(store.damagedParts(), std::vector<std::string>{"memory_slots"});
-        EXPECT_THROW(store.saveEmbeddings({{"a", quillory::Vector({1, 0})}}, "model"), StoreError);
-        // Deleting would take the picture first and then fail on the row: neither goes.
-        EXPECT_THROW(store.deleteMemory("a"), StoreError);
-        EXPECT_THROW(store.reconcile(0), StoreError);
-    }
-    EXPECT_EQ(fileBytes(temp.path() / "Images" / "a.jpg"), "picture of a");
-    EXPECT_TRUE(fileBytes(temp.path() / "history.sqlite") == damaged) << "the damaged file changed";
-    EXPECT_EQ(fileBytes(temp.path() / "history.sqlite-wal").size(), 0u) << "frames in the log";
 }
 
 TEST(HistoryStoreOpen, OlderLibrariesMigrateToTheCurrentSchema) {

@@ -26,8 +26,9 @@ namespace {
 const std::string keyService = "local.brenok.desktop.images";
 const std::string keyAccount = "library";
 
-// What the owner reads for the tables and indexes the database check names.
-QString partName(const std::string& name) {
+// What the owner reads for the tables and indexes the database check names; none for a name
+// that has no words of the owner's (the database as a whole, which the message names anyway).
+std::optional<QString> partName(const std::string& name) {
     if (name == "memories") return AppModel::tr("the list of screenshots");
     if (name == "memories_time") return AppModel::tr("the time index");
     if (name == "memories_app") return AppModel::tr("the application index");
@@ -35,7 +36,7 @@ QString partName(const std::string& name) {
     if (name.starts_with("memory_search")) return AppModel::tr("the search index");
     if (name == "embeddings") return AppModel::tr("the search by meaning");
     if (name == "sqlite_schema") return AppModel::tr("the database header");
-    return QString::fromStdString(name);
+    return std::nullopt;
 }
 
 QString picturesOnDiskText(std::size_t pictures, const std::filesystem::path& images) {
@@ -160,10 +161,11 @@ QCoro::Task<> AppModel::openLibrary() {
     picturesOnDisk_ = opened.pictures > 0;
     libraryDamaged_ = opened.damaged;
     if (opened.storeFailure) {
-        QString message = tr("History is unavailable: ") + *opened.storeFailure;
-        if (opened.damaged && opened.pictures > 0) message += QStringLiteral(" ") + picturesOnDiskText(opened.pictures, libraryRoot_ / "Images");
+        QString reason = *opened.storeFailure;
+        if (opened.damaged && opened.pictures > 0) reason += QStringLiteral(" ") + picturesOnDiskText(opened.pictures, libraryRoot_ / "Images");
+        whyHistoryIsUnavailable_ = reason;
         offersLibraryFolder_ = picturesOnDisk_;
-        setErrorMessage(message);
+        setErrorMessage(tr("History is unavailable: ") + reason);
     }
     announceChange();
 }
@@ -303,8 +305,12 @@ bool AppModel::storeFailed(const std::exception& error, const QString& prefix) {
     // Writing on into a damaged file could only lose more of it.
     libraryDamaged_ = true;
     offersLibraryFolder_ = true;
+    whyHistoryIsUnavailable_ = described(error);
     if (isRecording_) stop();
     setErrorMessage(described(error));
+    // Recording can no longer start: every control learns it, also when the error shown was
+    // this one already.
+    announceChange();
     ModelTask::start([this](CancelToken) { return examineDamage(); });
     return true;
 }
@@ -328,14 +334,15 @@ QCoro::Task<> AppModel::examineDamage() {
     };
     const Found found = co_await storeWorker_.run(job);
     QString message = tr("The history database is damaged");
-    if (!found.parts.empty()) {
-        QStringList parts;
-        for (const auto& part : found.parts) parts << partName(part);
-        parts.removeDuplicates();
-        message += QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QStringLiteral(")");
+    QStringList parts;
+    for (const auto& part : found.parts) {
+        if (const std::optional<QString> name = partName(part)) parts << *name;
     }
+    parts.removeDuplicates();
+    if (!parts.isEmpty()) message += QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QStringLiteral(")");
     message += QStringLiteral(". ") + tr("Recording is stopped so that nothing more is written into it.") +
                QStringLiteral(" ") + picturesOnDiskText(found.pictures, store->images());
+    whyHistoryIsUnavailable_ = message;
     setErrorMessage(message);
     announceChange();
 }

@@ -284,6 +284,10 @@ public:
     bool libraryDamaged() const { return libraryDamaged_; }
     // The error message concerns the library's files: the window offers to show its folder.
     bool offersLibraryFolder() const { return offersLibraryFolder_; }
+    // Why the history cannot be used, as the error message first told it: why the library
+    // could not be opened, or what of its database is damaged; none otherwise. The window
+    // shows it in place of an empty history, also once the error was dismissed.
+    const std::optional<QString>& whyHistoryIsUnavailable() const { return whyHistoryIsUnavailable_; }
     // What the owner is told when the disk the library lies on is full.
     static QString diskFullMessage();
     // Screen recording is possible: the screen layer gives no reason why not (an X11 session).
@@ -295,7 +299,17 @@ public:
 
     // --- Recording control (app_model_recording.cpp) ---
 
-    // Stops recording when it is on; otherwise ends a timed pause and starts recording.
+    // Why recording cannot start now, in one short sentence that the window and the tray show
+    // beside their recording controls, which they then disable: the library could not be
+    // opened, its database is damaged, or the desktop refuses screenshots. None when it can
+    // start (also while the library is still opening: recording then waits for it), while
+    // recording (the controls then stop it) and in demo mode, whose controls are off anyway.
+    std::optional<QString> whyRecordingCannotStart() const;
+    // The status as the sidebar and the tray show it: while it is the idle text and recording
+    // cannot start, why not.
+    QString statusShown() const;
+    // Stops recording when it is on; otherwise ends a timed pause and starts recording, or
+    // says in the status why it cannot start.
     void toggleRecording();
     // Stops recording and everything that belongs to it; also when it is already off.
     void stop();
@@ -576,6 +590,7 @@ private:
     QCoro::Task<> opening_;
     bool libraryDamaged_ = false;
     bool offersLibraryFolder_ = false;
+    std::optional<QString> whyHistoryIsUnavailable_;
     // Images held a picture when last looked at (at opening, and whenever the totals read 0).
     bool picturesOnDisk_ = false;
     bool isDemo_ = false;

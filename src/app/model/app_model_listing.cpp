@@ -290,7 +290,10 @@ bool AppModel::canShowEarlier() const {
     return listing_ == Listing::newestAcrossDays && memories_.size() < static_cast<std::size_t>(listCap);
 }
 
-bool AppModel::showsSearchHint() const { return !isDemo_ && !hasSeenSearchHint_ && stats_.count > 0; }
+// Not over a history that cannot be read: there is no screenshot to search for.
+bool AppModel::showsSearchHint() const {
+    return !isDemo_ && !hasSeenSearchHint_ && stats_.count > 0 && !whyHistoryIsUnavailable_;
+}
 
 void AppModel::setQuery(const QString& query) {
     if (publish(query_, query, &AppModel::queryChanged)) scheduleRefresh();

@@ -44,12 +44,26 @@ QString awayStatus(InactivityEvent event) {
     return AppModel::idleStatus();
 }
 
-// The desktop's refusal as the status line says it.
+// Why recording did not start, as the status line says it.
 QString notStartedStatus(const QString& refusal) { return AppModel::tr("Recording did not start: %1").arg(refusal); }
 
 }  // namespace
 
 void AppModel::setStatus(const QString& text) { publish(status_, text, &AppModel::statusChanged); }
+
+std::optional<QString> AppModel::whyRecordingCannotStart() const {
+    if (isRecording_ || isDemo_) return std::nullopt;
+    if (libraryState_ == LibraryState::unavailable) return tr("History is unavailable.");
+    if (libraryDamaged_) return tr("The history database is damaged.");
+    return screenRefusal();
+}
+
+QString AppModel::statusShown() const {
+    if (status_ == idleStatus()) {
+        if (const std::optional<QString> why = whyRecordingCannotStart()) return *why;
+    }
+    return status_;
+}
 
 void AppModel::toggleRecording() {
     if (isRecording_) {
@@ -58,11 +72,12 @@ void AppModel::toggleRecording() {
     }
     cancelPause();
     stoppedForAway_ = false;
+    if (isDemo_) return;
     // A library that is still opening counts: the loop waits for it.
-    if (isDemo_ || libraryState_ == LibraryState::unavailable || libraryDamaged_) return;
-    if (const std::optional<QString> refusal = screenRefusal()) {
-        publish(status_, notStartedStatus(*refusal), &AppModel::statusChanged);
-        requestPermission();
+    if (const std::optional<QString> why = whyRecordingCannotStart()) {
+        publish(status_, notStartedStatus(*why), &AppModel::statusChanged);
+        // The desktop's refusal: the first-run steps say what lets it record.
+        if (why == screenRefusal()) requestPermission();
         return;
     }
 
@@ -165,9 +180,9 @@ void AppModel::resumeAfterPause(double end) {
 }
 
 void AppModel::startWithoutAsking() {
-    if (isRecording_ || libraryState_ == LibraryState::unavailable || libraryDamaged_) return;
-    if (const std::optional<QString> refusal = screenRefusal()) {
-        publish(status_, notStartedStatus(*refusal), &AppModel::statusChanged);
+    if (isRecording_) return;
+    if (const std::optional<QString> why = whyRecordingCannotStart()) {
+        publish(status_, notStartedStatus(*why), &AppModel::statusChanged);
         return;
     }
     toggleRecording();

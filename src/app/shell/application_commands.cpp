@@ -64,7 +64,7 @@ ApplicationCommands::~ApplicationCommands() {
 
 void ApplicationCommands::update() {
     recording_->setText(model_.isRecording() ? tr("Pause Recording") : tr("Start Recording"));
-    recording_->setEnabled(!model_.isDemo());
+    recording_->setEnabled(!model_.isDemo() && !model_.whyRecordingCannotStart());
 }
 
 void ApplicationCommands::attach(QWidget* window) {

@@ -1,5 +1,6 @@
 // The application's commands with their shortcuts:
-//   History   "Pause Recording" / "Start Recording"   Ctrl+Shift+R  (disabled in demo mode)
+//   History   "Pause Recording" / "Start Recording"   Ctrl+Shift+R  (disabled in demo mode and
+//                                                                   wherever recording cannot start)
 //             "Previous Screenshot"                   Ctrl+Left     (one screenshot older)
 //             "Next Screenshot"                       Ctrl+Right    (one screenshot newer)
 //             "Today"                                 Ctrl+Shift+T  (the day that holds now)

@@ -44,7 +44,7 @@ QString TrayItem::symbolName(const AppModel& model) {
 }
 
 QString TrayItem::toolTip(const AppModel& model) {
-    const QString& status = model.status();
+    const QString status = model.statusShown();
     if (status == AppModel::idleStatus()) return QStringLiteral("Quillory");
     return tr("Quillory\n%1").arg(status);
 }

@@ -55,12 +55,12 @@ TrayMenu::~TrayMenu() = default;
 void TrayMenu::update() {
     const bool recording = model_.isRecording();
     const bool paused = model_.pausedUntil().has_value();
-    status_->setText(verbatim(model_.status()));
+    status_->setText(verbatim(model_.statusShown()));
     // An error that is present but empty still takes its line.
     error_->setVisible(model_.errorMessage().has_value());
     error_->setText(verbatim(model_.errorMessage().value_or(QString())));
     record_->setText(recording ? tr("Pause Recording") : paused ? tr("Resume Recording") : tr("Start Recording"));
-    record_->setEnabled(!model_.isDemo());
+    record_->setEnabled(!model_.isDemo() && !model_.whyRecordingCannotStart());
     pauseFor_->menuAction()->setVisible(recording);
     cancelPause_->setVisible(!recording && paused);
     capture_->setEnabled(recording);

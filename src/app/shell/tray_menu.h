@@ -1,9 +1,11 @@
 // The menu of the tray item: the recording status and the last error, the recording controls
 // that must stay reachable with the window closed, and the way back to the windows and out.
 //
-//   status line                           (inactive, verbatim)
+//   status line                           (inactive, verbatim; why recording cannot start
+//                                          while the status is the idle one)
 //   error line                            (inactive, verbatim; only while there is an error)
-//   Pause Recording / Resume Recording / Start Recording     (disabled in demo mode)
+//   Pause Recording / Resume Recording / Start Recording     (disabled in demo mode and
+//                                                             wherever recording cannot start)
 //   Pause For ▸ 15 minutes, 1 hour, until morning             (while recording)
 //   Cancel Timed Pause                                        (during a timed pause)
 //   Capture Now                                               (enabled while recording)

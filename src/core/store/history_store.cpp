@@ -222,6 +222,23 @@ std::optional<UnfitFile> unfitDatabaseFile(int root) {
     return std::nullopt;
 }
 
+// What the owner reads about a link in place of a database file, for the application and
+// quillory-mcp alike; none for a file that is no link.
+std::optional<std::string> linkRefusal(const fs::path& library, const UnfitFile& unfit) {
+    const std::string path = (library / unfit.name).string();
+    switch (unfit.kind) {
+    case UnfitFile::Kind::link:
+        return path + " is a link to another file. Quillory does not follow links in its library folder, so it "
+                      "leaves the history database as it is.";
+    case UnfitFile::Kind::hardLink:
+        return path + " is a hard link: the same file also has another name elsewhere, and saving screenshots into "
+                      "it would change that file too. Quillory leaves it as it is. To keep using this history, put "
+                      "a plain copy of the file in its place.";
+    case UnfitFile::Kind::other: break;
+    }
+    return std::nullopt;
+}
+
 // Sets the owner's regular database files in the folder to 0600, following no link and
 // leaving a file with a second name elsewhere as it is. The files are not opened: closing a
 // descriptor of a file drops every lock this process holds on it, SQLite's included.
@@ -278,17 +295,7 @@ HistoryStore::HistoryStore(const fs::path& root, std::optional<ImageVault> vault
     AtExit tighten{[this] { tightenDatabaseFiles(rootFolder_.get()); }};
 
     if (const auto unfit = unfitDatabaseFile(rootFolder_.get())) {
-        const std::string refusal =
-            " Quillory does not follow links in its library folder, so it leaves the history database as it is.";
-        switch (unfit->kind) {
-        case UnfitFile::Kind::link:
-            throw StoreError((library / unfit->name).string() + " is a link to another file." + refusal);
-        case UnfitFile::Kind::hardLink:
-            throw StoreError((library / unfit->name).string() +
-                             " is a hard link: the same file has another name elsewhere." + refusal);
-        case UnfitFile::Kind::other: break;
-        }
-        throw StoreError("Could not open the history database.");
+        throw StoreError(linkRefusal(library, *unfit).value_or("Could not open the history database."));
     }
     // A database that lost its content, or went, while the pictures stayed must not become a
     // new, empty library: recording would go on into it, and deleting all history would then
@@ -336,8 +343,11 @@ HistoryStore::HistoryStore(ReadingOnly, const fs::path& root) : root_(root) {
     if (!rootFolder_ || !LibraryFolder::status(rootFolder_.get(), databaseName)) {
         throw StoreError("No Quillory library at " + root_.string() + ".");
     }
+    if (const auto unfit = unfitDatabaseFile(rootFolder_.get())) {
+        throw StoreError(linkRefusal(withoutTrailingSlash(root_), *unfit).value_or(cannotOpen));
+    }
     const auto file = databaseFile();
-    if (unfitDatabaseFile(rootFolder_.get()) || !file) throw StoreError(cannotOpen);
+    if (!file) throw StoreError(cannotOpen);
     if (sqlite3_open_v2(file->c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
                         nullptr) != SQLITE_OK) {
         closeAndThrow(db_, cannotOpen);
@@ -487,18 +497,26 @@ std::vector<std::string> HistoryStore::checkedParts() {
     }
     if (lines.empty() || (lines.size() == 1 && lines.front() == "ok")) return {};
 
-    // The check names a table by the page its tree starts at, an index by its name.
+    // The check names a table by the page its tree starts at, an index by its name. An index
+    // SQLite made itself (for a table's key) has no name of ours: it counts as its table.
     std::map<std::int64_t, std::string> roots;
+    std::map<std::string, std::string> ownIndexes;
     try {
-        auto tables = statement("SELECT rootpage, name FROM sqlite_schema WHERE rootpage > 0");
-        while (tables.step()) roots[tables.integer(0)] = tables.text(1);
+        auto objects = statement("SELECT rootpage, name, tbl_name, sql IS NULL FROM sqlite_schema WHERE rootpage > 0");
+        while (objects.step()) {
+            const std::string name = objects.text(1);
+            roots[objects.integer(0)] = name;
+            if (objects.integer(3) != 0) ownIndexes[name] = objects.text(2);
+        }
     } catch (const StoreError&) {
         return {"sqlite_schema"};
     }
     static const std::regex tree(R"(Tree (\d+) page)");
     static const std::regex index(R"(index (\w+))");
     std::vector<std::string> parts;
-    const auto add = [&parts](const std::string& name) {
+    const auto add = [&parts, &ownIndexes](const std::string& found) {
+        const auto own = ownIndexes.find(found);
+        const std::string& name = own != ownIndexes.end() ? own->second : found;
         if (std::find(parts.begin(), parts.end(), name) == parts.end()) parts.push_back(name);
     };
     for (const auto& line : lines) {

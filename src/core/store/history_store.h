@@ -47,7 +47,8 @@ public:
 
     // Opens an existing library read-only (the MCP server): creates, migrates and changes
     // nothing, and reads whatever schema version it finds. A database file that is a link, a
-    // FIFO or anything but a regular file is not opened. Throws StoreError.
+    // FIFO or anything but a regular file is not opened; a link of either kind is refused with
+    // the sentence the read-write open gives. Throws StoreError.
     static std::unique_ptr<HistoryStore> openReadingOnly(const std::filesystem::path& root);
 
     ~HistoryStore();
@@ -129,9 +130,9 @@ public:
     // --- Damage ---
 
     // SQLite's quick check of the database: the names of the tables and indexes it finds
-    // damaged, in the order it reports them ("sqlite_schema" when not even the list of tables
-    // can be read, "history.sqlite" for damage it names no table for); empty when it finds
-    // none. Once it finds damage the store writes nothing more into the database, not even
+    // damaged, in the order it reports them (an index SQLite made itself by its table's name,
+    // "sqlite_schema" when not even the list of tables can be read, "history.sqlite" for damage
+    // it names no table for); empty when it finds none. Once it finds damage the store writes nothing more into the database, not even
     // the checkpoint of closing: what is left stays as it was for the owner to copy.
     std::vector<std::string> damagedParts();
     // The screenshot files in a picture folder, temporary copies of interrupted writes left

@@ -115,8 +115,9 @@ QString Heading::countLabel() const {
 
 void Heading::refresh() {
     title_->setText(model_.dateTitle());
-    // While the first reading of a list runs, its count is not known yet.
-    const bool counted = !(model_.isLoading() && model_.memories().empty());
+    // While the first reading of a list runs, its count is not known yet; a history that
+    // cannot be read has none to tell.
+    const bool counted = !(model_.memories().empty() && (model_.isLoading() || model_.whyHistoryIsUnavailable()));
     count_->setText(counted ? countLabel() : QString());
     count_->setVisible(counted);
     // A search's count is said once the list settled, without taking the focus from the field.

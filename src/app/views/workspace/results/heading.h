@@ -1,6 +1,6 @@
 // The heading of the pane column (not in the ask lens): the listed period as a title, the count
-// sentence (none while a list is read with nothing listed yet) with a note on how complete the
-// list is and, while older screenshots can still be
+// sentence (none while a list is read with nothing listed yet, nor over a history that cannot
+// be read) with a note on how complete the list is and, while older screenshots can still be
 // listed, "Show earlier"; a small spinner while the list is read again; and, once a day is
 // chosen, previous day, "Today" and next day. The window pads it 26 left and right, 24 on top
 // and 20 below. Everything follows the model; the heading keeps nothing of its own. A search's

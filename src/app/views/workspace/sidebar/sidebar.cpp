@@ -136,17 +136,17 @@ QWidget* Sidebar::buildFooter() {
     status_->setWrapping(true);
     lines->addWidget(status_);
 
-    auto* storageRow = new QWidget(footer);
-    auto* storage = new QHBoxLayout(storageRow);
+    storageRow_ = new QWidget(footer);
+    auto* storage = new QHBoxLayout(storageRow_);
     storage->setContentsMargins(0, 0, 0, 0);
     storage->setSpacing(5);
-    auto* drive = new SymbolView(QStringLiteral("internaldrive"), Palette::secondary, storageRow);
+    auto* drive = new SymbolView(QStringLiteral("internaldrive"), Palette::secondary, storageRow_);
     drive->setFont(Fonts::style(Fonts::TextStyle::caption));
     storage->addWidget(drive, 0, Qt::AlignTop);
-    storage_ = new Label(QString(), caption, QFont::Normal, Palette::secondary, storageRow);
+    storage_ = new Label(QString(), caption, QFont::Normal, Palette::secondary, storageRow_);
     storage_->setWrapping(true);
     storage->addWidget(storage_, 1);
-    lines->addWidget(storageRow);
+    lines->addWidget(storageRow_);
     return footer;
 }
 
@@ -177,10 +177,13 @@ void Sidebar::refresh() {
         placeTabStop(rows);
     }
 
-    const QString& status = model_.status();
+    const QString status = model_.statusShown();
     status_->setText(status);
     status_->setVisible(status != AppModel::idleStatus());
     storage_->setText(storageText(stats.count, model_.storageLabel()));
+    // Totals of 0 over a history that cannot be read are no empty library: the line above says
+    // why recording is off, the window why the history cannot be shown.
+    storageRow_->setVisible(stats.count != 0 || !model_.whyHistoryIsUnavailable());
 }
 
 void Sidebar::showLibrary(bool shown) {

@@ -6,8 +6,9 @@
 //   while the library holds screenshots: the month calendar, a divider, "Applications" and a
 //   scrolling list of "All applications" and one row per application of the totals
 //   a flexible space (at least 16)
-//   footer: the recording line, the status (only when it is not the idle "Recording is off")
-//   and the stored size
+//   footer: the recording line, the status (only when it is not the idle "Recording is off";
+//   in its place why recording cannot start, where it cannot) and the stored size (not while
+//   the history cannot be read and its totals say 0)
 //
 // It keeps nothing of its own: rows assign the model's day or application filter, and every
 // change the model announces updates the rows. The calendar is built anew, at this month,
@@ -54,6 +55,7 @@ public:
     RecordingLine* recordingLine() const { return recordingLine_; }
     Label* statusLine() const { return status_; }
     Label* storageLine() const { return storage_; }
+    QWidget* storageRow() const { return storageRow_; }
 
 private:
     QWidget* buildLibrarySection();
@@ -83,6 +85,7 @@ private:
     QSpacerItem* gap_ = nullptr;
     RecordingLine* recordingLine_ = nullptr;
     Label* status_ = nullptr;
+    QWidget* storageRow_ = nullptr;
     Label* storage_ = nullptr;
 };
 

@@ -104,9 +104,16 @@ std::optional<double> EmptyContent::latestDayWithHistory(const Inputs& inputs) {
 }
 
 EmptyContent EmptyContent::of(const Inputs& inputs) {
+    EmptyContent content;
+    if (inputs.unavailable) {
+        content.symbol = QStringLiteral("exclamationmark.triangle");
+        content.title = tr("History is unavailable");
+        content.detail = *inputs.unavailable;
+        content.action = Action::none;
+        return content;
+    }
     const ChosenDay day = chosenDay(inputs.day, inputs.now);
     const std::int64_t matches = matchesElsewhere(inputs);
-    EmptyContent content;
     content.symbol = inputs.query.isEmpty() ? QStringLiteral("calendar") : QStringLiteral("magnifyingglass");
     content.title = titleOf(inputs, day);
     content.detail = detailOf(inputs, day, matches);

@@ -1,7 +1,9 @@
 // What the empty state says and offers when the library holds screenshots but nothing is
 // listed: why (a search without hits, a day or an application without screenshots, a search
 // by meaning that found nothing, recording switched off) and the one action most likely to
-// bring screenshots back. Worked out from the model's filters and counts alone.
+// bring screenshots back. Worked out from the model's filters and counts alone. A history that
+// cannot be read is no empty one: then it says that the history is unavailable, and why, and
+// offers nothing.
 #pragma once
 
 #include <QString>
@@ -33,15 +35,18 @@ struct EmptyContent {
         bool listedByMeaning = false;
         bool meaningIsReady = false;
         bool isRecording = false;
+        // Why the history cannot be read, when it cannot.
+        std::optional<QString> unavailable;
         // Now, for today and yesterday.
         double now = 0;
     };
 
     // The buttons under the text; searchByMeaning also offers "Show all history" as a plain
-    // second button.
-    enum class Action { searchAllHistory, showAllApplications, goToDay, searchByMeaning, showAllHistory };
+    // second button; none shows no button.
+    enum class Action { searchAllHistory, showAllApplications, goToDay, searchByMeaning, showAllHistory, none };
 
-    // "magnifyingglass" while a search is typed, else "calendar".
+    // "magnifyingglass" while a search is typed, else "calendar"; "exclamationmark.triangle"
+    // while the history cannot be read.
     QString symbol;
     QString title;
     QString detail;

@@ -100,6 +100,7 @@ void EmptyState::follow() {
     inputs.listedByMeaning = model_.listedByMeaning();
     inputs.meaningIsReady = model_.meaningIsReady();
     inputs.isRecording = model_.isRecording();
+    inputs.unavailable = model_.whyHistoryIsUnavailable();
     inputs.now = model_.timers().now();
     const EmptyContent content = EmptyContent::of(inputs);
 
@@ -107,9 +108,10 @@ void EmptyState::follow() {
     title_->setText(content.title);
     detail_->setText(content.detail);
     using Action = EmptyContent::Action;
-    const bool filled = content.action != Action::showAllHistory;
+    const bool offers = content.action != Action::none;
+    const bool filled = offers && content.action != Action::showAllHistory;
     prominent_->setVisible(filled);
-    bordered_->setVisible(!filled);
+    bordered_->setVisible(offers && !filled);
     plain_->setVisible(content.action == Action::searchByMeaning);
     prominent_->setEnabled(true);
     prominent_->setToolTip(QString());
@@ -125,7 +127,8 @@ void EmptyState::follow() {
         prominent_->setToolTip(tr("Find the screenshots this was about, even if they never used these words"));
         prominent_->setEnabled(!model_.isSearchingByMeaning());
         break;
-    case Action::showAllHistory: break;
+    case Action::showAllHistory:
+    case Action::none: break;
     }
     content_ = content;
 }
@@ -141,6 +144,7 @@ void EmptyState::act() {
         ModelTask::start([model = &model_](CancelToken) { return model->searchByMeaning(); });
         break;
     case EmptyContent::Action::showAllHistory: showAllHistory(); break;
+    case EmptyContent::Action::none: break;
     }
 }
 

@@ -1,8 +1,9 @@
 // The pane when nothing else shows. The window hands it two flags: the library is empty (then
 // it shows the first-run steps, FirstRunView, and nothing else), and the library is not empty
-// while no search is typed. Otherwise it says why nothing is listed and offers one action
-// (EmptyContent): a large symbol, a title, a sentence and the action's buttons, centred in the
-// pane 18 apart. The column scrolls when the pane is too low for it.
+// while no search is typed. Otherwise it says why nothing is listed and offers one action, or
+// that the history cannot be read and why (EmptyContent): a large symbol, a title, a sentence
+// and the action's buttons, centred in the pane 18 apart. The column scrolls when the pane is
+// too low for it.
 #pragma once
 
 #include "app/views/workspace/states/empty_content.h"

@@ -145,7 +145,7 @@ void FirstRunView::follow() {
     // A forced step in a session that can record still says what the step would say.
     unavailableNote_->setText(model_.screenUnavailableReason().value_or(
         tr("Quillory records X11 displays only. Log in with an X11 (Xorg) session, then open Quillory again.")));
-    start_->setEnabled(model_.store() != nullptr);
+    start_->setEnabled(!model_.whyRecordingCannotStart());
     if (step == FirstRun::waiting) waiting_->setInputs(choice_.switchingApps, choice_.due);
 }
 

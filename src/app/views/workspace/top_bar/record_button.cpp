@@ -43,9 +43,13 @@ void RecordButton::refresh() {
         update();
     }
     setProminent(face.prominent);
-    setEnabled(!model_.isDemo() && model_.store() != nullptr);
+    // Where recording cannot start it is not offered, and the button says why to the pointer
+    // and to a screen reader; the sidebar says it too.
+    const std::optional<QString> why = model_.whyRecordingCannotStart();
+    setEnabled(!model_.isDemo() && !why);
+    setAccessibleDescription(why.value_or(QString()));
     const auto until = state.until();
-    setToolTip(until ? tr("Paused until %1").arg(Formats::time(*until)) : QString());
+    setToolTip(until ? tr("Paused until %1").arg(Formats::time(*until)) : why.value_or(QString()));
 }
 
 void RecordButton::setCompact(bool compact) {

@@ -4,8 +4,9 @@
 //   off         "Start recording"  the record symbol              filled with the accent
 // The full form shows the mark and the title; the compact form, for a narrow bar, shows the
 // symbol alone ("pause.fill" while recording, else "record.circle"). Either toggles recording.
-// It is disabled in demo mode and while the library is not open; during a timed pause its
-// tooltip names the time the pause ends.
+// It is disabled in demo mode and wherever recording cannot start, with the reason as its
+// tooltip and accessible description; during a timed pause its tooltip names the time the pause
+// ends.
 #pragma once
 
 #include "app/views/workspace/recording_state.h"
