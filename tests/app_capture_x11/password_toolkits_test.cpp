@@ -103,7 +103,7 @@ class ToolkitWindow final : public SignInApp {
 public:
     // A Qt window is left to the desktop's support to put it on the bus.
     ToolkitWindow(FieldWindow::Toolkit toolkit, const QStringList& arguments)
-        : window_(toolkit, toolkit != FieldWindow::Toolkit::qt, arguments) {}
+        : window_(toolkit, {toolkit != FieldWindow::Toolkit::qt, arguments}) {}
     std::int32_t pid() const override { return window_.pid(); }
     // From the other field, each time: a window whose focus events are heard only from now on
     // tells of the move. (The window says once each field has the focus, unlike a browser
