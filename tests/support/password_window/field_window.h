@@ -71,8 +71,7 @@ public:
         }
         ready_ = waitFor(QStringLiteral("ready"));
         pid_ = static_cast<std::int32_t>(process_.processId());
-        // Under bubblewrap the window's process is the last of the chain it starts.
-        if (options.sandboxed) pid_ = innermostChild(pid_);
+        if (options.sandboxed) pid_ = sandboxedApplication(pid_);
     }
     ~FieldWindow() {
         process_.kill();
@@ -92,17 +91,18 @@ public:
         return waitFor("focused " + field);
     }
 
-private:
-    static std::int32_t innermostChild(std::int32_t pid) {
-        for (;;) {
+    // bwrap --unshare-pid starts its own init in the new namespace, which starts the program:
+    // the program's process as this machine numbers it, from the outer bwrap's.
+    static std::int32_t sandboxedApplication(std::int32_t bubblewrap) {
+        const auto firstChild = [](std::int32_t pid) {
             QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
-            if (!children.open(QIODevice::ReadOnly)) return pid;
-            const QStringList pids = QString::fromLatin1(children.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (pids.isEmpty()) return pid;
-            pid = pids.first().toInt();
-        }
+            if (!children.open(QIODevice::ReadOnly)) return 0;
+            return QString::fromLatin1(children.readAll()).section(QLatin1Char(' '), 0, 0).toInt();
+        };
+        return firstChild(firstChild(bubblewrap));
     }
 
+private:
     bool waitFor(const QString& line) {
         return spinUntil([this, &line] {
             while (process_.canReadLine()) lines_ << QString::fromUtf8(process_.readLine()).trimmed();
