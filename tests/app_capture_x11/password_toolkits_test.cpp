@@ -80,10 +80,21 @@ public:
 
 class Browser final : public SignInApp {
 public:
-    Browser(const QString& program, const QStringList& arguments) {
+    // In a PID namespace of its own (bubblewrap) when `sandboxed`.
+    Browser(const QString& program, const QStringList& arguments, bool sandboxed = false) {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.setStandardOutputFile(QProcess::nullDevice());
-        process_.start(program, arguments);
+        if (!sandboxed) {
+            process_.start(program, arguments);
+            pid_ = static_cast<std::int32_t>(process_.processId());
+            return;
+        }
+        process_.start(QStringLiteral("bwrap"),
+                       QStringList{"--unshare-pid", "--die-with-parent", "--dev-bind", "/", "/", program} + arguments);
+        spinUntil([this] {
+            pid_ = FieldWindow::sandboxedApplication(static_cast<std::int32_t>(process_.processId()));
+            return pid_ > 0;
+        });
     }
     ~Browser() override {
         process_.terminate();
@@ -92,18 +103,21 @@ public:
             process_.waitForFinished();
         }
     }
-    std::int32_t pid() const override { return static_cast<std::int32_t>(process_.processId()); }
+    std::int32_t pid() const override { return pid_; }
     void focus(bool password) override { run({"xdotool", "key", password ? "p" : "u"}); }
 
 private:
     QProcess process_;
+    std::int32_t pid_ = 0;
 };
 
 class ToolkitWindow final : public SignInApp {
 public:
     // A Qt window is left to the desktop's support to put it on the bus.
-    ToolkitWindow(FieldWindow::Toolkit toolkit, const QStringList& arguments)
-        : window_(toolkit, toolkit != FieldWindow::Toolkit::qt, arguments) {}
+    ToolkitWindow(FieldWindow::Toolkit toolkit, FieldWindow::Options options) : window_(toolkit, [&] {
+        options.alwaysOn = toolkit != FieldWindow::Toolkit::qt;
+        return options;
+    }()) {}
     std::int32_t pid() const override { return window_.pid(); }
     // From the other field, each time: a window whose focus events are heard only from now on
     // tells of the move. (The window says once each field has the focus, unlike a browser
@@ -154,11 +168,16 @@ enum class Setting {
 struct Toolkit {
     const char* name;
     Setting setting;
-    // Started before recording (and so before the desktop's support is on), or after.
+    // Started before recording, or after.
     bool startedBefore;
     // Whether the plain field is told apart from the password field (and so captured).
     bool plainToldApart;
     std::function<std::unique_ptr<SignInApp>(const std::filesystem::path& folder)> start;
+    // The desktop's support is on from the start (a screen reader, or the desktop's setting),
+    // else off until recording turns it on.
+    bool supportFoundOn = false;
+    // What the question about the focused password field may answer, once the focus is there.
+    std::set<PasswordFocus> toldAs = {PasswordFocus::password};
 };
 
 std::ostream& operator<<(std::ostream& out, const Toolkit& toolkit) { return out << toolkit.name; }
@@ -169,13 +188,23 @@ QString signInPageIn(const std::filesystem::path& folder) {
     return QStringLiteral("file://") + QString::fromStdString(page.string());
 }
 
-std::unique_ptr<SignInApp> firefox(const std::filesystem::path& folder) {
+std::unique_ptr<SignInApp> firefoxIn(const std::filesystem::path& folder, bool sandboxed) {
     const auto profile = folder / "firefox";
     std::filesystem::create_directories(profile);
     std::ofstream(profile / "user.js") << firefoxPreferences;
     return std::make_unique<Browser>("/usr/lib/firefox-esr/firefox-esr",
                                      QStringList{"--no-remote", "--new-instance", "--profile",
-                                                 QString::fromStdString(profile.string()), signInPageIn(folder)});
+                                                 QString::fromStdString(profile.string()), signInPageIn(folder)},
+                                     sandboxed);
+}
+
+std::unique_ptr<SignInApp> firefox(const std::filesystem::path& folder) { return firefoxIn(folder, false); }
+
+std::unique_ptr<SignInApp> sandboxedFirefox(const std::filesystem::path& folder) { return firefoxIn(folder, true); }
+
+// Its password field has the focus from the start, and it has no other field.
+std::unique_ptr<SignInApp> sandboxedZenity(const std::filesystem::path&) {
+    return std::make_unique<Browser>("zenity", QStringList{"--password", "--title", "Sign in"}, true);
 }
 
 std::unique_ptr<SignInApp> chromium(const std::filesystem::path& folder) {
@@ -188,10 +217,29 @@ std::unique_ptr<SignInApp> chromium(const std::filesystem::path& folder) {
 }
 
 std::function<std::unique_ptr<SignInApp>(const std::filesystem::path&)> window(FieldWindow::Toolkit toolkit,
-                                                                                QStringList arguments = {}) {
-    return [toolkit, arguments](const std::filesystem::path&) -> std::unique_ptr<SignInApp> {
-        return std::make_unique<ToolkitWindow>(toolkit, arguments);
+                                                                                FieldWindow::Options options = {}) {
+    return [toolkit, options](const std::filesystem::path&) -> std::unique_ptr<SignInApp> {
+        return std::make_unique<ToolkitWindow>(toolkit, options);
     };
+}
+
+// Qt picks GTK's platform theme by itself on GNOME and its relatives, or when told to.
+FieldWindow::Options withEnvironment(const QString& name, const QString& value) {
+    FieldWindow::Options options;
+    options.environment.insert(name, value);
+    return options;
+}
+
+FieldWindow::Options withArguments(const QStringList& arguments) {
+    FieldWindow::Options options;
+    options.arguments = arguments;
+    return options;
+}
+
+FieldWindow::Options sandboxed() {
+    FieldWindow::Options options;
+    options.sandboxed = true;
+    return options;
 }
 
 // `quillory --demo` as the owner would start it beside a recording: the same desktop and the
@@ -236,6 +284,7 @@ protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under scripts/with-xvfb)";
         ASSERT_EQ(desktopSupportIsOn(), false) << "needs an accessibility bus whose support starts off";
+        if (GetParam().supportFoundOn) ASSERT_TRUE(setDesktopSupport(true));
     }
 };
 
@@ -348,9 +397,7 @@ TEST_P(PasswordToolkits, AFocusedPasswordFieldIsNeverCapturedWhileRecording) {
     const auto kept = [&fixture] { return fixture.model().store()->fetch("", std::nullopt, std::nullopt, 1000, true); };
     const std::string appId = screen->frontWindow()->app.id;
 
-    // A tree larger than the walk, before its focus events tell, is answered unknown: skipped as well.
-    ASSERT_TRUE(focusMoves(*app, true, {PasswordFocus::password, PasswordFocus::unknown}))
-        << "the focused password field was never seen, or taken for absent";
+    ASSERT_TRUE(focusMoves(*app, true, toolkit.toldAs)) << "the focused password field was never seen, or taken for absent";
     ASSERT_TRUE(spinUntil([&] {
         fixture.settle();
         return !model.isCapturing();
@@ -359,7 +406,8 @@ TEST_P(PasswordToolkits, AFocusedPasswordFieldIsNeverCapturedWhileRecording) {
     for (int capture = 0; capture < 3; ++capture) {
         ASSERT_TRUE(captureOnce()) << model.status().toStdString();
         EXPECT_TRUE(model.status() == AppModel::secureInputSkipped() ||
-                    model.status() == "Skipped: Quillory could not tell whether a password field has the focus")
+                    model.status() == "Skipped: Quillory could not tell whether a password field has the focus" ||
+                    model.status().endsWith(": reopen it so that Quillory can tell whether a password field has the focus"))
             << model.status().toStdString();
     }
     EXPECT_EQ(kept().size(), before) << "a screenshot of the focused password field was kept";
@@ -372,9 +420,23 @@ TEST_P(PasswordToolkits, AFocusedPasswordFieldIsNeverCapturedWhileRecording) {
         EXPECT_EQ(kept().front().bundleID, appId);
     }
 
+    // A terminal cannot show itself on the bus: what it shows is recorded.
+    const std::size_t beforeTerminal = kept().size();
+    const Xterm terminal("PlainTerminal", "plain terminal", "#203040", "echo ledger; sleep 600");
+    const ScreenWindow shown = terminal.waitForWindow(*screen);
+    activate(shown.id);
+    ASSERT_TRUE(shows(*screen, terminal.pid()));
+    for (int capture = 0; capture < 10 && kept().size() == beforeTerminal; ++capture) ASSERT_TRUE(captureOnce());
+    ASSERT_EQ(kept().size(), beforeTerminal + 1) << model.status().toStdString();
+    EXPECT_EQ(kept().front().bundleID, "plainterminal");
+
     model.toggleRecording();
-    EXPECT_TRUE(spinUntil([] { return desktopSupportIsOn() == false; })) << "the support is given back";
+    const bool foundOn = toolkit.supportFoundOn;
+    EXPECT_TRUE(spinUntil([foundOn] { return desktopSupportIsOn() == foundOn; })) << "the support is given back as found";
 }
+
+// A tree larger than the walk, before its focus events tell, is answered unknown: skipped as well.
+const std::set<PasswordFocus> beforeItsEvents = {PasswordFocus::password, PasswordFocus::unknown};
 
 INSTANTIATE_TEST_SUITE_P(
     Desktops, PasswordToolkits,
@@ -385,17 +447,43 @@ INSTANTIATE_TEST_SUITE_P(
         Toolkit{"ChromiumWithItsAccessibilityFlag", Setting::alone, true, true, chromium},
         Toolkit{"Qt6", Setting::alone, false, true, window(FieldWindow::Toolkit::qt)},
         Toolkit{"Gtk4EntryWithHiddenCharacters", Setting::alone, true, true,
-                window(FieldWindow::Toolkit::gtk4, {"--hidden-entry"})},
+                window(FieldWindow::Toolkit::gtk4, withArguments({"--hidden-entry"}))},
         // Larger than the walk reads: told by their focus events once the focus moves.
         Toolkit{"Qt6With20TabsOf200Widgets", Setting::alone, false, true,
-                window(FieldWindow::Toolkit::qt, {"--tabs", "20", "200"})},
+                window(FieldWindow::Toolkit::qt, withArguments({"--tabs", "20", "200"})), false, beforeItsEvents},
         Toolkit{"Qt6With300LineEditsBeforeTheFields", Setting::alone, false, true,
-                window(FieldWindow::Toolkit::qt, {"--crowd", "300"})},
+                window(FieldWindow::Toolkit::qt, withArguments({"--crowd", "300"})), false, beforeItsEvents},
         Toolkit{"FirefoxEsrBesideADemo", Setting::demoBeside, false, true, firefox},
         Toolkit{"Qt6BesideADemo", Setting::demoBeside, false, true, window(FieldWindow::Toolkit::qt)},
         Toolkit{"FirefoxEsrAfterAnotherPartyTurnedTheSupportOff", Setting::turnedOffByAnother, false, true, firefox},
         Toolkit{"Qt6AfterAnotherPartyTurnedTheSupportOff", Setting::turnedOffByAnother, false, true,
-                window(FieldWindow::Toolkit::qt)}),
+                window(FieldWindow::Toolkit::qt)},
+        // Open before recording while the support was off, Qt is not on the bus: skipped until it
+        // is reopened, never taken for having no password field.
+        Toolkit{"Qt6OpenedBeforeRecordingBegan", Setting::alone, true, false, window(FieldWindow::Toolkit::qt), false,
+                {PasswordFocus::absent}},
+        // Qt with GTK's platform theme shows a GTK application without windows before its own.
+        Toolkit{"Qt6WithGtkTheme", Setting::alone, false, true,
+                window(FieldWindow::Toolkit::qt, withEnvironment("QT_QPA_PLATFORMTHEME", "gtk3"))},
+        Toolkit{"Qt6WithGtkThemeOnAnAccessibleDesktop", Setting::alone, true, true,
+                window(FieldWindow::Toolkit::qt, withEnvironment("QT_QPA_PLATFORMTHEME", "gtk3")), true},
+        Toolkit{"Qt6OnGnome", Setting::alone, false, true,
+                window(FieldWindow::Toolkit::qt, withEnvironment("XDG_CURRENT_DESKTOP", "GNOME"))},
+        Toolkit{"Qt6OnGnomeOnAnAccessibleDesktop", Setting::alone, true, true,
+                window(FieldWindow::Toolkit::qt, withEnvironment("XDG_CURRENT_DESKTOP", "GNOME")), true},
+        // The page lives in WebKit's own process, plugged into the window.
+        Toolkit{"WebKitGtkPage", Setting::alone, true, true, window(FieldWindow::Toolkit::webkit)},
+        Toolkit{"WebKitGtkPageOnAnAccessibleDesktop", Setting::alone, true, true, window(FieldWindow::Toolkit::webkit),
+                true},
+        // In a PID namespace of its own, as sandboxes run them: the window names its process by
+        // the number it has there.
+        Toolkit{"Gtk3InItsOwnPidNamespace", Setting::alone, true, true, window(FieldWindow::Toolkit::gtk, sandboxed())},
+        Toolkit{"Gtk3InItsOwnPidNamespaceOnAnAccessibleDesktop", Setting::alone, true, true,
+                window(FieldWindow::Toolkit::gtk, sandboxed()), true},
+        Toolkit{"ZenityInItsOwnPidNamespace", Setting::alone, true, false, sandboxedZenity},
+        Toolkit{"FirefoxEsrInItsOwnPidNamespace", Setting::alone, true, true, sandboxedFirefox},
+        Toolkit{"FirefoxEsrInItsOwnPidNamespaceOnAnAccessibleDesktop", Setting::alone, true, true, sandboxedFirefox,
+                true}),
     [](const ::testing::TestParamInfo<Toolkit>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 // Another party (a screen reader, the desktop's settings) sets it over a connection of its own.
 #include "platform/accessibility/desktop_accessibility.h"
 
+#include "manual_timers.h"
 #include "support/event_loop.h"
 #include "support_changes.h"
 
@@ -11,6 +12,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QFile>
 #include <QProcess>
 
 #include <filesystem>
@@ -23,6 +25,7 @@
 
 using namespace quillory::accessibility;
 using quillory::testing::ensureCoreApplication;
+using quillory::testing::ManualTimers;
 using quillory::testing::spinUntil;
 using quillory::testing::SupportChanges;
 
@@ -145,6 +148,53 @@ TEST_F(DesktopAccessibilitySupport, StaysOnWhileRecordingWhenAnotherPartyTurnsIt
         EXPECT_EQ(supportIsOn(), false);
         EXPECT_FALSE(folder.marked());
     }
+}
+
+// The latest timer started with `delay` that has neither fired nor been stopped.
+std::shared_ptr<ManualTimers::Timer> pending(ManualTimers& timers, std::chrono::milliseconds delay) {
+    for (auto timer = timers.started.rbegin(); timer != timers.started.rend(); ++timer) {
+        if ((*timer)->delay == delay && !(*timer)->stopped) return *timer;
+    }
+    return nullptr;
+}
+
+TEST_F(DesktopAccessibilitySupport, APartyThatKeepsTurningItOffIsAnsweredAtOnceOnlyWhileItLeftItAlone) {
+    using std::chrono::milliseconds;
+    ManualTimers timers;
+    StatusAccessibility support(QDBusConnection::sessionBus(), {}, timers.starter());
+    support.turnOn();
+    ASSERT_TRUE(spinUntil([] { return supportIsOn() == true; }));
+    settle();
+
+    setSupport(false);
+    EXPECT_TRUE(spinUntil([] { return supportIsOn() == true; })) << "turned on again at once the first time";
+    settle();
+    // Then after a wait that doubles each time.
+    for (const milliseconds wait : {milliseconds(1000), milliseconds(2000), milliseconds(4000)}) {
+        setSupport(false);
+        settle();
+        EXPECT_EQ(supportIsOn(), false) << "not at once while the party keeps at it";
+        const auto timer = pending(timers, wait);
+        ASSERT_TRUE(timer) << wait.count();
+        // Turned off again meanwhile: still one turn on, at the end of the wait.
+        setSupport(false);
+        settle();
+        EXPECT_EQ(pending(timers, wait * 2), nullptr);
+        timer->fire();
+        EXPECT_TRUE(spinUntil([] { return supportIsOn() == true; }));
+        settle();
+    }
+    // Left alone for a while, it is answered at once again.
+    const auto calm = pending(timers, milliseconds(60000));
+    ASSERT_TRUE(calm);
+    calm->fire();
+    setSupport(false);
+    EXPECT_TRUE(spinUntil([] { return supportIsOn() == true; }));
+    settle();
+
+    support.giveBack();
+    settle();
+    EXPECT_EQ(supportIsOn(), false);
 }
 
 TEST_F(DesktopAccessibilitySupport, IsLeftOnForAScreenReaderThatStartedWhileRecording) {
@@ -307,6 +357,19 @@ public:
         launcher_ = static_cast<pid_t>(reply.arguments().at(0).toUInt());
         return launcher_ > 0 && ::kill(launcher_, SIGSTOP) == 0;
     }
+    // Ends the launcher and the accessibility bus it started, as a crash would: a call waiting
+    // for it fails at once, and the next call to its name starts another.
+    bool killLauncher() {
+        if (launcher_ <= 0 && !holdLauncher()) return false;
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(launcher_));
+        const QStringList started = children.open(QIODevice::ReadOnly)
+                                        ? QString::fromLatin1(children.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts)
+                                        : QStringList();
+        const bool killed = ::kill(launcher_, SIGKILL) == 0;
+        for (const QString& child : started) ::kill(child.toInt(), SIGKILL);
+        launcher_ = 0;
+        return killed;
+    }
     void end() {
         if (daemon_.state() == QProcess::NotRunning) return;
         daemon_.terminate();
@@ -364,6 +427,36 @@ TEST_F(DesktopAccessibilitySupport, AGiveBackThatDoesNotReachTheLauncherKeepsThe
         for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
         EXPECT_TRUE(folder.marked());
     }
+}
+
+// A give-back that failed is owed until a screen reader needs the support on: then neither the
+// quit nor the next start turns it off.
+TEST_F(DesktopAccessibilitySupport, AGiveBackThatFailedIsNotOwedOnceAScreenReaderStarted) {
+    MarkerFolder folder;
+    EndingSessionBus session;
+    ASSERT_TRUE(session.ready());
+    setSupport(false, session.bus());
+    auto support = std::make_unique<StatusAccessibility>(session.bus(), folder.marker());
+    support->turnOn();
+    ASSERT_TRUE(spinUntil([&] { return supportIsOn(session.bus()) == true; }));
+    settle(session.bus());
+
+    ASSERT_TRUE(session.holdLauncher());
+    support->giveBack();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(session.killLauncher());
+    for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+    ASSERT_TRUE(folder.marked()) << "the failed give-back is owed";
+
+    // Another launcher starts at the next call to its name, and a screen reader with it.
+    ASSERT_TRUE(spinUntil([&] {
+        setProperty("ScreenReaderEnabled", true, session.bus());
+        return property("ScreenReaderEnabled", session.bus()) == true;
+    }));
+    ASSERT_TRUE(spinUntil([&] { return supportIsOn(session.bus()) == true; }));
+    EXPECT_TRUE(spinUntil([&] { return !folder.marked(); })) << "not Quillory's to give back any more";
+    support.reset();
+    EXPECT_EQ(supportIsOn(session.bus()), true) << "turned off under the screen reader";
 }
 
 }  // namespace

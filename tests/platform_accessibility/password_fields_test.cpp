@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QObject>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <functional>
 #include <memory>
@@ -55,33 +58,66 @@ protected:
     }
 };
 
-TEST_F(PasswordFields, AFocusedPasswordFieldOfQtOrGtkIsSeenAndAPlainOneIsNot) {
+QProcessEnvironment environmentWith(const QString& name, const QString& value) {
+    QProcessEnvironment environment;
+    environment.insert(name, value);
+    return environment;
+}
+
+// The number a process has in its own PID namespace: the one its windows give.
+std::int32_t numberInItsNamespace(std::int32_t pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("NSpid:")) return line.mid(6).simplified().split(' ').last().toInt();
+    }
+    return 0;
+}
+
+// Qt with GTK's platform theme shows two applications for one process, the first a GTK one
+// without windows; a WebKitGTK page lives in WebKit's own process, plugged into the window from
+// another connection; a sandboxed application's window names its process by the number its
+// PID namespace gives it, and Flatpak's proxy to the bus is another process again.
+TEST_F(PasswordFields, AFocusedPasswordFieldIsSeenAndAPlainOneIsNot) {
     struct Case {
-        FieldWindow::Toolkit toolkit;
         const char* name;
-        QStringList arguments;
+        FieldWindow::Toolkit toolkit;
+        FieldWindow::Options options;
+        // The process the question names, from the window's process.
+        std::function<std::int32_t(std::int32_t)> asked = [](std::int32_t pid) { return pid; };
     };
+    const auto sandboxNumber = [](std::int32_t pid) { return numberInItsNamespace(pid); };
     const std::vector<Case> toolkits = {
-        {FieldWindow::Toolkit::qt, "Qt", {}},
-        {FieldWindow::Toolkit::gtk, "GTK 3", {}},
-        {FieldWindow::Toolkit::gtk4, "GTK 4", {}},
-        {FieldWindow::Toolkit::gtk4, "GTK 4, an entry whose characters are hidden", {"--hidden-entry"}},
+        {"Qt", FieldWindow::Toolkit::qt},
+        {"GTK 3", FieldWindow::Toolkit::gtk},
+        {"GTK 4", FieldWindow::Toolkit::gtk4},
+        {"GTK 4, an entry whose characters are hidden", FieldWindow::Toolkit::gtk4, {.arguments = {"--hidden-entry"}}},
+        {"Qt with GTK's theme", FieldWindow::Toolkit::qt,
+         {.environment = environmentWith(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("gtk3"))}},
+        {"a page in a WebKitGTK view", FieldWindow::Toolkit::webkit},
+        {"GTK 3 in a PID namespace of its own", FieldWindow::Toolkit::gtk, {.sandboxed = true}},
+        {"GTK 3 in a PID namespace of its own, asked by its number there", FieldWindow::Toolkit::gtk, {.sandboxed = true},
+         sandboxNumber},
     };
-    for (const auto& [toolkit, name, arguments] : toolkits) {
-        SCOPED_TRACE(name);
-        FieldWindow window(toolkit, true, arguments);
+    for (const Case& c : toolkits) {
+        SCOPED_TRACE(c.name);
+        FieldWindow window(c.toolkit, c.options);
         ASSERT_TRUE(window.ready());
+        const std::int32_t pid = c.asked(window.pid());
+        ASSERT_GT(pid, 0);
         QObject timerContext;
         AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
 
-        ASSERT_TRUE(window.focus("password"));
-        // The toolkit's bridge joins the bus in its own time.
-        ASSERT_TRUE(spinUntil([&] { return ask(fields, window.pid()) == PasswordFocus::password; }));
+        // The toolkit's bridge joins the bus in its own time; what the bus does not reach from
+        // the window is told by the focus events of a move made since the first question.
+        ASSERT_TRUE(spinUntil([&] {
+            return window.focus("plain") && window.focus("password") && ask(fields, pid) == PasswordFocus::password;
+        }));
         // The field says so a moment after it has the focus.
         ASSERT_TRUE(window.focus("plain"));
-        EXPECT_TRUE(spinUntil([&] { return ask(fields, window.pid()) == PasswordFocus::elsewhere; }));
+        EXPECT_TRUE(spinUntil([&] { return ask(fields, pid) == PasswordFocus::elsewhere; }));
         ASSERT_TRUE(window.focus("password"));
-        EXPECT_TRUE(spinUntil([&] { return ask(fields, window.pid()) == PasswordFocus::password; }));
+        EXPECT_TRUE(spinUntil([&] { return ask(fields, pid) == PasswordFocus::password; }));
     }
 }
 
@@ -103,7 +139,7 @@ TEST_F(PasswordFields, AWindowLargerThanTheWalkIsToldByItsFocusEventsAndNeverSai
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FieldWindow window(FieldWindow::Toolkit::qt, true, c.arguments);
+        FieldWindow window(FieldWindow::Toolkit::qt, {true, c.arguments});
         ASSERT_TRUE(window.ready());
         ASSERT_TRUE(window.focus("password"));
         QObject timerContext;
@@ -123,10 +159,22 @@ TEST_F(PasswordFields, AWindowLargerThanTheWalkIsToldByItsFocusEventsAndNeverSai
     }
 }
 
-TEST_F(PasswordFields, AProcessNotOnTheBusHasNone) {
+// A process that could show itself on the bus but is not there is not taken for one without a
+// password field; one that never could (a terminal) is.
+TEST_F(PasswordFields, AProcessNotOnTheBusHasNoneOnlyWhenItCouldNeverBeThere) {
     AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>());
-    EXPECT_EQ(ask(fields, static_cast<std::int32_t>(QCoreApplication::applicationPid())), PasswordFocus::elsewhere);
+    QProcess terminal;
+    terminal.start(QStringLiteral("xterm"), {QStringLiteral("-e"), QStringLiteral("sleep"), QStringLiteral("60")});
+    ASSERT_TRUE(terminal.waitForStarted());
+    EXPECT_EQ(ask(fields, static_cast<std::int32_t>(terminal.processId())), PasswordFocus::elsewhere);
     EXPECT_EQ(ask(fields, 0), PasswordFocus::elsewhere);
+    // Qt 6.4 joins only when the desktop's support is on as it starts, and here it is off.
+    FieldWindow qt(FieldWindow::Toolkit::qt, {false});
+    ASSERT_TRUE(qt.ready());
+    ASSERT_TRUE(qt.focus("password"));
+    EXPECT_EQ(ask(fields, qt.pid()), PasswordFocus::absent);
+    terminal.kill();
+    terminal.waitForFinished();
 }
 
 TEST_F(PasswordFields, AnApplicationOnTheBusThatNeverAnswersIsUnknownAtTheLimitAndAtOnceWhileItStillOwesAnAnswer) {
@@ -138,7 +186,7 @@ TEST_F(PasswordFields, AnApplicationOnTheBusThatNeverAnswersIsUnknownAtTheLimitA
 
     std::vector<PasswordFocus> first;
     fields.request(pid, [&first](PasswordFocus focus) { first.push_back(focus); });
-    ASSERT_TRUE(spinUntil([&silent] { return silent.heard("asked GetMatches"); }));
+    ASSERT_TRUE(spinUntil([&silent] { return silent.heard("asked GetChildren"); }));
     // A second request while the first waits shares it.
     fields.request(pid, [&first](PasswordFocus focus) { first.push_back(focus); });
     ASSERT_EQ(timers.started.size(), 1u);

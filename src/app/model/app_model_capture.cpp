@@ -292,6 +292,13 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         setStatus(tr("Skipped: Quillory could not tell whether a password field has the focus"));
         co_return;
     }
+    // Nor can one whose toolkit could answer but is not on the accessibility bus: most join it
+    // only when the desktop's support is on as they start.
+    if (passwordFocus == PasswordFocus::absent) {
+        setStatus(tr("Skipped %1: reopen it so that Quillory can tell whether a password field has the focus")
+                      .arg(QString::fromStdString(nameOf(app))));
+        co_return;
+    }
     // The windows just before and after the pixels: an excluded application that showed (a
     // menu or pop-up too), a window that names nobody, or another window in front drops the
     // picture.

@@ -19,9 +19,8 @@ class PasswordFields {
 public:
     explicit PasswordFields(std::shared_ptr<PasswordFieldSource> source);
 
-    // Whether the focused object of process `pid` is a password field; `elsewhere` for a
-    // window that names no process (0). Never throws, but unwinds with OwnerGone when this
-    // goes before the source answers.
+    // Whether the focused object of process `pid` (0: the window names none) is a password
+    // field. Never throws, but unwinds with OwnerGone when this goes before the source answers.
     QCoro::Task<PasswordFocus> focused(std::int32_t pid);
 
 private:

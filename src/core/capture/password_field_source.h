@@ -13,9 +13,10 @@ namespace quillory {
 
 // What an application says of the object that has its keyboard focus.
 enum class PasswordFocus {
-    elsewhere,  // not a password field, or the process shows nothing that could be asked
+    elsewhere,  // not a password field, or the process cannot show anything that could be asked
     password,   // a password field
     unknown,    // the application can be asked, but did not answer in time or its focus could not be found
+    absent,     // the application could be asked, but it is not there to ask (it would be after a restart)
 };
 
 class PasswordFieldSource {

@@ -15,7 +15,8 @@ namespace quillory::accessibility {
 // bus, and the walks under way.
 class AccessibilityBus::Worker : public QObject {
 public:
-    explicit Worker(QString connectionName) : connectionName_(std::move(connectionName)) {}
+    explicit Worker(QString connectionName)
+        : connectionName_(std::move(connectionName)), focusEvents_(new FocusEvents(this)) {}
 
     ~Worker() override {
         qDeleteAll(children());
@@ -53,8 +54,6 @@ private:
     std::optional<Trouble> ensureBus(std::chrono::steady_clock::time_point deadline) {
         if (bus_ && bus_->isConnected()) return std::nullopt;
         if (bus_) {
-            delete focusEvents_;
-            focusEvents_ = nullptr;
             QDBusConnection::disconnectFromBus(connectionName_);
             bus_.reset();
         }
@@ -80,7 +79,7 @@ private:
             return Trouble::unreachable;
         }
         bus_ = bus;
-        focusEvents_ = new FocusEvents(bus, this);
+        focusEvents_->listen(bus);
         return std::nullopt;
     }
 
@@ -88,7 +87,9 @@ private:
     std::optional<QDBusConnection> bus_;
     Applications applications_;
     QHash<Key, BusWalk*> walks_;
-    FocusEvents* focusEvents_ = nullptr;  // a child, while connected
+    // A child for the worker's whole life, so that walks of an earlier connection that still
+    // hold it read what the current one heard.
+    FocusEvents* focusEvents_;
 };
 
 AccessibilityBus::AccessibilityBus() {

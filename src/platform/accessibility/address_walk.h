@@ -41,7 +41,7 @@ private:
         QString text;
     };
 
-    void found(const Node& application) override;
+    void found(const std::vector<Node>& applications) override;
     void missing(bool late) override;
     void answer(PageAddressSource::Outcome outcome, const QString& text = {});
     // Answers refused ("exposes nothing"), or failed when the bus only ran out of time.

@@ -1,6 +1,7 @@
 #include "platform/accessibility/bus_walk.h"
 
 #include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 
 namespace quillory::accessibility {
 namespace {
@@ -23,6 +24,15 @@ bool isReply(const QDBusMessage& reply, const char* signature) {
 std::optional<QList<AccessibleReference>> referencesIn(const QDBusMessage& reply) {
     if (!isReply(reply, "a(so)")) return std::nullopt;
     return qdbus_cast<QList<AccessibleReference>>(reply.arguments().at(0));
+}
+
+std::optional<AccessibleReference> referenceIn(const QDBusMessage& reply) {
+    if (!isReply(reply, "v")) return std::nullopt;
+    const QVariant value = qvariant_cast<QDBusVariant>(reply.arguments().at(0)).variant();
+    if (!value.canConvert<QDBusArgument>()) return std::nullopt;
+    const auto argument = value.value<QDBusArgument>();
+    if (argument.currentSignature() != QLatin1String("(so)")) return std::nullopt;
+    return qdbus_cast<AccessibleReference>(argument);
 }
 
 bool hasState(const QDBusMessage& reply, AtspiStateType state) {
@@ -50,6 +60,7 @@ BusWalk::BusWalk(QDBusConnection bus, WalkTerms terms, Applications& application
 
 void BusWalk::start() {
     listApplications();
+    began();
     retireIfOver();
 }
 
@@ -113,11 +124,13 @@ void BusWalk::findApplication(const std::vector<Node>& applications) {
     applications_ = listed;
 
     auto pick = [this, applications] {
+        std::vector<Node> own;
         for (const auto& application : applications) {
             const auto known = applications_.constFind(application.service);
-            if (known != applications_.constEnd() && known->pid == static_cast<quint32>(terms_.pid)) return found(application);
+            if (known != applications_.constEnd() && known->pid == static_cast<quint32>(terms_.pid)) own.push_back(application);
         }
-        missing(false);
+        if (own.empty()) return missing(false);
+        found(own);
     };
 
     auto unknown = std::make_shared<int>(0);
@@ -134,6 +147,27 @@ void BusWalk::findApplication(const std::vector<Node>& applications) {
             if (--*unknown == 0) pick();
         });
     }
+}
+
+void BusWalk::listUnlistedConnections(std::function<void(const Connections&)> then) {
+    const Node driver{QLatin1String(busDriver), QStringLiteral("/org/freedesktop/DBus")};
+    call(driver, busDriver, "ListNames", {}, [this, driver, then = std::move(then)](const QDBusMessage& reply) {
+        if (!isReply(reply, "as")) return then({});
+        QStringList unlisted;
+        for (const QString& name : reply.arguments().at(0).toStringList()) {
+            // Unique names only: a well-known one belongs to a connection listed by its unique name too.
+            if (name.startsWith(QLatin1Char(':')) && !applications_.contains(name) && name != bus_.baseService()) unlisted << name;
+        }
+        if (unlisted.isEmpty()) return then({});
+        auto connections = std::make_shared<Connections>();
+        auto left = std::make_shared<qsizetype>(unlisted.size());
+        for (const QString& name : unlisted) {
+            call(driver, busDriver, "GetConnectionUnixProcessID", {name}, [name, connections, left, then](const QDBusMessage& pid) {
+                if (isReply(pid, "u")) connections->emplace_back(name, pid.arguments().at(0).toUInt());
+                if (--*left == 0) then(*connections);
+            });
+        }
+    });
 }
 
 }  // namespace quillory::accessibility

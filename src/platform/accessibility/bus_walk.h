@@ -1,6 +1,6 @@
 // One reading of an application on the accessibility bus, on the thread of the bus
-// (accessibility_bus.h): finds the accessible application of a process, then goes on from
-// it. Every call is asynchronous and times out by the request's deadline, so an application
+// (accessibility_bus.h): finds the accessible applications of a process, then goes on from
+// them. Every call is asynchronous and times out by the request's deadline, so an application
 // that never answers holds nothing beyond it. Nothing read from an application is run or
 // passed on: only the bus names and object paths the bus itself lists are addressed, with
 // fixed method calls.
@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace quillory::accessibility {
@@ -74,11 +75,21 @@ protected:
     const WalkTerms& terms() const { return terms_; }
     Applications& applications() { return applications_; }
 
-    // The application of the process was found on the bus.
-    virtual void found(const Node& application) = 0;
+    // Called as the walk starts, while the registry is asked for the applications.
+    virtual void began() {}
+    // The applications of the process were found on the bus: every one the registry lists for
+    // it, in the registry's order. A process may show several (Qt with GTK's theme shows a GTK
+    // one without windows beside its own).
+    virtual void found(const std::vector<Node>& applications) = 0;
     // The walk cannot go on: time ran out (`late`), or the process shows nothing on the bus
     // (it is not listed there, or the registry could not be read).
     virtual void missing(bool late) = 0;
+
+    // Every connection to the bus that the registry does not list (content plugged into an
+    // application from another process, assistive tools), with its process; none when the
+    // bus's own list could not be read.
+    using Connections = std::vector<std::pair<QString, quint32>>;
+    void listUnlistedConnections(std::function<void(const Connections&)> then);
 
 private:
     void retireIfOver();
@@ -97,6 +108,8 @@ private:
 bool timedOut(const QDBusMessage& reply);
 bool isReply(const QDBusMessage& reply, const char* signature);
 std::optional<QList<AccessibleReference>> referencesIn(const QDBusMessage& reply);
+// The reference a property read (Properties.Get, "v" of "(so)") hands back.
+std::optional<AccessibleReference> referenceIn(const QDBusMessage& reply);
 bool hasState(const QDBusMessage& reply, AtspiStateType state);
 // The children worth visiting: null references left out, a missing bus name standing for the
 // parent's, at most `limit` of them.

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <system_error>
@@ -24,6 +25,11 @@ const QString enabledProperty = QStringLiteral("IsEnabled");
 const QString screenReaderProperty = QStringLiteral("ScreenReaderEnabled");
 // The give-back at the end waits no longer than this for the launcher.
 constexpr int lastCallTimeout = 1000;
+// Turning the support on again after another party turned it off: the first wait, the
+// longest, and how long it must stay on before the next time is answered at once again.
+constexpr std::chrono::milliseconds firstWait{1000};
+constexpr std::chrono::milliseconds longestWait{60000};
+constexpr std::chrono::milliseconds calm{60000};
 
 QDBusMessage setEnabledCall(bool enabled) {
     QDBusMessage set = QDBusMessage::createMethodCall(launcher, launcherPath, properties, QStringLiteral("Set"));
@@ -39,10 +45,12 @@ std::optional<bool> flag(const QVariantMap& values, const QString& name) {
 
 }  // namespace
 
-StatusAccessibility::StatusAccessibility(QDBusConnection session, std::filesystem::path marker)
-    : session_(std::move(session)), marker_(std::move(marker)) {}
+StatusAccessibility::StatusAccessibility(QDBusConnection session, std::filesystem::path marker, StartTimer startTimer)
+    : session_(std::move(session)), marker_(std::move(marker)),
+      startTimer_(startTimer ? std::move(startTimer) : qtTimers(this)) {}
 
 StatusAccessibility::~StatusAccessibility() {
+    stopTimers();
     if (!turnedOn_ && !givingBack_) return;
     const QDBusMessage reply = session_.call(setEnabledCall(false), QDBus::Block, lastCallTimeout);
     if (reply.type() == QDBusMessage::ReplyMessage) mark(false);
@@ -84,6 +92,8 @@ void StatusAccessibility::giveBack() {
     wanted_ = false;
     known_ = false;
     ++turn_;
+    stopTimers();
+    nextWait_ = std::chrono::milliseconds{0};
     if (turnedOn_) release();
 }
 
@@ -102,10 +112,8 @@ void StatusAccessibility::read() {
 void StatusAccessibility::found(const QVariantMap& values) {
     if (wanted_) known_ = true;
     if (flag(values, screenReaderProperty) == true) {
-        // A screen reader needs it on, whoever turned it on.
         leftover_ = false;
-        turnedOn_ = false;
-        mark(false);
+        forScreenReader();
     }
     const std::optional<bool> enabled = flag(values, enabledProperty);
     if (!enabled) return;
@@ -125,13 +133,42 @@ void StatusAccessibility::found(const QVariantMap& values) {
 }
 
 void StatusAccessibility::changed(const QString& interface, const QVariantMap& values, const QStringList&) {
-    if (interface != status || !wanted_ || !known_) return;
-    if (flag(values, screenReaderProperty) == true && turnedOn_) {
-        turnedOn_ = false;
-        mark(false);
-    }
+    if (interface != status) return;
+    // Also after recording, while a give-back is still owed.
+    if (flag(values, screenReaderProperty) == true && (turnedOn_ || givingBack_)) forScreenReader();
+    if (!wanted_ || !known_) return;
     // Turned off by another party while recording: the applications would leave the bus.
-    if (flag(values, enabledProperty) == false) take();
+    if (flag(values, enabledProperty) == false) takeAgain();
+}
+
+void StatusAccessibility::takeAgain() {
+    if (stopWait_) return;
+    if (stopCalm_) stopCalm_();
+    const std::chrono::milliseconds wait = nextWait_;
+    nextWait_ = wait.count() == 0 ? firstWait : std::min(wait * 2, longestWait);
+    const auto again = [this] {
+        stopWait_ = nullptr;
+        if (!wanted_) return;
+        take();
+        stopCalm_ = startTimer_(calm, [this] {
+            stopCalm_ = nullptr;
+            nextWait_ = std::chrono::milliseconds{0};
+        });
+    };
+    if (wait.count() == 0) return again();
+    stopWait_ = startTimer_(wait, again);
+}
+
+void StatusAccessibility::stopTimers() {
+    if (stopWait_) std::exchange(stopWait_, nullptr)();
+    if (stopCalm_) std::exchange(stopCalm_, nullptr)();
+}
+
+// A screen reader needs the support on, whoever turned it on: it is no longer ours to give back.
+void StatusAccessibility::forScreenReader() {
+    turnedOn_ = false;
+    givingBack_ = false;
+    mark(false);
 }
 
 void StatusAccessibility::take() {

@@ -8,13 +8,17 @@
 // went before Quillory did at log-out).
 #pragma once
 
+#include "platform/accessibility/limit_timer.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 namespace quillory::accessibility {
 
@@ -49,12 +53,15 @@ public:
 // no trace, and the support goes off at the end all the same. A screen reader turned on
 // (ScreenReaderEnabled) is announced. Hence: found on, it is not ours; turned off by another
 // party while recording, it is turned on again and ours; with a screen reader on, not ours.
+// A party that keeps turning it off is answered at once the first time, then after a wait that
+// doubles each time, up to a minute, until it has left the support alone for a minute.
 class StatusAccessibility final : public QObject, public DesktopAccessibility {
     Q_OBJECT
 
 public:
+    // Without a timer, Qt's.
     explicit StatusAccessibility(QDBusConnection session = QDBusConnection::sessionBus(),
-                                 std::filesystem::path marker = {});
+                                 std::filesystem::path marker = {}, StartTimer startTimer = {});
     // $XDG_STATE_HOME/Quillory/accessibility-turned-on (~/.local/state by default).
     static std::filesystem::path standardMarker();
     ~StatusAccessibility() override;
@@ -73,9 +80,12 @@ private slots:
 private:
     void read();
     void found(const QVariantMap& values);
+    void takeAgain();
     void take();
     void release();
+    void forScreenReader();
     void mark(bool turnedOn);
+    void stopTimers();
 
     QDBusConnection session_;
     std::filesystem::path marker_;
@@ -92,6 +102,12 @@ private:
     bool turnedOn_ = false;
     // A give-back that the launcher has not yet confirmed.
     bool givingBack_ = false;
+
+    StartTimer startTimer_;
+    // The wait before the support is turned on again the next time another party turns it off.
+    std::chrono::milliseconds nextWait_{0};
+    std::function<void()> stopWait_;
+    std::function<void()> stopCalm_;
 };
 
 }  // namespace quillory::accessibility

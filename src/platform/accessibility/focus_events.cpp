@@ -1,7 +1,5 @@
 #include "platform/accessibility/focus_events.h"
 
-#include <atspi/atspi-constants.h>
-
 #include <QDBusMessage>
 #include <QStringList>
 
@@ -12,7 +10,11 @@ const char* const focusedEvent = "object:state-changed:focused";
 
 }  // namespace
 
-FocusEvents::FocusEvents(QDBusConnection bus, QObject* parent) : QObject(parent) {
+FocusEvents::FocusEvents(QObject* parent) : QObject(parent) {}
+
+void FocusEvents::listen(QDBusConnection bus) {
+    focused_.clear();
+    latest_.reset();
     bus.connect(QString(), QString(), QStringLiteral(ATSPI_DBUS_INTERFACE_EVENT_OBJECT), QStringLiteral("StateChanged"), this,
                 SLOT(stateChanged(QDBusMessage)));
     // Registries before 2.48 take the event alone.
@@ -35,14 +37,18 @@ std::optional<QString> FocusEvents::focused(const QString& service) const {
     return *found;
 }
 
+std::optional<BusWalk::Node> FocusEvents::latest() const { return latest_; }
+
 void FocusEvents::stateChanged(const QDBusMessage& message) {
     const QVariantList arguments = message.arguments();
     if (arguments.size() < 2 || arguments.at(0).toString() != QLatin1String("focused")) return;
     const QString service = message.service();
     if (arguments.at(1).toInt() != 0) {
         focused_.insert(service, message.path());
-    } else if (focused_.value(service) == message.path()) {
-        focused_.remove(service);
+        latest_ = BusWalk::Node{service, message.path()};
+    } else {
+        if (focused_.value(service) == message.path()) focused_.remove(service);
+        if (latest_ && latest_->service == service && latest_->path == message.path()) latest_.reset();
     }
 }
 

@@ -1,14 +1,21 @@
 #include "platform/x11/window_query.h"
 
 #include <unistd.h>
+#include <xcb/res.h>
 
 #include <algorithm>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <string>
 
 namespace quillory::x11 {
 
 namespace {
 
 struct Cookies {
+    std::optional<xcb_res_query_client_ids_cookie_t> client;
     xcb_get_window_attributes_cookie_t attributes;
     xcb_get_geometry_cookie_t geometry;
     xcb_translate_coordinates_cookie_t origin;
@@ -27,6 +34,18 @@ const std::string& hostName() {
 
 Reply<xcb_get_property_reply_t> propertyReply(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
     return Reply<xcb_get_property_reply_t>(xcb_get_property_reply(c, cookie, nullptr));
+}
+
+// The process of the client that made a window, when it is local and the server knows it.
+std::optional<std::int32_t> clientProcess(xcb_connection_t* c, xcb_res_query_client_ids_cookie_t cookie) {
+    Reply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(c, cookie, nullptr));
+    if (!reply) return std::nullopt;
+    for (auto id = xcb_res_query_client_ids_ids_iterator(reply.get()); id.rem; xcb_res_client_id_value_next(&id)) {
+        if ((id.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) == 0 || id.data->length != 4) continue;
+        const std::uint32_t pid = *xcb_res_client_id_value_value(id.data);
+        if (pid > 0 && pid <= std::uint32_t(std::numeric_limits<std::int32_t>::max())) return std::int32_t(pid);
+    }
+    return std::nullopt;
 }
 
 // The kind a window names first that this layer knows; none when it names none it knows.
@@ -55,6 +74,29 @@ std::optional<WindowKind> kindOf(const std::vector<std::uint32_t>& types, const 
     return std::nullopt;
 }
 
+// The number the process behind `pid` has in its own PID namespace, the last of its NSpid.
+std::optional<std::int32_t> innermostNumber(std::int32_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (!line.starts_with("NSpid:")) continue;
+        std::istringstream numbers(line.substr(6));
+        std::int32_t number = 0;
+        std::optional<std::int32_t> last;
+        while (numbers >> number) last = number;
+        return last;
+    }
+    return std::nullopt;
+}
+
+// The window's process as the rest of this machine numbers it. A window names its process
+// itself; one that runs in a PID namespace of its own (a sandbox) names it by the number it
+// has there, which the X server's client process then carries as its innermost number.
+std::int32_t processOf(std::int32_t named, std::optional<std::int32_t> client) {
+    if (!client || named == 0 || *client == named) return named;
+    return innermostNumber(*client) == named ? *client : named;
+}
+
 }  // namespace
 
 bool isOurs(std::int32_t pid, const std::string& clientMachine) {
@@ -67,7 +109,9 @@ std::vector<WindowFacts> describeWindows(const Connection& connection, const std
     std::vector<Cookies> cookies;
     cookies.reserve(windows.size());
     for (xcb_window_t w : windows) {
+        xcb_res_client_id_spec_t owner{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
         cookies.push_back({
+            connection.namesClientProcesses() ? std::optional(xcb_res_query_client_ids(c, 1, &owner)) : std::nullopt,
             xcb_get_window_attributes(c, w),
             xcb_get_geometry(c, w),
             xcb_translate_coordinates(c, w, connection.root(), 0, 0),
@@ -92,6 +136,7 @@ std::vector<WindowFacts> describeWindows(const Connection& connection, const std
         WindowFacts facts;
         facts.id = windows[i];
         // Every reply is collected, even of a window that vanished, so none is left queued.
+        const std::optional<std::int32_t> clientPid = k.client ? clientProcess(c, *k.client) : std::nullopt;
         Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, k.attributes, nullptr));
         Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, k.geometry, nullptr));
         Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, k.origin, nullptr));
@@ -133,7 +178,7 @@ std::vector<WindowFacts> describeWindows(const Connection& connection, const std
         facts.hints = {stringProperty(gtkId.get(), atoms), stringProperty(kdeFile.get(), atoms), std::move(instance),
                        std::move(windowClass)};
         const auto pids = cardinalsProperty(pid.get());
-        facts.pid = pids.empty() ? 0 : std::int32_t(pids[0]);
+        facts.pid = processOf(pids.empty() ? 0 : std::int32_t(pids[0]), clientPid);
         facts.clientMachine = stringProperty(machine.get(), atoms);
         result.push_back(std::move(facts));
     }

@@ -1,5 +1,7 @@
 #include "platform/x11/x11_connection.h"
 
+#include <xcb/res.h>
+
 #include "core/capture/screen_source.h"
 #include "core/text/unicode.h"
 
@@ -123,6 +125,12 @@ Connection::Connection(const std::string& display) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection_, cookies[i], nullptr));
         if (reply) atoms_.*names[i].field = reply->atom;
+    }
+    if (const xcb_query_extension_reply_t* resource = xcb_get_extension_data(connection_, &xcb_res_id);
+        resource && resource->present) {
+        Reply<xcb_res_query_version_reply_t> version(
+            xcb_res_query_version_reply(connection_, xcb_res_query_version(connection_, 1, 2), nullptr));
+        namesClientProcesses_ = version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
     }
     check();
 }

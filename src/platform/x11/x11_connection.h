@@ -61,6 +61,8 @@ public:
     const xcb_screen_t& screen() const { return *screen_; }
     xcb_window_t root() const { return screen_->root; }
     const Atoms& atoms() const { return atoms_; }
+    // Whether the server names the process behind each of its clients (X-Resource 1.2).
+    bool namesClientProcesses() const { return namesClientProcesses_; }
 
     // Whether the connection still works (the X server may go away under us).
     bool broken() const { return xcb_connection_has_error(connection_) != 0; }
@@ -74,6 +76,7 @@ private:
     xcb_connection_t* connection_ = nullptr;
     const xcb_screen_t* screen_ = nullptr;
     Atoms atoms_;
+    bool namesClientProcesses_ = false;
 };
 
 // Why the screen cannot be recorded when no X display can be reached, for the owner.

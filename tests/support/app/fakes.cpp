@@ -109,6 +109,7 @@ void FakePasswordFields::request(std::int32_t pid, std::function<void(PasswordFo
     PasswordFocus answer = PasswordFocus::elsewhere;
     if (focused.contains(pid)) answer = PasswordFocus::password;
     if (silent.contains(pid)) answer = PasswordFocus::unknown;
+    if (absent.contains(pid)) answer = PasswordFocus::absent;
     QMetaObject::invokeMethod(QCoreApplication::instance(), [done = std::move(done), answer] { done(answer); }, Qt::QueuedConnection);
 }
 

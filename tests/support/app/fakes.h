@@ -131,14 +131,16 @@ public:
     std::vector<std::pair<std::string, std::int32_t>> asked;
 };
 
-// Processes whose focused object is a password field, and processes that do not answer in
-// time, as the test sets them. Replies come from the event loop, as the real source's do.
+// Processes whose focused object is a password field, processes that do not answer in time,
+// and processes that could answer but are not on the bus, as the test sets them. Replies come
+// from the event loop, as the real source's do.
 class FakePasswordFields final : public PasswordFieldSource {
 public:
     void request(std::int32_t pid, std::function<void(PasswordFocus)> done) override;
 
     std::set<std::int32_t> focused;
     std::set<std::int32_t> silent;
+    std::set<std::int32_t> absent;
     // The process of every request, in order.
     std::vector<std::int32_t> asked;
 };

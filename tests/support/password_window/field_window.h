@@ -1,44 +1,77 @@
 // The password windows of support/password_window as processes of their own, for tests on a
-// private accessibility bus and X display: a Qt one (password_window) and a GTK 3 or GTK 4 one
-// (password_window_gtk.py). Tests that use it define QUILLORY_PASSWORD_WINDOW and
-// QUILLORY_PASSWORD_WINDOW_GTK as the paths of the two.
+// private accessibility bus and X display: a Qt one (password_window), a GTK 3 or GTK 4 one
+// (password_window_gtk.py) and a GTK 3 one whose fields are a page in a WebKitGTK view
+// (password_window_webkit.py, beside the GTK one). Tests that use it define
+// QUILLORY_PASSWORD_WINDOW and QUILLORY_PASSWORD_WINDOW_GTK as the paths of the first two.
 #pragma once
 
 #include "support/event_loop.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 
 #include <cstdint>
+#include <utility>
 
 namespace quillory::testing {
 
 class FieldWindow {
 public:
-    enum class Toolkit { qt, gtk, gtk4 };
+    enum class Toolkit { qt, gtk, gtk4, webkit };
 
-    // Qt's bridge joins the bus only while the desktop's accessibility support is on, which is
-    // off on a test's desktop, or when told to always: `alwaysOn` tells it so. `arguments` go
-    // to the window (a larger Qt window, another kind of GTK password field).
-    explicit FieldWindow(Toolkit toolkit, bool alwaysOn = true, const QStringList& arguments = {}) {
+    struct Options {
+        // Qt's bridge joins the bus only while the desktop's accessibility support is on as it
+        // starts, which is off on a test's desktop, or when told to always: `alwaysOn` tells it so.
+        bool alwaysOn = true;
+        // Go to the window (a larger Qt window, another kind of GTK password field).
+        QStringList arguments = {};
+        // Added to its environment (Qt's platform theme, the desktop it believes it is on).
+        QProcessEnvironment environment = {};
+        // Runs in a PID namespace of its own (bubblewrap), as sandboxed applications do.
+        bool sandboxed = false;
+    };
+
+    explicit FieldWindow(Toolkit toolkit) : FieldWindow(toolkit, Options{}) {}
+    FieldWindow(Toolkit toolkit, Options options) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        if (alwaysOn) {
+        if (options.alwaysOn) {
             environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         } else {
             environment.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
         }
+        environment.insert(options.environment);
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList command;
         if (toolkit == Toolkit::qt) {
-            process_.start(QStringLiteral(QUILLORY_PASSWORD_WINDOW), arguments);
+            command << QStringLiteral(QUILLORY_PASSWORD_WINDOW);
         } else {
-            QStringList script{QStringLiteral(QUILLORY_PASSWORD_WINDOW_GTK)};
-            if (toolkit == Toolkit::gtk4) script << QStringLiteral("--gtk") << QStringLiteral("4");
-            process_.start(QStringLiteral("/usr/bin/python3"), script + arguments);
+            const QString gtk = QStringLiteral(QUILLORY_PASSWORD_WINDOW_GTK);
+            command << QStringLiteral("/usr/bin/python3");
+            if (toolkit == Toolkit::webkit) {
+                command << QFileInfo(gtk).dir().filePath(QStringLiteral("password_window_webkit.py"));
+            } else {
+                command << gtk;
+                if (toolkit == Toolkit::gtk4) command << QStringLiteral("--gtk") << QStringLiteral("4");
+            }
+        }
+        command << options.arguments;
+        if (options.sandboxed) {
+            command = QStringList{QStringLiteral("--unshare-pid"), QStringLiteral("--die-with-parent"),
+                                  QStringLiteral("--dev-bind"), QStringLiteral("/"), QStringLiteral("/")} +
+                      command;
+            process_.start(QStringLiteral("bwrap"), command);
+        } else {
+            process_.start(command.takeFirst(), command);
         }
         ready_ = waitFor(QStringLiteral("ready"));
+        pid_ = static_cast<std::int32_t>(process_.processId());
+        if (options.sandboxed) pid_ = sandboxedApplication(pid_);
     }
     ~FieldWindow() {
         process_.kill();
@@ -48,13 +81,25 @@ public:
     FieldWindow& operator=(const FieldWindow&) = delete;
 
     bool ready() const { return ready_; }
-    std::int32_t pid() const { return static_cast<std::int32_t>(process_.processId()); }
+    // The window's process as this machine numbers it.
+    std::int32_t pid() const { return pid_; }
 
     // Moves the keyboard focus to the "password" or the "plain" field; true once it is there.
     bool focus(const QString& field) {
         lines_.clear();
         process_.write((field + "\n").toUtf8());
         return waitFor("focused " + field);
+    }
+
+    // bwrap --unshare-pid starts its own init in the new namespace, which starts the program:
+    // the program's process as this machine numbers it, from the outer bwrap's.
+    static std::int32_t sandboxedApplication(std::int32_t bubblewrap) {
+        const auto firstChild = [](std::int32_t pid) {
+            QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+            if (!children.open(QIODevice::ReadOnly)) return 0;
+            return QString::fromLatin1(children.readAll()).section(QLatin1Char(' '), 0, 0).toInt();
+        };
+        return firstChild(firstChild(bubblewrap));
     }
 
 private:
@@ -68,6 +113,7 @@ private:
     QProcess process_;
     QStringList lines_;
     bool ready_ = false;
+    std::int32_t pid_ = 0;
 };
 
 }  // namespace quillory::testing

@@ -1,0 +1,99 @@
+// What the process table tells of an application: whether it carries its toolkit's bridge to
+// the accessibility bus, and which processes descend from it.
+#include "platform/accessibility/application_process.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace quillory::accessibility;
+using namespace std::string_literals;
+
+namespace {
+
+std::string mapsOf(const std::vector<std::string>& files) {
+    std::string maps;
+    for (const auto& file : files) maps += "7f2a1c000000-7f2a1c021000 r--p 00000000 fe:01 1234  " + file + "\n";
+    return maps;
+}
+
+TEST(ApplicationProcess, ABridgeIsSeenInTheLibrariesOrTheCommandLine) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        std::string commandLine;
+        BusBridge bridge;
+    };
+    const std::vector<Case> cases = {
+        {"GTK 3", {"/usr/lib/x86_64-linux-gnu/libgtk-3.so.0.2404.29", "/usr/lib/x86_64-linux-gnu/libatk-bridge-2.0.so.0.0.0"},
+         "gedit\0"s, BusBridge::loaded},
+        {"GTK 4", {"/usr/lib/x86_64-linux-gnu/libgtk-4.so.1.800.3"}, "gnome-text-editor\0"s, BusBridge::loaded},
+        {"Qt 6 with D-Bus", {"/usr/lib/x86_64-linux-gnu/libQt6Gui.so.6.4.2", "/usr/lib/x86_64-linux-gnu/libQt6DBus.so.6.4.2"},
+         "app\0"s, BusBridge::loaded},
+        {"Qt 5 with D-Bus", {"/usr/lib/x86_64-linux-gnu/libQt5Gui.so.5.15.8", "/usr/lib/x86_64-linux-gnu/libQt5DBus.so.5.15.8"},
+         "keepassxc\0"s, BusBridge::loaded},
+        {"Qt 6 built without D-Bus", {"/usr/lib/x86_64-linux-gnu/libQt6Gui.so.6.4.2"}, "app\0"s, BusBridge::none},
+        {"a sandbox's own copy of the bridge", {"/usr/lib/x86_64-linux-gnu/libatk-bridge-2.0.so.0 (deleted)"}, "app\0"s,
+         BusBridge::loaded},
+        {"a terminal drawn with Xt", {"/usr/lib/x86_64-linux-gnu/libXaw.so.7.0.0", "/usr/bin/xterm"}, "xterm\0"s,
+         BusBridge::none},
+        {"a library whose name only ends alike", {"/opt/x/libmyatk-bridge-2.0.so"}, "x\0"s, BusBridge::none},
+        {"a command line asking for accessibility", {"/opt/app/app"}, "/opt/app/app\0--force-renderer-accessibility\0"s,
+         BusBridge::loaded},
+        {"the flag only inside another argument", {"/opt/app/app"}, "/opt/app/app\0--x=--force-renderer-accessibility\0"s,
+         BusBridge::none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(busBridgeIn(mapsOf(c.files), c.commandLine), c.bridge);
+    }
+}
+
+TEST(ApplicationProcess, ARealProcessIsReadAndOneThatIsGoneIsNot) {
+    QProcess qt;
+    qt.setProcessEnvironment([] {
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return environment;
+    }());
+    qt.start(QStringLiteral(QUILLORY_PASSWORD_WINDOW));
+    ASSERT_TRUE(qt.waitForStarted());
+    ASSERT_TRUE(qt.waitForReadyRead()) << "its window is up, and with it Qt's GUI";
+    EXPECT_EQ(busBridgeOf(static_cast<std::int32_t>(qt.processId())), BusBridge::loaded);
+    qt.kill();
+    qt.waitForFinished();
+
+    // This test links Qt's D-Bus module but not its GUI.
+    EXPECT_EQ(busBridgeOf(static_cast<std::int32_t>(::getpid())), BusBridge::none);
+    QProcess plain;
+    plain.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(plain.waitForStarted());
+    const auto pid = static_cast<std::int32_t>(plain.processId());
+    EXPECT_EQ(busBridgeOf(pid), BusBridge::none);
+    plain.kill();
+    ASSERT_TRUE(plain.waitForFinished());
+    EXPECT_EQ(busBridgeOf(pid), BusBridge::unreadable);
+    EXPECT_EQ(busBridgeOf(0), BusBridge::unreadable);
+}
+
+TEST(ApplicationProcess, AChildDescendsFromItsParentAndNotTheOtherWay) {
+    QProcess child;
+    child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(child.waitForStarted());
+    const auto self = static_cast<std::int32_t>(::getpid());
+    const auto pid = static_cast<std::int32_t>(child.processId());
+    EXPECT_TRUE(descendsFrom(pid, self));
+    EXPECT_TRUE(descendsFrom(self, self));
+    EXPECT_FALSE(descendsFrom(self, pid));
+    EXPECT_FALSE(descendsFrom(pid, 1)) << "every process descends from init: it tells nothing";
+    child.kill();
+    child.waitForFinished();
+}
+
+}  // namespace
