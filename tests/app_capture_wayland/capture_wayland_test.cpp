@@ -8,12 +8,16 @@
 #include "core/capture/screen_backend.h"
 #include "core/capture/screen_fingerprint.h"
 #include "core/store/image_vault.h"
+#include "platform/accessibility/accessibility_bus.h"
+#include "platform/accessibility/accessible_password_fields.h"
+#include "platform/accessibility/desktop_accessibility.h"
 #include "platform/screen_backends.h"
 #include "platform/session/session_signals.h"
 #include "platform/wayland/wayland_screen.h"
 #include "support/app/model_fixture.h"
 #include "support/event_loop.h"
 #include "support/fake_logind.h"
+#include "support/password_window/field_window.h"
 #include "support/qt_print.h"
 #include "wayland/sway_clients.h"
 
@@ -148,7 +152,46 @@ protected:
         services.workspace = session_->workspace();
         services.distributed = session_->distributed();
         services.recognizer = std::make_shared<TesseractRecognizer>();
+        if (askTheApplications_) {
+            services.passwordFields =
+                std::make_shared<accessibility::AccessiblePasswordFields>(std::make_shared<accessibility::AccessibilityBus>());
+            services.desktopAccessibility = std::make_shared<accessibility::StatusAccessibility>(
+                QDBusConnection::sessionBus(), fixture_.folder.path() / "accessibility-turned-on");
+        }
         return fixture_.start(std::move(services));
+    }
+
+    // The model asks the applications over the accessibility bus, as the program does, and turns
+    // the desktop's support on while it records, instead of fakes of both.
+    void askTheApplications() { askTheApplications_ = true; }
+
+    // One capture of the loop, run to its end.
+    void captureOnce() {
+        fixture_.advance(interval);
+        ASSERT_TRUE(serving([&] {
+            fixture_.settle();
+            return !fixture_.model().isCapturing();
+        }));
+    }
+
+    // A password field of the front application that the session cannot tell apart keeps every
+    // capture out; then the terminal brought to the front is recorded.
+    void neverKeptThenTheTerminal(AppModel& model, const std::string& appId) {
+        for (int capture = 0; capture < 3; ++capture) {
+            const auto front = probe_->frontWindow();
+            ASSERT_TRUE(front && front->app.isAnyOf({appId})) << "the application is not in front: " << (front ? front->app.id : std::string());
+            captureOnce();
+            EXPECT_TRUE(model.status() == AppModel::secureInputSkipped() ||
+                        model.status() == "Skipped: Quillory could not tell whether a password field has the focus" ||
+                        model.status().endsWith(": reopen it so that Quillory can tell whether a password field has the focus"))
+                << model.status().toStdString();
+        }
+        EXPECT_TRUE(rows().empty()) << "a screenshot of the focused password field was kept";
+        write("ledger after the password");
+        showLedger();
+        for (int capture = 0; capture < 5 && rows().empty(); ++capture) captureOnce();
+        ASSERT_EQ(rows().size(), 1u) << model.status().toStdString();
+        EXPECT_EQ(rows().front().bundleID, "foot");
     }
 
     // foot with readable black text on white, showing the last lines of the ledger as they are
@@ -226,6 +269,7 @@ protected:
     }
 
     static inline bool waylandFound_ = false;
+    bool askTheApplications_ = false;
     ModelFixture fixture_;
     FakeLogind logind_;
     QDBusConnection logindBus_{"none"};
@@ -265,6 +309,57 @@ TEST_F(CaptureOnWayland, AMinuteOfAChangingTerminalGivesItsScreenshots) {
     const QImage newest = picture(memories.front());
     EXPECT_EQ(newest.size(), QSize(1920, 1080));
     EXPECT_GT(newest.pixelColor(1900, 1060).lightness(), 230) << "foot's white page fills the output";
+}
+
+// Applications open before recording, while the desktop's accessibility support was off, are
+// not on the accessibility bus (Chromium even with its flag, Qt 6 before 6.5): they could tell of
+// a password field but cannot be asked, so they are skipped, never taken for having none.
+TEST_F(CaptureOnWayland, PasswordFieldOfChromiumOpenedBeforeRecordingIsNeverKept) {
+    const auto page = fixture_.folder.path() / "sign-in.html";
+    std::ofstream(page) << "<!doctype html><title>Sign in</title><p><input id=user><p><input type=password autofocus>";
+    clients_.start({"/usr/lib/chromium/chromium", "--ozone-platform=wayland", "--force-renderer-accessibility",
+                    "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update",
+                    "--disable-sync", "--no-first-run", "--no-default-browser-check", "--password-store=basic",
+                    "--user-data-dir=" + (fixture_.folder.path() / "chromium").string(), "file://" + page.string()});
+    ASSERT_TRUE(serving([&] {
+        const auto front = probe_->frontWindow();
+        return front && front->title.rfind("Sign in", 0) == 0;
+    }, 60s)) << "Chromium did not show the page";
+    askTheApplications();
+    AppModel& model = start();
+    model.toggleRecording();
+    neverKeptThenTheTerminal(model, "chromium-browser");
+}
+
+TEST_F(CaptureOnWayland, PasswordFieldOfQt6OpenedBeforeRecordingIsNeverKept) {
+    FieldWindow::Options options;
+    options.alwaysOn = false;
+    options.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    FieldWindow window(FieldWindow::Toolkit::qt, options);
+    ASSERT_TRUE(window.ready());
+    ASSERT_TRUE(window.focus(QStringLiteral("password")));
+    askTheApplications();
+    AppModel& model = start();
+    model.toggleRecording();
+    neverKeptThenTheTerminal(model, "password_window");
+}
+
+// Without any accessibility bus no application can be asked: a terminal, which could never
+// show itself there, is recorded; an application that could is skipped.
+TEST_F(CaptureOnWayland, WithNoAccessibilityBusATerminalIsRecordedAndAnApplicationThatCouldTellIsNot) {
+    const QByteArray before = qgetenv("AT_SPI_BUS_ADDRESS");
+    qputenv("AT_SPI_BUS_ADDRESS", QByteArray("unix:path=") + (fixture_.folder.path() / "no-bus").c_str());
+    FieldWindow::Options options;
+    options.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    FieldWindow window(FieldWindow::Toolkit::qt, options);
+    ASSERT_TRUE(window.ready());
+    ASSERT_TRUE(window.focus(QStringLiteral("plain")));
+    askTheApplications();
+    AppModel& model = start();
+    model.toggleRecording();
+    neverKeptThenTheTerminal(model, "password_window");
+    if (before.isNull()) qunsetenv("AT_SPI_BUS_ADDRESS");
+    else qputenv("AT_SPI_BUS_ADDRESS", before);
 }
 
 // KeePassXC through Qt's Wayland plugin: excluded by the default list whether its desktop entry

@@ -101,6 +101,30 @@ TEST_F(Screen, WindowFramesIncludeTheDecorations) {
     EXPECT_GE(moved->frame.y + moved->frame.height, client.y + client.height);
 }
 
+// A program in a PID namespace of its own, as sandboxes run them, names its process in its
+// window by the number it has there; the process the X server sees is the one to ask about it.
+TEST_F(Screen, AWindowOfASandboxedProgramNamesItsProcessAsThisMachineNumbersIt) {
+    ChildProcess sandbox({"bwrap", "--unshare-pid", "--die-with-parent", "--dev-bind", "/", "/", "xterm", "-class",
+                          "Sandboxed", "-title", "sandboxed", "-e", "sh", "-c", "sleep 600"});
+    std::optional<ScreenWindow> window;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& w : screen_->windows())
+            if (w.app.id == "sandboxed") window = w;
+        return window.has_value();
+    }));
+    // bwrap, its init in the new namespace, then the program.
+    const auto childOf = [](pid_t pid) {
+        std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+        pid_t child = 0;
+        children >> child;
+        return child;
+    };
+    const pid_t program = childOf(childOf(sandbox.pid()));
+    ASSERT_GT(program, 0);
+    EXPECT_EQ(window->app.pid, program);
+    EXPECT_FALSE(window->app.ours);
+}
+
 TEST_F(Screen, MinimisedWindowsAreNotOnScreen) {
     Xterm alpha("Alpha", "minimised", "#204080");
     const ScreenWindow window = alpha.waitForWindow(*screen_);
