@@ -183,7 +183,7 @@ protected:
             captureOnce();
             EXPECT_TRUE(model.status() == AppModel::secureInputSkipped() ||
                         model.status() == "Skipped: Quillory could not tell whether a password field has the focus" ||
-                        model.status().endsWith(": reopen it so that Quillory can tell whether a password field has the focus"))
+                        model.status().endsWith(": it cannot be asked about password fields until it joins the accessibility bus (reopen it if this lasts)"))
                 << model.status().toStdString();
         }
         EXPECT_TRUE(rows().empty()) << "a screenshot of the focused password field was kept";

@@ -12,7 +12,9 @@
 #include "support/app/model_fixture.h"
 #include "support/event_loop.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <atomic>
@@ -185,12 +187,40 @@ TEST_F(PrivacySectionTest, TheAddressSwitchIsBoundAndFixedInDemoMode) {
     EXPECT_FALSE(demo.addressSwitch()->isEnabled());
 }
 
+// The option as the notes show it: whole, with word joiners after its hyphens.
+QString shownFlag() { return QStringLiteral("--force-renderer-accessibility").replace(QLatin1Char('-'), QStringLiteral("-\u2060")); }
+
 TEST(RefusedNote, NamesTheBrowsersAsTheLocaleListsThem) {
     const QString end = QStringLiteral(" declined. Turn on the desktop's accessibility support, or start Chromium "
-                                       "browsers with --force-renderer-accessibility, then reopen Quillory.");
+                                       "browsers with %1, then reopen Quillory.")
+                            .arg(shownFlag());
     EXPECT_EQ(PrivacySection::refusedNote({QStringLiteral("Chromium")}), QStringLiteral("Chromium") + end);
     EXPECT_EQ(PrivacySection::refusedNote({QStringLiteral("Chromium"), QStringLiteral("Brave")}),
               QStringLiteral("Chromium and Brave") + end);
+}
+
+// However narrow the window, a line never ends inside the option a person must type whole.
+TEST_F(PrivacySectionTest, TheChromiumOptionIsNeverBrokenAcrossLines) {
+    section({});
+    int notes = 0;
+    for (const QLabel* label : section_->findChildren<QLabel*>()) {
+        const QString text = label->text();
+        const qsizetype flag = text.indexOf(shownFlag());
+        if (flag < 0) continue;
+        ++notes;
+        for (const int width : {120, 200, 320, 480}) {
+            SCOPED_TRACE(width);
+            QTextLayout layout(text, label->font());
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                const qsizetype end = line.textStart() + line.textLength();
+                EXPECT_FALSE(end > flag && end < flag + shownFlag().size()) << text.toStdString();
+            }
+            layout.endLayout();
+        }
+    }
+    EXPECT_EQ(notes, 3) << "the two notes on password fields and the refused browsers' note";
 }
 
 TEST_F(PrivacySectionTest, WithoutRefusalsTheBrowserNoteIsHidden) {

@@ -11,6 +11,19 @@
 #include <QVBoxLayout>
 
 namespace quillory {
+namespace {
+
+// The option that makes Chromium browsers show their pages on the accessibility bus.
+QString chromiumFlag() { return QStringLiteral("--force-renderer-accessibility"); }
+
+// A command-line option is read and typed whole: word joiners keep a line from breaking at
+// its hyphens.
+QString unbroken(const QString& option) {
+    QString kept = option;
+    return kept.replace(QLatin1Char('-'), QStringLiteral("-\u2060"));
+}
+
+}  // namespace
 
 PrivacySection::PrivacySection(AppModel& model, std::shared_ptr<ExcludedAppLookup> lookup, QWidget* parent)
     : SettingsSection(model, parent), lookup_(std::move(lookup)), exclusions_(new QWidget),
@@ -39,18 +52,26 @@ PrivacySection::PrivacySection(AppModel& model, std::shared_ptr<ExcludedAppLooku
                                     "them \u2014 so anyone with these files can read the words from your screen."),
                                  QStringLiteral("text.magnifyingglass"), Palette::warning),
                         new RowDivider,
-                        new Note(tr("No screenshot is kept while a password field has the focus: Quillory asks the app "
-                                    "in front over the desktop's accessibility bus, whose support it keeps on while "
-                                    "recording (turning it on again if something turns it off), and skips the screen "
-                                    "when the app does not answer in time or a password prompt holds the keyboard."),
+                        new Note(tr("No screenshot is kept while a password field has the focus: Quillory follows "
+                                    "the focus over the desktop's accessibility bus as a screen reader does, into web "
+                                    "pages and sandboxed apps, and keeps the bus's support on while recording "
+                                    "(turning it on again if something turns it off). When it cannot tell, it skips "
+                                    "the screen: an app that does not answer in time, a password prompt that holds "
+                                    "the keyboard, an app that is not on the bus."),
                                  QStringLiteral("lock.circle"), Palette::secondary),
                         new RowDivider,
-                        new Note(tr("Chromium browsers tell only when started with --force-renderer-accessibility, Qt "
-                                    "6 apps only when started after recording began, Qt 5 apps only on X11 desktops "
-                                    "that publish the accessibility bus, a Firefox that was open before only once the "
-                                    "focus moves, and a GTK 4 field that hides its characters only once something is "
-                                    "typed. An app with thousands of controls tells only once its focus moves while "
-                                    "recording; until then its screen is skipped."),
+                        new Note(tr("Apps open before recording began may not be on the bus yet: Firefox and "
+                                    "Chromium started with %1 join once you type in them, Qt 6 apps and other "
+                                    "Chromium browsers once you reopen them; until then they are skipped. Qt 5 apps "
+                                    "are always skipped on Wayland and on X11 desktops that do not publish the bus. "
+                                    "An app with thousands of controls is skipped until its focus moves.")
+                                     .arg(unbroken(chromiumFlag())),
+                                 QStringLiteral("hourglass"), Palette::secondary),
+                        new RowDivider,
+                        new Note(tr("Screenshots are kept while a password field has the focus in Chromium browsers "
+                                    "started without %1, and in a GTK 4 field that hides its characters while it is "
+                                    "still empty. Start Chromium with %1, or exclude it above.")
+                                     .arg(unbroken(chromiumFlag())),
                                  QStringLiteral("exclamationmark.triangle"), Palette::warning)}));
 
     connect(choose_, &QPushButton::clicked, this, [this] { ExcludeApplication::pick(this, this->model()); });
@@ -59,9 +80,9 @@ PrivacySection::PrivacySection(AppModel& model, std::shared_ptr<ExcludedAppLooku
 }
 
 QString PrivacySection::refusedNote(const QStringList& browsers) {
-    return tr("%1 declined. Turn on the desktop's accessibility support, or start Chromium browsers with "
-              "--force-renderer-accessibility, then reopen Quillory.")
-        .arg(Formats::list(browsers));
+    return tr("%1 declined. Turn on the desktop's accessibility support, or start Chromium browsers with %2, then "
+              "reopen Quillory.")
+        .arg(Formats::list(browsers), unbroken(chromiumFlag()));
 }
 
 void PrivacySection::refresh() {
