@@ -64,6 +64,28 @@ TEST_F(WindowSnapshotTest, AFullLibraryWithASearchAndATimedPause) {
     }
 }
 
+// Recording while the app in front could tell of its password fields but is not on the
+// accessibility bus: the status line names it and says what to do, at the smallest size.
+TEST_F(WindowSnapshotTest, TheStatusLineSaysHowToBringAnAppOntoTheAccessibilityBus) {
+    testing::ModelFixture fixture;
+    testing::plantScreenshots(fixture, 40, 400);
+    ScreenWindow front;
+    front.app = {"org.example.Editor", "Text Editor", 4242, false};
+    front.frame = {0, 0, 1200, 800};
+    front.title = "notes.txt";
+    fixture.screen->setFront(front);
+    fixture.passwordFields->absent.insert(4242);
+    AppModel& model = fixture.start();
+    WorkspaceView view(model);
+    view.resize(WorkspaceView::smallestSize);
+    view.show();
+    fixture.settle();
+    model.toggleRecording();
+    fixture.settle();
+    ASSERT_TRUE(model.status().startsWith(QStringLiteral("Skipped Text Editor: "))) << model.status().toStdString();
+    testing::snapshot(&view, QStringLiteral("window_app_not_on_the_bus_1000"), 1);
+}
+
 // A desktop where nothing tells whether the screen is locked.
 class UntoldLock final : public SessionState {
 public:
