@@ -121,6 +121,22 @@ TEST_F(PasswordFields, AFocusedPasswordFieldIsSeenAndAPlainOneIsNot) {
     }
 }
 
+// A WebKitGTK page is plugged into its window from WebKit's own process, which the window's
+// objects do not lead to: only the page's focus events tell where its focus is. Before any was
+// heard, a window where nothing else has the focus cannot be told either way.
+TEST_F(PasswordFields, APageFocusedBeforeAnyoneListenedIsNeverSaidToHaveNoPasswordField) {
+    FieldWindow window(FieldWindow::Toolkit::webkit);
+    ASSERT_TRUE(window.ready());
+    ASSERT_TRUE(window.focus("password"));
+    QObject timerContext;
+    AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
+    for (int question = 0; question < 3; ++question) EXPECT_EQ(ask(fields, window.pid()), PasswordFocus::unknown);
+    ASSERT_TRUE(window.focus("plain"));
+    EXPECT_TRUE(spinUntil([&] { return ask(fields, window.pid()) == PasswordFocus::elsewhere; }));
+    ASSERT_TRUE(window.focus("password"));
+    EXPECT_TRUE(spinUntil([&] { return ask(fields, window.pid()) == PasswordFocus::password; }));
+}
+
 // A Qt window larger than the walk's bounds (more objects, or more children of one parent, than
 // it reads). A focus taken before anyone listened for focus events is found only by a walk:
 // where the walk stops, the answer is unknown, never that there is no password field. Once the

@@ -20,11 +20,12 @@ constexpr std::size_t maximumChildren = 256;
 // From a focused object up to its window: more steps than any real tree has.
 constexpr int maximumAncestors = 64;
 
-// A Collection match rule, "(aiia{ss}iaiiasib)": objects in all of `states`, of any of
-// `roles`, with any attributes and interfaces.
+// A Collection match rule, "(aiia{ss}iaiiasib)": objects in all of `states`, whose role
+// matches `roles` as `roleMatch` says, with any attributes and interfaces.
 struct MatchRule {
     QList<qint32> states;
     QList<qint32> roles;
+    AtspiCollectionMatchType roleMatch;
 };
 
 QList<qint32> bits(std::size_t words, std::initializer_list<int> set) {
@@ -44,7 +45,7 @@ namespace {
 QDBusArgument& operator<<(QDBusArgument& argument, const MatchRule& rule) {
     argument.beginStructure();
     argument << rule.states << qint32(ATSPI_Collection_MATCH_ALL) << QMap<QString, QString>()
-             << qint32(ATSPI_Collection_MATCH_ALL) << rule.roles << qint32(ATSPI_Collection_MATCH_ANY) << QStringList()
+             << qint32(ATSPI_Collection_MATCH_ALL) << rule.roles << qint32(rule.roleMatch) << QStringList()
              << qint32(ATSPI_Collection_MATCH_ALL) << false;
     argument.endStructure();
     return argument;
@@ -52,20 +53,17 @@ QDBusArgument& operator<<(QDBusArgument& argument, const MatchRule& rule) {
 
 const QDBusArgument& operator>>(const QDBusArgument& argument, MatchRule&) { return argument; }
 
+// The first focused object of one of `roles`, or of any role when there are none.
 QVariantList firstMatch(std::initializer_list<int> roles) {
     static const bool registered = [] {
         qDBusRegisterMetaType<MatchRule>();
         return true;
     }();
     (void)registered;
-    const MatchRule rule{bits(2, {ATSPI_STATE_FOCUSED}), bits(4, roles)};
+    const MatchRule rule{bits(2, {ATSPI_STATE_FOCUSED}), bits(4, roles),
+                         roles.size() == 0 ? ATSPI_Collection_MATCH_ALL : ATSPI_Collection_MATCH_ANY};
     return {QVariant::fromValue(rule), quint32(ATSPI_Collection_SORT_ORDER_CANONICAL), qint32(1), true};
 }
-
-// Containers that take the focus only to hand it to what they hold: a web view whose page
-// another process shows (WebKitGTK's, which lists none of it as its children).
-const std::initializer_list<int> containerRoles = {ATSPI_ROLE_FILLER, ATSPI_ROLE_PANEL, ATSPI_ROLE_EMBEDDED,
-                                                   ATSPI_ROLE_UNKNOWN, ATSPI_ROLE_REDUNDANT_OBJECT};
 
 }  // namespace
 
@@ -194,7 +192,7 @@ void FocusWalk::searchItself(const Node& application, const std::vector<Node>& w
          [this, application, windows, then](const QDBusMessage& reply) {
              if (const auto matches = referencesIn(reply)) {
                  if (!nodesIn(*matches, application.service, 1).empty()) return then(Told::password);
-                 return readFocusedContainer(application, then);
+                 return readFocusedObject(application, then);
              }
              if (timedOut(reply)) return then(Told::unknown);
              // No Collection here (Qt, GTK 4): look for the focus.
@@ -202,39 +200,25 @@ void FocusWalk::searchItself(const Node& application, const std::vector<Node>& w
          });
 }
 
-void FocusWalk::readFocusedContainer(const Node& application, ToldThen then) {
-    call(application, ATSPI_DBUS_INTERFACE_COLLECTION, "GetMatches", firstMatch(containerRoles),
+// Where no object of the application says it has the focus, the focus may be in content of
+// another process plugged into it (a WebKitGTK page): its own search cannot see there.
+void FocusWalk::readFocusedObject(const Node& application, ToldThen then) {
+    call(application, ATSPI_DBUS_INTERFACE_COLLECTION, "GetMatches", firstMatch({}),
          [this, application, then](const QDBusMessage& reply) {
              const auto matches = referencesIn(reply);
              if (!matches) return then(timedOut(reply) ? Told::unknown : Told::elsewhere);
-             const std::vector<Node> containers = nodesIn(*matches, application.service, 1);
-             if (containers.empty()) return then(Told::elsewhere);
-             call(containers.front(), ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildren", {},
-                  [this, application, then](const QDBusMessage& children) {
-                      const auto references = referencesIn(children);
-                      if (!references) return then(timedOut(children) ? Told::unknown : Told::elsewhere);
-                      const std::vector<Node> inside = nodesIn(*references, application.service, maximumChildren);
-                      if (inside.empty()) return readEmbedded({}, then);
-                      std::vector<QString> services;
-                      for (const Node& node : inside) {
-                          if (node.service != application.service) services.push_back(node.service);
-                      }
-                      // What it holds is this application's own, which its search has seen.
-                      if (services.empty()) return then(Told::elsewhere);
-                      readEmbedded(services, then);
-                  });
+             if (!nodesIn(*matches, application.service, 1).empty()) return then(Told::elsewhere);
+             readEmbedded(then);
          });
 }
 
-void FocusWalk::readEmbedded(std::vector<QString> services, ToldThen then) {
-    if (!services.empty()) return readEmbeddedServices(services, then);
+void FocusWalk::readEmbedded(ToldThen then) {
     listUnlistedConnections([this, then](const Connections& connections) {
         std::vector<QString> family;
         for (const auto& [service, pid] : connections) {
             if (descendsFrom(static_cast<std::int32_t>(pid), terms().pid)) family.push_back(service);
         }
-        // No process of its own shows content on the bus: what the container holds is nothing
-        // anyone could see.
+        // No process of its own shows content on the bus: nothing has the focus.
         if (family.empty()) return then(Told::elsewhere);
         readEmbeddedServices(family, then);
     });

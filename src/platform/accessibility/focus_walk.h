@@ -33,8 +33,9 @@ struct FocusRequest {
 //   named by its last focus event is read, when that still has the focus and is a password or
 //   text field; else its objects are walked level by level, from its windows down, to the
 //   password or text field that has the focus. An application without windows tells nothing.
-//   A focused container that shows nothing inside it holds content of another process (a web
-//   view's page): what that process's focus events name tells.
+//   One that searches itself and finds no object at all with the focus may have handed it to
+//   content of another process (a web view's page, which is not among its objects): what that
+//   process's focus events last named tells, and nothing named is `unknown`.
 // A text field whose characters are hidden counts as a password field. A part that could not
 // see all it had to (a call timed out, or a walk stopped at its bounds of objects, children or
 // depth) has not found the focus either: its answer is `unknown`, never `elsewhere`.
@@ -71,10 +72,9 @@ private:
 
     void search(const Node& application, ToldThen then);
     void searchItself(const Node& application, const std::vector<Node>& windows, ToldThen then);
-    void readFocusedContainer(const Node& application, ToldThen then);
-    // Content of other processes plugged into a focused container: the services its children
-    // name, or else every connection of the process's own children.
-    void readEmbedded(std::vector<QString> services, ToldThen then);
+    void readFocusedObject(const Node& application, ToldThen then);
+    // Content of the process's own children plugged into its windows, as each shows it on the bus.
+    void readEmbedded(ToldThen then);
     void readEmbeddedServices(const std::vector<QString>& services, ToldThen then);
     void readHinted(const Node& application, const std::vector<Node>& windows, ToldThen then);
 
