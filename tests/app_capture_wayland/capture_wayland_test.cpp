@@ -179,11 +179,13 @@ protected:
     void neverKeptThenTheTerminal(AppModel& model, const std::string& appId) {
         for (int capture = 0; capture < 3; ++capture) {
             const auto front = probe_->frontWindow();
-            ASSERT_TRUE(front && front->app.isAnyOf({appId})) << "the application is not in front: " << (front ? front->app.id : std::string());
+            ASSERT_TRUE(front && front->app.isAnyOf({appId}))
+                << "the application is not in front: " << (front ? front->app.id : std::string());
             captureOnce();
             EXPECT_TRUE(model.status() == AppModel::secureInputSkipped() ||
                         model.status() == "Skipped: Quillory could not tell whether a password field has the focus" ||
-                        model.status().endsWith(": it cannot be asked about password fields until it joins the accessibility bus (reopen it if this lasts)"))
+                        model.status().endsWith(": it cannot be asked about password fields until it joins the accessibility "
+                                                "bus (reopen it if this lasts)"))
                 << model.status().toStdString();
         }
         EXPECT_TRUE(rows().empty()) << "a screenshot of the focused password field was kept";
@@ -331,11 +333,16 @@ TEST_F(CaptureOnWayland, PasswordFieldOfChromiumOpenedBeforeRecordingIsNeverKept
     neverKeptThenTheTerminal(model, "chromium-browser");
 }
 
-TEST_F(CaptureOnWayland, PasswordFieldOfQt6OpenedBeforeRecordingIsNeverKept) {
+// The tests' Qt sign-in window on Qt's Wayland plugin, left to join the bus as Qt does.
+FieldWindow::Options qtOnWayland() {
     FieldWindow::Options options;
     options.alwaysOn = false;
     options.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    FieldWindow window(FieldWindow::Toolkit::qt, options);
+    return options;
+}
+
+TEST_F(CaptureOnWayland, PasswordFieldOfQt6OpenedBeforeRecordingIsNeverKept) {
+    FieldWindow window(FieldWindow::Toolkit::qt, qtOnWayland());
     ASSERT_TRUE(window.ready());
     ASSERT_TRUE(window.focus(QStringLiteral("password")));
     askTheApplications();
@@ -349,9 +356,7 @@ TEST_F(CaptureOnWayland, PasswordFieldOfQt6OpenedBeforeRecordingIsNeverKept) {
 TEST_F(CaptureOnWayland, WithNoAccessibilityBusATerminalIsRecordedAndAnApplicationThatCouldTellIsNot) {
     const QByteArray before = qgetenv("AT_SPI_BUS_ADDRESS");
     qputenv("AT_SPI_BUS_ADDRESS", QByteArray("unix:path=") + (fixture_.folder.path() / "no-bus").c_str());
-    FieldWindow::Options options;
-    options.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    FieldWindow window(FieldWindow::Toolkit::qt, options);
+    FieldWindow window(FieldWindow::Toolkit::qt, qtOnWayland());
     ASSERT_TRUE(window.ready());
     ASSERT_TRUE(window.focus(QStringLiteral("plain")));
     askTheApplications();

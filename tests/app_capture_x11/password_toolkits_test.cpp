@@ -407,7 +407,8 @@ TEST_P(PasswordToolkits, AFocusedPasswordFieldIsNeverCapturedWhileRecording) {
         ASSERT_TRUE(captureOnce()) << model.status().toStdString();
         EXPECT_TRUE(model.status() == AppModel::secureInputSkipped() ||
                     model.status() == "Skipped: Quillory could not tell whether a password field has the focus" ||
-                    model.status().endsWith(": it cannot be asked about password fields until it joins the accessibility bus (reopen it if this lasts)"))
+                    model.status().endsWith(": it cannot be asked about password fields until it joins the accessibility "
+                                            "bus (reopen it if this lasts)"))
             << model.status().toStdString();
     }
     EXPECT_EQ(kept().size(), before) << "a screenshot of the focused password field was kept";

@@ -68,7 +68,8 @@ TEST(CaptureGuards, EachGuardSkipsOrStopsWithItsOwnWords) {
          QStringLiteral("Skipped: Quillory could not tell whether a password field has the focus"), true, std::nullopt, 1},
         {"the front application could tell of its password fields but is not on the accessibility bus",
          [](CaptureFixture& c) { c.fixture.passwordFields->absent.insert(4242); },
-         QStringLiteral("Skipped Editor: it cannot be asked about password fields until it joins the accessibility bus (reopen it if this lasts)"),
+         QStringLiteral("Skipped Editor: it cannot be asked about password fields until it joins the accessibility bus "
+                        "(reopen it if this lasts)"),
          true, std::nullopt, 1},
         {"a menu of an excluded application is on screen",
          [](CaptureFixture& c) { c.fixture.screen->addWindow(windowOf(keepass, WindowKind::menu, {1500, 900, 200, 300})); },

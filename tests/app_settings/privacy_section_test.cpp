@@ -188,7 +188,9 @@ TEST_F(PrivacySectionTest, TheAddressSwitchIsBoundAndFixedInDemoMode) {
 }
 
 // The option as the notes show it: whole, with word joiners after its hyphens.
-QString shownFlag() { return QStringLiteral("--force-renderer-accessibility").replace(QLatin1Char('-'), QStringLiteral("-\u2060")); }
+QString shownFlag() {
+    return QStringLiteral("--force-renderer-accessibility").replace(QLatin1Char('-'), QStringLiteral("-\u2060"));
+}
 
 TEST(RefusedNote, NamesTheBrowsersAsTheLocaleListsThem) {
     const QString end = QStringLiteral(" declined. Turn on the desktop's accessibility support, or start Chromium "

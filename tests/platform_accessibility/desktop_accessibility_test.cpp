@@ -385,6 +385,18 @@ private:
     pid_t launcher_ = 0;
 };
 
+// A recording's switch over `session`'s bus, with the support on because of it (when the
+// launcher answered in time).
+std::unique_ptr<StatusAccessibility> turnedOnOver(const EndingSessionBus& session, const MarkerFolder& folder) {
+    // Its launcher starts as the desktop's setting is, which the last one left on.
+    setSupport(false, session.bus());
+    auto support = std::make_unique<StatusAccessibility>(session.bus(), folder.marker());
+    support->turnOn();
+    spinUntil([&] { return supportIsOn(session.bus()) == true; });
+    settle(session.bus());
+    return support;
+}
+
 TEST_F(DesktopAccessibilitySupport, AGiveBackThatDoesNotReachTheLauncherKeepsTheMarkerForTheNextStart) {
     struct Case {
         const char* name;
@@ -404,12 +416,8 @@ TEST_F(DesktopAccessibilitySupport, AGiveBackThatDoesNotReachTheLauncherKeepsThe
         MarkerFolder folder;
         EndingSessionBus session;
         ASSERT_TRUE(session.ready());
-        // Its launcher starts as the desktop's setting is, which the last one left on.
-        setSupport(false, session.bus());
-        auto support = std::make_unique<StatusAccessibility>(session.bus(), folder.marker());
-        support->turnOn();
-        ASSERT_TRUE(spinUntil([&] { return supportIsOn(session.bus()) == true; }));
-        settle(session.bus());
+        auto support = turnedOnOver(session, folder);
+        ASSERT_EQ(supportIsOn(session.bus()), true);
         ASSERT_TRUE(folder.marked());
 
         if (test.sentBeforeTheBusGoes) {
@@ -435,11 +443,8 @@ TEST_F(DesktopAccessibilitySupport, AGiveBackThatFailedIsNotOwedOnceAScreenReade
     MarkerFolder folder;
     EndingSessionBus session;
     ASSERT_TRUE(session.ready());
-    setSupport(false, session.bus());
-    auto support = std::make_unique<StatusAccessibility>(session.bus(), folder.marker());
-    support->turnOn();
-    ASSERT_TRUE(spinUntil([&] { return supportIsOn(session.bus()) == true; }));
-    settle(session.bus());
+    auto support = turnedOnOver(session, folder);
+    ASSERT_EQ(supportIsOn(session.bus()), true);
 
     ASSERT_TRUE(session.holdLauncher());
     support->giveBack();

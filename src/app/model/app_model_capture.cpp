@@ -295,7 +295,8 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
     // Nor can one whose toolkit could answer but is not on the accessibility bus: most join it
     // only when the desktop's support is on as they start.
     if (passwordFocus == PasswordFocus::absent) {
-        setStatus(tr("Skipped %1: it cannot be asked about password fields until it joins the accessibility bus (reopen it if this lasts)")
+        setStatus(tr("Skipped %1: it cannot be asked about password fields until it joins the accessibility bus "
+                     "(reopen it if this lasts)")
                       .arg(QString::fromStdString(nameOf(app))));
         co_return;
     }

@@ -161,7 +161,8 @@ void FocusWalk::readLatest() {
 // whose parent is an application. None when a call timed out.
 void FocusWalk::readActiveWindow(const Node& node, int depth, std::function<void(std::optional<bool>)> then) {
     if (depth == maximumAncestors) return then(false);
-    call(node, "org.freedesktop.DBus.Properties", "Get", {QStringLiteral(ATSPI_DBUS_INTERFACE_ACCESSIBLE), QStringLiteral("Parent")},
+    const QVariantList parentProperty = {QStringLiteral(ATSPI_DBUS_INTERFACE_ACCESSIBLE), QStringLiteral("Parent")};
+    call(node, "org.freedesktop.DBus.Properties", "Get", parentProperty,
          [this, node, depth, then](const QDBusMessage& reply) {
              const auto parent = referenceIn(reply);
              if (!parent) return timedOut(reply) ? then(std::nullopt) : then(false);
