@@ -284,7 +284,7 @@ protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under scripts/with-xvfb)";
         ASSERT_EQ(desktopSupportIsOn(), false) << "needs an accessibility bus whose support starts off";
-        if (GetParam().supportFoundOn) ASSERT_TRUE(setDesktopSupport(true));
+        if (GetParam().supportFoundOn) { ASSERT_TRUE(setDesktopSupport(true)); }
     }
 };
 

@@ -81,7 +81,9 @@ TEST(SessionBusLoss, LosingItWhileRecordingEndsTheProgramWithAFailureAndKeepsThe
     const std::filesystem::path library = home.path("data") / "Quillory";
     QElapsedTimer waited;
     waited.start();
-    while (HistoryStore::picturesIn(library / "Images") == 0 && waited.elapsed() < Program::patience &&
+    // The first screenshot is read before it is saved, which a sanitizer build on a busy machine
+    // can hold past the usual patience.
+    while (HistoryStore::picturesIn(library / "Images") == 0 && waited.elapsed() < 3 * Program::patience &&
            quillory.isRunning())
         usleep(50'000);
     ASSERT_GT(HistoryStore::picturesIn(library / "Images"), 0u) << "the program records";

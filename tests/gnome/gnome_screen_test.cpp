@@ -348,7 +348,7 @@ bool turnMonitor(int transform) {
 class TurnedMonitor : public GnomeScreenTest, public ::testing::WithParamInterface<int> {
 protected:
     void TearDown() override {
-        if (!IsSkipped()) EXPECT_TRUE(turnMonitor(0));
+        if (!IsSkipped()) { EXPECT_TRUE(turnMonitor(0)); }
     }
 };
 

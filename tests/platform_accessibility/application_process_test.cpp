@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -69,8 +71,14 @@ TEST(ApplicationProcess, ARealProcessIsReadAndOneThatIsGoneIsNot) {
     qt.kill();
     qt.waitForFinished();
 
-    // This test links Qt's D-Bus module but not its GUI.
-    EXPECT_EQ(busBridgeOf(static_cast<std::int32_t>(::getpid())), BusBridge::none);
+    // This test maps Qt's D-Bus module, and its GUI only where the linker keeps every library it
+    // was given (sanitizer builds): D-Bus alone is no bridge.
+    const bool mapsQtGui = [] {
+        std::ifstream maps("/proc/self/maps");
+        const std::string text{std::istreambuf_iterator<char>(maps), {}};
+        return text.find("/libQt6Gui.so") != std::string::npos;
+    }();
+    EXPECT_EQ(busBridgeOf(static_cast<std::int32_t>(::getpid())), mapsQtGui ? BusBridge::loaded : BusBridge::none);
     QProcess plain;
     plain.start(QStringLiteral("sleep"), {QStringLiteral("30")});
     ASSERT_TRUE(plain.waitForStarted());

@@ -88,13 +88,13 @@ TEST_F(PasswordFields, AFocusedPasswordFieldIsSeenAndAPlainOneIsNot) {
     };
     const auto sandboxNumber = [](std::int32_t pid) { return numberInItsNamespace(pid); };
     const std::vector<Case> toolkits = {
-        {"Qt", FieldWindow::Toolkit::qt},
-        {"GTK 3", FieldWindow::Toolkit::gtk},
-        {"GTK 4", FieldWindow::Toolkit::gtk4},
+        {"Qt", FieldWindow::Toolkit::qt, {}},
+        {"GTK 3", FieldWindow::Toolkit::gtk, {}},
+        {"GTK 4", FieldWindow::Toolkit::gtk4, {}},
         {"GTK 4, an entry whose characters are hidden", FieldWindow::Toolkit::gtk4, {.arguments = {"--hidden-entry"}}},
         {"Qt with GTK's theme", FieldWindow::Toolkit::qt,
          {.environment = environmentWith(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("gtk3"))}},
-        {"a page in a WebKitGTK view", FieldWindow::Toolkit::webkit},
+        {"a page in a WebKitGTK view", FieldWindow::Toolkit::webkit, {}},
         {"GTK 3 in a PID namespace of its own", FieldWindow::Toolkit::gtk, {.sandboxed = true}},
         {"GTK 3 in a PID namespace of its own, asked by its number there", FieldWindow::Toolkit::gtk, {.sandboxed = true},
          sandboxNumber},

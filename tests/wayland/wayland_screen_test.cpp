@@ -406,7 +406,7 @@ TEST_F(WaylandScreenTest, APictureTakenWhileSwayLaysOutAnewKeepsOurWindowOut) {
         swaymsg(i % 2 == 0 ? "layout tabbed" : "layout splith");
         const ScreenDisplay display = mine->displays().at(0);
         const Screenshot shot = mine->screenshot(display);
-        if (kept(shot, display)) EXPECT_FALSE(anyPixelOf(shot.image, magenta));
+        if (kept(shot, display)) { EXPECT_FALSE(anyPixelOf(shot.image, magenta)); }
     }
     EXPECT_TRUE(eventually([&] {
         const ScreenDisplay display = mine->displays().at(0);
