@@ -129,12 +129,32 @@ public:
 
     // --- Damage ---
 
-    // SQLite's quick check of the database: the names of the tables and indexes it finds
-    // damaged, in the order it reports them (an index SQLite made itself by its table's name,
-    // "sqlite_schema" when not even the list of tables can be read, "history.sqlite" for damage
-    // it names no table for); empty when it finds none. Once it finds damage the store writes nothing more into the database, not even
-    // the checkpoint of closing: what is left stays as it was for the owner to copy.
+    // SQLite's quick check of the whole database: the tables and indexes it finds damaged, in
+    // the order it reports them. An index SQLite made itself counts as its table, the
+    // full-text index's own tables as "memory_search"; "sqlite_schema" when not even the list
+    // of tables can be read, "header" when the file's header is no database's, and
+    // "history.sqlite" for damage that lies in no table (a free page, the list of free
+    // pages). Empty when it finds none. With the full-text index too damaged to be opened,
+    // SQLite's check cannot start: every table is then checked on its own. The check reads the
+    // whole database, once: once it finds damage, the finding is kept. Damage found so far
+    // (damageFound()) is always among the parts.
     std::vector<std::string> damagedParts();
+    // The damage known without reading the whole database: what the check of the full-text
+    // index found when the library opened (its tables page by page, then the index read once),
+    // what a search met, what damagedParts() found. Once there is any, the store writes
+    // nothing more into the database, not even the checkpoint of closing: what is left stays
+    // as it was for the owner to copy. And once the full-text index is among it, every search
+    // by words fails with damageMessage(): a damaged index never yields matches.
+    std::vector<std::string> damageFound();
+    // The owner's sentence for the parts damagedParts() finds: "The history database is
+    // damaged (the search index)."
+    std::string damageMessage();
+    // The owner's words for a part damagedParts() names: "the search index", "a part of the
+    // history" for damage in no table.
+    static std::string partName(std::string_view part);
+    // The sentence for damaged parts, each told once, in order.
+    static std::string damageMessage(const std::vector<std::string>& parts);
+
     // The screenshot files in a picture folder, temporary copies of interrupted writes left
     // out, counted up to `upTo`; 0 when the folder cannot be listed.
     static std::size_t picturesIn(const std::filesystem::path& images,
@@ -223,8 +243,20 @@ private:
     std::optional<std::filesystem::path> databaseFile() const;
     // The quick check behind damagedParts().
     std::vector<std::string> checkedParts();
-    // Throws before anything is touched once the check found the database damaged.
+    // The full-text index's tables read page by page, then the index opened and searched once:
+    // {"memory_search"} when any of it fails, else empty. What a search meets first, at a part
+    // of the whole check's cost.
+    std::vector<std::string> checkedIndex();
+    // Keeps damage found and stops every write from here on.
+    void noteDamage(const std::vector<std::string>& parts);
+    // Throws before anything is touched once damage is known.
     void refuseWritingIfDamaged() const;
+    // Throws damageMessage() once the full-text index is known to be damaged.
+    void refuseSearchingIfDamaged() const;
+    // Runs a search by words: refused over a damaged index, and a search that meets damage
+    // checks the index, so that the damage is known from then on.
+    template <typename Search>
+    auto searching(Search search) -> decltype(search());
 
     // Prepares the whole text as one statement; throws StoreError with SQLite's message.
     Statement statement(std::string_view sql);
@@ -266,8 +298,11 @@ private:
     UniqueFd rootFolder_;
     sqlite3* db_ = nullptr;
     bool purgesDeletedTerms_ = false;
-    // The check found damage: nothing more is written, not a row nor a picture file.
-    bool damaged_ = false;
+    // The damage found so far (see damageFound()); while there is any, nothing more is
+    // written, not a row nor a picture file.
+    std::vector<std::string> damage_;
+    // The whole database has been checked and found damaged: damage_ holds all it found.
+    bool checked_ = false;
     int schemaVersion_ = 0;
     std::optional<ImageVault> vault_;
     std::mutex mutex_;
