@@ -26,17 +26,17 @@ namespace {
 const std::string keyService = "local.brenok.desktop.images";
 const std::string keyAccount = "library";
 
-// What the owner reads for the tables and indexes the database check names; none for a name
-// that has no words of the owner's (the database as a whole, which the message names anyway).
-std::optional<QString> partName(const std::string& name) {
+// What the owner reads for the parts the database check names (HistoryStore::damagedParts).
+QString partName(const std::string& name) {
     if (name == "memories") return AppModel::tr("the list of screenshots");
     if (name == "memories_time") return AppModel::tr("the time index");
     if (name == "memories_app") return AppModel::tr("the application index");
     if (name == "memory_slots") return AppModel::tr("the totals");
-    if (name.starts_with("memory_search")) return AppModel::tr("the search index");
+    if (name == "memory_search") return AppModel::tr("the search index");
     if (name == "embeddings") return AppModel::tr("the search by meaning");
-    if (name == "sqlite_schema") return AppModel::tr("the database header");
-    return std::nullopt;
+    if (name == "sqlite_schema") return AppModel::tr("the database's table of contents");
+    if (name == "header") return AppModel::tr("the database header");
+    return AppModel::tr("a part of the history");
 }
 
 QString picturesOnDiskText(std::size_t pictures, const std::filesystem::path& images) {
@@ -111,6 +111,8 @@ QCoro::Task<> AppModel::openLibrary() {
         std::optional<QString> keyFailure;
         std::optional<QString> storeFailure;
         bool damaged = false;
+        // What opening found damaged in a library it opened.
+        std::vector<std::string> damage;
         std::size_t pictures = 0;
         // Pictures sealed under a key the keyring no longer held when a new one was made.
         std::size_t sealedWithLostKey = 0;
@@ -136,14 +138,16 @@ QCoro::Task<> AppModel::openLibrary() {
                 }
             }
             result.store = std::make_shared<HistoryStore>(root, result.vault);
+            result.damage = result.store->damageFound();
         } catch (const StoreError& error) {
             result.storeFailure = described(error);
             result.damaged = error.isDamage();
         } catch (const std::exception& error) {
             result.storeFailure = described(error);
         }
-        // Only a failure counts them all; otherwise whether there is one is enough.
-        result.pictures = HistoryStore::picturesIn(root / "Images", result.storeFailure ? SIZE_MAX : 1);
+        // Only a failure or damage counts them all; otherwise whether there is one is enough.
+        const bool trouble = result.storeFailure || !result.damage.empty();
+        result.pictures = HistoryStore::picturesIn(root / "Images", trouble ? SIZE_MAX : 1);
         return result;
     };
     const Opened opened = co_await storeWorker_.run(job);
@@ -159,7 +163,13 @@ QCoro::Task<> AppModel::openLibrary() {
     store_ = opened.store;
     libraryState_ = store_ ? LibraryState::open : LibraryState::unavailable;
     picturesOnDisk_ = opened.pictures > 0;
-    libraryDamaged_ = opened.damaged;
+    libraryDamaged_ = opened.damaged || !opened.damage.empty();
+    if (!opened.damage.empty()) {
+        // Told before anything meets it: recording does not start, and a search says why.
+        whyHistoryIsUnavailable_ = damageText(opened.damage, opened.pictures, libraryRoot_ / "Images");
+        offersLibraryFolder_ = true;
+        setErrorMessage(whyHistoryIsUnavailable_);
+    }
     if (opened.storeFailure) {
         QString reason = *opened.storeFailure;
         if (opened.damaged && opened.pictures > 0) reason += QStringLiteral(" ") + picturesOnDiskText(opened.pictures, libraryRoot_ / "Images");
@@ -305,9 +315,10 @@ bool AppModel::storeFailed(const std::exception& error, const QString& prefix) {
     // Writing on into a damaged file could only lose more of it.
     libraryDamaged_ = true;
     offersLibraryFolder_ = true;
-    whyHistoryIsUnavailable_ = described(error);
+    // SQLite's words name nothing the owner knows; the examination names the parts.
+    whyHistoryIsUnavailable_ = damageText({}, std::nullopt, {});
     if (isRecording_) stop();
-    setErrorMessage(described(error));
+    setErrorMessage(whyHistoryIsUnavailable_);
     // Recording can no longer start: every control learns it, also when the error shown was
     // this one already.
     announceChange();
@@ -333,18 +344,35 @@ QCoro::Task<> AppModel::examineDamage() {
         return found;
     };
     const Found found = co_await storeWorker_.run(job);
-    QString message = tr("The history database is damaged");
-    QStringList parts;
-    for (const auto& part : found.parts) {
-        if (const std::optional<QString> name = partName(part)) parts << *name;
-    }
-    parts.removeDuplicates();
-    if (!parts.isEmpty()) message += QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QStringLiteral(")");
-    message += QStringLiteral(". ") + tr("Recording is stopped so that nothing more is written into it.") +
-               QStringLiteral(" ") + picturesOnDiskText(found.pictures, store->images());
-    whyHistoryIsUnavailable_ = message;
-    setErrorMessage(message);
+    whyHistoryIsUnavailable_ = damageText(found.parts, found.pictures, store->images());
+    setErrorMessage(whyHistoryIsUnavailable_);
     announceChange();
+}
+
+QString AppModel::damageText(const std::vector<std::string>& parts, std::optional<std::size_t> pictures,
+                             const std::filesystem::path& images) {
+    QString message = tr("The history database is damaged");
+    QStringList names;
+    for (const auto& part : parts) names << partName(part);
+    names.removeDuplicates();
+    if (!names.isEmpty()) message += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(")");
+    message += QStringLiteral(". ") + tr("Recording is stopped so that nothing more is written into it.");
+    if (pictures) message += QStringLiteral(" ") + picturesOnDiskText(*pictures, images);
+    return message;
+}
+
+AppModel::Failure AppModel::toldFailure(const std::exception_ptr& failure, const QString& prefix) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return Failure{storeFailed(error, prefix), described(error)};
+    }
+}
+
+std::optional<QString> AppModel::told(const std::optional<Failure>& failure) const {
+    if (!failure) return std::nullopt;
+    if (failure->damage && whyHistoryIsUnavailable_) return whyHistoryIsUnavailable_;
+    return failure->description;
 }
 
 void AppModel::setErrorMessage(const std::optional<QString>& message) {
