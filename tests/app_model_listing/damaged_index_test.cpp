@@ -16,10 +16,12 @@ namespace {
 
 using testing::ModelFixture;
 
-// Six screenshots, each reading "make test", with the index's four tables overwritten.
-AppModel& startOverDamagedIndex(ModelFixture& fixture) {
+// Six screenshots, each reading "make test", with the index's tables overwritten (all four
+// unless named).
+AppModel& startOverDamagedIndex(ModelFixture& fixture,
+                                const std::vector<std::string>& tables = testing::searchIndexTables()) {
     testing::fill(fixture.library(), 6);
-    testing::damageSearchIndex(fixture.library());
+    testing::damageSearchIndex(fixture.library(), tables);
     AppModel& model = fixture.start();
     model.setDay(std::nullopt);
     model.workspaceAppeared();
@@ -33,20 +35,24 @@ QString damageSentence(const ModelFixture& fixture) {
         .arg(QString::fromStdString((fixture.library() / "Images").string()));
 }
 
-// Told at once, in the owner's words, before any search or capture meets it; the list of
-// screenshots, which needs no index, still shows, and recording cannot start.
+// Told at once, in the owner's words, before any search or capture meets it (a page only
+// searches read included); the list of screenshots, which needs no index, still shows, and
+// recording cannot start.
 TEST(DamagedIndex, IsDamageOfTheHistoryFromTheMomentTheLibraryOpens) {
-    ModelFixture fixture;
-    AppModel& model = startOverDamagedIndex(fixture);
+    for (const auto& tables : {testing::searchIndexTables(), std::vector<std::string>{"memory_search_docsize"}}) {
+        SCOPED_TRACE(tables.size() > 1 ? "every table of the index" : tables.front());
+        ModelFixture fixture;
+        AppModel& model = startOverDamagedIndex(fixture, tables);
 
-    EXPECT_TRUE(model.libraryDamaged());
-    EXPECT_EQ(model.errorMessage(), damageSentence(fixture));
-    EXPECT_EQ(model.whyHistoryIsUnavailable(), damageSentence(fixture));
-    EXPECT_EQ(model.memories().size(), 6u);
-    EXPECT_EQ(model.stats().count, 6);
-    EXPECT_EQ(model.whyRecordingCannotStart(), QStringLiteral("The history database is damaged."));
-    model.toggleRecording();
-    EXPECT_FALSE(model.isRecording());
+        EXPECT_TRUE(model.libraryDamaged());
+        EXPECT_EQ(model.errorMessage(), damageSentence(fixture));
+        EXPECT_EQ(model.whyHistoryIsUnavailable(), damageSentence(fixture));
+        EXPECT_EQ(model.memories().size(), 6u);
+        EXPECT_EQ(model.stats().count, 6);
+        EXPECT_EQ(model.whyRecordingCannotStart(), QStringLiteral("The history database is damaged."));
+        model.toggleRecording();
+        EXPECT_FALSE(model.isRecording());
+    }
 }
 
 // A search of a word on every screenshot, and of one on none, lists nothing and says why; the

@@ -62,15 +62,22 @@ std::unique_ptr<HistoryStore> open(const fs::path& root, bool readingOnly) {
 
 }  // namespace
 
-// Whichever of the index's pages is damaged, opening finds it, a search of any words fails with
-// the owner's sentence (a word in no screenshot included: an empty answer would pass for a
-// result), and what the index is not needed for still reads. Nothing is written into the file.
-TEST(HistoryStoreDamage, ADamagedSearchIndexIsFoundOnOpeningAndNeverYieldsMatches) {
-    const std::vector<std::vector<std::string>> cases = {quillory::testing::searchIndexTables(),
-                                                         {"memory_search_data"},
-                                                         {"memory_search_docsize"},
-                                                         {"memory_search_config"}};
-    for (const auto& tables : cases) {
+// Whichever of the index's pages is damaged, opening finds it (the index's configuration and
+// its first pages) or the first search does (a page only a search reads), before answering: a
+// search of any words fails with the owner's sentence, a word in no screenshot included (an
+// empty answer would pass for a result). What the index is not needed for still reads, and
+// nothing is written into the file.
+TEST(HistoryStoreDamage, ADamagedSearchIndexIsFoundBeforeAnySearchAndNeverYieldsMatches) {
+    struct Case {
+        std::vector<std::string> tables;
+        bool foundOnOpening;
+    };
+    const Case cases[] = {{quillory::testing::searchIndexTables(), true},
+                          {{"memory_search_config"}, true},
+                          {{"memory_search_idx"}, true},
+                          {{"memory_search_data"}, true},
+                          {{"memory_search_docsize"}, false}};
+    for (const auto& [tables, foundOnOpening] : cases) {
         for (const bool readingOnly : {false, true}) {
             SCOPED_TRACE(tables.front() + (tables.size() > 1 ? " and the rest" : ""));
             SCOPED_TRACE(readingOnly ? "read-only" : "read-write");
@@ -80,7 +87,8 @@ TEST(HistoryStoreDamage, ADamagedSearchIndexIsFoundOnOpeningAndNeverYieldsMatche
             const std::string damaged = fileBytes(temp.path() / "history.sqlite");
             {
                 const auto store = open(temp.path(), readingOnly);
-                EXPECT_EQ(store->damageFound(), std::vector<std::string>{"memory_search"});
+                EXPECT_EQ(store->damageFound(),
+                          foundOnOpening ? std::vector<std::string>{"memory_search"} : std::vector<std::string>{});
                 for (const char* query : {"invoice", "zzzz", "blue chair"}) {
                     SCOPED_TRACE(query);
                     const auto none = std::nullopt;
@@ -88,6 +96,7 @@ TEST(HistoryStoreDamage, ADamagedSearchIndexIsFoundOnOpeningAndNeverYieldsMatche
                     EXPECT_EQ(failureOf([&] { store->dayCounts(query, none); }), indexDamage);
                     EXPECT_EQ(failureOf([&] { store->candidates(query, none, none, 60); }), indexDamage);
                 }
+                EXPECT_EQ(store->damageFound(), std::vector<std::string>{"memory_search"});
                 EXPECT_EQ(store->fetch("", std::nullopt, std::nullopt, 20, false).size(), 6u);
                 EXPECT_EQ(store->memories({"m0", "m5"}).size(), 2u);
                 EXPECT_EQ(store->stats().count, 6);
@@ -102,15 +111,23 @@ TEST(HistoryStoreDamage, ADamagedSearchIndexIsFoundOnOpeningAndNeverYieldsMatche
     }
 }
 
-// A library in good order opens with nothing found, and its searches answer.
-TEST(HistoryStoreDamage, ASoundLibraryOpensWithNothingFound) {
+// The page a search reads and opening does not is found by checking the index, before any
+// search; a library in good order has nothing found, and its searches answer.
+TEST(HistoryStoreDamage, CheckingTheIndexFindsWhatOpeningDoesNotRead) {
     TempFolder temp;
     writeSixScreenshots(temp.path());
     for (const bool readingOnly : {false, true}) {
         const auto store = open(temp.path(), readingOnly);
-        EXPECT_EQ(store->damageFound(), std::vector<std::string>{});
+        EXPECT_EQ(store->checkIndex(), std::vector<std::string>{});
         EXPECT_EQ(store->fetch("invoice", std::nullopt, std::nullopt, 20, false).size(), 6u);
         EXPECT_EQ(store->damagedParts(), std::vector<std::string>{});
+    }
+    damageSearchIndex(temp.path(), {"memory_search_docsize"});
+    for (const bool readingOnly : {false, true}) {
+        const auto store = open(temp.path(), readingOnly);
+        ASSERT_EQ(store->damageFound(), std::vector<std::string>{});
+        EXPECT_EQ(store->checkIndex(), std::vector<std::string>{"memory_search"});
+        EXPECT_EQ(store->damageFound(), std::vector<std::string>{"memory_search"});
     }
 }
 

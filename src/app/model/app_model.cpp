@@ -163,13 +163,9 @@ QCoro::Task<> AppModel::openLibrary() {
     store_ = opened.store;
     libraryState_ = store_ ? LibraryState::open : LibraryState::unavailable;
     picturesOnDisk_ = opened.pictures > 0;
-    libraryDamaged_ = opened.damaged || !opened.damage.empty();
-    if (!opened.damage.empty()) {
-        // Told before anything meets it: recording does not start, and a search says why.
-        whyHistoryIsUnavailable_ = damageText(opened.damage, opened.pictures, libraryRoot_ / "Images");
-        offersLibraryFolder_ = true;
-        setErrorMessage(whyHistoryIsUnavailable_);
-    }
+    libraryDamaged_ = opened.damaged;
+    // Told before anything meets it: recording does not start, and a search says why.
+    if (!opened.damage.empty()) tellDamage(opened.damage, opened.pictures, libraryRoot_ / "Images");
     if (opened.storeFailure) {
         QString reason = *opened.storeFailure;
         if (opened.damaged && opened.pictures > 0) reason += QStringLiteral(" ") + picturesOnDiskText(opened.pictures, libraryRoot_ / "Images");
@@ -247,8 +243,10 @@ QCoro::Task<> AppModel::startUp(CancelToken) {
                   << " s\n";
     }
 
-    // A damaged database found by the first reading, or by the tidying, is left as it is, for
-    // the owner to copy.
+    // A damaged database found by the first reading, the check of the search index or the
+    // tidying is left as it is, for the owner to copy.
+    if (libraryDamaged_) co_return;
+    co_await examineDamage(Examination::searchIndex);
     if (libraryDamaged_) co_return;
     co_await tidyImages();
     if (libraryDamaged_) co_return;
@@ -312,45 +310,42 @@ bool AppModel::storeFailed(const std::exception& error, const QString& prefix) {
         return false;
     }
     if (libraryDamaged_) return true;
-    // Writing on into a damaged file could only lose more of it.
-    libraryDamaged_ = true;
-    offersLibraryFolder_ = true;
     // SQLite's words name nothing the owner knows; the examination names the parts.
-    whyHistoryIsUnavailable_ = damageText({}, std::nullopt, {});
-    if (isRecording_) stop();
-    setErrorMessage(whyHistoryIsUnavailable_);
-    // Recording can no longer start: every control learns it, also when the error shown was
-    // this one already.
-    announceChange();
-    ModelTask::start([this](CancelToken) { return examineDamage(); });
+    tellDamage({}, std::nullopt, {});
+    ModelTask::start([this](CancelToken) { return examineDamage(Examination::wholeDatabase); });
     return true;
 }
 
-// Tells what the database check finds damaged, and how many screenshots are safe on disk.
-QCoro::Task<> AppModel::examineDamage() {
+QCoro::Task<> AppModel::examineDamage(Examination examination) {
     const auto store = store_;
     if (!store) co_return;
     struct Found {
         std::vector<std::string> parts;
         std::size_t pictures = 0;
     };
-    const auto job = [store] {
+    const auto job = [store, examination] {
         Found found;
         try {
-            found.parts = store->damagedParts();
+            found.parts = examination == Examination::wholeDatabase ? store->damagedParts() : store->checkIndex();
         } catch (const std::exception&) {
         }
-        found.pictures = HistoryStore::picturesIn(store->images());
+        // Listing a large picture folder takes a while: only where there is damage to tell.
+        if (!found.parts.empty() || examination == Examination::wholeDatabase) {
+            found.pictures = HistoryStore::picturesIn(store->images());
+        }
         return found;
     };
     const Found found = co_await storeWorker_.run(job);
-    whyHistoryIsUnavailable_ = damageText(found.parts, found.pictures, store->images());
-    setErrorMessage(whyHistoryIsUnavailable_);
-    announceChange();
+    // A search index found sound has nothing to tell.
+    if (examination == Examination::searchIndex && found.parts.empty()) co_return;
+    tellDamage(found.parts, found.pictures, store->images());
 }
 
-QString AppModel::damageText(const std::vector<std::string>& parts, std::optional<std::size_t> pictures,
-                             const std::filesystem::path& images) {
+void AppModel::tellDamage(const std::vector<std::string>& parts, std::optional<std::size_t> pictures,
+                          const std::filesystem::path& images) {
+    // Writing on into a damaged file could only lose more of it.
+    libraryDamaged_ = true;
+    offersLibraryFolder_ = true;
     QString message = tr("The history database is damaged");
     QStringList names;
     for (const auto& part : parts) names << partName(part);
@@ -358,7 +353,12 @@ QString AppModel::damageText(const std::vector<std::string>& parts, std::optiona
     if (!names.isEmpty()) message += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(")");
     message += QStringLiteral(". ") + tr("Recording is stopped so that nothing more is written into it.");
     if (pictures) message += QStringLiteral(" ") + picturesOnDiskText(*pictures, images);
-    return message;
+    whyHistoryIsUnavailable_ = message;
+    if (isRecording_) stop();
+    setErrorMessage(whyHistoryIsUnavailable_);
+    // Recording can no longer start: every control learns it, also when the error shown was
+    // this one already.
+    announceChange();
 }
 
 AppModel::Failure AppModel::toldFailure(const std::exception_ptr& failure, const QString& prefix) {

@@ -477,11 +477,16 @@ private:
     // A store operation failed: a damaged database stops recording and is examined; any other
     // failure is shown after `prefix`. Returns whether it was damage.
     bool storeFailed(const std::exception& error, const QString& prefix = {});
-    QCoro::Task<> examineDamage();
-    // The owner's sentence for damage of the history: the damaged parts (none when not yet
-    // known), and the screenshots on disk when they were counted.
-    static QString damageText(const std::vector<std::string>& parts, std::optional<std::size_t> pictures,
-                              const std::filesystem::path& images);
+    // Checks the database on the store's worker, all of it (HistoryStore::damagedParts) or its
+    // search index page by page (HistoryStore::checkIndex, once the first list shows), and
+    // tells what it finds damaged with how many screenshots are safe on disk.
+    enum class Examination { wholeDatabase, searchIndex };
+    QCoro::Task<> examineDamage(Examination examination);
+    // Damage of the history: recording stops and cannot start again, and the owner reads which
+    // parts are damaged (none when not yet known) and how many screenshots are on disk (when
+    // counted).
+    void tellDamage(const std::vector<std::string>& parts, std::optional<std::size_t> pictures,
+                    const std::filesystem::path& images);
     // A reading or a question that failed: damage is told as whyHistoryIsUnavailable() tells
     // it now (each part named once the damage is examined), anything else by its description.
     struct Failure {

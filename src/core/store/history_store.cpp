@@ -337,7 +337,7 @@ HistoryStore::HistoryStore(const fs::path& root, std::optional<ImageVault> vault
     if (auto failure = execute(db_, baseScript)) closeAndThrow(db_, *failure);
     if (auto failure = upgrade(db_)) closeAndThrow(db_, *failure);
     schemaVersion_ = userVersion(db_);
-    noteDamage(checkedIndex());
+    noteDamage(checkedIndex(false));
     // The option is kept in the file: set it only where it is not on yet, so that opening a
     // library writes nothing into it (a damaged one must stay as it was).
     purgesDeletedTerms_ =
@@ -366,7 +366,7 @@ HistoryStore::HistoryStore(ReadingOnly, const fs::path& root) : root_(root) {
     // that instead of failing a read with "database is locked".
     sqlite3_busy_timeout(db_, 1000);
     schemaVersion_ = userVersion(db_);
-    noteDamage(checkedIndex());
+    noteDamage(checkedIndex(false));
 }
 
 std::unique_ptr<HistoryStore> HistoryStore::openReadingOnly(const fs::path& root) {

@@ -139,12 +139,18 @@ public:
     // whole database, once: once it finds damage, the finding is kept. Damage found so far
     // (damageFound()) is always among the parts.
     std::vector<std::string> damagedParts();
-    // The damage known without reading the whole database: what the check of the full-text
-    // index found when the library opened (its tables page by page, then the index read once),
-    // what a search met, what damagedParts() found. Once there is any, the store writes
-    // nothing more into the database, not even the checkpoint of closing: what is left stays
-    // as it was for the owner to copy. And once the full-text index is among it, every search
-    // by words fails with damageMessage(): a damaged index never yields matches.
+    // Reads the full-text index's four tables page by page and searches the index once, the
+    // first time only: {"memory_search"} joins damageFound() when any of it fails. Opening
+    // reads only the index's small tables, a fraction of this: the application calls this
+    // once the first list shows, and the first search by words of a store that has not done
+    // so yet does it first. Returns damageFound().
+    std::vector<std::string> checkIndex();
+    // The damage known without reading the whole database: what opening found (the index's
+    // configuration and its list of segments page by page, then the index searched once),
+    // what checkIndex() or a search met, what damagedParts() found. Once there is any, the
+    // store writes nothing more into the database, not even the checkpoint of closing: what is
+    // left stays as it was for the owner to copy. And once the full-text index is among it,
+    // every search by words fails with damageMessage(): a damaged index never yields matches.
     std::vector<std::string> damageFound();
     // The owner's sentence for the parts damagedParts() finds: "The history database is
     // damaged (the search index)."
@@ -243,10 +249,10 @@ private:
     std::optional<std::filesystem::path> databaseFile() const;
     // The quick check behind damagedParts().
     std::vector<std::string> checkedParts();
-    // The full-text index's tables read page by page, then the index opened and searched once:
-    // {"memory_search"} when any of it fails, else empty. What a search meets first, at a part
-    // of the whole check's cost.
-    std::vector<std::string> checkedIndex();
+    // The full-text index's tables read page by page (only its configuration and its list of
+    // segments, a few pages even in a large library, unless `allPages`), then the index opened
+    // and searched once: {"memory_search"} when any of it fails, else empty.
+    std::vector<std::string> checkedIndex(bool allPages);
     // Keeps damage found and stops every write from here on.
     void noteDamage(const std::vector<std::string>& parts);
     // Throws before anything is touched once damage is known.
@@ -303,6 +309,8 @@ private:
     std::vector<std::string> damage_;
     // The whole database has been checked and found damaged: damage_ holds all it found.
     bool checked_ = false;
+    // checkIndex() has read every page of the full-text index.
+    bool indexChecked_ = false;
     int schemaVersion_ = 0;
     std::optional<ImageVault> vault_;
     std::mutex mutex_;

@@ -12,9 +12,10 @@ namespace quillory {
 
 namespace {
 
-// FTS5 keeps the index in these tables; a search reads them all.
-constexpr const char* indexTables[] = {"memory_search_config", "memory_search_idx", "memory_search_docsize",
-                                       "memory_search_data"};
+// FTS5 keeps the index in these tables; a search reads them all. The first two are a few
+// pages even in a large library: the configuration, and the first term of each leaf.
+constexpr const char* smallIndexTables[] = {"memory_search_config", "memory_search_idx"};
+constexpr const char* largeIndexTables[] = {"memory_search_docsize", "memory_search_data"};
 constexpr const char* indexPart = "memory_search";
 constexpr const char* tableListPart = "sqlite_schema";
 constexpr const char* headerPart = "header";
@@ -171,10 +172,21 @@ void HistoryStore::refuseSearchingIfDamaged() const {
     }
 }
 
-std::vector<std::string> HistoryStore::checkedIndex() {
+std::vector<std::string> HistoryStore::checkIndex() {
+    std::lock_guard lock(mutex_);
+    if (!indexChecked_) {
+        noteDamage(checkedIndex(true));
+        indexChecked_ = true;
+    }
+    return damage_;
+}
+
+std::vector<std::string> HistoryStore::checkedIndex(bool allPages) {
     // Below version 3 there is no index of this kind (quillory-mcp reads such libraries).
     if (schemaVersion_ < 3) return {};
-    for (const char* table : indexTables) {
+    std::vector<const char*> tables(std::begin(smallIndexTables), std::end(smallIndexTables));
+    if (allPages) tables.insert(tables.end(), std::begin(largeIndexTables), std::end(largeIndexTables));
+    for (const char* table : tables) {
         const Lines lines = linesOf(db_, std::string("PRAGMA quick_check(") + table + ")");
         const bool sound = lines.rows == std::vector<std::string>{"ok"} && lines.failure == SQLITE_OK;
         // A failure that is no damage (a busy database) says nothing either way.

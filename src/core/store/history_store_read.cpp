@@ -158,14 +158,20 @@ struct HistoryStore::Filtered {
 
 template <typename Search>
 auto HistoryStore::searching(Search search) -> decltype(search()) {
+    if (!indexChecked_) {
+        // Searches read pages the check at opening does not: the first reads them all, so that
+        // none answers from an index known only later to be damaged.
+        noteDamage(checkedIndex(true));
+        indexChecked_ = true;
+    }
     refuseSearchingIfDamaged();
     try {
         return search();
     } catch (const StoreError& error) {
         if (!error.isDamage()) throw;
-        // Damage that came after opening, or that the check at opening does not read: when it
-        // is the index's, no later search may read it either.
-        noteDamage(checkedIndex());
+        // Damage that came after the check: when it is the index's, no later search may read
+        // it either.
+        noteDamage(checkedIndex(true));
         refuseSearchingIfDamaged();
         throw;
     }
