@@ -193,3 +193,19 @@ TEST(HistoryStoreDamage, TheCheckNamesThePartEachDamagedPageBelongsTo) {
         EXPECT_EQ(store.damageMessage(), "The history database is damaged (a part of the history).");
     }
 }
+
+// A check that cannot read the database because another connection holds it finds no damage:
+// a busy database is no damaged one, and nothing is refused for it.
+TEST(HistoryStoreDamage, ADatabaseHeldElsewhereIsNoDamage) {
+    TempFolder temp;
+    writeSixScreenshots(temp.path());
+    Database other(temp.path() / "history.sqlite");
+    // Without the write-ahead log a writer shuts readers out.
+    other.exec("PRAGMA journal_mode=DELETE");
+    const auto store = HistoryStore::openReadingOnly(temp.path());
+    other.exec("BEGIN EXCLUSIVE; DELETE FROM memory_slots;");
+    EXPECT_EQ(store->damagedParts(), std::vector<std::string>{});
+    EXPECT_EQ(store->damageFound(), std::vector<std::string>{});
+    other.exec("ROLLBACK");
+    EXPECT_EQ(store->fetch("invoice", std::nullopt, std::nullopt, 20, false).size(), 6u);
+}

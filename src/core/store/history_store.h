@@ -146,11 +146,12 @@ public:
     // so yet does it first. Returns damageFound().
     std::vector<std::string> checkIndex();
     // The damage known without reading the whole database: what opening found (the index's
-    // configuration and its list of segments page by page, then the index searched once),
-    // what checkIndex() or a search met, what damagedParts() found. Once there is any, the
-    // store writes nothing more into the database, not even the checkpoint of closing: what is
-    // left stays as it was for the owner to copy. And once the full-text index is among it,
-    // every search by words fails with damageMessage(): a damaged index never yields matches.
+    // configuration and its table of leaves page by page, then the index searched once), what
+    // checkIndex() or a search met, what damagedParts() found. Once there is any, the store
+    // writes nothing more into the database, not even the checkpoint of closing: what is left
+    // stays as it was for the owner to copy. And once the full-text index is among it, every
+    // search by words fails with the sentence for that damage ("The history database is
+    // damaged (the search index).", isDamage()): a damaged index never yields matches.
     std::vector<std::string> damageFound();
     // The owner's sentence for the parts damagedParts() finds: "The history database is
     // damaged (the search index)."

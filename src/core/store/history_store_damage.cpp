@@ -12,8 +12,8 @@ namespace quillory {
 
 namespace {
 
-// FTS5 keeps the index in these tables; a search reads them all. The first two are a few
-// pages even in a large library: the configuration, and the first term of each leaf.
+// FTS5 keeps the index in these tables; a search reads them all. The first two stay small in
+// a large library (its configuration, and a row per leaf of the other two): opening reads them.
 constexpr const char* smallIndexTables[] = {"memory_search_config", "memory_search_idx"};
 constexpr const char* largeIndexTables[] = {"memory_search_docsize", "memory_search_data"};
 constexpr const char* indexPart = "memory_search";
@@ -206,32 +206,35 @@ std::vector<std::string> HistoryStore::checkedParts() {
     {
         sqlite3_stmt* handle = nullptr;
         const char* sql = "SELECT rootpage, name, tbl_name, sql IS NULL, type FROM sqlite_schema WHERE rootpage > 0";
-        if (sqlite3_prepare_v2(db_, sql, -1, &handle, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(handle);
-            return {(sqlite3_extended_errcode(db_) & 0xff) == SQLITE_NOTADB ? headerPart : tableListPart};
-        }
+        int result = sqlite3_prepare_v2(db_, sql, -1, &handle, nullptr);
         Statement objects(handle);
-        try {
-            while (objects.step()) {
-                const std::string name = objects.text(1);
-                roots[objects.integer(0)] = name;
-                if (objects.integer(3) != 0) ownIndexes[name] = objects.text(2);
-                if (objects.text(4) == "table") tables.push_back(name);
-            }
-        } catch (const StoreError& error) {
-            return {(error.code() & 0xff) == SQLITE_NOTADB ? headerPart : tableListPart};
+        while (handle && (result = sqlite3_step(handle)) == SQLITE_ROW) {
+            const std::string name = objects.text(1);
+            roots[objects.integer(0)] = name;
+            if (objects.integer(3) != 0) ownIndexes[name] = objects.text(2);
+            if (objects.text(4) == "table") tables.push_back(name);
+        }
+        // The list of tables cannot be read: the header is no database's, or the list is
+        // damaged, or (a busy database) nothing is found.
+        if (result != SQLITE_DONE) {
+            const int code = sqlite3_extended_errcode(db_);
+            if ((code & 0xff) == SQLITE_NOTADB) return {headerPart};
+            return isDamageCode(code) ? std::vector<std::string>{tableListPart} : std::vector<std::string>{};
         }
     }
 
     std::vector<std::string> parts;
-    Lines lines = linesOf(db_, "PRAGMA quick_check(100)");
+    const Lines lines = linesOf(db_, "PRAGMA quick_check(100)");
     if (lines.rows.empty() && lines.failure != SQLITE_OK) {
         // SQLite's check opens every virtual table first: an index whose configuration cannot
         // be read stops it before its first line. That index is damaged; each table is then
-        // checked on its own for the rest.
+        // checked on its own for the rest. A check that could not run for another reason (a
+        // busy database) finds nothing.
         static const std::regex unopened(R"(^vtable constructor failed: (\w+))");
         std::smatch match;
-        if (!std::regex_search(lines.message, match, unopened)) return {elsewherePart};
+        if (!std::regex_search(lines.message, match, unopened)) {
+            return isDamageCode(lines.failure) ? std::vector<std::string>{elsewherePart} : std::vector<std::string>{};
+        }
         addPart(parts, partOf(match[1].str(), ownIndexes));
         for (const auto& table : tables) {
             for (const auto& part : checkedTable(db_, table, roots, ownIndexes)) addPart(parts, part);
