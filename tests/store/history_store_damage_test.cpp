@@ -209,3 +209,21 @@ TEST(HistoryStoreDamage, ADatabaseHeldElsewhereIsNoDamage) {
     other.exec("ROLLBACK");
     EXPECT_EQ(store->fetch("invoice", std::nullopt, std::nullopt, 20, false).size(), 6u);
 }
+
+// A header that is no database's is told as the header, in the owner's words, by the opening
+// that meets it and by the check of a store that opened before; the file stays as it was.
+TEST(HistoryStoreDamage, AHeaderThatIsNoDatabasesIsToldAsTheHeader) {
+    TempFolder temp;
+    writeSixScreenshots(temp.path());
+    {
+        std::fstream file(temp.path() / "history.sqlite", std::ios::in | std::ios::out | std::ios::binary);
+        file.write("not a database!", 16);
+    }
+    const std::string damaged = fileBytes(temp.path() / "history.sqlite");
+    const std::string header = "The history database is damaged (the database header).";
+    EXPECT_EQ(failureOf([&] { HistoryStore store(temp.path()); }), header);
+    const auto store = HistoryStore::openReadingOnly(temp.path());
+    EXPECT_THROW(store->fetch("", std::nullopt, std::nullopt, 20, false), StoreError);
+    EXPECT_EQ(store->damageMessage(), header);
+    EXPECT_TRUE(fileBytes(temp.path() / "history.sqlite") == damaged) << "the damaged file changed";
+}

@@ -55,11 +55,16 @@ std::optional<std::string> execute(sqlite3* db, const std::string& sql) {
     return std::string(sqlite3_errmsg(db));
 }
 
-// Throws `message` with the result code of the connection's last failure.
+// Throws `message` with the result code of the connection's last failure; damage in the
+// owner's words instead of SQLite's, naming the header when the file is no database.
 [[noreturn]] void closeAndThrow(sqlite3*& db, std::string message) {
     const int code = db ? sqlite3_extended_errcode(db) : 0;
     sqlite3_close_v2(db);
     db = nullptr;
+    if (StoreError(message, code).isDamage()) {
+        message = HistoryStore::damageMessage((code & 0xff) == SQLITE_NOTADB ? std::vector<std::string>{"header"}
+                                                                              : std::vector<std::string>{});
+    }
     throw StoreError(message, code);
 }
 
