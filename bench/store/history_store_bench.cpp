@@ -17,10 +17,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -222,20 +226,115 @@ void BM_FetchDay(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(store.fetch("", day, std::nullopt, 86400, false));
 }
 
-void sizes(benchmark::internal::Benchmark* benchmark) {
+// Tables of the full-text index, each read page by page, and the index searched once, run
+// directly on a connection of its own: with `allPages` the check of HistoryStore::checkIndex(),
+// else the one every opening makes.
+void checkIndexDirectly(const std::filesystem::path& root, bool allPages) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2((root / "history.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    std::vector<std::string> tables = {"memory_search_config", "memory_search_idx"};
+    if (allPages) tables.insert(tables.end(), {"memory_search_docsize", "memory_search_data"});
+    for (const std::string& table : tables) {
+        benchmark::DoNotOptimize(runDirectly(db, "PRAGMA quick_check(" + table + ")", {}));
+    }
+    benchmark::DoNotOptimize(
+        runDirectly(db, "SELECT rowid FROM memory_search WHERE memory_search MATCH 'quillory' LIMIT 1", {}));
+    sqlite3_close(db);
+}
+
+// Leaves the library's database out of the system's file cache, as after a restart of the
+// computer: the next reading comes from the disk.
+void dropFromFileCache(const std::filesystem::path& root) {
+    for (const char* name : {"history.sqlite", "history.sqlite-wal"}) {
+        const int file = ::open((root / name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0) continue;
+        ::posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(file);
+    }
+}
+
+// Opening a library as the application (read-write) and as quillory-mcp (read-only) do, the
+// check of the full-text index's small tables included; direct_ms is that check alone. With
+// "cold" the database is first dropped from the file cache (the direct check then reads it
+// again from the disk too).
+void BM_Open(benchmark::State& state) {
+    const std::filesystem::path root = library(size(state)).root();
+    const bool readingOnly = state.range(1) != 0;
+    const bool cold = state.range(2) != 0;
+    compare(
+        state,
+        [&] {
+            if (cold) dropFromFileCache(root);
+            if (readingOnly) {
+                benchmark::DoNotOptimize(HistoryStore::openReadingOnly(root));
+            } else {
+                HistoryStore store(root);
+                benchmark::DoNotOptimize(store.schemaVersion());
+            }
+        },
+        [&] {
+            if (cold) dropFromFileCache(root);
+            checkIndexDirectly(root, false);
+        });
+}
+
+// Reading every page of the full-text index, as the application does once the first list
+// shows and a store does before its first search; direct_ms is the same check run directly.
+void BM_CheckIndex(benchmark::State& state) {
+    const std::filesystem::path root = library(size(state)).root();
+    const bool cold = state.range(1) != 0;
+    compare(
+        state,
+        [&] {
+            const auto store = HistoryStore::openReadingOnly(root);
+            if (cold) dropFromFileCache(root);
+            benchmark::DoNotOptimize(store->checkIndex());
+        },
+        [&] {
+            if (cold) dropFromFileCache(root);
+            checkIndexDirectly(root, true);
+        });
+}
+
+// The sizes of library measured.
+std::vector<long long> librarySizes() {
     const char* chosen = std::getenv("QUILLORY_BENCH_SIZES");
     std::istringstream in(chosen && *chosen ? chosen : "100000 1000000");
-    for (long long n; in >> n;) benchmark->Arg(n);
+    std::vector<long long> sizes;
+    for (long long n; in >> n;) sizes.push_back(n);
+    return sizes;
+}
+
+void sizes(benchmark::internal::Benchmark* benchmark) {
+    for (const long long n : librarySizes()) benchmark->Arg(n);
     benchmark->Unit(benchmark::kMillisecond);
 }
 
 // Each size with the MCP search tool's page and the application's list.
 void sizesAndLimits(benchmark::internal::Benchmark* benchmark) {
-    const char* chosen = std::getenv("QUILLORY_BENCH_SIZES");
-    std::istringstream in(chosen && *chosen ? chosen : "100000 1000000");
-    for (long long n; in >> n;) {
+    for (const long long n : librarySizes()) {
         for (const int limit : {searchLimit, listLimit}) benchmark->Args({n, limit});
     }
+    benchmark->Unit(benchmark::kMillisecond);
+}
+
+// Each size opened read-write and read-only, with the database in the file cache and not.
+void sizesAndOpenings(benchmark::internal::Benchmark* benchmark) {
+    for (const long long n : librarySizes()) {
+        for (const int readingOnly : {0, 1}) {
+            for (const int cold : {0, 1}) benchmark->Args({n, readingOnly, cold});
+        }
+    }
+    benchmark->ArgNames({"memories", "read_only", "cold"});
+    benchmark->Unit(benchmark::kMillisecond);
+}
+
+// Each size with the database in the file cache and not.
+void sizesWarmAndCold(benchmark::internal::Benchmark* benchmark) {
+    for (const long long n : librarySizes()) {
+        for (const int cold : {0, 1}) benchmark->Args({n, cold});
+    }
+    benchmark->ArgNames({"memories", "cold"});
     benchmark->Unit(benchmark::kMillisecond);
 }
 
@@ -250,6 +349,8 @@ BENCHMARK(BM_Stats)->Apply(sizes)->UseManualTime();
 BENCHMARK(BM_DayCounts)->Apply(sizes)->UseManualTime();
 BENCHMARK(BM_DayCountsOneWord)->Apply(sizes)->UseManualTime();
 BENCHMARK(BM_FetchDay)->Apply(sizes);
+BENCHMARK(BM_Open)->Apply(sizesAndOpenings)->UseManualTime();
+BENCHMARK(BM_CheckIndex)->Apply(sizesWarmAndCold)->UseManualTime();
 
 }  // namespace
 

@@ -190,6 +190,9 @@ std::optional<std::string> Server::reply(std::string_view line) {
     try {
         return resultLine(*request->id, answer(*request));
     } catch (const StoreError& error) {
+        // SQLite's words for damage ("database disk image is malformed") tell the assistant
+        // nothing it can pass on: the damaged parts are named as the application names them.
+        if (error.isDamage()) return errorLine(*request->id, store_->damageMessage(), failureCode);
         return errorLine(*request->id, error.message(), failureCode);
     } catch (const std::exception& error) {
         return errorLine(*request->id, error.what(), failureCode);

@@ -91,8 +91,9 @@ TEST(ProgramStartUp, OptionsLibraryAndFailures) {
 
 // A FIFO in place of the database or its log would hold the opening for good, a link would
 // be followed out of the library, a hard link is a file that lies elsewhere too: each fails at
-// once, and nothing reaches standard output. A link of either kind is refused with the reason
-// the application gives; a FIFO as a database that cannot be opened.
+// once, and nothing reaches standard output. A link is refused with the reason the
+// application gives, a hard link with one of quillory-mcp's own (it saves nothing); a FIFO as
+// a database that cannot be opened.
 TEST(ProgramStartUp, ADatabaseFileThatIsALinkOrAFifoFailsAtOnce) {
     enum class Kind { fifo, link, hardLink };
     for (const char* name : {"history.sqlite", "history.sqlite-wal"}) {
@@ -118,9 +119,10 @@ TEST(ProgramStartUp, ADatabaseFileThatIsALinkOrAFifoFailsAtOnce) {
             case Kind::hardLink:
                 fs::create_hard_link(scratch.path() / "document", library / name);
                 reason = (library / name).string() +
-                         " is a hard link: the same file also has another name elsewhere, and saving screenshots "
-                         "into it would change that file too. Quillory leaves it as it is. To keep using this "
-                         "history, put a plain copy of the file in its place.";
+                         " is a hard link: the same file also has another name elsewhere. A change made to it under "
+                         "that other name would get round the locks that keep reading apart from writing, so "
+                         "quillory-mcp could read the history halfway through the change. It reads nothing from it. "
+                         "To keep using this history, put a plain copy of the file in its place.";
                 break;
             }
             Program server(program, {{"--library", library.string()}, {}, {}});

@@ -173,12 +173,21 @@ TEST(HistoryStoreFolders, ALinkedDatabaseFileIsNotFollowed) {
             } catch (const StoreError& error) {
                 EXPECT_EQ(error.message(), refusal);
             }
-            // quillory-mcp gives the same reason.
+            // quillory-mcp gives the same reason for a link; for a hard link, its own: it saves
+            // nothing.
+            const std::string readingRefusal =
+                hard ? (root / name).string() +
+                           " is a hard link: the same file also has another name elsewhere. A change made to it "
+                           "under that other name would get round the locks that keep reading apart from writing, so "
+                           "quillory-mcp could read the history halfway through the change. It reads nothing from "
+                           "it. To keep using this history, put a plain copy of the file in its place."
+                     : refusal;
             try {
                 HistoryStore::openReadingOnly(root);
                 ADD_FAILURE() << "opened read-only";
             } catch (const StoreError& error) {
-                EXPECT_EQ(error.message(), refusal);
+                EXPECT_EQ(error.message(), readingRefusal);
+                EXPECT_EQ(error.message().find("saving"), std::string::npos);
             }
             EXPECT_EQ(modeAt(document), 0644u);
             EXPECT_TRUE(fileBytes(document) == "a document of the owner") << "the document was written into";

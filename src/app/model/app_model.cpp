@@ -26,17 +26,17 @@ namespace {
 const std::string keyService = "local.brenok.desktop.images";
 const std::string keyAccount = "library";
 
-// What the owner reads for the tables and indexes the database check names; none for a name
-// that has no words of the owner's (the database as a whole, which the message names anyway).
-std::optional<QString> partName(const std::string& name) {
+// What the owner reads for the parts the database check names (HistoryStore::damagedParts).
+QString partName(const std::string& name) {
     if (name == "memories") return AppModel::tr("the list of screenshots");
     if (name == "memories_time") return AppModel::tr("the time index");
     if (name == "memories_app") return AppModel::tr("the application index");
     if (name == "memory_slots") return AppModel::tr("the totals");
-    if (name.starts_with("memory_search")) return AppModel::tr("the search index");
+    if (name == "memory_search") return AppModel::tr("the search index");
     if (name == "embeddings") return AppModel::tr("the search by meaning");
-    if (name == "sqlite_schema") return AppModel::tr("the database header");
-    return std::nullopt;
+    if (name == "sqlite_schema") return AppModel::tr("the database's table of contents");
+    if (name == "header") return AppModel::tr("the database header");
+    return AppModel::tr("a part of the history");
 }
 
 QString picturesOnDiskText(std::size_t pictures, const std::filesystem::path& images) {
@@ -111,6 +111,8 @@ QCoro::Task<> AppModel::openLibrary() {
         std::optional<QString> keyFailure;
         std::optional<QString> storeFailure;
         bool damaged = false;
+        // What opening found damaged in a library it opened.
+        std::vector<std::string> damage;
         std::size_t pictures = 0;
         // Pictures sealed under a key the keyring no longer held when a new one was made.
         std::size_t sealedWithLostKey = 0;
@@ -136,14 +138,16 @@ QCoro::Task<> AppModel::openLibrary() {
                 }
             }
             result.store = std::make_shared<HistoryStore>(root, result.vault);
+            result.damage = result.store->damageFound();
         } catch (const StoreError& error) {
             result.storeFailure = described(error);
             result.damaged = error.isDamage();
         } catch (const std::exception& error) {
             result.storeFailure = described(error);
         }
-        // Only a failure counts them all; otherwise whether there is one is enough.
-        result.pictures = HistoryStore::picturesIn(root / "Images", result.storeFailure ? SIZE_MAX : 1);
+        // Only a failure or damage counts them all; otherwise whether there is one is enough.
+        const bool trouble = result.storeFailure || !result.damage.empty();
+        result.pictures = HistoryStore::picturesIn(root / "Images", trouble ? SIZE_MAX : 1);
         return result;
     };
     const Opened opened = co_await storeWorker_.run(job);
@@ -160,6 +164,8 @@ QCoro::Task<> AppModel::openLibrary() {
     libraryState_ = store_ ? LibraryState::open : LibraryState::unavailable;
     picturesOnDisk_ = opened.pictures > 0;
     libraryDamaged_ = opened.damaged;
+    // Told before anything meets it: recording does not start, and a search says why.
+    if (!opened.damage.empty()) tellDamage(opened.damage, opened.pictures, libraryRoot_ / "Images");
     if (opened.storeFailure) {
         QString reason = *opened.storeFailure;
         if (opened.damaged && opened.pictures > 0) reason += QStringLiteral(" ") + picturesOnDiskText(opened.pictures, libraryRoot_ / "Images");
@@ -237,8 +243,10 @@ QCoro::Task<> AppModel::startUp(CancelToken) {
                   << " s\n";
     }
 
-    // A damaged database found by the first reading, or by the tidying, is left as it is, for
-    // the owner to copy.
+    // A damaged database found by the first reading, the check of the search index or the
+    // tidying is left as it is, for the owner to copy.
+    if (libraryDamaged_) co_return;
+    co_await examineDamage(Examination::searchIndex);
     if (libraryDamaged_) co_return;
     co_await tidyImages();
     if (libraryDamaged_) co_return;
@@ -302,49 +310,69 @@ bool AppModel::storeFailed(const std::exception& error, const QString& prefix) {
         return false;
     }
     if (libraryDamaged_) return true;
-    // Writing on into a damaged file could only lose more of it.
-    libraryDamaged_ = true;
-    offersLibraryFolder_ = true;
-    whyHistoryIsUnavailable_ = described(error);
-    if (isRecording_) stop();
-    setErrorMessage(described(error));
-    // Recording can no longer start: every control learns it, also when the error shown was
-    // this one already.
-    announceChange();
-    ModelTask::start([this](CancelToken) { return examineDamage(); });
+    // SQLite's words name nothing the owner knows; the examination names the parts.
+    tellDamage({}, std::nullopt, {});
+    ModelTask::start([this](CancelToken) { return examineDamage(Examination::wholeDatabase); });
     return true;
 }
 
-// Tells what the database check finds damaged, and how many screenshots are safe on disk.
-QCoro::Task<> AppModel::examineDamage() {
+QCoro::Task<> AppModel::examineDamage(Examination examination) {
     const auto store = store_;
     if (!store) co_return;
     struct Found {
         std::vector<std::string> parts;
         std::size_t pictures = 0;
     };
-    const auto job = [store] {
+    const auto job = [store, examination] {
         Found found;
         try {
-            found.parts = store->damagedParts();
+            found.parts = examination == Examination::wholeDatabase ? store->damagedParts() : store->checkIndex();
         } catch (const std::exception&) {
         }
-        found.pictures = HistoryStore::picturesIn(store->images());
+        // Listing a large picture folder takes a while: only where there is damage to tell.
+        if (!found.parts.empty() || examination == Examination::wholeDatabase) {
+            found.pictures = HistoryStore::picturesIn(store->images());
+        }
         return found;
     };
     const Found found = co_await storeWorker_.run(job);
+    // A search index found sound has nothing to tell.
+    if (examination == Examination::searchIndex && found.parts.empty()) co_return;
+    tellDamage(found.parts, found.pictures, store->images());
+}
+
+void AppModel::tellDamage(const std::vector<std::string>& parts, std::optional<std::size_t> pictures,
+                          const std::filesystem::path& images) {
+    // Writing on into a damaged file could only lose more of it.
+    libraryDamaged_ = true;
+    offersLibraryFolder_ = true;
     QString message = tr("The history database is damaged");
-    QStringList parts;
-    for (const auto& part : found.parts) {
-        if (const std::optional<QString> name = partName(part)) parts << *name;
-    }
-    parts.removeDuplicates();
-    if (!parts.isEmpty()) message += QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QStringLiteral(")");
-    message += QStringLiteral(". ") + tr("Recording is stopped so that nothing more is written into it.") +
-               QStringLiteral(" ") + picturesOnDiskText(found.pictures, store->images());
+    QStringList names;
+    for (const auto& part : parts) names << partName(part);
+    names.removeDuplicates();
+    if (!names.isEmpty()) message += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(")");
+    message += QStringLiteral(". ") + tr("Recording is stopped so that nothing more is written into it.");
+    if (pictures) message += QStringLiteral(" ") + picturesOnDiskText(*pictures, images);
     whyHistoryIsUnavailable_ = message;
-    setErrorMessage(message);
+    if (isRecording_) stop();
+    setErrorMessage(whyHistoryIsUnavailable_);
+    // Recording can no longer start: every control learns it, also when the error shown was
+    // this one already.
     announceChange();
+}
+
+AppModel::Failure AppModel::toldFailure(const std::exception_ptr& failure, const QString& prefix) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return Failure{storeFailed(error, prefix), described(error)};
+    }
+}
+
+std::optional<QString> AppModel::told(const std::optional<Failure>& failure) const {
+    if (!failure) return std::nullopt;
+    if (failure->damage && whyHistoryIsUnavailable_) return whyHistoryIsUnavailable_;
+    return failure->description;
 }
 
 void AppModel::setErrorMessage(const std::optional<QString>& message) {

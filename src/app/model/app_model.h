@@ -51,6 +51,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -288,6 +289,13 @@ public:
     // could not be opened, or what of its database is damaged; none otherwise. The window
     // shows it in place of an empty history, also once the error was dismissed.
     const std::optional<QString>& whyHistoryIsUnavailable() const { return whyHistoryIsUnavailable_; }
+    // Why the list for the current search and filters could not be read: damage as
+    // whyHistoryIsUnavailable() tells it, any other failure by its description. None after a
+    // reading that succeeded. A failed search lists nothing: no list stands as its result.
+    std::optional<QString> listFailure() const { return told(listFailure_); }
+    // Why the last question asked could not be searched, told the same way; none after one
+    // that could be, and once the question is cleared.
+    std::optional<QString> askFailure() const { return told(askFailure_); }
     // What the owner is told when the disk the library lies on is full.
     static QString diskFullMessage();
     // Screen recording is possible: the screen layer gives no reason why not (an X11 session).
@@ -469,7 +477,25 @@ private:
     // A store operation failed: a damaged database stops recording and is examined; any other
     // failure is shown after `prefix`. Returns whether it was damage.
     bool storeFailed(const std::exception& error, const QString& prefix = {});
-    QCoro::Task<> examineDamage();
+    // Checks the database on the store's worker, all of it (HistoryStore::damagedParts) or its
+    // search index page by page (HistoryStore::checkIndex, once the first list shows), and
+    // tells what it finds damaged with how many screenshots are safe on disk.
+    enum class Examination { wholeDatabase, searchIndex };
+    QCoro::Task<> examineDamage(Examination examination);
+    // Damage of the history: recording stops and cannot start again, and the owner reads which
+    // parts are damaged (none when not yet known) and how many screenshots are on disk (when
+    // counted).
+    void tellDamage(const std::vector<std::string>& parts, std::optional<std::size_t> pictures,
+                    const std::filesystem::path& images);
+    // A reading or a question that failed: damage is told as whyHistoryIsUnavailable() tells
+    // it now (each part named once the damage is examined), anything else by its description.
+    struct Failure {
+        bool damage = false;
+        QString description;
+    };
+    std::optional<QString> told(const std::optional<Failure>& failure) const;
+    // Tells a failure kept for later as storeFailed() does; what to say of it afterwards.
+    Failure toldFailure(const std::exception_ptr& failure, const QString& prefix);
     // After a setting was written: says so when it could not be kept.
     void settingsWritten();
     // The application became active: re-read the login item and redraw every observer.
@@ -536,6 +562,9 @@ private:
     QCoro::Task<> refreshTotals(std::shared_ptr<HistoryStore> store);
     // Reads the list for the current filters.
     QCoro::Task<> readList(std::shared_ptr<HistoryStore> store);
+    // The list for `filters` could not be read: a list read for other filters, or one found by
+    // words, goes, so that it never stands as this reading's result.
+    void listFailed(const Filters& filters, Failure failure);
     QCoro::Task<> refreshAfterPause(CancelToken token);
     QCoro::Task<> groupSessions(std::shared_ptr<const Memories> chronological, CancelToken token);
     // Moves a day that was today when chosen on to the new today once that day has ended.
@@ -591,6 +620,8 @@ private:
     bool libraryDamaged_ = false;
     bool offersLibraryFolder_ = false;
     std::optional<QString> whyHistoryIsUnavailable_;
+    std::optional<Failure> listFailure_;
+    std::optional<Failure> askFailure_;
     // Images held a picture when last looked at (at opening, and whenever the totals read 0).
     bool picturesOnDisk_ = false;
     bool isDemo_ = false;

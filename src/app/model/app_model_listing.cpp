@@ -1,6 +1,7 @@
 // Listing and navigation: reading the list for the filters, paging to earlier screenshots,
 // the selection, the day filter, the grouping into stretches of work, and the search hint.
 #include "app/model/app_model.h"
+#include "app/model/error_text.h"
 
 #include "core/capture/selection_cursor.h"
 #include "core/store/store_error.h"
@@ -119,6 +120,7 @@ QCoro::Task<> AppModel::readList(std::shared_ptr<HistoryStore> store) {
     };
     const auto countDays = [store, query, app = filters.app] { return store->dayCounts(query, app); };
 
+    bool listRead = false;
     try {
         Reading reading = co_await storeWorker_.run(read);
         if (reading.stats && generation == refreshGeneration_) {
@@ -167,11 +169,14 @@ QCoro::Task<> AppModel::readList(std::shared_ptr<HistoryStore> store) {
                 setSelectedID(memories_.empty() ? std::nullopt : std::optional(memories_.front().id));
             }
             earlierFrom_.reset();
+            listFailure_.reset();
+            listRead = true;
             if (reading.statsFailure) std::rethrow_exception(reading.statsFailure);
         }
     } catch (const std::exception& error) {
         if (generation == refreshGeneration_) {
-            storeFailed(error);
+            const Failure failure{storeFailed(error), described(error)};
+            if (!listRead) listFailed(filters, failure);
             earlierFrom_.reset();
         }
     }
@@ -182,6 +187,18 @@ QCoro::Task<> AppModel::readList(std::shared_ptr<HistoryStore> store) {
     if (generation == refreshGeneration_ || readingsInFlight_ == 0) {
         publish(isLoading_, false, &AppModel::isLoadingChanged);
     }
+}
+
+void AppModel::listFailed(const Filters& filters, Failure failure) {
+    if (!filters.query.isEmpty() || listedFilters_ != filters) {
+        setMemories({});
+        listedFilters_ = filters;
+        publish(listing_, Listing::complete, &AppModel::listingChanged);
+        publish(dayMatches_, std::optional<DayCounts>(), &AppModel::dayMatchesChanged);
+        setSelectedID(std::nullopt);
+    }
+    listFailure_ = std::move(failure);
+    announceChange();
 }
 
 void AppModel::scheduleRefresh() {
@@ -313,6 +330,7 @@ void AppModel::setAppFilter(const std::optional<std::string>& app) {
 void AppModel::setQuestion(const QString& question) {
     publish(question_, question, &AppModel::questionChanged);
     if (question.trimmed().isEmpty()) {
+        askFailure_.reset();
         publish(evidence_, EvidenceList(), &AppModel::evidenceChanged);
         publish(askedQuestion_, QString(), &AppModel::askedQuestionChanged);
     }

@@ -53,7 +53,7 @@ QCoro::Task<> AppModel::ask() {
     publish(isSearchingForAnswer_, true, &AppModel::isSearchingForAnswerChanged);
 
     EvidenceList evidence;
-    std::optional<QString> failure;
+    std::exception_ptr failure;
     try {
         const auto keywords = [store, question, day, app] {
             return store->candidates(question, day, app, keywordCandidates);
@@ -82,13 +82,18 @@ QCoro::Task<> AppModel::ask() {
             return AskContext::evidence(from, question, evidenceItems, evidencePerItem, evidenceBudget, foundByMeaning);
         };
         evidence = co_await background_.run(choose);
-    } catch (const std::exception& error) {
-        failure = tr("The question could not be searched: ") + described(error);
+    } catch (const std::exception&) {
+        failure = std::current_exception();
     }
     // A newer question has been asked meanwhile: its evidence is the one the answer writer
     // gets, and it clears the searching state when it ends.
     if (generation != askGeneration_) co_return;
 
+    // Damage is told as damage of the history, at once. Kept before the question is
+    // published, so that the Ask view never says that nothing mentions a question that could
+    // not be searched.
+    askFailure_.reset();
+    if (failure) askFailure_ = toldFailure(failure, tr("The question could not be searched: "));
     publish(evidence_, std::move(evidence), &AppModel::evidenceChanged);
     publish(askedQuestion_, QString::fromStdString(question), &AppModel::askedQuestionChanged);
     publish(askedDay_, day, &AppModel::askedDayChanged);
@@ -96,7 +101,6 @@ QCoro::Task<> AppModel::ask() {
     // Raised after a failure too: the Ask view runs the answer writer, which writes nothing
     // without evidence.
     publish(askCount_, askCount_ + 1, &AppModel::askCountChanged);
-    if (failure) setErrorMessage(failure);
     publish(isSearchingForAnswer_, false, &AppModel::isSearchingForAnswerChanged);
 }
 
@@ -173,6 +177,7 @@ QCoro::Task<> AppModel::searchByMeaning() {
     // nothing earlier to show.
     const std::optional<std::string> first =
         listed.empty() ? std::nullopt : std::optional<std::string>(listed.front().id);
+    listFailure_.reset();
     setMemories(std::move(listed));
     publish(listing_, Listing::complete, &AppModel::listingChanged);
     setListedByMeaning(true);

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <system_error>
 
 namespace quillory {
@@ -56,11 +55,16 @@ std::optional<std::string> execute(sqlite3* db, const std::string& sql) {
     return std::string(sqlite3_errmsg(db));
 }
 
-// Throws `message` with the result code of the connection's last failure.
+// Throws `message` with the result code of the connection's last failure; damage in the
+// owner's words instead of SQLite's, naming the header when the file is no database.
 [[noreturn]] void closeAndThrow(sqlite3*& db, std::string message) {
     const int code = db ? sqlite3_extended_errcode(db) : 0;
     sqlite3_close_v2(db);
     db = nullptr;
+    if (StoreError(message, code).isDamage()) {
+        message = HistoryStore::damageMessage((code & 0xff) == SQLITE_NOTADB ? std::vector<std::string>{"header"}
+                                                                              : std::vector<std::string>{});
+    }
     throw StoreError(message, code);
 }
 
@@ -222,18 +226,26 @@ std::optional<UnfitFile> unfitDatabaseFile(int root) {
     return std::nullopt;
 }
 
-// What the owner reads about a link in place of a database file, for the application and
-// quillory-mcp alike; none for a file that is no link.
-std::optional<std::string> linkRefusal(const fs::path& library, const UnfitFile& unfit) {
+// What the owner reads about a link in place of a database file; none for a file that is no
+// link. The application would save into a hard link; quillory-mcp, which saves nothing, would
+// read whatever the file's other name is used for.
+enum class Opening { readWrite, readingOnly };
+std::optional<std::string> linkRefusal(const fs::path& library, const UnfitFile& unfit, Opening opening) {
     const std::string path = (library / unfit.name).string();
+    const std::string plainCopy = " To keep using this history, put a plain copy of the file in its place.";
     switch (unfit.kind) {
     case UnfitFile::Kind::link:
         return path + " is a link to another file. Quillory does not follow links in its library folder, so it "
                       "leaves the history database as it is.";
     case UnfitFile::Kind::hardLink:
+        if (opening == Opening::readingOnly) {
+            return path + " is a hard link: the same file also has another name elsewhere. A change made to it under "
+                          "that other name would get round the locks that keep reading apart from writing, so "
+                          "quillory-mcp could read the history halfway through the change. It reads nothing from "
+                          "it." + plainCopy;
+        }
         return path + " is a hard link: the same file also has another name elsewhere, and saving screenshots into "
-                      "it would change that file too. Quillory leaves it as it is. To keep using this history, put "
-                      "a plain copy of the file in its place.";
+                      "it would change that file too. Quillory leaves it as it is." + plainCopy;
     case UnfitFile::Kind::other: break;
     }
     return std::nullopt;
@@ -295,7 +307,8 @@ HistoryStore::HistoryStore(const fs::path& root, std::optional<ImageVault> vault
     AtExit tighten{[this] { tightenDatabaseFiles(rootFolder_.get()); }};
 
     if (const auto unfit = unfitDatabaseFile(rootFolder_.get())) {
-        throw StoreError(linkRefusal(library, *unfit).value_or("Could not open the history database."));
+        throw StoreError(
+            linkRefusal(library, *unfit, Opening::readWrite).value_or("Could not open the history database."));
     }
     // A database that lost its content, or went, while the pictures stayed must not become a
     // new, empty library: recording would go on into it, and deleting all history would then
@@ -328,11 +341,13 @@ HistoryStore::HistoryStore(const fs::path& root, std::optional<ImageVault> vault
     }
     if (auto failure = execute(db_, baseScript)) closeAndThrow(db_, *failure);
     if (auto failure = upgrade(db_)) closeAndThrow(db_, *failure);
+    schemaVersion_ = userVersion(db_);
+    noteDamage(checkedIndex(false));
     // The option is kept in the file: set it only where it is not on yet, so that opening a
     // library writes nothing into it (a damaged one must stay as it was).
     purgesDeletedTerms_ =
-        securelyDeletes(db_) || !execute(db_, "INSERT INTO memory_search(memory_search, rank) VALUES('secure-delete', 1)");
-    schemaVersion_ = userVersion(db_);
+        securelyDeletes(db_) ||
+        (damage_.empty() && !execute(db_, "INSERT INTO memory_search(memory_search, rank) VALUES('secure-delete', 1)"));
 }
 
 HistoryStore::HistoryStore(ReadingOnly, const fs::path& root) : root_(root) {
@@ -344,7 +359,7 @@ HistoryStore::HistoryStore(ReadingOnly, const fs::path& root) : root_(root) {
         throw StoreError("No Quillory library at " + root_.string() + ".");
     }
     if (const auto unfit = unfitDatabaseFile(rootFolder_.get())) {
-        throw StoreError(linkRefusal(withoutTrailingSlash(root_), *unfit).value_or(cannotOpen));
+        throw StoreError(linkRefusal(withoutTrailingSlash(root_), *unfit, Opening::readingOnly).value_or(cannotOpen));
     }
     const auto file = databaseFile();
     if (!file) throw StoreError(cannotOpen);
@@ -356,6 +371,7 @@ HistoryStore::HistoryStore(ReadingOnly, const fs::path& root) : root_(root) {
     // that instead of failing a read with "database is locked".
     sqlite3_busy_timeout(db_, 1000);
     schemaVersion_ = userVersion(db_);
+    noteDamage(checkedIndex(false));
 }
 
 std::unique_ptr<HistoryStore> HistoryStore::openReadingOnly(const fs::path& root) {
@@ -462,75 +478,6 @@ std::size_t HistoryStore::sealedPicturesIn(const fs::path& images) {
         if (n > 0 && ImageVault::isSealed(std::span(head, static_cast<std::size_t>(n)))) ++sealed;
     }
     return sealed;
-}
-
-std::vector<std::string> HistoryStore::damagedParts() {
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> parts = checkedParts();
-    if (!parts.empty()) {
-        // Writing on into a damaged file could only lose more of it.
-        damaged_ = true;
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        execute(db_, "PRAGMA query_only = ON");
-    }
-    return parts;
-}
-
-void HistoryStore::refuseWritingIfDamaged() const {
-    if (damaged_) {
-        throw StoreError("The history database is damaged, so nothing more is written into it.", SQLITE_CORRUPT);
-    }
-}
-
-std::vector<std::string> HistoryStore::checkedParts() {
-    std::vector<std::string> lines;
-    {
-        sqlite3_stmt* handle = nullptr;
-        if (sqlite3_prepare_v2(db_, "PRAGMA quick_check(100)", -1, &handle, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(handle);
-            return {"sqlite_schema"};
-        }
-        Statement check(handle);
-        int result = SQLITE_ROW;
-        while ((result = sqlite3_step(handle)) == SQLITE_ROW) lines.emplace_back(check.text(0));
-        if (result != SQLITE_DONE && lines.empty()) return {"sqlite_schema"};
-    }
-    if (lines.empty() || (lines.size() == 1 && lines.front() == "ok")) return {};
-
-    // The check names a table by the page its tree starts at, an index by its name. An index
-    // SQLite made itself (for a table's key) has no name of ours: it counts as its table.
-    std::map<std::int64_t, std::string> roots;
-    std::map<std::string, std::string> ownIndexes;
-    try {
-        auto objects = statement("SELECT rootpage, name, tbl_name, sql IS NULL FROM sqlite_schema WHERE rootpage > 0");
-        while (objects.step()) {
-            const std::string name = objects.text(1);
-            roots[objects.integer(0)] = name;
-            if (objects.integer(3) != 0) ownIndexes[name] = objects.text(2);
-        }
-    } catch (const StoreError&) {
-        return {"sqlite_schema"};
-    }
-    static const std::regex tree(R"(Tree (\d+) page)");
-    static const std::regex index(R"(index (\w+))");
-    std::vector<std::string> parts;
-    const auto add = [&parts, &ownIndexes](const std::string& found) {
-        const auto own = ownIndexes.find(found);
-        const std::string& name = own != ownIndexes.end() ? own->second : found;
-        if (std::find(parts.begin(), parts.end(), name) == parts.end()) parts.push_back(name);
-    };
-    for (const auto& line : lines) {
-        std::smatch match;
-        if (std::regex_search(line, match, tree)) {
-            const auto found = roots.find(std::stoll(match[1].str()));
-            add(found != roots.end() ? found->second : databaseName);
-        } else if (std::regex_search(line, match, index)) {
-            add(match[1].str());
-        } else {
-            add(databaseName);
-        }
-    }
-    return parts;
 }
 
 void HistoryStore::tightenDatabasePermissions(const fs::path& folder) {

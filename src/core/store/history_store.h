@@ -129,12 +129,39 @@ public:
 
     // --- Damage ---
 
-    // SQLite's quick check of the database: the names of the tables and indexes it finds
-    // damaged, in the order it reports them (an index SQLite made itself by its table's name,
-    // "sqlite_schema" when not even the list of tables can be read, "history.sqlite" for damage
-    // it names no table for); empty when it finds none. Once it finds damage the store writes nothing more into the database, not even
-    // the checkpoint of closing: what is left stays as it was for the owner to copy.
+    // SQLite's quick check of the whole database: the tables and indexes it finds damaged, in
+    // the order it reports them. An index SQLite made itself counts as its table, the
+    // full-text index's own tables as "memory_search"; "sqlite_schema" when not even the list
+    // of tables can be read, "header" when the file's header is no database's, and
+    // "history.sqlite" for damage that lies in no table (a free page, the list of free
+    // pages). Empty when it finds none. With the full-text index too damaged to be opened,
+    // SQLite's check cannot start: every table is then checked on its own. The check reads the
+    // whole database, once: once it finds damage, the finding is kept. Damage found so far
+    // (damageFound()) is always among the parts.
     std::vector<std::string> damagedParts();
+    // Reads the full-text index's four tables page by page and searches the index once, the
+    // first time only: {"memory_search"} joins damageFound() when any of it fails. Opening
+    // reads only the index's small tables, a fraction of this: the application calls this
+    // once the first list shows, and the first search by words of a store that has not done
+    // so yet does it first. Returns damageFound().
+    std::vector<std::string> checkIndex();
+    // The damage known without reading the whole database: what opening found (the index's
+    // configuration and its table of leaves page by page, then the index searched once), what
+    // checkIndex() or a search met, what damagedParts() found. Once there is any, the store
+    // writes nothing more into the database, not even the checkpoint of closing: what is left
+    // stays as it was for the owner to copy. And once the full-text index is among it, every
+    // search by words fails with the sentence for that damage ("The history database is
+    // damaged (the search index).", isDamage()): a damaged index never yields matches.
+    std::vector<std::string> damageFound();
+    // The owner's sentence for the parts damagedParts() finds: "The history database is
+    // damaged (the search index)."
+    std::string damageMessage();
+    // The owner's words for a part damagedParts() names: "the search index", "a part of the
+    // history" for damage in no table.
+    static std::string partName(std::string_view part);
+    // The sentence for damaged parts, each told once, in order.
+    static std::string damageMessage(const std::vector<std::string>& parts);
+
     // The screenshot files in a picture folder, temporary copies of interrupted writes left
     // out, counted up to `upTo`; 0 when the folder cannot be listed.
     static std::size_t picturesIn(const std::filesystem::path& images,
@@ -223,8 +250,20 @@ private:
     std::optional<std::filesystem::path> databaseFile() const;
     // The quick check behind damagedParts().
     std::vector<std::string> checkedParts();
-    // Throws before anything is touched once the check found the database damaged.
+    // The full-text index's tables read page by page (only its configuration and its list of
+    // segments, a few pages even in a large library, unless `allPages`), then the index opened
+    // and searched once: {"memory_search"} when any of it fails, else empty.
+    std::vector<std::string> checkedIndex(bool allPages);
+    // Keeps damage found and stops every write from here on.
+    void noteDamage(const std::vector<std::string>& parts);
+    // Throws before anything is touched once damage is known.
     void refuseWritingIfDamaged() const;
+    // Throws damageMessage() once the full-text index is known to be damaged.
+    void refuseSearchingIfDamaged() const;
+    // Runs a search by words: refused over a damaged index, and a search that meets damage
+    // checks the index, so that the damage is known from then on.
+    template <typename Search>
+    auto searching(Search search) -> decltype(search());
 
     // Prepares the whole text as one statement; throws StoreError with SQLite's message.
     Statement statement(std::string_view sql);
@@ -266,8 +305,13 @@ private:
     UniqueFd rootFolder_;
     sqlite3* db_ = nullptr;
     bool purgesDeletedTerms_ = false;
-    // The check found damage: nothing more is written, not a row nor a picture file.
-    bool damaged_ = false;
+    // The damage found so far (see damageFound()); while there is any, nothing more is
+    // written, not a row nor a picture file.
+    std::vector<std::string> damage_;
+    // The whole database has been checked and found damaged: damage_ holds all it found.
+    bool checked_ = false;
+    // checkIndex() has read every page of the full-text index.
+    bool indexChecked_ = false;
     int schemaVersion_ = 0;
     std::optional<ImageVault> vault_;
     std::mutex mutex_;

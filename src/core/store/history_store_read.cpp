@@ -156,6 +156,27 @@ struct HistoryStore::Filtered {
     bool appChecked = true;
 };
 
+template <typename Search>
+auto HistoryStore::searching(Search search) -> decltype(search()) {
+    if (!indexChecked_) {
+        // Searches read pages the check at opening does not: the first reads them all, so that
+        // none answers from an index known only later to be damaged.
+        noteDamage(checkedIndex(true));
+        indexChecked_ = true;
+    }
+    refuseSearchingIfDamaged();
+    try {
+        return search();
+    } catch (const StoreError& error) {
+        if (!error.isDamage()) throw;
+        // Damage that came after the check: when it is the index's, no later search may read
+        // it either.
+        noteDamage(checkedIndex(true));
+        refuseSearchingIfDamaged();
+        throw;
+    }
+}
+
 std::string HistoryStore::titleAndLinkColumns(std::string_view prefix) const {
     if (schemaVersion_ < 3) return "'' AS title, '' AS link";
     const std::string p(prefix);
@@ -250,36 +271,38 @@ std::vector<Memory> HistoryStore::fetch(const std::string& query, std::optional<
     // The rowids that match are gathered first. When they are many, walking the time index
     // newest first meets the wanted ones soon; when they are few, their rows are read and
     // sorted. Whole rows are read only for the memories returned.
-    ReadTransaction transaction(db_);
-    const auto found = filtered(words.expression, app);
-    if (found.rows.empty()) return {};
-    std::vector<std::int64_t> chosen;
-    bool walked = false;
-    // A walk pays when it can stop early: when the wanted rows are a small part of the set.
-    if (found.appChecked && found.rows.size() > std::max(fewRows, 2 * wanted)) {
-        auto walk = statement("SELECT rowid FROM memories" + whereClause(conditions) +
-                              " ORDER BY timestamp DESC, rowid DESC");
-        bind(values, walk);
-        walked = walkRows(walk, found.rows, stepsPerRowRead * found.rows.size(), [&](const Statement& row) {
-            chosen.push_back(row.integer(0));
-            return chosen.size() < wanted;
-        });
-    }
-    if (!walked) {
-        if (!found.appChecked) {
-            conditions.push_back("app_name = ?");
-            values.push_back(*app);
+    return searching([&]() -> std::vector<Memory> {
+        ReadTransaction transaction(db_);
+        const auto found = filtered(words.expression, app);
+        if (found.rows.empty()) return {};
+        std::vector<std::int64_t> chosen;
+        bool walked = false;
+        // A walk pays when it can stop early: when the wanted rows are a small part of the set.
+        if (found.appChecked && found.rows.size() > std::max(fewRows, 2 * wanted)) {
+            auto walk = statement("SELECT rowid FROM memories" + whereClause(conditions) +
+                                  " ORDER BY timestamp DESC, rowid DESC");
+            bind(values, walk);
+            walked = walkRows(walk, found.rows, stepsPerRowRead * found.rows.size(), [&](const Statement& row) {
+                chosen.push_back(row.integer(0));
+                return chosen.size() < wanted;
+            });
         }
-        conditions.push_back("rowid IN carray(?" + std::to_string(values.size() + 1) + ")");
-        // NOT INDEXED: each row of the set is looked up by its rowid, never found by a walk.
-        auto sorted = statement("SELECT rowid FROM memories NOT INDEXED" + whereClause(conditions) +
-                                " ORDER BY timestamp DESC, rowid DESC LIMIT " + std::to_string(wanted));
-        bind(values, sorted);
-        bindRowids(sorted, static_cast<int>(values.size() + 1), found.rows);
-        chosen.clear();
-        while (sorted.step()) chosen.push_back(sorted.integer(0));
-    }
-    return memoriesAt(chosen, withText);
+        if (!walked) {
+            if (!found.appChecked) {
+                conditions.push_back("app_name = ?");
+                values.push_back(*app);
+            }
+            conditions.push_back("rowid IN carray(?" + std::to_string(values.size() + 1) + ")");
+            // NOT INDEXED: each row of the set is looked up by its rowid, never found by a walk.
+            auto sorted = statement("SELECT rowid FROM memories NOT INDEXED" + whereClause(conditions) +
+                                    " ORDER BY timestamp DESC, rowid DESC LIMIT " + std::to_string(wanted));
+            bind(values, sorted);
+            bindRowids(sorted, static_cast<int>(values.size() + 1), found.rows);
+            chosen.clear();
+            while (sorted.step()) chosen.push_back(sorted.integer(0));
+        }
+        return memoriesAt(chosen, withText);
+    });
 }
 
 std::vector<Memory> HistoryStore::candidates(const std::string& question, std::optional<double> day,
@@ -294,86 +317,89 @@ std::vector<Memory> HistoryStore::candidates(const std::string& question, std::o
                              (schemaVersion_ < 3 ? "0.0, 1.0, 1.0" : "0.0, 1.0, 8.0, 4.0, 1.0") + ") AS rank";
 
     std::lock_guard lock(mutex_);
-    if (app && schemaVersion_ < 4) {
-        // Without the application index, the rows of an application are found by reading them.
-        std::vector<std::string> conditions{"s.rowid = m.rowid"};
-        std::vector<std::string> values{*expression};
-        addDayCondition(interval, "m.timestamp", conditions, values);
-        conditions.push_back("m.app_name = ?");
-        values.push_back(*app);
-        auto prepared = statement("SELECT m.id, m.timestamp, m.app_name, m.bundle_id, m.text, m.filename, m.bytes, " +
-                                  titleAndLinkColumns("m.") + "\nFROM memories m,\n     (SELECT rowid, " + rank +
-                                  "\n        FROM memory_search WHERE memory_search MATCH ?) s\nWHERE " +
-                                  joined(conditions, " AND ") + "\nORDER BY s.rank LIMIT " + limitText);
-        bind(values, prepared);
-        return readMemories(prepared);
-    }
-
-    // Ranked inside the full-text index alone, among the rows of the day and application when
-    // asked; whole rows are read only for the ones returned.
-    ReadTransaction transaction(db_);
-    std::optional<RowidSet> within;
-    // With an application, equal ranks come as its index lists the rows: by bundle identifier,
-    // then in saving order. Without, in saving order.
-    std::vector<std::int64_t> tieOrder;
-    if (interval || app) {
-        std::vector<std::string> conditions;
-        std::vector<std::string> values;
-        addDayCondition(interval, "timestamp", conditions, values);
-        if (app) {
-            // +: with a day, walk the day on the time index and read each row's application.
-            conditions.push_back(interval ? "+app_name = ?" : "app_name = ?");
+    return searching([&]() -> std::vector<Memory> {
+        if (app && schemaVersion_ < 4) {
+            // Without the application index, the rows of an application are found by reading them.
+            std::vector<std::string> conditions{"s.rowid = m.rowid"};
+            std::vector<std::string> values{*expression};
+            addDayCondition(interval, "m.timestamp", conditions, values);
+            conditions.push_back("m.app_name = ?");
             values.push_back(*app);
+            auto prepared =
+                statement("SELECT m.id, m.timestamp, m.app_name, m.bundle_id, m.text, m.filename, m.bytes, " +
+                          titleAndLinkColumns("m.") + "\nFROM memories m,\n     (SELECT rowid, " + rank +
+                          "\n        FROM memory_search WHERE memory_search MATCH ?) s\nWHERE " +
+                          joined(conditions, " AND ") + "\nORDER BY s.rank LIMIT " + limitText);
+            bind(values, prepared);
+            return readMemories(prepared);
         }
-        tieOrder = rowidsOf("SELECT rowid FROM memories" + whereClause(conditions) +
-                                (app ? " ORDER BY bundle_id, rowid" : ""),
-                            values);
-        if (tieOrder.empty()) return {};
-        within = RowidSet(tieOrder);
-        if (!app) tieOrder.clear();
-    }
 
-    // The full-text index walks only the span of rowids the set covers (a day's rows lie close
-    // together); +: the set then filters the ranked rows, rather than the full-text index being
-    // searched once per row.
-    const std::string ranked = "SELECT s.rowid, s.rank FROM (SELECT rowid, " + rank +
-                               " FROM memory_search WHERE memory_search MATCH ?1" +
-                               (within ? " AND rowid BETWEEN ?2 AND ?3) s WHERE +s.rowid IN carray(?4)" : ") s");
-    auto prepared = statement(app ? ranked : ranked + " ORDER BY s.rank LIMIT " + limitText);
-    bind({*expression}, prepared);
-    if (within) {
-        sqlite3_bind_int64(prepared.get(), 2, within->sorted().front());
-        sqlite3_bind_int64(prepared.get(), 3, within->sorted().back());
-        bindRowids(prepared, 4, *within);
-    }
-    std::vector<std::int64_t> chosen;
-    if (!app) {
-        while (prepared.step()) chosen.push_back(prepared.integer(0));
+        // Ranked inside the full-text index alone, among the rows of the day and application when
+        // asked; whole rows are read only for the ones returned.
+        ReadTransaction transaction(db_);
+        std::optional<RowidSet> within;
+        // With an application, equal ranks come as its index lists the rows: by bundle identifier,
+        // then in saving order. Without, in saving order.
+        std::vector<std::int64_t> tieOrder;
+        if (interval || app) {
+            std::vector<std::string> conditions;
+            std::vector<std::string> values;
+            addDayCondition(interval, "timestamp", conditions, values);
+            if (app) {
+                // +: with a day, walk the day on the time index and read each row's application.
+                conditions.push_back(interval ? "+app_name = ?" : "app_name = ?");
+                values.push_back(*app);
+            }
+            tieOrder = rowidsOf("SELECT rowid FROM memories" + whereClause(conditions) +
+                                    (app ? " ORDER BY bundle_id, rowid" : ""),
+                                values);
+            if (tieOrder.empty()) return {};
+            within = RowidSet(tieOrder);
+            if (!app) tieOrder.clear();
+        }
+
+        // The full-text index walks only the span of rowids the set covers (a day's rows lie close
+        // together); +: the set then filters the ranked rows, rather than the full-text index being
+        // searched once per row.
+        const std::string ranked = "SELECT s.rowid, s.rank FROM (SELECT rowid, " + rank +
+                                   " FROM memory_search WHERE memory_search MATCH ?1" +
+                                   (within ? " AND rowid BETWEEN ?2 AND ?3) s WHERE +s.rowid IN carray(?4)" : ") s");
+        auto prepared = statement(app ? ranked : ranked + " ORDER BY s.rank LIMIT " + limitText);
+        bind({*expression}, prepared);
+        if (within) {
+            sqlite3_bind_int64(prepared.get(), 2, within->sorted().front());
+            sqlite3_bind_int64(prepared.get(), 3, within->sorted().back());
+            bindRowids(prepared, 4, *within);
+        }
+        std::vector<std::int64_t> chosen;
+        if (!app) {
+            while (prepared.step()) chosen.push_back(prepared.integer(0));
+            return memoriesAt(chosen, true);
+        }
+
+        std::vector<std::pair<std::int64_t, std::size_t>> places;  // rowid, place among equal ranks
+        places.reserve(tieOrder.size());
+        for (std::size_t i = 0; i < tieOrder.size(); ++i) places.emplace_back(tieOrder[i], i);
+        std::sort(places.begin(), places.end());
+        struct Ranked {
+            double rank;
+            std::size_t place;
+            std::int64_t rowid;
+        };
+        std::vector<Ranked> rows;
+        while (prepared.step()) {
+            const std::int64_t rowid = prepared.integer(0);
+            const auto at = std::lower_bound(places.begin(), places.end(), std::pair{rowid, std::size_t{0}});
+            rows.push_back({prepared.real(1), at->second, rowid});
+        }
+        const std::size_t kept = std::min(rows.size(), wanted);
+        std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end(),
+                          [](const Ranked& a, const Ranked& b) {
+                              return a.rank < b.rank || (a.rank == b.rank && a.place < b.place);
+                          });
+        for (std::size_t i = 0; i < kept; ++i) chosen.push_back(rows[i].rowid);
         return memoriesAt(chosen, true);
-    }
-
-    std::vector<std::pair<std::int64_t, std::size_t>> places;  // rowid, place among equal ranks
-    places.reserve(tieOrder.size());
-    for (std::size_t i = 0; i < tieOrder.size(); ++i) places.emplace_back(tieOrder[i], i);
-    std::sort(places.begin(), places.end());
-    struct Ranked {
-        double rank;
-        std::size_t place;
-        std::int64_t rowid;
-    };
-    std::vector<Ranked> rows;
-    while (prepared.step()) {
-        const std::int64_t rowid = prepared.integer(0);
-        const auto at = std::lower_bound(places.begin(), places.end(), std::pair{rowid, std::size_t{0}});
-        rows.push_back({prepared.real(1), at->second, rowid});
-    }
-    const std::size_t kept = std::min(rows.size(), wanted);
-    std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end(),
-                      [](const Ranked& a, const Ranked& b) {
-                          return a.rank < b.rank || (a.rank == b.rank && a.place < b.place);
-                      });
-    for (std::size_t i = 0; i < kept; ++i) chosen.push_back(rows[i].rowid);
-    return memoriesAt(chosen, true);
+    });
 }
 
 std::vector<Memory> HistoryStore::memories(const std::vector<std::string>& ids) {
@@ -416,26 +442,28 @@ std::map<double, std::int64_t> HistoryStore::dayCounts(const std::string& query,
 
     // As in fetch: with many matching rows, one walk of the time index finds their times;
     // with few, their rows are read.
-    ReadTransaction transaction(db_);
-    const auto found = filtered(words.expression, app);
-    if (found.rows.empty()) return {};
-    if (found.appChecked && found.rows.size() > fewRows) {
-        auto walk = statement("SELECT rowid, timestamp FROM memories ORDER BY timestamp, rowid");
-        if (walkRows(walk, found.rows, stepsPerRowRead * found.rows.size(), [&](const Statement& row) {
-                tally.add(row.real(1));
-                return true;
-            }))
-            return std::move(tally).counts();
-        tally.clear();
-    }
-    const bool checkApp = !found.appChecked;
-    auto sorted = statement(std::string("SELECT timestamp FROM memories NOT INDEXED WHERE ") +
-                            (checkApp ? "app_name = ?1 AND rowid IN carray(?2)" : "rowid IN carray(?1)") +
-                            " ORDER BY timestamp");
-    if (checkApp) bind({*app}, sorted);
-    bindRowids(sorted, checkApp ? 2 : 1, found.rows);
-    while (sorted.step()) tally.add(sorted.real(0));
-    return std::move(tally).counts();
+    return searching([&]() -> std::map<double, std::int64_t> {
+        ReadTransaction transaction(db_);
+        const auto found = filtered(words.expression, app);
+        if (found.rows.empty()) return {};
+        if (found.appChecked && found.rows.size() > fewRows) {
+            auto walk = statement("SELECT rowid, timestamp FROM memories ORDER BY timestamp, rowid");
+            if (walkRows(walk, found.rows, stepsPerRowRead * found.rows.size(), [&](const Statement& row) {
+                    tally.add(row.real(1));
+                    return true;
+                }))
+                return std::move(tally).counts();
+            tally.clear();
+        }
+        const bool checkApp = !found.appChecked;
+        auto sorted = statement(std::string("SELECT timestamp FROM memories NOT INDEXED WHERE ") +
+                                (checkApp ? "app_name = ?1 AND rowid IN carray(?2)" : "rowid IN carray(?1)") +
+                                " ORDER BY timestamp");
+        if (checkApp) bind({*app}, sorted);
+        bindRowids(sorted, checkApp ? 2 : 1, found.rows);
+        while (sorted.step()) tally.add(sorted.real(0));
+        return std::move(tally).counts();
+    });
 }
 
 LibraryStats HistoryStore::stats() {

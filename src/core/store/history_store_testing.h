@@ -37,6 +37,15 @@ struct HistoryStoreTesting {
     // Makes the store behave as where FTS5 refused the secure-delete option.
     static void setPurgesDeletedTerms(HistoryStore& store, bool purges) { store.purgesDeletedTerms_ = purges; }
 
+    // Makes the store as one whose checks all ran before its database was damaged: nothing is
+    // known yet.
+    static void forgetDamage(HistoryStore& store) {
+        std::lock_guard lock(store.mutex_);
+        store.damage_.clear();
+        store.checked_ = false;
+        store.indexChecked_ = true;
+    }
+
     // The store's own connection, for running reference SQL beside it.
     static sqlite3* connection(HistoryStore& store) { return store.db_; }
 };

@@ -8,7 +8,9 @@ StoreError StoreError::ofConnection(sqlite3* db) { return StoreError(sqlite3_err
 
 bool StoreError::isDamage() const {
     const int primary = code_ & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+    // A full-text index that cannot be opened is damaged, whatever code its module gave.
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ||
+           (code_ != 0 && message_.starts_with("vtable constructor failed"));
 }
 
 bool StoreError::isFull() const { return (code_ & 0xff) == SQLITE_FULL; }

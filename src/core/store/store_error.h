@@ -21,7 +21,8 @@ public:
     const std::string& message() const { return message_; }
     // SQLite's result code of the failure; 0 when SQLite did not fail.
     int code() const { return code_; }
-    // The database file is damaged or is no database: going on would write into it.
+    // The database file is damaged or is no database (a full-text index that cannot be opened
+    // included): going on would write into it.
     bool isDamage() const;
     // The disk the library lies on is full.
     bool isFull() const;

@@ -30,9 +30,9 @@ namespace {
 
 const QString evidenceScheme = QStringLiteral("quillory-evidence");
 
-// The rows of the column before the cards: invitation, readiness, answer, nothing found and
-// source line.
-constexpr int rowsBeforeCards = 5;
+// The rows of the column before the cards: invitation, readiness, answer, nothing found, could
+// not search and source line.
+constexpr int rowsBeforeCards = 6;
 
 // The scroll area's content: the column at its leading edge, as wide as the pane up to its
 // widest, and as tall as its rows are at that width.
@@ -96,8 +96,16 @@ AskView::AskView(AppModel& model, Asker& asker, QWidget* parent)
     answerCard_ = new AnswerCard(column_);
     connect(answerCard_, &AnswerCard::linkActivated, this, [this](const QString& link) { openLink(QUrl(link)); });
     rows->addWidget(answerCard_);
-    nothingFound_ = buildNothingFound();
+    auto* tryInstead = new Label(tr("Try the words you would have seen on the screen rather than the words you would "
+                                    "use to describe it. A day or an application chosen on the left also narrows the "
+                                    "search."),
+                                 Fonts::size(Fonts::TextStyle::callout), QFont::Normal, Palette::secondary);
+    nothingFound_ = buildNotice(tr("Nothing in your history mentions this"), tryInstead);
     rows->addWidget(nothingFound_);
+    couldNotSearchReason_ =
+        new Label(QString(), Fonts::size(Fonts::TextStyle::callout), QFont::Normal, Palette::secondary);
+    couldNotSearch_ = buildNotice(tr("The question could not be searched"), couldNotSearchReason_);
+    rows->addWidget(couldNotSearch_);
     sourceLine_ = new Label({}, Fonts::size(Fonts::TextStyle::caption), QFont::Normal, Palette::secondary,
                             column_);
     sourceLine_->setWrapping(true);
@@ -119,15 +127,13 @@ AskView::AskView(AppModel& model, Asker& asker, QWidget* parent)
     refresh();
 }
 
-QWidget* AskView::buildNothingFound() {
+QWidget* AskView::buildNotice(const QString& title, Label* detail) {
     auto* block = new QWidget(column_);
     auto* lines = new QVBoxLayout(block);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(6);
-    lines->addWidget(new Label(tr("Nothing in your history mentions this"), 15, QFont::Medium, Palette::primary, block));
-    auto* detail = new Label(tr("Try the words you would have seen on the screen rather than the words you would use to "
-                                "describe it. A day or an application chosen on the left also narrows the search."),
-                             Fonts::size(Fonts::TextStyle::callout), QFont::Normal, Palette::secondary, block);
+    lines->addWidget(new Label(title, 15, QFont::Medium, Palette::primary, block));
+    detail->setParent(block);
     detail->setWrapping(true);
     lines->addWidget(detail);
     return block;
@@ -220,19 +226,25 @@ void AskView::refresh() {
     const bool asked = !model_.askedQuestion().isEmpty();
     const Asker::Readiness readiness = Asker::readiness(model_.answerSource());
     const AppModel::EvidenceList& evidence = model_.evidence();
+    // A question that could not be searched has nothing found and nothing to answer from:
+    // only why it could not be searched is said.
+    const std::optional<QString> searchFailure = asked ? model_.askFailure() : std::nullopt;
 
     invitation_->setVisible(!asked);
     invitation_->setReadiness(readiness.notReady);
 
-    readiness_->setVisible(asked && !readiness.isReady());
+    readiness_->setVisible(asked && !searchFailure && !readiness.isReady());
     if (readiness.notReady) readiness_->setText(*readiness.notReady);
+    couldNotSearch_->setVisible(searchFailure.has_value());
+    if (searchFailure) couldNotSearchReason_->setText(*searchFailure);
 
     const QString answer = answerIsCurrent_ ? asker_.answer() : QString();
     // A card with nothing to show yet (no answer, no failure, not writing) stays hidden; with
     // nothing found it says there is no answer yet.
     const bool writing = answerIsCurrent_ && asker_.isWriting();
     const bool failed = answerIsCurrent_ && asker_.failure().has_value();
-    answerCard_->setVisible(asked && readiness.isReady() && (writing || failed || !answer.isEmpty() || evidence.empty()));
+    answerCard_->setVisible(asked && !searchFailure && readiness.isReady() &&
+                            (writing || failed || !answer.isEmpty() || evidence.empty()));
     if (asked && readiness.isReady()) {
         std::set<std::int64_t> entries;
         for (const Evidence& entry : evidence) entries.insert(entry.number);
@@ -240,9 +252,11 @@ void AskView::refresh() {
                             answerIsCurrent_ ? asker_.failure() : std::nullopt, entries);
     }
 
-    nothingFound_->setVisible(asked && evidence.empty());
-    // Said to screen readers once: the finished answer, or that nothing was found.
+    nothingFound_->setVisible(asked && !searchFailure && evidence.empty());
+    // Said to screen readers once: the finished answer, that nothing was found, or that the
+    // question could not be searched and why.
     if (!asked) announcer_->say({});
+    else if (searchFailure) announcer_->say(tr("The question could not be searched. %1").arg(*searchFailure));
     else if (evidence.empty()) announcer_->say(tr("Nothing in your history mentions this"));
     else if (answerIsCurrent_ && !asker_.isWriting() && !answer.isEmpty()) announcer_->say(answer);
     sourceLine_->setVisible(asked && !evidence.empty());

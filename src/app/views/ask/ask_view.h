@@ -1,7 +1,8 @@
 // The Ask lens: the main pane while the lens is ask. Before any question it invites the owner
 // to ask and offers three examples; after one it shows the written answer in a card, its
 // citations of the evidence on screen as links, then the source line and one card per piece
-// of evidence (or, with none, what to try instead).
+// of evidence (or, with none, what to try instead; or, when the question could not be
+// searched, why).
 //
 // It keeps no state of its own: everything follows the model and the answer writer. Each time
 // the model's askCount changes while the lens is on screen it starts the writer on the asked
@@ -65,6 +66,9 @@ public:
     AnswerCard* answerCard() const { return answerCard_; }
     InfoNote* readinessNote() const { return readiness_; }
     QWidget* nothingFound() const { return nothingFound_; }
+    // "The question could not be searched" and why (the model's askFailure()).
+    QWidget* couldNotSearch() const { return couldNotSearch_; }
+    Label* couldNotSearchReason() const { return couldNotSearchReason_; }
     Label* sourceLine() const { return sourceLine_; }
     const std::vector<EvidenceCard*>& cards() const { return cards_; }
     Spinner* spinner() const { return spinner_; }
@@ -73,7 +77,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWidget* buildNothingFound();
+    // A title and a sentence under it, the way the lens says why there is nothing to show.
+    QWidget* buildNotice(const QString& title, Label* detail);
     // Shows what the model and the writer hold now.
     void refresh();
     // One card per piece of evidence, in order, replacing the cards of an earlier question.
@@ -91,6 +96,8 @@ private:
     InfoNote* readiness_;
     AnswerCard* answerCard_;
     QWidget* nothingFound_;
+    Label* couldNotSearchReason_;
+    QWidget* couldNotSearch_;
     Label* sourceLine_;
     std::vector<EvidenceCard*> cards_;
     Spinner* spinner_;

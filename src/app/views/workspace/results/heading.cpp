@@ -115,13 +115,16 @@ QString Heading::countLabel() const {
 
 void Heading::refresh() {
     title_->setText(model_.dateTitle());
-    // While the first reading of a list runs, its count is not known yet; a history that
-    // cannot be read has none to tell.
-    const bool counted = !(model_.memories().empty() && (model_.isLoading() || model_.whyHistoryIsUnavailable()));
+    // While the first reading of a list runs, its count is not known yet; a history or a list
+    // that cannot be read has none to tell.
+    const bool counted = !(model_.memories().empty() &&
+                           (model_.isLoading() || model_.whyHistoryIsUnavailable() || model_.listFailure()));
     count_->setText(counted ? countLabel() : QString());
     count_->setVisible(counted);
-    // A search's count is said once the list settled, without taking the focus from the field.
+    // A search's count is said once the list settled, without taking the focus from the field;
+    // or that the search could not be done, which the pane then explains.
     if (model_.query().isEmpty()) announcer_->say({});
+    else if (model_.listFailure()) announcer_->say(tr("The search could not be done"));
     else if (!model_.isLoading()) announcer_->say(count_->text());
     showEarlier_->setVisible(model_.canShowEarlier());
     spinner_->setVisible(model_.isLoading());

@@ -105,6 +105,14 @@ std::optional<double> EmptyContent::latestDayWithHistory(const Inputs& inputs) {
 
 EmptyContent EmptyContent::of(const Inputs& inputs) {
     EmptyContent content;
+    const bool searched = !inputs.query.isEmpty();
+    if (inputs.failure && (searched || !inputs.unavailable)) {
+        content.symbol = QStringLiteral("exclamationmark.triangle");
+        content.title = searched ? tr("The search could not be done") : tr("The screenshots could not be listed");
+        content.detail = *inputs.failure;
+        content.action = searched ? Action::showAllHistory : Action::none;
+        return content;
+    }
     if (inputs.unavailable) {
         content.symbol = QStringLiteral("exclamationmark.triangle");
         content.title = tr("History is unavailable");

@@ -3,7 +3,8 @@
 // by meaning that found nothing, recording switched off) and the one action most likely to
 // bring screenshots back. Worked out from the model's filters and counts alone. A history that
 // cannot be read is no empty one: then it says that the history is unavailable, and why, and
-// offers nothing.
+// offers nothing. Nor is a search that failed: it says the search could not be done, and why,
+// and offers all history, which may still be read without the search.
 #pragma once
 
 #include <QString>
@@ -37,6 +38,8 @@ struct EmptyContent {
         bool isRecording = false;
         // Why the history cannot be read, when it cannot.
         std::optional<QString> unavailable;
+        // Why the list for the search and filters could not be read, when it could not.
+        std::optional<QString> failure;
         // Now, for today and yesterday.
         double now = 0;
     };
@@ -46,7 +49,7 @@ struct EmptyContent {
     enum class Action { searchAllHistory, showAllApplications, goToDay, searchByMeaning, showAllHistory, none };
 
     // "magnifyingglass" while a search is typed, else "calendar"; "exclamationmark.triangle"
-    // while the history cannot be read.
+    // while the history or the list cannot be read.
     QString symbol;
     QString title;
     QString detail;

@@ -1,0 +1,229 @@
+// A damaged database as the store meets it: pages of the full-text index overwritten with
+// random bytes (the header page kept), and pages of other tables. The damage is found when the
+// library opens, a damaged index never yields matches, and the check names the part each
+// damaged page belongs to.
+#include "core/store/history_store.h"
+#include "core/store/history_store_testing.h"
+#include "core/store/store_error.h"
+
+#include "history_store_test_support.h"
+#include "support/damaged_index.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace fs = std::filesystem;
+using quillory::HistoryStore;
+using quillory::HistoryStoreTesting;
+using quillory::Memory;
+using quillory::StoreError;
+using quillory::testing::damageSearchIndex;
+using quillory::testing::Database;
+using quillory::testing::fileBytes;
+using quillory::testing::firstPages;
+using quillory::testing::overwritePages;
+using quillory::testing::TempFolder;
+
+namespace {
+
+const std::string indexDamage = "The history database is damaged (the search index).";
+
+// Six screenshots, every one of them with the word "invoice".
+void writeSixScreenshots(const fs::path& root) {
+    HistoryStore store(root);
+    std::vector<Memory> memories;
+    for (int i = 0; i < 6; ++i) {
+        const std::string id = "m" + std::to_string(i);
+        const std::string number = std::to_string(117 + i);
+        memories.push_back(Memory{id, 1'700'000'000.0 + 60 * i, i % 2 ? "Firefox" : "Terminal", "",
+                                  "invoice " + number + " for the blue chair, due on Friday", id + ".jpg", 1000,
+                                  "Invoice " + number, ""});
+    }
+    HistoryStoreTesting::insert(store, memories);
+}
+
+// The message of the StoreError `read` throws; "no failure" when it throws none.
+std::string failureOf(const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const StoreError& error) {
+        EXPECT_TRUE(error.isDamage()) << error.message();
+        return error.message();
+    }
+    return "no failure";
+}
+
+std::unique_ptr<HistoryStore> open(const fs::path& root, bool readingOnly) {
+    return readingOnly ? HistoryStore::openReadingOnly(root) : std::make_unique<HistoryStore>(root);
+}
+
+}  // namespace
+
+// Whichever of the index's pages is damaged, opening finds it (the index's configuration and
+// its first pages) or the first search does (a page only a search reads), before answering: a
+// search of any words fails with the owner's sentence, a word in no screenshot included (an
+// empty answer would pass for a result). What the index is not needed for still reads, and
+// nothing is written into the file.
+TEST(HistoryStoreDamage, ADamagedSearchIndexIsFoundBeforeAnySearchAndNeverYieldsMatches) {
+    struct Case {
+        std::vector<std::string> tables;
+        bool foundOnOpening;
+    };
+    const Case cases[] = {{quillory::testing::searchIndexTables(), true},
+                          {{"memory_search_config"}, true},
+                          {{"memory_search_idx"}, true},
+                          {{"memory_search_data"}, true},
+                          {{"memory_search_docsize"}, false}};
+    for (const auto& [tables, foundOnOpening] : cases) {
+        for (const bool readingOnly : {false, true}) {
+            SCOPED_TRACE(tables.front() + (tables.size() > 1 ? " and the rest" : ""));
+            SCOPED_TRACE(readingOnly ? "read-only" : "read-write");
+            TempFolder temp;
+            writeSixScreenshots(temp.path());
+            damageSearchIndex(temp.path(), tables);
+            const std::string damaged = fileBytes(temp.path() / "history.sqlite");
+            {
+                const auto store = open(temp.path(), readingOnly);
+                EXPECT_EQ(store->damageFound(),
+                          foundOnOpening ? std::vector<std::string>{"memory_search"} : std::vector<std::string>{});
+                for (const char* query : {"invoice", "zzzz", "blue chair"}) {
+                    SCOPED_TRACE(query);
+                    const auto none = std::nullopt;
+                    EXPECT_EQ(failureOf([&] { store->fetch(query, none, none, 20, true); }), indexDamage);
+                    EXPECT_EQ(failureOf([&] { store->dayCounts(query, none); }), indexDamage);
+                    EXPECT_EQ(failureOf([&] { store->candidates(query, none, none, 60); }), indexDamage);
+                }
+                EXPECT_EQ(store->damageFound(), std::vector<std::string>{"memory_search"});
+                EXPECT_EQ(store->fetch("", std::nullopt, std::nullopt, 20, false).size(), 6u);
+                EXPECT_EQ(store->memories({"m0", "m5"}).size(), 2u);
+                EXPECT_EQ(store->stats().count, 6);
+                if (!readingOnly) {
+                    EXPECT_THROW(store->deleteMemory("m0"), StoreError);
+                    EXPECT_TRUE(fs::exists(temp.path() / "history.sqlite"));
+                }
+            }
+            EXPECT_TRUE(fileBytes(temp.path() / "history.sqlite") == damaged) << "the damaged file changed";
+            EXPECT_EQ(fileBytes(temp.path() / "history.sqlite-wal").size(), 0u) << "frames in the log";
+        }
+    }
+}
+
+// The page a search reads and opening does not is found by checking the index, before any
+// search; a library in good order has nothing found, and its searches answer.
+TEST(HistoryStoreDamage, CheckingTheIndexFindsWhatOpeningDoesNotRead) {
+    TempFolder temp;
+    writeSixScreenshots(temp.path());
+    for (const bool readingOnly : {false, true}) {
+        const auto store = open(temp.path(), readingOnly);
+        EXPECT_EQ(store->checkIndex(), std::vector<std::string>{});
+        EXPECT_EQ(store->fetch("invoice", std::nullopt, std::nullopt, 20, false).size(), 6u);
+        EXPECT_EQ(store->damagedParts(), std::vector<std::string>{});
+    }
+    damageSearchIndex(temp.path(), {"memory_search_docsize"});
+    for (const bool readingOnly : {false, true}) {
+        const auto store = open(temp.path(), readingOnly);
+        ASSERT_EQ(store->damageFound(), std::vector<std::string>{});
+        EXPECT_EQ(store->checkIndex(), std::vector<std::string>{"memory_search"});
+        EXPECT_EQ(store->damageFound(), std::vector<std::string>{"memory_search"});
+    }
+}
+
+// Damage that came after the library was opened is found by the search that meets it: the
+// search fails with the owner's sentence, and the damage stays known, so no later search
+// yields matches.
+TEST(HistoryStoreDamage, ASearchThatMeetsDamageMakesItKnown) {
+    TempFolder temp;
+    writeSixScreenshots(temp.path());
+    damageSearchIndex(temp.path(), {"memory_search_data"});
+    // As a reader that opened the library before the damage came would hold it.
+    const auto store = HistoryStore::openReadingOnly(temp.path());
+    HistoryStoreTesting::forgetDamage(*store);
+    ASSERT_EQ(store->damageFound(), std::vector<std::string>{});
+
+    EXPECT_EQ(failureOf([&] { store->fetch("invoice", std::nullopt, std::nullopt, 20, true); }), indexDamage);
+    EXPECT_EQ(store->damageFound(), std::vector<std::string>{"memory_search"});
+    EXPECT_EQ(failureOf([&] { store->candidates("blue", std::nullopt, std::nullopt, 60); }), indexDamage);
+}
+
+// The check tells each damaged page by the part it belongs to. With the index's configuration
+// unreadable SQLite's whole check cannot even start; every table is then checked on its own,
+// so the other damage is still named, and the list of tables is never blamed for it. A page
+// no table holds is told as such, never as a table.
+TEST(HistoryStoreDamage, TheCheckNamesThePartEachDamagedPageBelongsTo) {
+    {
+        TempFolder temp;
+        writeSixScreenshots(temp.path());
+        damageSearchIndex(temp.path());
+        overwritePages(temp.path(), firstPages(temp.path(), {"memory_slots"}), 5);
+        HistoryStore store(temp.path());
+        std::vector<std::string> parts = store.damagedParts();
+        std::sort(parts.begin(), parts.end());
+        EXPECT_EQ(parts, (std::vector<std::string>{"memory_search", "memory_slots"}));
+        EXPECT_EQ(store.damageMessage(), "The history database is damaged (the search index, the totals).");
+    }
+    {
+        // Rows deleted leave free pages; the first page of the list of free pages is damaged.
+        TempFolder temp;
+        {
+            HistoryStore store(temp.path());
+            std::vector<Memory> memories;
+            for (int i = 0; i < 40; ++i) {
+                const std::string id = "m" + std::to_string(i);
+                memories.push_back(Memory{id, 1'700'000'000.0 + i, "App", "", std::string(3000, 'a' + i % 26),
+                                          id + ".jpg", 1000, "", ""});
+            }
+            HistoryStoreTesting::insert(store, memories);
+            for (int i = 0; i < 30; ++i) store.deleteMemory("m" + std::to_string(i));
+        }
+        {
+            Database db(temp.path() / "history.sqlite");
+            ASSERT_GT(std::stoll(db.value("PRAGMA freelist_count")), 0) << "no free pages";
+        }
+        // The header names the list's first page at byte 32.
+        std::int64_t freeList = 0;
+        for (const unsigned char byte : fileBytes(temp.path() / "history.sqlite").substr(32, 4)) {
+            freeList = freeList << 8 | byte;
+        }
+        overwritePages(temp.path(), {freeList});
+        HistoryStore store(temp.path());
+        EXPECT_EQ(store.damagedParts(), std::vector<std::string>{"history.sqlite"});
+        EXPECT_EQ(store.damageMessage(), "The history database is damaged (a part of the history).");
+    }
+}
+
+// A check that cannot read the database because another connection holds it finds no damage:
+// a busy database is no damaged one, and nothing is refused for it.
+TEST(HistoryStoreDamage, ADatabaseHeldElsewhereIsNoDamage) {
+    TempFolder temp;
+    writeSixScreenshots(temp.path());
+    Database other(temp.path() / "history.sqlite");
+    // Without the write-ahead log a writer shuts readers out.
+    other.exec("PRAGMA journal_mode=DELETE");
+    const auto store = HistoryStore::openReadingOnly(temp.path());
+    other.exec("BEGIN EXCLUSIVE; DELETE FROM memory_slots;");
+    EXPECT_EQ(store->damagedParts(), std::vector<std::string>{});
+    EXPECT_EQ(store->damageFound(), std::vector<std::string>{});
+    other.exec("ROLLBACK");
+    EXPECT_EQ(store->fetch("invoice", std::nullopt, std::nullopt, 20, false).size(), 6u);
+}
+
+// A header that is no database's is told as the header, in the owner's words, by the opening
+// that meets it and by the check of a store that opened before; the file stays as it was.
+TEST(HistoryStoreDamage, AHeaderThatIsNoDatabasesIsToldAsTheHeader) {
+    TempFolder temp;
+    writeSixScreenshots(temp.path());
+    {
+        std::fstream file(temp.path() / "history.sqlite", std::ios::in | std::ios::out | std::ios::binary);
+        file.write("not a database!", 16);
+    }
+    const std::string damaged = fileBytes(temp.path() / "history.sqlite");
+    const std::string header = "The history database is damaged (the database header).";
+    EXPECT_EQ(failureOf([&] { HistoryStore store(temp.path()); }), header);
+    const auto store = HistoryStore::openReadingOnly(temp.path());
+    EXPECT_THROW(store->fetch("", std::nullopt, std::nullopt, 20, false), StoreError);
+    EXPECT_EQ(store->damageMessage(), header);
+    EXPECT_TRUE(fileBytes(temp.path() / "history.sqlite") == damaged) << "the damaged file changed";
+}
