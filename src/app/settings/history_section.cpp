@@ -53,7 +53,8 @@ HistorySection::HistorySection(AppModel& model, PreferencesView& preferences, QW
     connect(remove_, &QPushButton::clicked, &preferences, [&preferences] { preferences.setApplyRetention(true); });
     connect(delete_, &QPushButton::clicked, &preferences, [&preferences] { preferences.setDeleteAll(true); });
     connect(show_, &QPushButton::clicked, this, [this] {
-        if (const std::optional<std::filesystem::path> folder = shownFolder(this->model())) FileManager::showFolder(*folder);
+        if (const std::optional<std::filesystem::path> folder = shownFolder(this->model()))
+            FileManager::showFolder(*folder);
     });
     follow();
 }
@@ -81,15 +82,17 @@ QString HistorySection::folderText(const AppModel& model) {
     return path;
 }
 
-QString HistorySection::deleteSubtitle() { return tr("Recording stops. Every screenshot and its text is removed for good."); }
+QString HistorySection::deleteSubtitle() {
+    return tr("Recording stops. Every screenshot and its text is removed for good.");
+}
 
 std::optional<std::filesystem::path> HistorySection::shownFolder(const AppModel& model) {
     if (const auto& store = model.store()) return store->root();
     // A library that could not be opened still lies in its folder, which the owner may need to
     // mend it (a hard-linked database to replace, screenshots to copy).
     std::error_code ignored;
-    if (model.libraryState() == AppModel::LibraryState::unavailable && std::filesystem::is_directory(model.libraryRoot(), ignored))
-        return model.libraryRoot();
+    const bool refused = model.libraryState() == AppModel::LibraryState::unavailable;
+    if (refused && std::filesystem::is_directory(model.libraryRoot(), ignored)) return model.libraryRoot();
     return std::nullopt;
 }
 
@@ -129,7 +132,8 @@ void HistorySection::refresh() {
     delete_->setEnabled(model.stats().count > 0 && !trouble);
     delete_->setToolTip(trouble ? *trouble : tr("Permanently delete every screenshot and its text"));
     delete_->setAccessibleDescription(trouble.value_or(QString()));
-    deleteRow_->subtitleLabel()->setText(trouble ? tr("%1 Nothing can be deleted from it.").arg(*trouble) : deleteSubtitle());
+    deleteRow_->subtitleLabel()->setText(trouble ? tr("%1 Nothing can be deleted from it.").arg(*trouble)
+                                                 : deleteSubtitle());
 }
 
 void HistorySection::tintDeleteButton() {

@@ -15,12 +15,6 @@ namespace {
 // A text shown as it is: an ampersand is not a mnemonic.
 QString verbatim(const QString& text) { return QString(text).replace(QLatin1Char('&'), QLatin1String("&&")); }
 
-QAction* addLine(QMenu& menu) {
-    QAction* line = menu.addAction(QString());
-    line->setEnabled(false);
-    return line;
-}
-
 // A word longer than a line (a path) in pieces that fit, each ending after a slash where it
 // can.
 QStringList pieces(const QString& word, int width) {
@@ -41,7 +35,8 @@ QStringList pieces(const QString& word, int width) {
 std::optional<QString> wholeReason(const AppModel& model) {
     const std::optional<QString> brief = model.whyRecordingCannotStart();
     if (!brief) return std::nullopt;
-    std::optional<QString> whole = model.historyTrouble() ? model.whyHistoryIsUnavailable() : model.screenUnavailableReason();
+    const std::optional<QString> whole =
+        model.historyTrouble() ? model.whyHistoryIsUnavailable() : model.screenUnavailableReason();
     if (!whole) return brief;
     // A reason that does not say what the short sentence says (one that begins with a path)
     // follows it.
@@ -137,8 +132,9 @@ void TrayMenu::update() {
     // tell whole (after its lead, "History is unavailable: ") is not told twice.
     const std::optional<QString>& error = model_.errorMessage();
     const QString separator = QStringLiteral(": ");
-    const bool toldAbove = error && !error->isEmpty() &&
-                           (status.endsWith(*error) || (error->contains(separator) && status.endsWith(error->section(separator, 1))));
+    const bool toldAbove =
+        error && !error->isEmpty() &&
+        (status.endsWith(*error) || (error->contains(separator) && status.endsWith(error->section(separator, 1))));
     showLines(errorLines_, error && !toldAbove ? lines(*error, lineWidth) : QStringList());
     record_->setText(recording ? tr("Pause Recording") : paused ? tr("Resume Recording") : tr("Start Recording"));
     record_->setEnabled(!model_.isDemo() && !model_.whyRecordingCannotStart());
