@@ -223,6 +223,61 @@ TEST(LibraryTrouble, NothingIsWrittenIntoADamagedDatabase) {
     EXPECT_EQ(bytes(fixture.library() / "history.sqlite-wal").size(), 0u) << "frames in the log";
 }
 
+// A history that cannot change is never written into: deleting the selected screenshot or all
+// history, and removing the expired ones when asked, answer with the reason instead, and each
+// returns the message it showed; the removal after a capture says nothing.
+TEST(LibraryTrouble, NothingIsDeletedFromAHistoryThatCannotChangeAndWhatWasAskedForSaysWhy) {
+    for (const testing::CannotRecord& state : testing::statesWhereTheHistoryCannotChange()) {
+        SCOPED_TRACE(state.name);
+        ModelFixture fixture;
+        fixture.settings->values["retentionDays"] = QStringLiteral("1");
+        ModelServices services = fixture.services();
+        state.prepare(fixture, services);
+        const auto bytes = [](const fs::path& file) {
+            std::ifstream in(file, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        const std::string before = bytes(fixture.library() / "history.sqlite");
+        AppModel& model = fixture.start(std::move(services));
+        model.setDay(std::nullopt);
+        model.workspaceAppeared();
+        fixture.advance(0.18);
+        fixture.settle();
+        EXPECT_EQ(model.historyTrouble(), state.reason);
+        const auto said = [&model] { return model.errorMessage().value_or(QString()); };
+
+        model.setErrorMessage(std::nullopt);
+        auto removal = model.applyRetention(false);
+        fixture.settle();
+        EXPECT_EQ(model.errorMessage(), std::nullopt) << "the run after a capture says nothing";
+        ASSERT_TRUE(removal.isReady());
+        EXPECT_EQ(QCoro::waitFor(removal), std::nullopt);
+
+        removal = model.applyRetention(true);
+        fixture.settle();
+        EXPECT_EQ(said(), QStringLiteral("Could not remove expired history: ") + state.reason);
+        ASSERT_TRUE(removal.isReady());
+        EXPECT_EQ(QCoro::waitFor(removal), said());
+
+        if (!model.memories().empty()) {
+            model.setSelectedID(model.memories().front().id);
+            const auto deletion = model.deleteSelected();
+            fixture.settle();
+            EXPECT_EQ(said(), QStringLiteral("Could not delete the screenshot: ") + state.reason);
+        }
+
+        auto deletion = model.deleteAll();
+        fixture.settle();
+        EXPECT_EQ(said(), QStringLiteral("Could not delete history: ") + state.reason);
+        ASSERT_TRUE(deletion.isReady());
+        EXPECT_EQ(QCoro::waitFor(deletion), said());
+
+        fixture.release();
+        EXPECT_TRUE(bytes(fixture.library() / "history.sqlite") == before) << "the database changed";
+        EXPECT_EQ(HistoryStore::files(fixture.library() / "Images").size(), 5u) << "a picture went";
+    }
+}
+
 // Pictures sealed under a key the keyring no longer holds: a new key is made for new pictures,
 // and the owner learns why the old ones will not open.
 TEST(LibraryTrouble, PicturesSealedUnderALostKeyAreCountedBeforeANewKeyIsMade) {

@@ -57,7 +57,8 @@ inline void fill(const std::filesystem::path& library, const std::vector<Memory>
 }
 
 // Runs the rest of an operation the model started and checks that it ended.
-inline void finish(ModelFixture& fixture, const QCoro::Task<>& task) {
+template <typename Result>
+void finish(ModelFixture& fixture, const QCoro::Task<Result>& task) {
     fixture.settle();
     EXPECT_TRUE(task.isReady()) << "the operation is still waiting";
 }

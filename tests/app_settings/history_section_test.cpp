@@ -7,7 +7,9 @@
 #include "app/settings/setting_slider.h"
 #include "settings_fixture.h"
 #include "support/app/demo_model.h"
+#include "support/app/library_trouble.h"
 #include "support/app/model_fixture.h"
+#include "support/qt_print.h"
 
 #include <QPushButton>
 
@@ -91,6 +93,60 @@ TEST_F(HistorySectionTest, TheLibraryShowsItsPlaceAndTotals) {
     EXPECT_EQ(section.folderNote()->trailingLabel()->text(),
               QStringLiteral("%1 screenshots \u00b7 %2").arg(count).arg(demo.model().storageLabel()));
     EXPECT_TRUE(section.folderNote()->textLabel()->text().endsWith(QStringLiteral("/Quillory")));
+}
+
+// Where the history cannot change (its library refused, its database damaged), the section
+// offers neither removal nor deletion and says why beside each; the library is never called
+// "Empty" beside the screenshots on disk: its place says what is wrong in full, and its folder
+// can still be shown.
+TEST_F(HistorySectionTest, WhereTheHistoryCannotChangeNothingThatWouldChangeItIsOfferedAndEachSaysWhy) {
+    for (const testing::CannotRecord& state : testing::statesWhereTheHistoryCannotChange()) {
+        SCOPED_TRACE(state.name);
+        ModelFixture fixture;
+        fixture.settings->values["retentionDays"] = QStringLiteral("7");
+        AppModel& model = testing::startIn(fixture, state);
+        PreferencesView view(model);
+        view.setSection(PreferencesView::Section::history);
+        view.show();
+        fixture.settle();
+        HistorySection& section = historyOf(view);
+
+        EXPECT_FALSE(section.removeButton()->isEnabled());
+        EXPECT_EQ(section.removeButton()->toolTip(), state.reason);
+        EXPECT_EQ(section.removeButton()->accessibleDescription(), state.reason);
+        EXPECT_TRUE(section.removeRow()->subtitleLabel()->isVisible());
+        EXPECT_EQ(section.removeRow()->subtitleLabel()->text(), state.reason + QStringLiteral(" Nothing can be removed from it."));
+
+        EXPECT_FALSE(section.deleteButton()->isEnabled());
+        EXPECT_EQ(section.deleteButton()->toolTip(), state.reason);
+        EXPECT_EQ(section.deleteButton()->accessibleDescription(), state.reason);
+        EXPECT_EQ(section.deleteRow()->subtitleLabel()->text(), state.reason + QStringLiteral(" Nothing can be deleted from it."));
+
+        const QString trailing = section.folderNote()->trailingLabel()->text();
+        EXPECT_EQ(trailing, model.libraryDamaged() ? QStringLiteral("Damaged") : QStringLiteral("Unavailable"));
+        ASSERT_TRUE(model.whyHistoryIsUnavailable().has_value());
+        EXPECT_TRUE(section.troubleNote()->isVisible());
+        EXPECT_EQ(section.troubleNote()->textLabel()->text(), *model.whyHistoryIsUnavailable());
+
+        EXPECT_TRUE(section.showButton()->isEnabled()) << "the folder to mend it in";
+        EXPECT_EQ(HistorySection::shownFolder(model), fixture.library());
+    }
+}
+
+// The same section over a library that works: the rows say what they do, and nothing of the
+// trouble shows.
+TEST_F(HistorySectionTest, AWorkingLibrarySaysNothingOfTrouble) {
+    DemoModel demo;
+    PreferencesView view(demo.model());
+    view.setSection(PreferencesView::Section::history);
+    view.show();
+    demo.settle();
+    HistorySection& section = historyOf(view);
+    EXPECT_TRUE(section.removeButton()->isEnabled());
+    EXPECT_FALSE(section.removeRow()->subtitleLabel()->isVisible());
+    EXPECT_EQ(section.deleteRow()->subtitleLabel()->text(), HistorySection::deleteSubtitle());
+    EXPECT_FALSE(section.troubleNote()->isVisible());
+    EXPECT_EQ(section.deleteButton()->accessibleDescription(), QString());
 }
 
 TEST_F(HistorySectionTest, AFolderInsideTheHomeFolderIsWrittenFromTilde) {

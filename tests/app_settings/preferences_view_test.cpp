@@ -7,6 +7,9 @@
 #include "app/views/common/confirmation.h"
 #include "settings_fixture.h"
 #include "support/app/demo_model.h"
+#include "support/app/library_trouble.h"
+#include "support/app/model_fixture.h"
+#include "support/qt_print.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -16,6 +19,9 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <vector>
 
 namespace quillory {
@@ -249,6 +255,80 @@ TEST_F(ConfirmationTest, RemovingExpiredHistoryEndsWithTheTotalsWithoutThem) {
     EXPECT_GT(kept, 0);
     EXPECT_EQ(static_cast<std::int64_t>(model().store()->fetch("", std::nullopt, std::nullopt, 100, false).size()), kept);
     EXPECT_TRUE(history().folderNote()->trailingLabel()->text().startsWith(QString::number(kept)));
+}
+
+// The alert of `window` titled `title` while it is shown; none otherwise.
+QDialog* shownAlert(QWidget& window, const QString& title) {
+    for (QDialog* dialog : window.findChildren<QDialog*>())
+        if (dialog->isVisible() && dialog->windowTitle() == title) return dialog;
+    return nullptr;
+}
+
+// What the owner confirmed in the settings window and what failed is told in front of that
+// window (the main window's banner and the tray stand behind it); once read there, it is no
+// longer waiting in the banner.
+TEST_F(PreferencesViewTest, AFailedDeletionOrRemovalIsToldInFrontOfTheSettings) {
+    struct Case {
+        const char* name;
+        std::function<void(testing::ModelFixture&)> prepare;
+        void (PreferencesView::*raise)(bool);
+        Confirmation* (PreferencesView::*confirmation)() const;
+        QString title;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a picture that cannot be removed",
+         [](testing::ModelFixture& fixture) {
+             testing::fill(fixture.library(), 3);
+             // A folder with a file in place of a picture: deleting every screenshot fails there.
+             const std::filesystem::path picture = fixture.library() / "Images" / "m-1.jpg";
+             std::filesystem::remove(picture);
+             std::filesystem::create_directories(picture);
+             std::ofstream(picture / "inside") << "x";
+         },
+         &PreferencesView::setDeleteAll, &PreferencesView::deleteAllConfirmation,
+         QStringLiteral("Could not delete history"), QString()},
+        // The alert was up before the library was found refused.
+        {"a refused library",
+         [](testing::ModelFixture& fixture) {
+             testing::fill(fixture.library(), 3);
+             testing::hardLinkDatabase(fixture.library(), fixture.folder.path() / "Backup" / "history.sqlite");
+         },
+         &PreferencesView::setApplyRetention, &PreferencesView::applyRetentionConfirmation,
+         QStringLiteral("Could not remove expired history"), QStringLiteral("History is unavailable.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ModelFixture fixture;
+        c.prepare(fixture);
+        AppModel& model = fixture.start();
+        PreferencesView view(model);
+        view.show();
+        (view.*c.raise)(true);
+        QTest::mouseClick((view.*c.confirmation)()->actionButton(), Qt::LeftButton);
+        fixture.settle();
+
+        ASSERT_TRUE(model.errorMessage().has_value());
+        QDialog* alert = shownAlert(view, c.title);
+        ASSERT_NE(alert, nullptr) << "nothing in front of the settings";
+        EXPECT_TRUE(alert->isModal());
+        const QStringList texts = testing::shownTexts(alert);
+        ASSERT_EQ(texts.size(), 2) << texts.join(" | ").toStdString();
+        EXPECT_EQ(texts[0], c.title);
+        // The reason, without the words the title says already.
+        EXPECT_TRUE(model.errorMessage()->endsWith(texts[1])) << model.errorMessage()->toStdString();
+        EXPECT_FALSE(texts[1].startsWith(c.title));
+        if (!c.message.isEmpty()) EXPECT_EQ(texts[1], c.message);
+
+        QPushButton* ok = nullptr;
+        for (QPushButton* button : alert->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("OK")) ok = button;
+        ASSERT_NE(ok, nullptr);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shownAlert(view, c.title), nullptr);
+        EXPECT_EQ(model.errorMessage(), std::nullopt) << "read in front of the settings";
+    }
 }
 
 TEST(RetentionMessage, NamesTheDays) {

@@ -10,6 +10,7 @@
 #include "app/views/common/confirmation.h"
 #include "settings_fixture.h"
 #include "support/app/demo_model.h"
+#include "support/app/library_trouble.h"
 #include "support/app/model_fixture.h"
 #include "support/event_loop.h"
 #include "support/scratch.h"
@@ -112,6 +113,29 @@ TEST_F(SettingsSnapshotTest, TheConfirmations) {
     view.setDeleteAll(false);
     view.setApplyRetention(true);
     write(view.applyRetentionConfirmation(), QStringLiteral("settings_confirm_remove_expired"));
+    view.setApplyRetention(false);
+    view.showFailure(QStringLiteral("Could not delete history"),
+                     QStringLiteral("Could not delete history: Permission denied: \u201c/home/ann/.local/share/Quillory/"
+                                    "Images/m-1.jpg\u201d"));
+    write(view.failureNotice(), QStringLiteral("settings_failed_delete_all"));
+}
+
+// The History section where the history cannot change: a refused library, and a damaged
+// database whose list or totals can still be read; also at one device pixel per pixel.
+TEST_F(SettingsSnapshotTest, TheHistorySectionWhereTheHistoryCannotChange) {
+    for (const testing::CannotRecord& state : testing::statesWhereTheHistoryCannotChange()) {
+        SCOPED_TRACE(state.name);
+        testing::ModelFixture fixture;
+        AppModel& model = testing::startIn(fixture, state);
+        PreferencesView view(model);
+        view.setSection(Section::history);
+        fixture.settle();
+        const QString name = QStringLiteral("settings_history_") + QString::fromLatin1(state.name).replace(QLatin1Char(' '), QLatin1Char('_'));
+        write(&view, name);
+        QWidget* page = view.scrollArea()->widget();
+        if (page->height() > view.scrollArea()->viewport()->height()) write(page, name + QStringLiteral("_whole"));
+        EXPECT_EQ(testing::snapshot(&view, name + QStringLiteral("_1x"), 1).size(), 2);
+    }
 }
 
 }  // namespace

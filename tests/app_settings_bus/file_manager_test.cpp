@@ -1,11 +1,13 @@
 #include "app/settings/file_manager.h"
 
 #include "support/event_loop.h"
+#include "support/qt_print.h"
 
 #include <gtest/gtest.h>
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusVirtualObject>
 
 #include <optional>
@@ -57,7 +59,15 @@ TEST_F(FileManagerTest, TheFileManagerIsAskedToShowTheFolder) {
     bus.unregisterObject(path);
 }
 
+// The launcher's buses start none of the machine's services: an installed file manager
+// (Dolphin, Nautilus) would otherwise be started to answer here, and stay running.
 TEST_F(FileManagerTest, WithoutAFileManagerOnTheBusTheFolderIsOpened) {
+    for (const QDBusConnection& bus : {QDBusConnection::sessionBus(), QDBusConnection::systemBus()}) {
+        ASSERT_TRUE(bus.isConnected());
+        const QDBusReply<QStringList> startable = bus.interface()->activatableServiceNames();
+        ASSERT_TRUE(startable.isValid()) << startable.error().message().toStdString();
+        EXPECT_EQ(startable.value(), QStringList{QStringLiteral("org.freedesktop.DBus")}) << bus.name().toStdString();
+    }
     std::optional<QUrl> opened;
     FileManager::showFolder("/home/ann/Quillory", QDBusConnection::sessionBus(), [&](const QUrl& url) { opened = url; });
     ASSERT_TRUE(spinUntil([&] { return opened.has_value(); }));

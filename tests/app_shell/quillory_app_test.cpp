@@ -27,10 +27,12 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
+#include <QMoveEvent>
 #include <QScreen>
 #include <QTreeWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -96,13 +98,43 @@ TEST_F(ApplicationTest, TheMainWindowIsTheWorkspaceUnlessADemoRunAsksForTheSetti
         EXPECT_EQ(main->objectName(), "workspace");
         EXPECT_TRUE(main->isWindow());
         EXPECT_TRUE(main->isVisible());
-        EXPECT_EQ(main->size(), QSize(1240, 820));
         // The designed 1000 by 680 where the screen has room for it and the window's frame (the
         // offscreen screen is 800 pixels square), and never less than what its content needs.
         const QSize room = main->screen()->availableGeometry().size() - (main->frameGeometry().size() - main->size());
         EXPECT_EQ(main->minimumSize(), QSize(1000, 680).boundedTo(room).expandedTo(main->layout()->totalMinimumSize()));
+        // It opens at 1240 by 820 where the screen has room for it, else within that room.
+        EXPECT_EQ(main->size(), QSize(1240, 820).boundedTo(room).expandedTo(main->minimumSize()));
         if (c.settings) testing::snapshot(main, "settings_as_main_window", 1);
     }
+}
+
+// The main window opens at 1240 by 820 where its screen has room for it; on a lower screen (the
+// offscreen screen is 800 by 800, and 1280 by 800 in the run that configures it so) it opens
+// as high as the room there is less its frame, its bottom line on the screen, and never smaller
+// than its smallest size.
+TEST_F(ApplicationTest, TheMainWindowOpensWithinTheRoomOfItsScreen) {
+    ModelFixture fixture;
+    AppModel& model = fixture.start();
+    Application application(fixture, model);
+    application.start();
+    QWidget* main = application.app->mainWindow();
+    QCoreApplication::processEvents();
+
+    const QRect available = main->screen()->availableGeometry();
+    const QSize frame = main->frameGeometry().size() - main->size();
+    const QSize room = available.size() - frame;
+    ASSERT_LT(room.height(), 820) << "a screen lower than the window's design";
+    EXPECT_EQ(main->height(), std::max(room.height(), main->minimumHeight()));
+    EXPECT_LE(main->frameGeometry().height(), available.height()) << "its bottom line off the screen";
+    EXPECT_EQ(main->width(), std::max(std::min(1240, room.width()), main->minimumWidth()));
+    EXPECT_GE(main->height(), main->minimumHeight());
+    testing::snapshot(main, QStringLiteral("main_window_opened_on_%1x%2").arg(available.width()).arg(available.height()), 1);
+
+    // The owner's own size is kept when the window system tells its frame.
+    main->resize(main->minimumSize());
+    QMoveEvent moved(main->pos(), main->pos());
+    QCoreApplication::sendEvent(main, &moved);
+    EXPECT_EQ(main->size(), main->minimumSize());
 }
 
 TEST_F(ApplicationTest, ClosingTheMainWindowHidesItAndReopeningShowsItAgain) {

@@ -149,8 +149,22 @@ TEST(TrayMenu, ItsItemsFollowTheRecordingState) {
     }
 }
 
+// The texts of the disabled lines that lead the menu, up to its first other item.
+QStringList leadingLines(const QMenu& menu) {
+    QStringList lines;
+    for (const Item& item : items(menu)) {
+        if (item.enabled || item.title.endsWith(QStringLiteral(" Recording"))) break;
+        lines << item.title;
+    }
+    return lines;
+}
+
+// A text as the owner reads it off several lines: its words, one space between each.
+QString read(const QString& text) { return text.simplified(); }
+
 // Where recording cannot start, neither the tray nor the History menu offers it, and the tray
-// says why on its first line and in its tooltip, as the window's sidebar does.
+// says why on its first lines, whole, with what the owner can do about it (a tray cuts a long
+// line off, so they are short), and in its tooltip briefly, as the window's sidebar does.
 TEST(TrayMenu, WhereRecordingCannotStartItIsNotOfferedAndTheFirstLineSaysWhy) {
     for (const testing::CannotRecord& state : testing::statesWhereRecordingCannotStart()) {
         SCOPED_TRACE(state.name);
@@ -161,9 +175,18 @@ TEST(TrayMenu, WhereRecordingCannotStartItIsNotOfferedAndTheFirstLineSaysWhy) {
         ApplicationCommands commands(model, {}, {});
         fixture.settle();
 
-        const std::vector<Item> shown = items(*menu.menu());
-        ASSERT_FALSE(shown.empty());
-        EXPECT_EQ(shown.front(), (Item{state.reason, false}));
+        const QStringList lines = leadingLines(*menu.menu());
+        ASSERT_FALSE(lines.isEmpty());
+        for (const QString& line : lines) EXPECT_LE(line.size(), TrayMenu::lineWidth) << line.toStdString();
+        const QString told = lines.join(QLatin1Char(' '));
+        QString brief = state.reason;
+        brief.chop(1);
+        EXPECT_TRUE(told.contains(brief)) << told.toStdString();
+        const std::optional<QString> whole =
+            model.historyTrouble() ? model.whyHistoryIsUnavailable() : model.screenUnavailableReason();
+        ASSERT_TRUE(whole.has_value());
+        EXPECT_TRUE(told.endsWith(read(*whole))) << "the whole reason the window shows: " << told.toStdString();
+        if (!state.instruction.isEmpty()) EXPECT_EQ(told.count(state.instruction), 1) << told.toStdString();
         QAction* start = find(*menu.menu(), "Start Recording");
         ASSERT_NE(start, nullptr);
         EXPECT_FALSE(start->isEnabled());
@@ -173,6 +196,31 @@ TEST(TrayMenu, WhereRecordingCannotStartItIsNotOfferedAndTheFirstLineSaysWhy) {
         menu.menu()->adjustSize();
         testing::snapshot(menu.menu(), QStringLiteral("tray_menu_cannot_record_%1")
                                            .arg(QString::fromLatin1(state.name).replace(QLatin1Char(' '), QLatin1Char('_'))));
+    }
+}
+
+// A long text as the lines of a tray menu: broken between words, a word longer than a line
+// after its slashes, each paragraph on lines of its own; nothing is lost and no line is longer
+// than the width.
+TEST(TrayMenu, ALongTextTakesShortLinesBrokenBetweenWords) {
+    struct Case {
+        const char* what;
+        QString text;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"short", "Recording is off", {"Recording is off"}},
+        {"empty", "", {""}},
+        {"words", "History is unavailable. Put a plain copy of the file in its place.",
+         {"History is unavailable. Put a", "plain copy of the file in its", "place."}},
+        {"a path", "See /home/ann/.local/share/Quillory/history.sqlite now",
+         {"See /home/ann/.local/share/", "Quillory/history.sqlite now"}},
+        {"a word with no slash", "abcdefghijklmnopqrstuvwxyzabcdefghij end", {"abcdefghijklmnopqrstuvwxyzabcd", "efghij end"}},
+        {"paragraphs", "Recording is off.\nMissing: its screenshots.", {"Recording is off.", "Missing: its screenshots."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TrayMenu::lines(c.text, 30), c.lines);
     }
 }
 
@@ -300,7 +348,7 @@ TEST(TrayToolTip, CarriesTheStatusUnlessRecordingIsSimplyOff) {
         c.act(fixture, model);
         fixture.settle();
         EXPECT_EQ(item.icon().toolTip(), c.tip);
-        EXPECT_EQ(items(*menu.menu()).at(0).title, model.status());
+        EXPECT_EQ(leadingLines(*menu.menu()).join(QLatin1Char(' ')), model.status());
     }
 }
 

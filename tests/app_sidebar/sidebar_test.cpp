@@ -294,7 +294,7 @@ TEST_F(SidebarTest, TheLibrarySectionComesBackAnewAfterEverythingWasDeleted) {
     const double thisMonth = sidebar.calendar()->month();
     sidebar.calendar()->move(-2);
 
-    ModelTask::start([model = &model](CancelToken) { return model->deleteAll(); });
+    const auto deletion = model.deleteAll();
     fixture.settle();
     EXPECT_EQ(model.stats().count, 0);
     EXPECT_FALSE(sidebar.librarySection()->isVisible());
@@ -309,12 +309,18 @@ TEST_F(SidebarTest, TheLibrarySectionComesBackAnewAfterEverythingWasDeleted) {
 // A refresh may end while a click is still on the stack (any nested event loop does that) and
 // take away the very widget that was clicked: the first time the model emits `signal`, `task`
 // runs to its end inside the emission.
-void finishWhen(testing::ModelFixture& fixture, void (AppModel::*signal)(), QCoro::Task<> (AppModel::*task)()) {
+template <typename Result>
+QCoro::Task<> runToItsEnd(AppModel* model, QCoro::Task<Result> (AppModel::*task)()) {
+    co_await (model->*task)();
+}
+
+template <typename Result>
+void finishWhen(testing::ModelFixture& fixture, void (AppModel::*signal)(), QCoro::Task<Result> (AppModel::*task)()) {
     AppModel* model = &fixture.model();
     QObject::connect(
         model, signal, model,
         [&fixture, model, task] {
-            ModelTask::start([model, task](CancelToken) { return (model->*task)(); });
+            ModelTask::start([model, task](CancelToken) { return runToItsEnd(model, task); });
             fixture.settle();
         },
         Qt::SingleShotConnection);

@@ -3,22 +3,44 @@
 #include "app/views/workspace/viewer/file_reveal.h"
 #include "fake_file_manager.h"
 #include "support/event_loop.h"
+#include "support/qt_print.h"
 #include "support/scratch.h"
 #include "viewer_fixture.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <filesystem>
+#include <fstream>
 
 namespace quillory {
 namespace {
 
-// A bus of the test's own, on which no file manager is registered.
+// A bus of the test's own, on which no file manager is registered. It starts no service
+// either: a bus with the machine's session configuration would start the file manager installed
+// there (Dolphin, Nautilus), which would answer in place of the folder being opened and stay
+// running after the test.
 class PrivateBus {
 public:
     PrivateBus() {
-        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                      QStringLiteral("--print-address")});
+        const std::filesystem::path config = folder_.path() / "bus.conf";
+        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                 "  \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                 "<busconfig>\n"
+                                 "  <type>session</type>\n"
+                                 "  <listen>unix:dir=" << folder_.path().string() << "</listen>\n"
+                                 "  <auth>EXTERNAL</auth>\n"
+                                 "  <policy context=\"default\">\n"
+                                 "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                                 "    <allow eavesdrop=\"true\"/>\n"
+                                 "    <allow own=\"*\"/>\n"
+                                 "  </policy>\n"
+                                 "</busconfig>\n";
+        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + QString::fromStdString(config.string()),
+                                                      QStringLiteral("--nofork"), QStringLiteral("--print-address")});
         if (!daemon_.waitForStarted() || !daemon_.waitForReadyRead(10'000)) return;
         address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     }
@@ -34,6 +56,7 @@ public:
     bool started() const { return !address_.isEmpty(); }
 
 private:
+    testing::TempFolder folder_;
     QProcess daemon_;
     QString address_;
 };
@@ -57,6 +80,10 @@ TEST_F(FileRevealTest, WhenNoFileManagerAnswersTheFolderOpens) {
     ASSERT_TRUE(bus.started());
     const QDBusConnection connection = bus.connection();
     ASSERT_TRUE(connection.isConnected());
+    const QDBusReply<QStringList> startable = connection.interface()->activatableServiceNames();
+    ASSERT_TRUE(startable.isValid()) << startable.error().message().toStdString();
+    EXPECT_EQ(startable.value(), QStringList{QStringLiteral("org.freedesktop.DBus")})
+        << "the bus starts none of the machine's services";
     testing::OpenedAddresses opened({"file"});
     FileReveal::show(file_, connection);
     EXPECT_TRUE(opened.opened.empty()) << "the bus is asked first";

@@ -9,6 +9,9 @@
 #include "app/views/workspace/states/first_run_view.h"
 #include "app/views/workspace/top_bar/record_button.h"
 #include "app/views/workspace/top_bar/top_bar.h"
+#include "app/views/workspace/viewer/viewer_pane.h"
+#include "app/views/workspace/viewer/viewer_toolbar.h"
+#include "app/look/toolbar_icon_button.h"
 #include "app/views/workspace/workspace_view.h"
 #include "support/app/library_trouble.h"
 #include "support/app/model_fixture.h"
@@ -174,6 +177,30 @@ TEST_F(LibraryTroubleViewTest, WhereRecordingCannotStartTheWindowDoesNotOfferItA
         EXPECT_TRUE(view.sidebar()->statusLine()->isVisible());
         EXPECT_EQ(view.sidebar()->statusLine()->text(), state.reason);
     }
+}
+
+// A screenshot shown from a damaged history cannot be deleted: the viewer's trash button is off
+// and says why to the pointer and to a screen reader, as the record button does; it keeps its
+// name.
+TEST_F(LibraryTroubleViewTest, InAHistoryThatCannotChangeTheViewerDoesNotOfferToDeleteAndSaysWhy) {
+    const testing::CannotRecord state = testing::statesWhereTheHistoryCannotChange()[1];
+    ASSERT_EQ(std::string(state.name), "the totals damaged");
+    testing::ModelFixture fixture;
+    AppModel& model = testing::startIn(fixture, state);
+    WorkspaceView view(model);
+    model.setDay(std::nullopt);
+    view.show();
+    fixture.settle();
+
+    ASSERT_FALSE(model.memories().empty()) << "the list is read";
+    ASSERT_TRUE(model.selectedID().has_value());
+    ASSERT_EQ(view.currentPane(), view.viewerPane());
+    const ToolbarIconButton* trash = view.viewerPane()->toolbar()->deleteButton();
+    EXPECT_FALSE(trash->isEnabled());
+    EXPECT_EQ(trash->toolTip(), state.reason);
+    EXPECT_EQ(trash->accessibleDescription(), state.reason);
+    EXPECT_EQ(trash->accessibleName(), QStringLiteral("Delete screenshot"));
+    testing::snapshot(&view, QStringLiteral("library_trouble_viewer_damaged"), 1);
 }
 
 }  // namespace

@@ -58,10 +58,43 @@ private:
     bool screenWatched_ = false;
 };
 
+// Fits a window that is about to open into its screen, and once more when its frame is known.
+class Opener : public QObject {
+public:
+    Opener(QWidget* window, QSize designed) : QObject(window), window_(window), designed_(designed) {
+        fit();
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Some window systems know the frame as the window shows, others tell it with a move.
+        const bool told = event->type() == QEvent::Show || event->type() == QEvent::Move;
+        if (watched != window_ || !told || !window_->isVisible()) return false;
+        if (window_->frameGeometry().size() == window_->size()) return false;
+        // The owner's own size is theirs to keep.
+        if (window_->size() == given_) fit();
+        deleteLater();
+        return false;
+    }
+
+private:
+    void fit() {
+        given_ = of(designed_, window_->minimumSize(), roomFor(window_));
+        window_->resize(given_);
+    }
+
+    QPointer<QWidget> window_;
+    QSize designed_;
+    QSize given_;
+};
+
 }  // namespace
 
 QSize of(QSize designed, QSize needed, QSize room) { return designed.boundedTo(room).expandedTo(needed); }
 
 void follow(QWidget* window, QSize designed) { new Follower(window, designed); }
+
+void open(QWidget* window, QSize designed) { new Opener(window, designed); }
 
 }  // namespace quillory::FittingMinimum

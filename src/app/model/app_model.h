@@ -380,9 +380,21 @@ public:
 
     // --- Deletion and retention (app_model_deletion.cpp) ---
 
+    // Why nothing can be written into the history, deleted from it or removed from it now, in
+    // one short sentence that the controls doing so show beside themselves, which they then
+    // disable: the library could not be opened ("History is unavailable.") or its database is
+    // damaged ("The history database is damaged."). None while the library is still opening
+    // (what is asked for then waits for it) and when the history can change.
+    std::optional<QString> historyTrouble() const;
+    // Each failure, also in a history that cannot change, goes to errorMessage ("Could not
+    // delete the screenshot: " and the reason); a history that cannot change is not touched.
     QCoro::Task<> deleteSelected();
-    QCoro::Task<> deleteAll();
-    QCoro::Task<> applyRetention(bool force);
+    // Returns the error message it showed, none when all history went.
+    QCoro::Task<std::optional<QString>> deleteAll();
+    // Returns the error message it showed; none when it removed what had expired or had
+    // nothing to do. In a history that cannot change, a forced run says why; another says
+    // nothing, as a run after a capture has nothing to tell.
+    QCoro::Task<std::optional<QString>> applyRetention(bool force);
     // Raised by deleteAll() before it empties the library: a capture that saw another value
     // before its save keeps nothing of that save (no last screen, no embedding).
     std::int64_t libraryEpoch() const { return libraryEpoch_; }

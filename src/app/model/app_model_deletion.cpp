@@ -1,7 +1,6 @@
 // Deletion and retention: the selected screenshot, the whole history, and screenshots older
 // than the retention period.
 #include "app/model/app_model.h"
-#include "app/model/error_text.h"
 
 #include "core/time/local_calendar.h"
 
@@ -17,6 +16,12 @@ constexpr double pruneSpacing = 60;
 
 }  // namespace
 
+std::optional<QString> AppModel::historyTrouble() const {
+    if (libraryState_ == LibraryState::unavailable) return tr("History is unavailable.");
+    if (libraryDamaged_) return tr("The history database is damaged.");
+    return std::nullopt;
+}
+
 QCoro::Task<> AppModel::deleteSelected() {
     if (!selectedID_) co_return;
     const std::string id = *selectedID_;
@@ -31,13 +36,17 @@ QCoro::Task<> AppModel::deleteSelected() {
         }
     }
     const std::shared_ptr<HistoryStore> store = co_await openedStore();
-    if (!store) co_return;
+    // Writing into a damaged file could only lose more of it.
+    if (const std::optional<QString> trouble = historyTrouble()) {
+        setErrorMessage(tr("Could not delete the screenshot: ") + *trouble);
+        co_return;
+    }
 
     const auto job = [store, id] { store->deleteMemory(id); };
     try {
         co_await storeWorker_.run(job);
     } catch (const std::exception& error) {
-        setErrorMessage(tr("Could not delete the screenshot: ") + described(error));
+        storeFailed(error, tr("Could not delete the screenshot: "));
     }
     // Also after a failure: the memory stays listed but no longer selected.
     if (neighbour) setSelectedID(neighbour);
@@ -45,21 +54,27 @@ QCoro::Task<> AppModel::deleteSelected() {
     co_await refresh();
 }
 
-QCoro::Task<> AppModel::deleteAll() {
+QCoro::Task<std::optional<QString>> AppModel::deleteAll() {
     stop();
     // Before the store is asked: a capture whose save ends after this keeps nothing of it.
     ++libraryEpoch_;
     const std::shared_ptr<HistoryStore> store = co_await openedStore();
-    if (!store) co_return;
+    if (const std::optional<QString> trouble = historyTrouble()) {
+        const QString message = tr("Could not delete history: ") + *trouble;
+        setErrorMessage(message);
+        co_return message;
+    }
     // The next capture is saved whatever the screen shows.
     lastScreen_.reset();
     lastScreenSavedAt_ = distantPast;
 
+    std::optional<QString> failure;
     const auto job = [store] { store->deleteAll(); };
     try {
         co_await storeWorker_.run(job);
     } catch (const std::exception& error) {
-        setErrorMessage(tr("Could not delete history: ") + described(error));
+        storeFailed(error, tr("Could not delete history: "));
+        failure = errorMessage_;
     }
     co_await meaning_->unload();
     syncMeaning(false);
@@ -70,26 +85,36 @@ QCoro::Task<> AppModel::deleteAll() {
         setSelectedID(std::nullopt);
     }
     co_await refresh();
+    co_return failure;
 }
 
-QCoro::Task<> AppModel::applyRetention(bool force) {
-    if (retentionDays_ <= 0) co_return;
+QCoro::Task<std::optional<QString>> AppModel::applyRetention(bool force) {
+    if (retentionDays_ <= 0) co_return std::nullopt;
     const std::shared_ptr<HistoryStore> store = co_await openedStore();
-    if (!store || retentionDays_ <= 0 || libraryDamaged_) co_return;
+    if (retentionDays_ <= 0) co_return std::nullopt;
+    if (const std::optional<QString> trouble = historyTrouble()) {
+        if (!force) co_return std::nullopt;
+        const QString message = tr("Could not remove expired history: ") + *trouble;
+        setErrorMessage(message);
+        co_return message;
+    }
     // Calendar days: across a change to or from summer time a day is 23 or 25 hours.
     const double cutoff = Calendar().addingDays(timers_.now(), -retentionDays_);
     const double now = timers_.uptime();
-    if (!force && now - lastPruneAt_ < pruneSpacing) co_return;
+    if (!force && now - lastPruneAt_ < pruneSpacing) co_return std::nullopt;
     // Set before the store is asked: a failed run also counts as this minute's.
     lastPruneAt_ = now;
 
+    std::optional<QString> failure;
     const auto job = [store, cutoff] { store->prune(cutoff); };
     try {
         co_await storeWorker_.run(job);
     } catch (const std::exception& error) {
         storeFailed(error, tr("Could not remove expired history: "));
+        failure = errorMessage_;
     }
     co_await dropGoneFromMeaningList(store);
+    co_return failure;
 }
 
 QCoro::Task<> AppModel::dropGoneFromMeaningList(std::shared_ptr<HistoryStore> store) {

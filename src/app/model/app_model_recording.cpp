@@ -53,8 +53,7 @@ void AppModel::setStatus(const QString& text) { publish(status_, text, &AppModel
 
 std::optional<QString> AppModel::whyRecordingCannotStart() const {
     if (isRecording_ || isDemo_) return std::nullopt;
-    if (libraryState_ == LibraryState::unavailable) return tr("History is unavailable.");
-    if (libraryDamaged_) return tr("The history database is damaged.");
+    if (std::optional<QString> trouble = historyTrouble()) return trouble;
     return screenRefusal();
 }
 

@@ -27,20 +27,23 @@ int comparable(int days) { return days <= 0 ? std::numeric_limits<int>::max() : 
 HistorySection::HistorySection(AppModel& model, PreferencesView& preferences, QWidget* parent)
     : SettingsSection(model, parent), retention_(new SettingSlider(tr("History length"))),
       remove_(new QPushButton(tr("Remove\u2026"))), folder_(new Note(QString(), QStringLiteral("internaldrive"), Palette::secondary, QString())),
+      trouble_(new Note(QString(), QStringLiteral("exclamationmark.triangle"), Palette::warning)),
       show_(new QPushButton(tr("Show"))), delete_(new QPushButton(tr("Delete\u2026"))) {
     retention_->setSteps(static_cast<int>(AppModel::retentions.size()));
     retentionRow_ = new RangeRow(tr("Keep screenshots for"), QString(), tr("1 day"), tr("Forever"), retention_);
+    // Its subtitle says why nothing can be removed, where nothing can.
+    removeRow_ = new Row(tr("Remove expired now"), QString(), remove_);
     addPanel(new Panel(tr("Keeping"), tr("Expired screenshots and their text are removed after the next capture."),
-                       {retentionRow_, new RowDivider, new Row(tr("Remove expired now"), std::nullopt, remove_)}));
+                       {retentionRow_, new RowDivider, removeRow_}));
 
     show_->setToolTip(tr("Reveal Quillory\u2019s library folder in the file manager"));
+    troubleDivider_ = new RowDivider;
     addPanel(new Panel(tr("On this computer"), std::nullopt,
-                       {folder_, new RowDivider, new Row(tr("Show library in the file manager"), std::nullopt, show_)}));
+                       {folder_, troubleDivider_, trouble_, new RowDivider,
+                        new Row(tr("Show library in the file manager"), std::nullopt, show_)}));
 
-    delete_->setToolTip(tr("Permanently delete every screenshot and its text"));
-    addPanel(new Panel(std::nullopt, std::nullopt,
-                       {new Row(tr("Delete all history"),
-                                tr("Recording stops. Every screenshot and its text is removed for good."), delete_)}));
+    deleteRow_ = new Row(tr("Delete all history"), deleteSubtitle(), delete_);
+    addPanel(new Panel(std::nullopt, std::nullopt, {deleteRow_}));
     tintDeleteButton();
     connect(&Look::instance(), &Look::appearanceChanged, this, &HistorySection::tintDeleteButton);
 
@@ -50,8 +53,8 @@ HistorySection::HistorySection(AppModel& model, PreferencesView& preferences, QW
     connect(remove_, &QPushButton::clicked, &preferences, [&preferences] { preferences.setApplyRetention(true); });
     connect(delete_, &QPushButton::clicked, &preferences, [&preferences] { preferences.setDeleteAll(true); });
     connect(show_, &QPushButton::clicked, this, [this] {
-        // Without an open library there is nothing to show.
-        if (const auto& store = this->model().store()) FileManager::showFolder(store->root());
+        if (const std::optional<std::filesystem::path> folder = shownFolder(this->model()))
+            FileManager::showFolder(*folder);
     });
     follow();
 }
@@ -79,6 +82,20 @@ QString HistorySection::folderText(const AppModel& model) {
     return path;
 }
 
+QString HistorySection::deleteSubtitle() {
+    return tr("Recording stops. Every screenshot and its text is removed for good.");
+}
+
+std::optional<std::filesystem::path> HistorySection::shownFolder(const AppModel& model) {
+    if (const auto& store = model.store()) return store->root();
+    // A library that could not be opened still lies in its folder, which the owner may need to
+    // mend it (a hard-linked database to replace, screenshots to copy).
+    std::error_code ignored;
+    const bool refused = model.libraryState() == AppModel::LibraryState::unavailable;
+    if (refused && std::filesystem::is_directory(model.libraryRoot(), ignored)) return model.libraryRoot();
+    return std::nullopt;
+}
+
 void HistorySection::refresh() {
     AppModel& model = this->model();
     const int days = model.retentionDays();
@@ -86,12 +103,37 @@ void HistorySection::refresh() {
     retention_->showPosition(retentionPosition(days));
     retention_->setValueText(retention);
     retentionRow_->setValue(retention);
-    remove_->setEnabled(days > 0);
-    remove_->setToolTip(tr("Remove screenshots older than %1 now").arg(retention));
+
+    // Where the history cannot change, nothing that would change it is offered, and each
+    // control says why where it stands; the library's note says what is wrong in full.
+    const std::optional<QString> trouble = model.historyTrouble();
+    remove_->setEnabled(days > 0 && !trouble);
+    remove_->setToolTip(trouble ? *trouble : tr("Remove screenshots older than %1 now").arg(retention));
+    remove_->setAccessibleDescription(trouble.value_or(QString()));
+    removeRow_->subtitleLabel()->setText(trouble ? tr("%1 Nothing can be removed from it.").arg(*trouble) : QString());
+    removeRow_->subtitleLabel()->setVisible(trouble.has_value());
 
     folder_->setText(folderText(model));
-    folder_->setTrailing(contentsText(model.stats().count, model.storageLabel()));
-    delete_->setEnabled(model.stats().count > 0);
+    if (!trouble) {
+        folder_->setTrailing(contentsText(model.stats().count, model.storageLabel()));
+    } else {
+        // Its totals cannot be read, or cannot be trusted: never "Empty" beside the
+        // screenshots that are on disk.
+        folder_->setTrailing(model.libraryDamaged() ? tr("Damaged") : tr("Unavailable"));
+    }
+    folder_->setTone(trouble ? Palette::warning : Palette::secondary);
+    const std::optional<QString>& why = model.whyHistoryIsUnavailable();
+    trouble_->setText(why.value_or(QString()));
+    trouble_->setVisible(trouble && why);
+    troubleDivider_->setVisible(trouble_->isVisibleTo(this));
+
+    show_->setEnabled(shownFolder(model).has_value());
+
+    delete_->setEnabled(model.stats().count > 0 && !trouble);
+    delete_->setToolTip(trouble ? *trouble : tr("Permanently delete every screenshot and its text"));
+    delete_->setAccessibleDescription(trouble.value_or(QString()));
+    deleteRow_->subtitleLabel()->setText(trouble ? tr("%1 Nothing can be deleted from it.").arg(*trouble)
+                                                 : deleteSubtitle());
 }
 
 void HistorySection::tintDeleteButton() {

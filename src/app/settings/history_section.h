@@ -1,10 +1,15 @@
 // The History section: how long screenshots are kept, removing the expired ones now, where
 // the library lies and how large it is (with a button that shows it in the file manager),
 // and deleting the whole history. The two destructive buttons only raise the settings
-// window's confirmations.
+// window's confirmations. Where the history cannot change (its library could not be opened,
+// its database is damaged) neither is offered: each says why beside itself, and the library's
+// place says what is wrong and what to do instead of its totals.
 #pragma once
 
 #include "app/settings/settings_section.h"
+
+#include <filesystem>
+#include <optional>
 
 class QPushButton;
 
@@ -13,6 +18,8 @@ namespace quillory {
 class Note;
 class PreferencesView;
 class RangeRow;
+class Row;
+class RowDivider;
 class SettingSlider;
 
 class HistorySection : public SettingsSection {
@@ -28,13 +35,22 @@ public:
     static QString contentsText(qint64 count, const QString& storage);
     // Where the library lies, as the owner reads it ("~/.local/share/Quillory").
     static QString folderText(const AppModel& model);
+    // The folder "Show" opens: the open library's, or that of a library that could not be
+    // opened while it is a folder on disk; none otherwise (the button is then off).
+    static std::optional<std::filesystem::path> shownFolder(const AppModel& model);
+    // "Recording stops. Every screenshot and its text is removed for good."
+    static QString deleteSubtitle();
 
     RangeRow* retentionRow() const { return retentionRow_; }
     SettingSlider* retentionSlider() const { return retention_; }
     QPushButton* removeButton() const { return remove_; }
+    Row* removeRow() const { return removeRow_; }
     Note* folderNote() const { return folder_; }
+    // Why the history cannot change, in full; shown only then.
+    Note* troubleNote() const { return trouble_; }
     QPushButton* showButton() const { return show_; }
     QPushButton* deleteButton() const { return delete_; }
+    Row* deleteRow() const { return deleteRow_; }
 
 protected:
     void refresh() override;
@@ -45,9 +61,13 @@ private:
     SettingSlider* retention_;
     RangeRow* retentionRow_;
     QPushButton* remove_;
+    Row* removeRow_ = nullptr;
     Note* folder_;
+    Note* trouble_;
+    RowDivider* troubleDivider_ = nullptr;
     QPushButton* show_;
     QPushButton* delete_;
+    Row* deleteRow_ = nullptr;
 };
 
 }  // namespace quillory

@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QKeySequence>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -37,9 +38,15 @@ constexpr int bottomInset = 28;
 constexpr int headingGap = 20;
 
 // Removing expired screenshots ends with fresh totals: the refresh waits for the removal.
-QCoro::Task<> removeExpired(AppModel* model) {
-    co_await model->applyRetention(true);
+QCoro::Task<> removeExpired(AppModel* model, QPointer<PreferencesView> view) {
+    const std::optional<QString> failure = co_await model->applyRetention(true);
     co_await model->refresh();
+    if (failure && view) view->showFailure(PreferencesView::tr("Could not remove expired history"), *failure);
+}
+
+QCoro::Task<> deleteEverything(AppModel* model, QPointer<PreferencesView> view) {
+    const std::optional<QString> failure = co_await model->deleteAll();
+    if (failure && view) view->showFailure(PreferencesView::tr("Could not delete history"), *failure);
 }
 
 }  // namespace
@@ -204,7 +211,9 @@ void PreferencesView::setDeleteAll(bool shown) {
     present(&PreferencesView::deleteAll_, tr("Delete all history?"),
             tr("Recording will stop. All saved screenshots and recognized text will be permanently removed."),
             tr("Delete All History"), &PreferencesView::deleteAllChanged,
-            [model = &model_] { ModelTask::start([model](CancelToken) { return model->deleteAll(); }); });
+            [model = &model_, view = QPointer(this)] {
+                ModelTask::start([model, view](CancelToken) { return deleteEverything(model, view); });
+            });
 }
 
 void PreferencesView::setApplyRetention(bool shown) {
@@ -215,7 +224,9 @@ void PreferencesView::setApplyRetention(bool shown) {
     }
     present(&PreferencesView::applyRetention_, tr("Remove expired screenshots?"), retentionMessage(model_.retentionDays()),
             tr("Remove Expired History"), &PreferencesView::applyRetentionChanged,
-            [model = &model_] { ModelTask::start([model](CancelToken) { return removeExpired(model); }); });
+            [model = &model_, view = QPointer(this)] {
+                ModelTask::start([model, view](CancelToken) { return removeExpired(model, view); });
+            });
 }
 
 void PreferencesView::present(Confirmation* PreferencesView::*slot, const QString& title, const QString& message,
@@ -232,6 +243,22 @@ void PreferencesView::present(Confirmation* PreferencesView::*slot, const QStrin
     connect(confirmation, &QDialog::accepted, this, std::move(act));
     confirmation->open();
     Q_EMIT(this->*changed)(true);
+}
+
+void PreferencesView::showFailure(const QString& title, const QString& message) {
+    // The message without the words the title already says.
+    QString shown = message;
+    if (shown.startsWith(title + QStringLiteral(": "))) shown = shown.mid(title.size() + 2);
+    delete failure_;
+    auto* notice = new Notice(title, shown, this);
+    failure_ = notice;
+    // Read here, it need not also wait to be dismissed in the main window and the tray.
+    connect(notice, &QDialog::finished, this, [this, notice, message] {
+        if (model_.errorMessage() == message) model_.setErrorMessage(std::nullopt);
+        if (failure_ == notice) failure_ = nullptr;
+        notice->deleteLater();
+    });
+    notice->open();
 }
 
 void PreferencesView::setOllamaModels(std::optional<std::vector<Ollama::Model>> models) {

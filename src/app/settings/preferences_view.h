@@ -1,8 +1,9 @@
 // The whole content of the settings window: a pane of fixed size (760 × 580) with the sidebar
 // of the five sections on the left and the chosen section under its heading on the right,
 // scrolling when it is taller than the pane. It holds what the sections share: which section
-// is shown, the two confirmations that guard the History section's destructive actions, and
-// the installed Ollama models as the Intelligence section last fetched them.
+// is shown, the two confirmations that guard the History section's destructive actions and the
+// alert that tells how one of them failed, and the installed Ollama models as the
+// Intelligence section last fetched them.
 //
 // The shell makes one for the application's model and shows it as the settings window:
 //     auto* settings = new PreferencesView(AppModel::shared());
@@ -26,6 +27,7 @@ namespace quillory {
 
 class AppModel;
 class Confirmation;
+class Notice;
 class SectionSidebar;
 
 class PreferencesView : public QWidget {
@@ -77,6 +79,12 @@ public:
     Confirmation* applyRetentionConfirmation() const { return applyRetention_; }
     // The message of the removal's alert for a retention of `days` days.
     static QString retentionMessage(int days);
+    // How the deletion or removal the owner confirmed here went wrong: an alert in front of
+    // this window (the model's error message stands behind it, in the main window and the
+    // tray). Closing it also clears that error message while it is still this one.
+    void showFailure(const QString& title, const QString& message);
+    // While shown; none otherwise.
+    Notice* failureNotice() const { return failure_; }
 
     // The installed Ollama models, as the Intelligence section last fetched them; none until
     // fetched and when the server did not answer.
@@ -112,6 +120,7 @@ private:
     std::array<QWidget*, 5> sections_{};
     Confirmation* deleteAll_ = nullptr;
     Confirmation* applyRetention_ = nullptr;
+    Notice* failure_ = nullptr;
     std::optional<std::vector<Ollama::Model>> ollamaModels_;
 };
 

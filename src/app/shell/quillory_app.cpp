@@ -111,6 +111,11 @@ void QuilloryApp::start() {
         });
         lookForTray();
     }
+    // Within the room of its screen: on a low screen its bottom would otherwise lie off it.
+    // Snapshot mode draws it as designed, whatever screen the drawing runs on.
+    const bool drawsSnapshot =
+        model_.isDemo() && Snapshot::value(QStringLiteral("--snapshot"), model_.services().arguments);
+    if (!drawsSnapshot) FittingMinimum::open(main_, WorkspaceView::openingSize);
     main_->show();
     delegate_->applicationDidFinishLaunching();
 }

@@ -1,6 +1,7 @@
 // The application object: the windows, commands, tray item and quit guard over the one model.
 //
-//   main window "workspace"  WorkspaceView (opens 1240 by 820, never under 1000 by 680), or,
+//   main window "workspace"  WorkspaceView (opens 1240 by 820 where its screen has room for
+//                            it, else within that room, never under 1000 by 680), or,
 //                            in a demo run with "--snapshot-settings <section>", the settings
 //                            view centred in a window of the same sizes, drawn by snapshot mode
 //   settings window          PreferencesView, made when first opened, then shown and raised

@@ -3,11 +3,30 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
 namespace quillory {
 namespace {
 
-// Background work yields to the interface: on Linux a nice value is per thread.
-constexpr int backgroundNice = 10;
+// How much nicer background work is than the thread that made its pool, and the nicest value
+// there is.
+constexpr int backgroundOffset = 10;
+constexpr int nicest = 19;
+
+// On Linux a nice value is per thread, and a new thread starts at the one of the thread that
+// made it: the process's, or nicer. Background work goes nicer still, never less nice: a lower
+// value would put it above the process it belongs to (which root may do), so a program started
+// under `nice` keeps all of its work where it was put. Best effort: a thread that may not
+// change its niceness still does the work.
+void yieldToTheInterface() {
+    const auto self = static_cast<id_t>(gettid());
+    errno = 0;
+    const int inherited = getpriority(PRIO_PROCESS, self);
+    if (inherited == -1 && errno != 0) return;
+    const int wanted = std::min(inherited + backgroundOffset, nicest);
+    if (wanted > inherited) (void)setpriority(PRIO_PROCESS, self, wanted);
+}
 
 }  // namespace
 
@@ -33,8 +52,7 @@ void WorkerPool::submit(std::function<void()> job) {
 }
 
 void WorkerPool::run() {
-    // Best effort: a thread that may not lower its priority still does the work.
-    if (priority_ == Priority::background) (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), backgroundNice);
+    if (priority_ == Priority::background) yieldToTheInterface();
     for (;;) {
         std::function<void()> job;
         {

@@ -14,8 +14,9 @@ namespace quillory {
 
 class WorkerPool {
 public:
-    // Background threads yield to the interface; interactive ones do work someone waits
-    // for (a search) at the interface's own priority.
+    // Background threads yield to the interface: nicer than the thread that made the pool,
+    // never less nice. Interactive ones do work someone waits for (a search) at that thread's
+    // own priority.
     enum class Priority { background, interactive };
 
     explicit WorkerPool(int threads, Priority priority = Priority::background);

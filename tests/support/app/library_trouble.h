@@ -74,6 +74,8 @@ struct CannotRecord {
     // Readies the library and the desktop before the model is made.
     std::function<void(ModelFixture&, ModelServices&)> prepare;
     QString reason;
+    // What the owner can do about it, which the whole reason says and the short one leaves out.
+    QString instruction;
 };
 
 inline std::vector<CannotRecord> statesWhereRecordingCannotStart() {
@@ -83,7 +85,8 @@ inline std::vector<CannotRecord> statesWhereRecordingCannotStart() {
              fill(fixture.library(), 5);
              hardLinkDatabase(fixture.library(), fixture.folder.path() / "Backup" / "history.sqlite");
          },
-         QStringLiteral("History is unavailable.")},
+         QStringLiteral("History is unavailable."),
+         QStringLiteral("To keep using this history, put a plain copy of the file in its place.")},
         {"the database damaged",
          [](ModelFixture& fixture, ModelServices&) {
              fill(fixture.library(), 5);
@@ -96,7 +99,8 @@ inline std::vector<CannotRecord> statesWhereRecordingCannotStart() {
              fixture.screen->setUnavailable("The Quillory extension for GNOME Shell is turned off. Turn it on in the "
                                             "Extensions app to record.");
          },
-         QStringLiteral("The Quillory extension for GNOME Shell is turned off.")},
+         QStringLiteral("The Quillory extension for GNOME Shell is turned off."),
+         QStringLiteral("Turn it on in the Extensions app to record.")},
         {"KWin refusing its screenshots",
          [](ModelFixture& fixture, ModelServices& services) {
              fill(fixture.library(), 5);
@@ -104,7 +108,25 @@ inline std::vector<CannotRecord> statesWhereRecordingCannotStart() {
                  DesktopFound::describe({SessionKind::wayland, "KDE", nullptr, {WaylandLack::kwinScreenshotsRefused}});
              fixture.screen->setUnavailable(services.desktop.offReason->toStdString());
          },
-         QStringLiteral("KWin refused Quillory its screenshots.")},
+         QStringLiteral("KWin refused Quillory its screenshots."),
+         QStringLiteral("start Quillory from the application menu.")},
+    };
+}
+
+// The states in which the history cannot change (so neither can recording start), over a
+// library of five screenshots, with the reason the controls give that would change it: the
+// library refused, its database damaged where the list is read and the totals are not, and
+// where the totals are read and the list is not.
+inline std::vector<CannotRecord> statesWhereTheHistoryCannotChange() {
+    return {
+        statesWhereRecordingCannotStart()[0],
+        {"the totals damaged",
+         [](ModelFixture& fixture, ModelServices&) {
+             fill(fixture.library(), 5);
+             damage(fixture.library(), "memory_slots");
+         },
+         QStringLiteral("The history database is damaged.")},
+        statesWhereRecordingCannotStart()[1],
     };
 }
 

@@ -1,6 +1,7 @@
 // The workspace window: the application's one main window over the AppModel. It is a
-// top-level widget (the application shows it; it opens at 1240 by 820 and is never smaller
-// than 1000 by 680) and keeps the window manager's title bar.
+// top-level widget (the application shows it; it is made 1240 by 820, which the application
+// fits into the room of its screen, and is never smaller than 1000 by 680) and keeps the
+// window manager's title bar.
 //
 //   sidebar column (224, on the sidebar fill) | main column:
 //                                                top bar (its empty parts move the window)

@@ -173,6 +173,13 @@ void ViewerToolbar::setMemory(const Memory& memory) {
     link_->setVisible(address.has_value());
     if (address) link_->setHelp(tr("Open %1").arg(address->toDisplayString()));
 
+    // A screenshot of a history that cannot change cannot be deleted: the button is off and
+    // says why, as the record button does.
+    const std::optional<QString> trouble = model_.historyTrouble();
+    delete_->setEnabled(!trouble);
+    delete_->setToolTip(trouble.value_or(delete_->help()));
+    delete_->setAccessibleDescription(trouble.value_or(QString()));
+
     previous_->setEnabled(!previousDisabled(model_.selectedID(), model_.chronological(), model_.canShowEarlier()));
     next_->setEnabled(!nextDisabled(model_.selectedID(), model_.chronological()));
     place();

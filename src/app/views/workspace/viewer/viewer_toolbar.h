@@ -1,7 +1,8 @@
 // The row under the viewer's picture: the application's icon and name, the window title, the
 // time, the page link, then (after a flexible gap of at least 8) previous and next, a divider,
-// and enlarge, recognised text, copy, show in the file manager and delete. Items stand 9
-// apart in the callout size, with 14 above and below.
+// and enlarge, recognised text, copy, show in the file manager and delete (off, with the reason
+// as its tooltip, where the history cannot change). Items stand 9 apart in the callout size,
+// with 14 above and below.
 //
 // Its own layout shares the width out: the time first (the long form with the date when it
 // fits, else the time alone), then the title (cut in the middle), then the gap. The
