@@ -150,6 +150,82 @@ TEST_F(DesktopAccessibilitySupport, StaysOnWhileRecordingWhenAnotherPartyTurnsIt
     }
 }
 
+// While Quillory opens at login the support stays on when recording stops and when it quits,
+// marked as its own: the next start takes it over while it still opens at login, and gives it
+// back when it no longer does.
+TEST_F(DesktopAccessibilitySupport, KeptBetweenSessionsItIsLeftOnAndTheNextStartTakesItOverOrGivesItBack) {
+    struct Case {
+        const char* name;
+        bool records;
+        bool nextKeeps;
+    };
+    const Case cases[] = {
+        {"recorded, still kept", true, true},
+        {"did not record, still kept", false, true},
+        {"recorded, no longer kept", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarkerFolder folder;
+        {
+            StatusAccessibility support(QDBusConnection::sessionBus(), folder.marker());
+            support.keepBetweenSessions(true);
+            ASSERT_TRUE(spinUntil([] { return supportIsOn() == true; })) << "on while nothing records";
+            if (c.records) {
+                support.turnOn();
+                settle();
+                support.giveBack();
+                settle();
+                EXPECT_EQ(supportIsOn(), true) << "left on when recording stops";
+            }
+        }
+        EXPECT_EQ(supportIsOn(), true) << "left on when Quillory quits";
+        EXPECT_TRUE(folder.marked());
+
+        StatusAccessibility next(QDBusConnection::sessionBus(), folder.marker());
+        next.giveBackLeftover();
+        next.keepBetweenSessions(c.nextKeeps);
+        settle();
+        EXPECT_EQ(supportIsOn(), c.nextKeeps);
+        EXPECT_EQ(folder.marked(), c.nextKeeps);
+        if (!c.nextKeeps) continue;
+        // Turning opening at login off gives back what the earlier run left.
+        next.keepBetweenSessions(false);
+        settle();
+        EXPECT_EQ(supportIsOn(), false);
+        EXPECT_FALSE(folder.marked());
+    }
+}
+
+TEST_F(DesktopAccessibilitySupport, NoLongerKeptItIsGivenBackUnlessARecordingHoldsIt) {
+    MarkerFolder folder;
+    StatusAccessibility support(QDBusConnection::sessionBus(), folder.marker());
+    support.keepBetweenSessions(true);
+    ASSERT_TRUE(spinUntil([] { return supportIsOn() == true; }));
+    settle();
+    setSupport(false);
+    EXPECT_TRUE(spinUntil([] { return supportIsOn() == true; })) << "turned on again while kept";
+    settle();
+
+    support.turnOn();
+    support.keepBetweenSessions(false);
+    settle();
+    EXPECT_EQ(supportIsOn(), true) << "the recording holds it";
+    support.giveBack();
+    settle();
+    EXPECT_EQ(supportIsOn(), false);
+    EXPECT_FALSE(folder.marked());
+
+    // Found on, it is not Quillory's to give back nor to mark.
+    setSupport(true);
+    support.keepBetweenSessions(true);
+    settle();
+    support.keepBetweenSessions(false);
+    settle();
+    EXPECT_EQ(supportIsOn(), true);
+    EXPECT_FALSE(folder.marked());
+}
+
 // The latest timer started with `delay` that has neither fired nor been stopped.
 std::shared_ptr<ManualTimers::Timer> pending(ManualTimers& timers, std::chrono::milliseconds delay) {
     for (auto timer = timers.started.rbegin(); timer != timers.started.rend(); ++timer) {
@@ -395,6 +471,49 @@ std::unique_ptr<StatusAccessibility> turnedOnOver(const EndingSessionBus& sessio
     spinUntil([&] { return supportIsOn(session.bus()) == true; });
     settle(session.bus());
     return support;
+}
+
+// GNOME's toolkit-accessibility setting as GSettings stores it for this home, read by a process
+// of its own (from the store, not from a writer's cache).
+std::optional<bool> storedSetting() {
+    QProcess gsettings;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    gsettings.setProcessEnvironment(environment);
+    gsettings.start(QStringLiteral("gsettings"), {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
+                                                  QStringLiteral("toolkit-accessibility")});
+    if (!gsettings.waitForFinished() || gsettings.exitCode() != 0) return std::nullopt;
+    const QByteArray value = gsettings.readAllStandardOutput().trimmed();
+    if (value != "true" && value != "false") return std::nullopt;
+    return value == "true";
+}
+
+// The launcher keeps the support in the desktop's settings store: the next session's launcher,
+// in the same home, starts with what the last one left, and so do the applications that the
+// next session opens before Quillory.
+TEST_F(DesktopAccessibilitySupport, TheNextSessionStartsWithTheSupportOnOnlyWhileItIsKept) {
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "kept" : "not kept");
+        MarkerFolder folder;
+        {
+            EndingSessionBus first;
+            ASSERT_TRUE(first.ready());
+            setSupport(false, first.bus());
+            auto support = std::make_unique<StatusAccessibility>(first.bus(), folder.marker());
+            support->keepBetweenSessions(kept);
+            support->turnOn();
+            ASSERT_TRUE(spinUntil([&] { return supportIsOn(first.bus()) == true; }));
+            settle(first.bus());
+            support.reset();
+            ASSERT_EQ(supportIsOn(first.bus()), kept);
+            ASSERT_TRUE(spinUntil([&] { return storedSetting() == kept; })) << "stored before the log-out";
+        }
+        EndingSessionBus next;
+        ASSERT_TRUE(next.ready());
+        EXPECT_EQ(supportIsOn(next.bus()), kept);
+        EXPECT_EQ(folder.marked(), kept);
+        setSupport(false, next.bus());
+    }
 }
 
 TEST_F(DesktopAccessibilitySupport, AGiveBackThatDoesNotReachTheLauncherKeepsTheMarkerForTheNextStart) {
