@@ -5,13 +5,13 @@
 
 #include "manual_timers.h"
 #include "support/event_loop.h"
+#include "support/login_bus.h"
 #include "support_changes.h"
 
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusVariant>
 #include <QFile>
 #include <QProcess>
 
@@ -25,27 +25,22 @@
 
 using namespace quillory::accessibility;
 using quillory::testing::ensureCoreApplication;
+using quillory::testing::launcherProperty;
+using quillory::testing::LoginBus;
+using quillory::testing::setLauncherProperty;
+using quillory::testing::storedToolkitAccessibility;
 using quillory::testing::ManualTimers;
 using quillory::testing::spinUntil;
 using quillory::testing::SupportChanges;
 
 namespace {
 
-QDBusMessage statusCall(const char* member) {
-    return QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                          QStringLiteral("org.freedesktop.DBus.Properties"), QLatin1String(member));
-}
-
 QDBusConnection anotherParty() {
     return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("another party"));
 }
 
 std::optional<bool> property(const char* name, const QDBusConnection& bus = QDBusConnection::sessionBus()) {
-    QDBusMessage get = statusCall("Get");
-    get << QStringLiteral("org.a11y.Status") << QLatin1String(name);
-    const QDBusMessage reply = bus.call(get);
-    if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
-    return qvariant_cast<QDBusVariant>(reply.arguments().at(0)).variant().toBool();
+    return launcherProperty(bus, name);
 }
 
 std::optional<bool> supportIsOn(const QDBusConnection& bus = QDBusConnection::sessionBus()) {
@@ -53,9 +48,7 @@ std::optional<bool> supportIsOn(const QDBusConnection& bus = QDBusConnection::se
 }
 
 void setProperty(const char* name, bool on, const QDBusConnection& bus = anotherParty()) {
-    QDBusMessage set = statusCall("Set");
-    set << QStringLiteral("org.a11y.Status") << QLatin1String(name) << QVariant::fromValue(QDBusVariant(on));
-    bus.call(set);
+    setLauncherProperty(bus, name, on);
 }
 
 void setSupport(bool on, const QDBusConnection& bus = anotherParty()) { setProperty("IsEnabled", on, bus); }
@@ -404,31 +397,20 @@ TEST_F(DesktopAccessibilitySupport, ADemoBesideARecordingLeavesTheSupportAndItsM
 // log-out does, and whose launcher it can hold still so that it answers nothing.
 class EndingSessionBus {
 public:
-    EndingSessionBus() {
-        daemon_.setProcessChannelMode(QProcess::SeparateChannels);
-        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                      QStringLiteral("--print-address=1")});
-        if (!spinUntil([this] { return daemon_.canReadLine() || daemon_.state() == QProcess::NotRunning; })) return;
-        const QString address = QString::fromUtf8(daemon_.readLine()).trimmed();
-        bus_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, name));
-    }
-    ~EndingSessionBus() {
-        end();
-        bus_.reset();
-        QDBusConnection::disconnectFromBus(name);
-    }
+    EndingSessionBus() = default;
+    ~EndingSessionBus() { end(); }
     EndingSessionBus(const EndingSessionBus&) = delete;
     EndingSessionBus& operator=(const EndingSessionBus&) = delete;
 
-    bool ready() const { return bus_ && bus_->isConnected() && supportIsOn(*bus_).has_value(); }
-    const QDBusConnection& bus() const { return *bus_; }
+    bool ready() const { return login_.ready(); }
+    const QDBusConnection& bus() const { return login_.bus(); }
     bool holdLauncher() {
         QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
                                                           QStringLiteral("/org/freedesktop/DBus"),
                                                           QStringLiteral("org.freedesktop.DBus"),
                                                           QStringLiteral("GetConnectionUnixProcessID"));
         ask << QStringLiteral("org.a11y.Bus");
-        const QDBusMessage reply = bus_->call(ask);
+        const QDBusMessage reply = bus().call(ask);
         if (reply.type() != QDBusMessage::ReplyMessage) return false;
         launcher_ = static_cast<pid_t>(reply.arguments().at(0).toUInt());
         return launcher_ > 0 && ::kill(launcher_, SIGSTOP) == 0;
@@ -447,17 +429,13 @@ public:
         return killed;
     }
     void end() {
-        if (daemon_.state() == QProcess::NotRunning) return;
-        daemon_.terminate();
-        daemon_.waitForFinished();
+        login_.end();
         // Let go, it finds its bus gone and ends.
-        if (launcher_ > 0) ::kill(launcher_, SIGCONT);
+        if (launcher_ > 0) ::kill(std::exchange(launcher_, 0), SIGCONT);
     }
 
 private:
-    static constexpr const char* name = "ending session";
-    QProcess daemon_;
-    std::unique_ptr<QDBusConnection> bus_;
+    LoginBus login_;
     pid_t launcher_ = 0;
 };
 
@@ -471,21 +449,6 @@ std::unique_ptr<StatusAccessibility> turnedOnOver(const EndingSessionBus& sessio
     spinUntil([&] { return supportIsOn(session.bus()) == true; });
     settle(session.bus());
     return support;
-}
-
-// GNOME's toolkit-accessibility setting as GSettings stores it for this home, read by a process
-// of its own (from the store, not from a writer's cache).
-std::optional<bool> storedSetting() {
-    QProcess gsettings;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    gsettings.setProcessEnvironment(environment);
-    gsettings.start(QStringLiteral("gsettings"), {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
-                                                  QStringLiteral("toolkit-accessibility")});
-    if (!gsettings.waitForFinished() || gsettings.exitCode() != 0) return std::nullopt;
-    const QByteArray value = gsettings.readAllStandardOutput().trimmed();
-    if (value != "true" && value != "false") return std::nullopt;
-    return value == "true";
 }
 
 // The launcher keeps the support in the desktop's settings store: the next session's launcher,
@@ -506,7 +469,7 @@ TEST_F(DesktopAccessibilitySupport, TheNextSessionStartsWithTheSupportOnOnlyWhil
             settle(first.bus());
             support.reset();
             ASSERT_EQ(supportIsOn(first.bus()), kept);
-            ASSERT_TRUE(spinUntil([&] { return storedSetting() == kept; })) << "stored before the log-out";
+            ASSERT_TRUE(spinUntil([&] { return storedToolkitAccessibility() == kept; })) << "stored before the log-out";
         }
         EndingSessionBus next;
         ASSERT_TRUE(next.ready());
