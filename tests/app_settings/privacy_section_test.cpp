@@ -12,6 +12,7 @@
 #include "support/app/model_fixture.h"
 #include "support/event_loop.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextLayout>
@@ -194,8 +195,7 @@ QString shownFlag() {
 
 TEST(RefusedNote, NamesTheBrowsersAsTheLocaleListsThem) {
     const QString end = QStringLiteral(" declined. Turn on the desktop's accessibility support, or start Chromium "
-                                       "browsers with %1, then reopen Quillory.")
-                            .arg(shownFlag());
+                                       "browsers with --force-renderer-accessibility, then reopen Quillory.");
     EXPECT_EQ(PrivacySection::refusedNote({QStringLiteral("Chromium")}), QStringLiteral("Chromium") + end);
     EXPECT_EQ(PrivacySection::refusedNote({QStringLiteral("Chromium"), QStringLiteral("Brave")}),
               QStringLiteral("Chromium and Brave") + end);
@@ -223,6 +223,22 @@ TEST_F(PrivacySectionTest, TheChromiumOptionIsNeverBrokenAcrossLines) {
         }
     }
     EXPECT_EQ(notes, 3) << "the two notes on password fields and the refused browsers' note";
+}
+
+// The joiners are for the drawing only: a screen reader reads, and copies, the option as it
+// is typed.
+TEST_F(PrivacySectionTest, TheChromiumOptionIsReadAloudAsItIsTyped) {
+    section({});
+    int notes = 0;
+    for (QLabel* label : section_->findChildren<QLabel*>()) {
+        const QString name = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+        EXPECT_FALSE(name.contains(QChar(0x2060))) << name.toStdString();
+        if (!label->text().contains(shownFlag())) continue;
+        ++notes;
+        EXPECT_EQ(name, QString(label->text()).remove(QChar(0x2060)));
+        EXPECT_TRUE(name.contains(QStringLiteral("--force-renderer-accessibility"))) << name.toStdString();
+    }
+    EXPECT_EQ(notes, 3);
 }
 
 TEST_F(PrivacySectionTest, WithoutRefusalsTheBrowserNoteIsHidden) {

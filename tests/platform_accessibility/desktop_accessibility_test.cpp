@@ -5,13 +5,13 @@
 
 #include "manual_timers.h"
 #include "support/event_loop.h"
+#include "support/login_bus.h"
 #include "support_changes.h"
 
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusVariant>
 #include <QFile>
 #include <QProcess>
 
@@ -25,27 +25,22 @@
 
 using namespace quillory::accessibility;
 using quillory::testing::ensureCoreApplication;
+using quillory::testing::launcherProperty;
+using quillory::testing::LoginBus;
+using quillory::testing::setLauncherProperty;
+using quillory::testing::storedToolkitAccessibility;
 using quillory::testing::ManualTimers;
 using quillory::testing::spinUntil;
 using quillory::testing::SupportChanges;
 
 namespace {
 
-QDBusMessage statusCall(const char* member) {
-    return QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                          QStringLiteral("org.freedesktop.DBus.Properties"), QLatin1String(member));
-}
-
 QDBusConnection anotherParty() {
     return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("another party"));
 }
 
 std::optional<bool> property(const char* name, const QDBusConnection& bus = QDBusConnection::sessionBus()) {
-    QDBusMessage get = statusCall("Get");
-    get << QStringLiteral("org.a11y.Status") << QLatin1String(name);
-    const QDBusMessage reply = bus.call(get);
-    if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
-    return qvariant_cast<QDBusVariant>(reply.arguments().at(0)).variant().toBool();
+    return launcherProperty(bus, name);
 }
 
 std::optional<bool> supportIsOn(const QDBusConnection& bus = QDBusConnection::sessionBus()) {
@@ -53,9 +48,7 @@ std::optional<bool> supportIsOn(const QDBusConnection& bus = QDBusConnection::se
 }
 
 void setProperty(const char* name, bool on, const QDBusConnection& bus = anotherParty()) {
-    QDBusMessage set = statusCall("Set");
-    set << QStringLiteral("org.a11y.Status") << QLatin1String(name) << QVariant::fromValue(QDBusVariant(on));
-    bus.call(set);
+    setLauncherProperty(bus, name, on);
 }
 
 void setSupport(bool on, const QDBusConnection& bus = anotherParty()) { setProperty("IsEnabled", on, bus); }
@@ -148,6 +141,82 @@ TEST_F(DesktopAccessibilitySupport, StaysOnWhileRecordingWhenAnotherPartyTurnsIt
         EXPECT_EQ(supportIsOn(), false);
         EXPECT_FALSE(folder.marked());
     }
+}
+
+// While Quillory opens at login the support stays on when recording stops and when it quits,
+// marked as its own: the next start takes it over while it still opens at login, and gives it
+// back when it no longer does.
+TEST_F(DesktopAccessibilitySupport, KeptBetweenSessionsItIsLeftOnAndTheNextStartTakesItOverOrGivesItBack) {
+    struct Case {
+        const char* name;
+        bool records;
+        bool nextKeeps;
+    };
+    const Case cases[] = {
+        {"recorded, still kept", true, true},
+        {"did not record, still kept", false, true},
+        {"recorded, no longer kept", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarkerFolder folder;
+        {
+            StatusAccessibility support(QDBusConnection::sessionBus(), folder.marker());
+            support.keepBetweenSessions(true);
+            ASSERT_TRUE(spinUntil([] { return supportIsOn() == true; })) << "on while nothing records";
+            if (c.records) {
+                support.turnOn();
+                settle();
+                support.giveBack();
+                settle();
+                EXPECT_EQ(supportIsOn(), true) << "left on when recording stops";
+            }
+        }
+        EXPECT_EQ(supportIsOn(), true) << "left on when Quillory quits";
+        EXPECT_TRUE(folder.marked());
+
+        StatusAccessibility next(QDBusConnection::sessionBus(), folder.marker());
+        next.giveBackLeftover();
+        next.keepBetweenSessions(c.nextKeeps);
+        settle();
+        EXPECT_EQ(supportIsOn(), c.nextKeeps);
+        EXPECT_EQ(folder.marked(), c.nextKeeps);
+        if (!c.nextKeeps) continue;
+        // Turning opening at login off gives back what the earlier run left.
+        next.keepBetweenSessions(false);
+        settle();
+        EXPECT_EQ(supportIsOn(), false);
+        EXPECT_FALSE(folder.marked());
+    }
+}
+
+TEST_F(DesktopAccessibilitySupport, NoLongerKeptItIsGivenBackUnlessARecordingHoldsIt) {
+    MarkerFolder folder;
+    StatusAccessibility support(QDBusConnection::sessionBus(), folder.marker());
+    support.keepBetweenSessions(true);
+    ASSERT_TRUE(spinUntil([] { return supportIsOn() == true; }));
+    settle();
+    setSupport(false);
+    EXPECT_TRUE(spinUntil([] { return supportIsOn() == true; })) << "turned on again while kept";
+    settle();
+
+    support.turnOn();
+    support.keepBetweenSessions(false);
+    settle();
+    EXPECT_EQ(supportIsOn(), true) << "the recording holds it";
+    support.giveBack();
+    settle();
+    EXPECT_EQ(supportIsOn(), false);
+    EXPECT_FALSE(folder.marked());
+
+    // Found on, it is not Quillory's to give back nor to mark.
+    setSupport(true);
+    support.keepBetweenSessions(true);
+    settle();
+    support.keepBetweenSessions(false);
+    settle();
+    EXPECT_EQ(supportIsOn(), true);
+    EXPECT_FALSE(folder.marked());
 }
 
 // The latest timer started with `delay` that has neither fired nor been stopped.
@@ -328,31 +397,20 @@ TEST_F(DesktopAccessibilitySupport, ADemoBesideARecordingLeavesTheSupportAndItsM
 // log-out does, and whose launcher it can hold still so that it answers nothing.
 class EndingSessionBus {
 public:
-    EndingSessionBus() {
-        daemon_.setProcessChannelMode(QProcess::SeparateChannels);
-        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                      QStringLiteral("--print-address=1")});
-        if (!spinUntil([this] { return daemon_.canReadLine() || daemon_.state() == QProcess::NotRunning; })) return;
-        const QString address = QString::fromUtf8(daemon_.readLine()).trimmed();
-        bus_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, name));
-    }
-    ~EndingSessionBus() {
-        end();
-        bus_.reset();
-        QDBusConnection::disconnectFromBus(name);
-    }
+    EndingSessionBus() = default;
+    ~EndingSessionBus() { end(); }
     EndingSessionBus(const EndingSessionBus&) = delete;
     EndingSessionBus& operator=(const EndingSessionBus&) = delete;
 
-    bool ready() const { return bus_ && bus_->isConnected() && supportIsOn(*bus_).has_value(); }
-    const QDBusConnection& bus() const { return *bus_; }
+    bool ready() const { return login_.ready(); }
+    const QDBusConnection& bus() const { return login_.bus(); }
     bool holdLauncher() {
         QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
                                                           QStringLiteral("/org/freedesktop/DBus"),
                                                           QStringLiteral("org.freedesktop.DBus"),
                                                           QStringLiteral("GetConnectionUnixProcessID"));
         ask << QStringLiteral("org.a11y.Bus");
-        const QDBusMessage reply = bus_->call(ask);
+        const QDBusMessage reply = bus().call(ask);
         if (reply.type() != QDBusMessage::ReplyMessage) return false;
         launcher_ = static_cast<pid_t>(reply.arguments().at(0).toUInt());
         return launcher_ > 0 && ::kill(launcher_, SIGSTOP) == 0;
@@ -371,17 +429,13 @@ public:
         return killed;
     }
     void end() {
-        if (daemon_.state() == QProcess::NotRunning) return;
-        daemon_.terminate();
-        daemon_.waitForFinished();
+        login_.end();
         // Let go, it finds its bus gone and ends.
-        if (launcher_ > 0) ::kill(launcher_, SIGCONT);
+        if (launcher_ > 0) ::kill(std::exchange(launcher_, 0), SIGCONT);
     }
 
 private:
-    static constexpr const char* name = "ending session";
-    QProcess daemon_;
-    std::unique_ptr<QDBusConnection> bus_;
+    LoginBus login_;
     pid_t launcher_ = 0;
 };
 
@@ -395,6 +449,34 @@ std::unique_ptr<StatusAccessibility> turnedOnOver(const EndingSessionBus& sessio
     spinUntil([&] { return supportIsOn(session.bus()) == true; });
     settle(session.bus());
     return support;
+}
+
+// The launcher keeps the support in the desktop's settings store: the next session's launcher,
+// in the same home, starts with what the last one left, and so do the applications that the
+// next session opens before Quillory.
+TEST_F(DesktopAccessibilitySupport, TheNextSessionStartsWithTheSupportOnOnlyWhileItIsKept) {
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "kept" : "not kept");
+        MarkerFolder folder;
+        {
+            EndingSessionBus first;
+            ASSERT_TRUE(first.ready());
+            setSupport(false, first.bus());
+            auto support = std::make_unique<StatusAccessibility>(first.bus(), folder.marker());
+            support->keepBetweenSessions(kept);
+            support->turnOn();
+            ASSERT_TRUE(spinUntil([&] { return supportIsOn(first.bus()) == true; }));
+            settle(first.bus());
+            support.reset();
+            ASSERT_EQ(supportIsOn(first.bus()), kept);
+            ASSERT_TRUE(spinUntil([&] { return storedToolkitAccessibility() == kept; })) << "stored before the log-out";
+        }
+        EndingSessionBus next;
+        ASSERT_TRUE(next.ready());
+        EXPECT_EQ(supportIsOn(next.bus()), kept);
+        EXPECT_EQ(folder.marked(), kept);
+        setSupport(false, next.bus());
+    }
 }
 
 TEST_F(DesktopAccessibilitySupport, AGiveBackThatDoesNotReachTheLauncherKeepsTheMarkerForTheNextStart) {

@@ -553,6 +553,10 @@ private:
     QCoro::Task<std::optional<std::invoke_result_t<Job&>>> captureJob(Worker& worker, Job job, std::int64_t generation);
     // Recording is on and has not been restarted or stopped since `generation` was taken.
     bool captureWanted(std::int64_t generation) const;
+    // The running step now waits for what `status` says; it is said once the wait has lasted.
+    void captureWaits(const QString& status, std::int64_t generation);
+    // It no longer waits.
+    void captureWaited();
     // Encodes and reads screenshots on threads of its own; made at the first capture.
     std::shared_ptr<ImageProcessor> imageProcessor();
     // Lets the image processor go, with its loaded recognition engine, once no text was read
@@ -646,6 +650,10 @@ private:
     std::optional<std::string> groupedFrom_;
     int openWorkspaces_ = 0;
     bool isCapturing_ = false;
+    // What the running capture step waits for, said once it has waited a while (nothing else
+    // would say why no screenshot is kept meanwhile), by this timer.
+    QString captureWaitsFor_;
+    std::optional<Clock::Timer> captureWaitTimer_;
     bool stoppedForAway_ = false;
     std::optional<ActiveApp> lastActiveApp_;
     ModelTask recordingTask_;

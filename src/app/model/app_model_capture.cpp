@@ -15,6 +15,7 @@
 #include <cmath>
 #include <exception>
 #include <system_error>
+#include <utility>
 #include <variant>
 
 namespace quillory {
@@ -27,6 +28,9 @@ constexpr int fingerprintSize = 192;
 constexpr std::uint8_t cellTolerance = 2;
 // In the "obvious" mode a screen changed when at least this many cells moved.
 constexpr std::int64_t obviousChange = 61;
+// A step that has waited this long at one point says what for: an app switch's capture, which
+// waits as long for the step, has then been given up, and the loop's next one waits too.
+constexpr double waitSaid = 2;
 // A loaded recognition engine holds some 30 MB; loading it again costs about half a second
 // of CPU, which after five idle minutes is below 0.2 % of a core.
 constexpr double recognitionIdle = 5 * 60;
@@ -119,6 +123,19 @@ std::optional<QString> AppModel::screenRefusal() const {
 
 bool AppModel::captureWanted(std::int64_t generation) const { return isRecording_ && generation_ == generation; }
 
+void AppModel::captureWaits(const QString& status, std::int64_t generation) {
+    captureWaited();
+    captureWaitsFor_ = status;
+    captureWaitTimer_ = timers_.after(waitSaid, [this, generation] {
+        captureWaitTimer_.reset();
+        if (captureWanted(generation)) setStatus(captureWaitsFor_);
+    });
+}
+
+void AppModel::captureWaited() {
+    if (captureWaitTimer_) timers_.cancel(*std::exchange(captureWaitTimer_, std::nullopt));
+}
+
 void AppModel::stopForLock() {
     stop();
     publish(status_, tr("Paused when the screen locked"), &AppModel::statusChanged);
@@ -209,6 +226,8 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         AppModel& model;
         ~Ending() {
             model.isCapturing_ = false;
+            // Not while the model goes (its timers may be gone already): they fire no more.
+            if (std::uncaught_exceptions() == 0) model.captureWaited();
             model.publish(model.isSaving_, false, &AppModel::isSavingChanged);
         }
     };
@@ -230,6 +249,7 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         before.secureInput = keyboardHeld && !menuOfOpen(before.reading.windows, before.reading.active->app);
         return before;
     };
+    captureWaits(tr("Still waiting for the desktop to say which windows are on screen"), generation);
     const std::optional<Before> before = co_await captureJob(background_, readBefore, generation);
     if (!before || !captureWanted(generation)) co_return;
     if (before->asleep) {
@@ -278,8 +298,11 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         grab.shot = std::move(shot);
         return grab;
     };
+    captureWaits(tr("Still waiting for the desktop's screenshot"), generation);
     const std::optional<Grab> grab = co_await captureJob(background_, shoot, generation);
     if (!grab || !captureWanted(generation)) co_return;
+    // The question has a short limit of its own.
+    captureWaited();
     const PasswordFocus passwordFocus = co_await passwordAsked;
     if (!captureWanted(generation)) co_return;
     if (!lockAllowsCapture()) co_return;
@@ -359,6 +382,7 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
     const auto process = [processor, image, quality, reused, earlier] {
         return processor->process(image, quality, reused, earlier).get();
     };
+    captureWaits(tr("Still reading the text of the last screenshot"), generation);
     std::optional<ProcessedImage> processed = co_await captureJob(background_, process, generation);
     if (!reused) {
         lastRecognitionAt_ = timers_.uptime();
@@ -368,7 +392,11 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
     // An overtaken step does not wait for the browser: its answer would be dropped.
     if (!captureWanted(generation) || token.isCancelled()) co_return;
     std::optional<QString> link;
-    if (addressAsked) link = co_await *addressAsked;
+    if (addressAsked) {
+        captureWaits(tr("Still waiting for %1 to tell the address of its page").arg(QString::fromStdString(nameOf(app))),
+                     generation);
+        link = co_await *addressAsked;
+    }
     if (!captureWanted(generation) || token.isCancelled()) co_return;
 
     Memory memory;
@@ -390,7 +418,9 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         store->save(memory, *jpeg);
         return true;
     };
+    captureWaits(tr("Still saving the last screenshot"), generation);
     const std::optional<bool> saved = co_await captureJob(storeWorker_, save, generation);
+    captureWaited();
     if (!saved) co_return;
     if (!*saved) {
         if (captureWanted(generation)) setStatus(skipStatus(CaptureSkip::applicationSwitched));

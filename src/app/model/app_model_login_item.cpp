@@ -1,5 +1,6 @@
 // Opening at login: the item's state as the desktop reports it, and the owner's wish, kept in
-// "opensAtLogin" with the program file it was recorded for in "opensAtLoginPath".
+// "opensAtLogin" with the program file it was recorded for in "opensAtLoginPath". While the item
+// is on, the desktop's accessibility support is kept on between sessions.
 #include "app/model/app_model.h"
 
 #include "app/model/setting_value.h"
@@ -24,6 +25,10 @@ void AppModel::refreshLoginItem() {
     if (status == LoginItemBackend::Status::notRegistered && loginItemState_ == LoginItem::State::on)
         writeSetting(wishKey, false);
     publish(loginItemState_, state, &AppModel::loginItemStateChanged);
+    // Opening at login, Quillory belongs to every session: the applications of the next one,
+    // and those opened while nothing records, start with the desktop's accessibility support
+    // on, which Debian's Qt reads only as it starts.
+    services_.desktopAccessibility->keepBetweenSessions(loginItemState_ == LoginItem::State::on);
 }
 
 void AppModel::setOpensAtLogin(bool opens) {

@@ -149,13 +149,18 @@ Sleep Timers::sleep(double seconds, CancelToken token) {
     return Sleep(std::move(state));
 }
 
-void Timers::after(double seconds, std::function<void()> fire) {
+Clock::Timer Timers::after(double seconds, std::function<void()> fire) {
     auto timer = std::make_shared<Clock::Timer>(0);
     *timer = clock_->schedule(seconds, [armed = armed_, timer, fire = std::move(fire)] {
         armed->erase(*timer);
         fire();
     });
     armed_->emplace(*timer, true);
+    return *timer;
+}
+
+void Timers::cancel(Clock::Timer timer) {
+    if (armed_->erase(timer) > 0) clock_->cancel(timer);
 }
 
 }  // namespace quillory

@@ -89,8 +89,11 @@ public:
 
     // co_await timers.sleep(seconds, token): true when the time passed, false when cancelled.
     Sleep sleep(double seconds, CancelToken token = {});
-    // Calls `fire` on the GUI thread after `seconds`, unless these timers are gone.
-    void after(double seconds, std::function<void()> fire);
+    // Calls `fire` on the GUI thread after `seconds`, unless these timers are gone or the
+    // returned timer was cancelled.
+    Clock::Timer after(double seconds, std::function<void()> fire);
+    // The timer does not fire; a fired or unknown one is no error.
+    void cancel(Clock::Timer timer);
 
 private:
     std::shared_ptr<Clock> clock_;

@@ -23,6 +23,19 @@ QString unbroken(const QString& option) {
     return kept.replace(QLatin1Char('-'), QStringLiteral("-\u2060"));
 }
 
+// Shows `text` with Chromium's option drawn whole on one line; what a screen reader reads, and
+// copies, is the text as typed, without the joiners.
+void showWithOption(Note* note, const QString& text) {
+    note->setText(QString(text).replace(chromiumFlag(), unbroken(chromiumFlag())));
+    note->textLabel()->setAccessibleName(text);
+}
+
+Note* noteWithOption(const QString& text, const QString& symbol, ColorRole tone) {
+    auto* note = new Note(QString(), symbol, tone);
+    showWithOption(note, text);
+    return note;
+}
+
 }  // namespace
 
 PrivacySection::PrivacySection(AppModel& model, std::shared_ptr<ExcludedAppLookup> lookup, QWidget* parent)
@@ -52,27 +65,28 @@ PrivacySection::PrivacySection(AppModel& model, std::shared_ptr<ExcludedAppLooku
                                     "them \u2014 so anyone with these files can read the words from your screen."),
                                  QStringLiteral("text.magnifyingglass"), Palette::warning),
                         new RowDivider,
-                        new Note(tr("No screenshot is kept while a password field has the focus: Quillory follows "
-                                    "the focus over the desktop's accessibility bus as a screen reader does, into web "
-                                    "pages and sandboxed apps, and keeps the bus's support on while recording "
-                                    "(turning it on again if something turns it off). When it cannot tell, it skips "
-                                    "the screen: an app that does not answer in time, a password prompt that holds "
-                                    "the keyboard, an app that is not on the bus."),
+                        new Note(tr("Quillory skips the screen when it finds a password field with the focus: it "
+                                    "follows the focus over the desktop's accessibility bus as a screen reader does, "
+                                    "into web pages and sandboxed apps, and skips the screen too when it cannot tell "
+                                    "(an app that does not answer in time, a password prompt that holds the keyboard, "
+                                    "an app that is not on the bus). It keeps the bus's support on while recording, "
+                                    "and between sessions while it opens at login, turning it on again if something "
+                                    "turns it off."),
                                  QStringLiteral("lock.circle"), Palette::secondary),
                         new RowDivider,
-                        new Note(tr("Apps open before recording began may not be on the bus yet: Firefox and "
-                                    "Chromium started with %1 join once you type in them, Qt 6 apps and other "
-                                    "Chromium browsers once you reopen them; until then they are skipped. Qt 5 apps "
-                                    "are always skipped on Wayland and on X11 desktops that do not publish the bus. "
-                                    "An app with thousands of controls is skipped until its focus moves.")
-                                     .arg(unbroken(chromiumFlag())),
-                                 QStringLiteral("hourglass"), Palette::secondary),
+                        noteWithOption(tr("Apps open before recording began may not be on the bus yet: Firefox and "
+                                          "Chromium started with %1 join once you type in them, Qt 6 apps and other "
+                                          "Chromium browsers once you reopen them; until then they are skipped. Qt 5 "
+                                          "apps are always skipped on Wayland and on X11 desktops that do not publish "
+                                          "the bus. An app with thousands of controls is skipped until its focus moves.")
+                                           .arg(chromiumFlag()),
+                                       QStringLiteral("hourglass"), Palette::secondary),
                         new RowDivider,
-                        new Note(tr("Screenshots are kept while a password field has the focus in Chromium browsers "
-                                    "started without %1, and in a GTK 4 field that hides its characters while it is "
-                                    "still empty. Start Chromium with %1, or exclude it above.")
-                                     .arg(unbroken(chromiumFlag())),
-                                 QStringLiteral("exclamationmark.triangle"), Palette::warning)}));
+                        noteWithOption(tr("Screenshots are kept while a password field has the focus in Chromium "
+                                          "browsers started without %1, and in a GTK 4 field that hides its characters "
+                                          "while it is still empty. Start Chromium with %1, or exclude it above.")
+                                           .arg(chromiumFlag()),
+                                       QStringLiteral("exclamationmark.triangle"), Palette::warning)}));
 
     connect(choose_, &QPushButton::clicked, this, [this] { ExcludeApplication::pick(this, this->model()); });
     connect(addresses_, &Switch::toggled, this, [this](bool on) { this->model().setSavesAddresses(on); });
@@ -82,7 +96,7 @@ PrivacySection::PrivacySection(AppModel& model, std::shared_ptr<ExcludedAppLooku
 QString PrivacySection::refusedNote(const QStringList& browsers) {
     return tr("%1 declined. Turn on the desktop's accessibility support, or start Chromium browsers with %2, then "
               "reopen Quillory.")
-        .arg(Formats::list(browsers), unbroken(chromiumFlag()));
+        .arg(Formats::list(browsers), chromiumFlag());
 }
 
 void PrivacySection::refresh() {
@@ -93,7 +107,7 @@ void PrivacySection::refresh() {
     const QStringList refused = model.refusedBrowsers();
     refusedDivider_->setVisible(!refused.isEmpty());
     refused_->setVisible(!refused.isEmpty());
-    refused_->setText(refusedNote(refused));
+    showWithOption(refused_, refusedNote(refused));
 
     if (model.vault()) {
         key_->setText(tr("Screenshots are encrypted with a key in this computer's keyring. A copy or a backup gives up "

@@ -28,7 +28,7 @@ class PrivacySection : public SettingsSection {
 public:
     PrivacySection(AppModel& model, std::shared_ptr<ExcludedAppLookup> lookup, QWidget* parent = nullptr);
 
-    // The note on the browsers that declined to give their addresses.
+    // The note on the browsers that declined to give their addresses, as it is read aloud.
     static QString refusedNote(const QStringList& browsers);
 
     Panel* excludedPanel() const { return excluded_; }

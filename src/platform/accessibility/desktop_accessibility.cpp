@@ -51,6 +51,8 @@ StatusAccessibility::StatusAccessibility(QDBusConnection session, std::filesyste
 
 StatusAccessibility::~StatusAccessibility() {
     stopTimers();
+    // Left on for the next session, with the marker that says whose it is.
+    if (kept_) return;
     if (!turnedOn_ && !givingBack_) return;
     const QDBusMessage reply = session_.call(setEnabledCall(false), QDBus::Block, lastCallTimeout);
     if (reply.type() == QDBusMessage::ReplyMessage) mark(false);
@@ -76,8 +78,30 @@ void StatusAccessibility::giveBackLeftover() {
 }
 
 void StatusAccessibility::turnOn() {
-    if (wanted_) return;
-    wanted_ = true;
+    if (recording_) return;
+    recording_ = true;
+    if (!kept_) hold();
+}
+
+void StatusAccessibility::giveBack() {
+    // Nothing to give back, and a give-back of what an earlier run left may be under way.
+    if (!recording_) return;
+    recording_ = false;
+    if (!kept_) letGo();
+}
+
+void StatusAccessibility::keepBetweenSessions(bool kept) {
+    if (kept == kept_) return;
+    kept_ = kept;
+    if (recording_) return;
+    if (kept) {
+        hold();
+    } else {
+        letGo();
+    }
+}
+
+void StatusAccessibility::hold() {
     known_ = false;
     if (!watching_) {
         watching_ = session_.connect(launcher, launcherPath, properties, QStringLiteral("PropertiesChanged"), this,
@@ -86,10 +110,7 @@ void StatusAccessibility::turnOn() {
     read();
 }
 
-void StatusAccessibility::giveBack() {
-    // Nothing to give back, and a give-back of what an earlier run left may be under way.
-    if (!wanted_) return;
-    wanted_ = false;
+void StatusAccessibility::letGo() {
     known_ = false;
     ++turn_;
     stopTimers();
@@ -110,7 +131,7 @@ void StatusAccessibility::read() {
 }
 
 void StatusAccessibility::found(const QVariantMap& values) {
-    if (wanted_) known_ = true;
+    if (held()) known_ = true;
     if (flag(values, screenReaderProperty) == true) {
         leftover_ = false;
         forScreenReader();
@@ -118,7 +139,7 @@ void StatusAccessibility::found(const QVariantMap& values) {
     const std::optional<bool> enabled = flag(values, enabledProperty);
     if (!enabled) return;
     const bool left = std::exchange(leftover_, false);
-    if (wanted_) {
+    if (held()) {
         if (!*enabled) take();
         // On still as an earlier run left it: this run's to give back, under the same marker.
         else if (left) turnedOn_ = true;
@@ -136,8 +157,8 @@ void StatusAccessibility::changed(const QString& interface, const QVariantMap& v
     if (interface != status) return;
     // Also after recording, while a give-back is still owed.
     if (flag(values, screenReaderProperty) == true && (turnedOn_ || givingBack_)) forScreenReader();
-    if (!wanted_ || !known_) return;
-    // Turned off by another party while recording: the applications would leave the bus.
+    if (!held() || !known_) return;
+    // Turned off by another party while held: the applications would leave the bus.
     if (flag(values, enabledProperty) == false) takeAgain();
 }
 
@@ -148,7 +169,7 @@ void StatusAccessibility::takeAgain() {
     nextWait_ = wait.count() == 0 ? firstWait : std::min(wait * 2, longestWait);
     const auto again = [this] {
         stopWait_ = nullptr;
-        if (!wanted_) return;
+        if (!held()) return;
         take();
         stopCalm_ = startTimer_(calm, [this] {
             stopCalm_ = nullptr;

@@ -3,9 +3,16 @@
 // and then nothing tells Quillory that one of their password fields has the focus. Assistive
 // tools turn it on through the org.a11y.Status interface of the bus's launcher on the session
 // bus (org.a11y.Bus, /org/a11y/bus), setting IsEnabled; applications that watch it start
-// answering. GNOME keeps the value as its toolkit-accessibility setting, so what was found
-// is given back, also after a run that could not give it back (a crash, or a session bus that
-// went before Quillory did at log-out).
+// answering; Qt 5 and Qt 6.4 (Debian 12's) read it only as they start.
+//
+// The launcher of at-spi2-core keeps IsEnabled as GNOME's toolkit-accessibility setting
+// (org.gnome.desktop.interface), through GSettings: where GSettings stores in dconf (GNOME, and
+// KDE Plasma on Debian, whose GTK brings dconf's backend) the next session's launcher starts
+// with the value the last one left, so that session's applications start with it.
+//
+// So what was found is given back, also after a run that could not give it back (a crash, or a
+// session bus that went before Quillory did at log-out), unless Quillory opens at login: then
+// it is left on for the next session.
 #pragma once
 
 #include "platform/accessibility/limit_timer.h"
@@ -26,10 +33,15 @@ class DesktopAccessibility {
 public:
     virtual ~DesktopAccessibility() = default;
 
-    // Keeps the support on until giveBack, turning it on when it is off.
+    // Keeps the support on until giveBack (recording), turning it on when it is off.
     virtual void turnOn() = 0;
-    // Turns it off again when it is on because of turnOn; otherwise leaves it as it is.
+    // Turns it off again when it is on because of turnOn, unless it is kept between sessions;
+    // otherwise leaves it as it is.
     virtual void giveBack() = 0;
+    // While `kept` (Quillory opens at login), holds the support on as turnOn does, also while
+    // nothing records and when Quillory quits: applications started meanwhile, and those of the
+    // next session, start with it on. No longer kept, it is given back unless recording holds it.
+    virtual void keepBetweenSessions(bool kept) = 0;
 };
 
 // For a process that does not record (a demo): the support, and what an earlier run left on,
@@ -38,6 +50,7 @@ class UntouchedAccessibility final : public DesktopAccessibility {
 public:
     void turnOn() override {}
     void giveBack() override {}
+    void keepBetweenSessions(bool) override {}
 };
 
 // IsEnabled of org.a11y.Status on a session bus. Calls never block, but for the last give-back
@@ -45,14 +58,15 @@ public:
 // thread with an event loop. A session without the launcher keeps the support as it is.
 //
 // While the support is on because of it, the file `marker` exists, until the launcher has
-// confirmed that it is off again; found at the start, it tells that an earlier run ended without
-// giving the support back. Only the one process that records may have one of these.
+// confirmed that it is off again; found at the start, it tells that an earlier run left the
+// support on: kept between sessions, or ended without giving it back. Only the one process that
+// records may have one of these.
 //
 // The launcher announces a change of IsEnabled (PropertiesChanged), but neither who asked nor a
 // request that changes nothing: a party that asks for the support while this holds it on leaves
 // no trace, and the support goes off at the end all the same. A screen reader turned on
 // (ScreenReaderEnabled) is announced. Hence: found on, it is not ours; turned off by another
-// party while recording, it is turned on again and ours; with a screen reader on, not ours.
+// party while held, it is turned on again and ours; with a screen reader on, not ours.
 // A party that keeps turning it off is answered at once the first time, then after a wait that
 // doubles each time, up to a minute, until it has left the support alone for a minute.
 class StatusAccessibility final : public QObject, public DesktopAccessibility {
@@ -68,16 +82,20 @@ public:
     StatusAccessibility(const StatusAccessibility&) = delete;
     StatusAccessibility& operator=(const StatusAccessibility&) = delete;
 
-    // Gives the support back when the marker tells that an earlier run left it on; a recording
-    // that starts before that is done takes it over instead.
+    // Gives the support back when the marker tells that an earlier run left it on; a recording,
+    // or a keep between sessions, that starts before that is done takes it over instead.
     void giveBackLeftover();
     void turnOn() override;
     void giveBack() override;
+    void keepBetweenSessions(bool kept) override;
 
 private slots:
     void changed(const QString& interface, const QVariantMap& values, const QStringList& invalidated);
 
 private:
+    bool held() const { return recording_ || kept_; }
+    void hold();
+    void letGo();
     void read();
     void found(const QVariantMap& values);
     void takeAgain();
@@ -89,12 +107,13 @@ private:
 
     QDBusConnection session_;
     std::filesystem::path marker_;
-    // Counts the calls of turnOn, giveBack and giveBackLeftover: a reading of the support
-    // answers the latest only.
+    // Counts the readings and give-backs: a reading of the support answers the latest only.
     std::uint64_t turn_ = 0;
-    bool wanted_ = false;
+    // Held for a recording, and between sessions.
+    bool recording_ = false;
+    bool kept_ = false;
     bool watching_ = false;
-    // The reading since the latest turnOn has come: changes before it are in it.
+    // The reading since the support was last held has come: changes before it are in it.
     bool known_ = false;
     // The marker of an earlier run was found and is not yet dealt with.
     bool leftover_ = false;

@@ -145,13 +145,16 @@ public:
     std::vector<std::int32_t> asked;
 };
 
-// The desktop's accessibility support, found off, as a switch the test reads.
+// The desktop's accessibility support, found off, as a switch the test reads: `on` while
+// recording holds it, `kept` while it is kept between sessions.
 class FakeDesktopAccessibility final : public accessibility::DesktopAccessibility {
 public:
     void turnOn() override { on = true; }
     void giveBack() override { on = false; }
+    void keepBetweenSessions(bool keep) override { kept = keep; }
 
     bool on = false;
+    bool kept = false;
 };
 
 }  // namespace quillory::testing
