@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -121,63 +120,25 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
 
 }  // namespace
 
-XClient::XClient(const std::vector<std::string>& arguments) {
-    int toChild[2], fromChild[2];
-    if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+namespace {
+
+std::vector<std::string> withProgram(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{QUILLORY_X_CLIENT};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const int failed = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(toChild[0]);
-    close(fromChild[1]);
-    input_ = toChild[1];
-    output_ = fromChild[0];
-    if (failed != 0) {
-        pid_ = -1;
-        throw std::runtime_error("cannot start x_client");
-    }
-    const std::string first = readLine();
+    return argv;
+}
+
+}  // namespace
+
+XClient::XClient(const std::vector<std::string>& arguments) : program_(withProgram(arguments)) {
+    const std::string first = program_.readLine();
     if (first.rfind("window ", 0) != 0) throw std::runtime_error("x_client made no window");
     window_ = std::uint32_t(std::stoul(first.substr(7)));
 }
 
-XClient::~XClient() {
-    close(input_);
-    close(output_);
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-}
-
 std::string XClient::command(const std::string& line) {
-    const std::string text = line + '\n';
-    if (write(input_, text.data(), text.size()) != ssize_t(text.size())) return {};
-    return readLine();
-}
-
-std::string XClient::readLine() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    for (;;) {
-        if (const auto end = pending_.find('\n'); end != std::string::npos) {
-            std::string line = pending_.substr(0, end);
-            pending_.erase(0, end + 1);
-            return line;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd ready{output_, POLLIN, 0};
-        if (left.count() <= 0 || poll(&ready, 1, int(left.count())) != 1) return {};
-        char buffer[256];
-        const ssize_t n = read(output_, buffer, sizeof buffer);
-        if (n <= 0) return {};
-        pending_.append(buffer, std::size_t(n));
-    }
+    if (!program_.send(line)) return {};
+    return program_.readLine();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/capture/screen_source.h"
+#include "support/piped_program.h"
 
 #include <xcb/xcb.h>
 
@@ -72,20 +73,13 @@ class XClient {
 public:
     // x_client's arguments (see tests/platform_x11/x_client).
     explicit XClient(const std::vector<std::string>& arguments);
-    ~XClient();
-    XClient(const XClient&) = delete;
-    XClient& operator=(const XClient&) = delete;
     std::uint32_t id() const { return window_; }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return program_.pid(); }
     // Sends one of x_client's commands and returns its answer (empty when none came).
     std::string command(const std::string& line);
 
 private:
-    std::string readLine();
-
-    pid_t pid_ = -1;
-    int input_ = -1, output_ = -1;
-    std::string pending_;
+    PipedProgram program_;
     std::uint32_t window_ = 0;
 };
 
