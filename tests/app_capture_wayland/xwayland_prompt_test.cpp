@@ -20,27 +20,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 #include <cstdlib>
 
 namespace quillory::xwayland_prompt {
 namespace {
 
 using namespace quillory::testing;
-using namespace std::chrono_literals;
 
 constexpr int interval = 5;
-
-// Waits as eventually() does, answering D-Bus calls meanwhile (this process plays logind).
-bool servingUntil(const std::function<bool()>& condition, std::chrono::milliseconds within = 15s) {
-    return eventually(
-        [&condition] {
-            QCoreApplication::processEvents();
-            return condition();
-        },
-        within);
-}
 
 class XwaylandPrompt : public ::testing::Test {
 protected:
@@ -86,16 +73,17 @@ protected:
 
     void captureOnce() {
         fixture_.advance(interval);
-        ASSERT_TRUE(servingUntil([&] {
+        ASSERT_TRUE(spinUntil([&] {
             fixture_.settle();
             return !fixture_.model().isCapturing();
         }));
     }
 
-    // The application in front once `matches` holds of the front window.
+    // The application in front once `matches` holds of the front window (D-Bus calls are
+    // answered meanwhile: this process plays logind).
     std::string frontOnce(const std::function<bool(const ScreenWindow&)>& matches) {
         std::optional<ScreenWindow> front;
-        EXPECT_TRUE(servingUntil([&] { return (front = probe_->frontWindow()) && matches(*front); }, 30s));
+        EXPECT_TRUE(spinUntil([&] { return (front = probe_->frontWindow()) && matches(*front); }));
         return front ? front->app.id : std::string();
     }
 
