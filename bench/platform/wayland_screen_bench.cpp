@@ -4,7 +4,9 @@
 // scaled down to 2048 wide, and the window reading, with Sway's IPC read beside the protocols
 // (as the application reads Sway) and without it (as on wlroots desktops without such an
 // interface), and the IPC reading alone. Beside bench_x11_screen, which measures the same on
-// Xvfb. The grab of a turned output, and the turned copy alone beside today's plain copy.
+// Xvfb. The grab of a turned output, and the turned copy alone beside today's plain copy. The
+// secure-input question, which asks XWayland's keyboard: before XWayland runs (it is not asked
+// then), and once an X11 terminal started it.
 // The program starts its own compositor, so it measures the same screen everywhere.
 #include "core/capture/area_average.h"
 #include "core/capture/screen_fingerprint.h"
@@ -15,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -167,6 +170,37 @@ void BM_WaylandFrontWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_WaylandFrontWindow)->Apply(withAndWithoutSway)->Unit(benchmark::kMicrosecond);
 
+// Whether another client holds XWayland's keyboard: argument 0 before XWayland runs (found
+// running or not among the processes, never asked), 1 once an X11 terminal started it (a
+// connection made and let go each time). Registered before anything starts XWayland.
+void BM_SecureInputOfXwayland(benchmark::State& state) {
+    static pid_t terminal = -1;
+    auto screen = openScreen();
+    const bool running = state.range(0) != 0;
+    if (running && terminal < 0) {
+        terminal = quillory::bench::spawn({"xterm", "-T", "x11 terminal"});
+        for (int i = 0; i < 500; ++i) {
+            const auto windows = screen->windows();
+            if (std::any_of(windows.begin(), windows.end(), [](const ScreenWindow& w) { return w.title == "x11 terminal"; }))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    for (auto _ : state)
+        if (screen->secureInputActive()) state.SkipWithError("the keyboard is held");
+    if (running) {
+        quillory::bench::stopAll({terminal});
+        terminal = -1;
+    }
+}
+BENCHMARK(BM_SecureInputOfXwayland)
+    ->ArgName("xwayland")
+    ->Arg(0)
+    ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
 // Sway's IPC alone: one get_tree over the socket and its reply read into views.
 void BM_SwayViews(benchmark::State& state) {
     wayland::SwayIpc ipc(std::getenv("SWAYSOCK"));
@@ -184,7 +218,7 @@ BENCHMARK(BM_SwayViews)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark:
 
 int main(int argc, char** argv) {
     quillory::bench::runUnder(argc, argv, std::string(QUILLORY_SOURCE_DIR) + "/scripts/with-sway", "1920x1080",
-                              "QUILLORY_BENCH_ON_SWAY");
+                              "QUILLORY_BENCH_ON_SWAY", {"--xwayland"});
 
     // A desktop with windows to list and text on screen to grab.
     std::vector<pid_t> terminals;

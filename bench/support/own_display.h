@@ -18,12 +18,14 @@ extern char** environ;
 
 namespace quillory::bench {
 
-// Runs this program again under `launcher` with `--size size`, unless `marker` is set in the
-// environment (this is that run already). Returns only in the run under the launcher.
-inline void runUnder(int argc, char** argv, const std::string& launcher, const char* size, const char* marker) {
+// Runs this program again under `launcher` with `--size size` and `options`, unless `marker` is
+// set in the environment (this is that run already). Returns only in the run under the launcher.
+inline void runUnder(int argc, char** argv, const std::string& launcher, const char* size, const char* marker,
+                     const std::vector<std::string>& options = {}) {
     if (std::getenv(marker)) return;
     setenv(marker, "1", 1);
     std::vector<char*> args{const_cast<char*>(launcher.c_str()), const_cast<char*>("--size"), const_cast<char*>(size)};
+    for (const std::string& option : options) args.push_back(const_cast<char*>(option.c_str()));
     for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
     args.push_back(nullptr);
     execv(args[0], args.data());

@@ -125,6 +125,39 @@ TEST_F(Screen, AWindowOfASandboxedProgramNamesItsProcessAsThisMachineNumbersIt) 
     EXPECT_FALSE(window->app.ours);
 }
 
+// Many programs name no process in their windows (Xt and Xlib ones, window-less helpers'
+// pop-ups); the X server knows the local process behind each client. A window of another
+// machine (a program run over ssh -X) names a process of that machine, which may well be
+// some other program's number here, and its client here is ssh: it names no local process.
+TEST_F(Screen, AWindowIsOwnedByItsClientsProcessUnlessItRunsOnAnotherMachine) {
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    const std::string self = std::to_string(getpid());
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        bool local;  // expected: the process of x_client itself, else none
+    };
+    const Case cases[] = {
+        {"naming no process", {}, true},
+        {"naming no process, on this machine", {"--machine", host}, true},
+        {"naming itself under an old name of this machine", {"--machine", "before-the-rename", "--pid", "self"}, true},
+        {"of another machine, naming a number that is a process here", {"--machine", "elsewhere.example", "--pid", self},
+         false},
+        {"of another machine, naming no process", {"--machine", "elsewhere.example"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments{"--class", "Remote", "--title", c.what};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        XClient client(arguments);
+        std::optional<ScreenWindow> window;
+        ASSERT_TRUE(waitUntil([&] { return (window = findWindow(screen_->windows(), client.id())).has_value(); }));
+        EXPECT_EQ(window->app.pid, c.local ? client.pid() : 0);
+        EXPECT_FALSE(window->app.ours);
+    }
+}
+
 TEST_F(Screen, MinimisedWindowsAreNotOnScreen) {
     Xterm alpha("Alpha", "minimised", "#204080");
     const ScreenWindow window = alpha.waitForWindow(*screen_);
@@ -227,27 +260,11 @@ TEST_F(Screen, SecureInputIsSeenWhileAnotherClientHoldsTheKeyboard) {
 TEST_F(Screen, TheFocusedWindowDoesNotNoticeTheProbe) {
     TestWindow field({{300, 300, 400, 200}, 0x204080, true, "editor", "Editor", "notes", false});
     activate(field.id());
-    xcb_connection_t* watch = xcb_connect(nullptr, nullptr);
-    auto* focus = xcb_get_input_focus_reply(watch, xcb_get_input_focus(watch), nullptr);
-    ASSERT_TRUE(focus);
-    const xcb_window_t focused = focus->focus;
-    std::free(focus);
-    ASSERT_EQ(focused, field.id());
-    const std::uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
-    xcb_change_window_attributes(watch, focused, XCB_CW_EVENT_MASK, &mask);
-    std::free(xcb_get_input_focus_reply(watch, xcb_get_input_focus(watch), nullptr));
-
-    for (int i = 0; i < 5; ++i) EXPECT_FALSE(screen_->secureInputActive());
-    // A round trip: any focus event the probes caused is queued by now.
-    std::free(xcb_get_input_focus_reply(watch, xcb_get_input_focus(watch), nullptr));
-    int focusEvents = 0;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(watch)) {
-        const auto type = event->response_type & 0x7f;
-        focusEvents += type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT;
-        std::free(event);
-    }
-    EXPECT_EQ(focusEvents, 0);
-    xcb_disconnect(watch);
+    ASSERT_EQ(inputFocus(), field.id());
+    EXPECT_EQ(focusEventsDuring(field.id(), [&] {
+                  for (int i = 0; i < 5; ++i) EXPECT_FALSE(screen_->secureInputActive());
+              }),
+              0);
 }
 
 TEST_F(Screen, KeysTypedWhileTheProbeRunsAllArrive) {
@@ -350,16 +367,15 @@ TEST(ScreenOfAnotherKind, DeepColourIsReadAndWindowsAreFoundWithoutAWindowManage
     xcb_connection_t* c = xcb_connect(name.c_str(), nullptr);
     const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     ASSERT_EQ(root->root_depth, 30);
+    xcb_disconnect(c);
     // 200, 50, 20 in 10 bits a channel, red in the high bits.
     auto tenBits = [](std::uint32_t v) { return v * 1023 / 255; };
     const std::uint32_t pixel = tenBits(200) << 20 | tenBits(50) << 10 | tenBits(20);
-    const xcb_window_t window = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root->root, 40, 30, 100, 80, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      root->root_visual, XCB_CW_BACK_PIXEL, &pixel);
-    const char wmClass[] = "deep\0Deep";
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
-    xcb_map_window(c, window);
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "%x", pixel);
+    const XClient deep({"--display", name, "--instance", "deep", "--class", "Deep", "--rect", "40,30,100,80", "--colour",
+                        colour});
+    const xcb_window_t window = deep.id();
 
     X11ScreenOptions options;
     options.display = name;
@@ -377,7 +393,6 @@ TEST(ScreenOfAnotherKind, DeepColourIsReadAndWindowsAreFoundWithoutAWindowManage
     EXPECT_EQ(windows[0].app.id, "deep");
     EXPECT_EQ(windows[0].frame, (ScreenRect{40, 30, 100, 80}));
     EXPECT_FALSE(screen->frontWindow()) << "nothing says which window is active";
-    xcb_disconnect(c);
 }
 
 TEST(ScreenWithoutDisplay, SaysWhyRecordingIsNotPossible) {

@@ -3,8 +3,9 @@
 #include "core/text/unicode.h"
 
 #include <csignal>
-#include <poll.h>
+#include <cstdio>
 #include <cstring>
+#include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -71,6 +72,33 @@ ScreenWindow Xterm::waitForWindow(ScreenSource& screen) const {
     return *found;
 }
 
+std::uint32_t inputFocus() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    auto* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const std::uint32_t window = focus ? focus->focus : std::uint32_t(XCB_WINDOW_NONE);
+    std::free(focus);
+    xcb_disconnect(c);
+    return window;
+}
+
+int focusEventsDuring(std::uint32_t window, const std::function<void()>& action) {
+    xcb_connection_t* watch = xcb_connect(nullptr, nullptr);
+    const std::uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(watch, window, XCB_CW_EVENT_MASK, &mask);
+    std::free(xcb_get_input_focus_reply(watch, xcb_get_input_focus(watch), nullptr));
+    action();
+    // A round trip: any focus event the action caused is queued by now.
+    std::free(xcb_get_input_focus_reply(watch, xcb_get_input_focus(watch), nullptr));
+    int focusEvents = 0;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(watch)) {
+        const auto type = event->response_type & 0x7f;
+        focusEvents += type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT;
+        std::free(event);
+    }
+    xcb_disconnect(watch);
+    return focusEvents;
+}
+
 void activate(std::uint32_t window) {
     if (run({"xdotool", "windowactivate", "--sync", std::to_string(window)}) != 0)
         throw std::runtime_error("xdotool could not activate a window");
@@ -92,7 +120,51 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
 
 }  // namespace
 
+namespace {
+
+std::vector<std::string> withProgram(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{QUILLORY_X_CLIENT};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
+}  // namespace
+
+XClient::XClient(const std::vector<std::string>& arguments) : program_(withProgram(arguments)) {
+    const std::string first = program_.readLine();
+    if (first.rfind("window ", 0) != 0) throw std::runtime_error("x_client made no window");
+    window_ = std::uint32_t(std::stoul(first.substr(7)));
+}
+
+std::string XClient::command(const std::string& line) {
+    if (!program_.send(line)) return {};
+    return program_.readLine();
+}
+
+namespace {
+
+std::vector<std::string> xClientArguments(const WindowSpec& spec, const char* display) {
+    const ScreenRect& r = spec.rect;
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "%06x", spec.rgb & 0xffffffu);
+    std::vector<std::string> arguments{"--instance", spec.instance, "--class", spec.windowClass, "--title", spec.title,
+                                       "--rect", std::to_string(int(r.x)) + "," + std::to_string(int(r.y)) + "," +
+                                                     std::to_string(int(r.width)) + "," + std::to_string(int(r.height)),
+                                       "--colour", colour};
+    if (!spec.managed) arguments.push_back("--unmanaged");
+    if (spec.type) arguments.insert(arguments.end(), {"--type", spec.type});
+    if (display) arguments.insert(arguments.end(), {"--display", display});
+    return arguments;
+}
+
+}  // namespace
+
 TestWindow::TestWindow(const WindowSpec& spec, const char* display) {
+    if (!spec.ours) {
+        client_ = std::make_unique<XClient>(xClientArguments(spec, display));
+        window_ = client_->id();
+        return;
+    }
     connection_ = xcb_connect(display, nullptr);
     if (xcb_connection_has_error(connection_)) throw std::runtime_error("no X display");
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
@@ -103,11 +175,9 @@ TestWindow::TestWindow(const WindowSpec& spec, const char* display) {
                       std::int16_t(rect.y), std::uint16_t(rect.width), std::uint16_t(rect.height), 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-    if (spec.ours) {
-        const std::uint32_t pid = std::uint32_t(getpid());
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atom(connection_, "_NET_WM_PID"),
-                            XCB_ATOM_CARDINAL, 32, 1, &pid);
-    }
+    const std::uint32_t pid = std::uint32_t(getpid());
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atom(connection_, "_NET_WM_PID"), XCB_ATOM_CARDINAL,
+                        32, 1, &pid);
     const std::string wmClass = spec.instance + '\0' + spec.windowClass + '\0';
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                         std::uint32_t(wmClass.size()), wmClass.data());
@@ -135,6 +205,7 @@ TestWindow::TestWindow(const WindowSpec& spec, const char* display) {
 }
 
 TestWindow::~TestWindow() {
+    if (client_) return;
     xcb_destroy_window(connection_, window_);
     xcb_flush(connection_);
     xcb_disconnect(connection_);

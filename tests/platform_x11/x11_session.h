@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/capture/screen_source.h"
+#include "support/piped_program.h"
 
 #include <xcb/xcb.h>
 
@@ -56,11 +57,34 @@ private:
     ChildProcess process_;
 };
 
+// The window that has the X server's input focus now.
+std::uint32_t inputFocus();
+// How many times `window` gains or loses the focus while `action` runs.
+int focusEventsDuring(std::uint32_t window, const std::function<void()>& action);
+
 // xdotool commands on one window.
 void activate(std::uint32_t window);
 void moveWindow(std::uint32_t window, int x, int y);
 
-// A window made by the test process on a connection of its own, filled with one colour.
+// A window of one colour made by a program of its own (x_client): another X client and
+// another process than the test, as another application's window is. It may also open a
+// pop-up menu of its own and take the keyboard.
+class XClient {
+public:
+    // x_client's arguments (see tests/platform_x11/x_client).
+    explicit XClient(const std::vector<std::string>& arguments);
+    std::uint32_t id() const { return window_; }
+    pid_t pid() const { return program_.pid(); }
+    // Sends one of x_client's commands and returns its answer (empty when none came).
+    std::string command(const std::string& line);
+
+private:
+    PipedProgram program_;
+    std::uint32_t window_ = 0;
+};
+
+// A window made by the test process on a connection of its own (by x_client when it is not
+// to be the test's own), filled with one colour.
 struct WindowSpec {
     ScreenRect rect;
     std::uint32_t rgb = 0x808080;
@@ -68,7 +92,7 @@ struct WindowSpec {
     // menus and pop-ups are) exactly at `rect`.
     bool managed = true;
     std::string instance = "quillory", windowClass = "Quillory", title = "Quillory";
-    bool ours = true;  // carries the test process's pid
+    bool ours = true;  // made by the test process and carrying its pid; else by x_client, naming none
     const char* type = nullptr;  // a _NET_WM_WINDOW_TYPE_* atom name, or none
 };
 
@@ -83,6 +107,7 @@ public:
 private:
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t window_ = 0;
+    std::unique_ptr<XClient> client_;
 };
 
 // A window of the test process itself (the class of this application).

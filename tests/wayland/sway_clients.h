@@ -13,11 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -57,6 +59,26 @@ inline bool pinWaylandDisplay() {
         }
     }
     return false;
+}
+
+// Names in DISPLAY the X display Sway gives its programs (XWayland's, named before XWayland
+// runs), as a desktop gives it to the programs it starts. False when Sway runs no XWayland.
+inline bool pinXDisplay() {
+    if (const char* display = std::getenv("DISPLAY"); display && *display) return true;
+    if (!std::getenv("SWAYSOCK")) return false;
+    const auto file = std::filesystem::temp_directory_path() / ("quillory-x-display-" + std::to_string(getpid()));
+    std::filesystem::remove(file);
+    const std::string line = "swaymsg -q 'exec echo $DISPLAY >" + file.string() + "'";
+    if (std::system(line.c_str()) != 0) return false;
+    std::string display;
+    eventually([&] {
+        std::ifstream in(file);
+        return std::getline(in, display) && !display.empty();
+    }, std::chrono::seconds(5));
+    std::filesystem::remove(file);
+    if (display.empty()) return false;
+    setenv("DISPLAY", display.c_str(), 1);
+    return true;
 }
 
 // Programs started by a test, ended with it.

@@ -2,6 +2,7 @@
 
 #include "core/capture/area_average.h"
 #include "core/unique_fd.h"
+#include "platform/x11/xwayland_keyboard.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -380,14 +381,18 @@ public:
         return shot;
     }
 
-    // The shell's own prompts (polkit, keyring) hold the keyboard as a password prompt does.
+    // The shell's own prompts (polkit, keyring) hold the keyboard as a password prompt does;
+    // so does an X11 application's prompt, of XWayland's keyboard.
     bool secureInputActive() override {
-        std::lock_guard lock(mutex_);
-        try {
-            return client_.read().modal;
-        } catch (const ScreenError&) {
-            return true;
+        {
+            std::lock_guard lock(mutex_);
+            try {
+                if (client_.read().modal) return true;
+            } catch (const ScreenError&) {
+                return true;
+            }
         }
+        return keyboard_.held();
     }
 
     bool displayAsleep() override { return false; }
@@ -421,6 +426,7 @@ private:
 
     std::mutex mutex_;
     ShellClient client_;
+    x11::XwaylandKeyboard keyboard_;
 };
 
 class GnomeSwitchWatcher : public AppSwitchWatcher {

@@ -12,7 +12,8 @@
 //   - a window counts as on screen when it is on the current workspace and not minimised;
 //   - while the shell shows something modal, the window lists hold a window that names no
 //     application over every monitor (so no capture is kept), and secureInputActive() is
-//     true (the shell's prompts hold the keyboard as a password prompt does);
+//     true (the shell's prompts hold the keyboard as a password prompt does), as it is while
+//     another X11 client holds XWayland's keyboard (xwayland_keyboard.h);
 //   - our own windows are known by their process id; the extension leaves them out of its
 //     pictures (OwnWindows::leftOut).
 //

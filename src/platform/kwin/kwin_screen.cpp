@@ -4,6 +4,7 @@
 #include "core/capture/rect_region.h"
 #include "core/capture/screen_cover.h"
 #include "platform/kwin/kwin_client.h"
+#include "platform/x11/xwayland_keyboard.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -152,9 +153,10 @@ public:
         return shot;
     }
 
-    // Wayland lets no client see another's keyboard grab; password fields are read on the
-    // accessibility bus instead.
-    bool secureInputActive() override { return false; }
+    // Wayland lets no client see another's keyboard grab; XWayland's keyboard is asked as an
+    // X11 desktop's is, and password fields of Wayland clients are read on the accessibility
+    // bus instead.
+    bool secureInputActive() override { return keyboard_.held(); }
 
     bool displayAsleep() override { return false; }
 
@@ -162,6 +164,7 @@ private:
     std::shared_ptr<AppIdentities> identities_;
     std::int32_t ownPid_;
     KWinClient client_;
+    x11::XwaylandKeyboard keyboard_;
 };
 
 class KWinSwitchWatcher : public AppSwitchWatcher {

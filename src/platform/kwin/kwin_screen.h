@@ -6,7 +6,8 @@
 // Windows count as on screen while they are not minimised (another virtual desktop counts
 // too). This process's windows are known by their process id: KWin leaves them out of the
 // pictures where it can (ScreenShot2 version 5 and later), and otherwise they are painted
-// over where KWin placed them just before and just after the picture.
+// over where KWin placed them just before and just after the picture. Secure input is seen
+// while an X11 client holds XWayland's keyboard (xwayland_keyboard.h).
 //
 // Threads: as ScreenSource and AppSwitchWatcher say; the watcher's handlers run on its
 // client's thread.

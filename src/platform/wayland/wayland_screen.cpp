@@ -4,6 +4,7 @@
 #include "platform/wayland/compositor_views.h"
 #include "platform/wayland/sway_ipc.h"
 #include "platform/wayland/wayland_client.h"
+#include "platform/x11/xwayland_keyboard.h"
 
 #include <algorithm>
 #include <chrono>
@@ -216,9 +217,10 @@ public:
         return result;
     }
 
-    // Wayland lets no client see another's keyboard grab; password fields are read on the
-    // accessibility bus instead.
-    bool secureInputActive() override { return false; }
+    // Wayland lets no client see another's keyboard grab; XWayland's keyboard is asked as an
+    // X11 desktop's is, and password fields of Wayland clients are read on the accessibility
+    // bus instead.
+    bool secureInputActive() override { return keyboard_.held(); }
 
     bool displayAsleep() override { return false; }
 
@@ -318,6 +320,7 @@ private:
 
     Namer namer_;
     WaylandClient client_;
+    x11::XwaylandKeyboard keyboard_;
     std::unique_ptr<CompositorViews> views_;
     std::mutex settling_;
     std::vector<OwnPlace> places_;    // of our windows, as last read

@@ -89,12 +89,19 @@ std::optional<std::int32_t> innermostNumber(std::int32_t pid) {
     return std::nullopt;
 }
 
-// The window's process as the rest of this machine numbers it. A window names its process
-// itself; one that runs in a PID namespace of its own (a sandbox) names it by the number it
-// has there, which the X server's client process then carries as its innermost number.
-std::int32_t processOf(std::int32_t named, std::optional<std::int32_t> client) {
-    if (!client || named == 0 || *client == named) return named;
-    return innermostNumber(*client) == named ? *client : named;
+// The window's process as this machine numbers it, from the process the window names
+// (0: none) and the local process behind its X client, as far as the server tells it. A
+// window that names none is its client's. One that runs in a PID namespace of its own (a
+// sandbox) names its process by the number it has there, which the client's process then
+// carries as its innermost number. A window of another machine (run over ssh -X) names a
+// process there, and its client here is ssh: it has no local process, unless its client
+// confirms the number it names (this machine was renamed since the program started).
+std::int32_t processOf(std::int32_t named, std::optional<std::int32_t> client, const std::string& machine) {
+    const bool confirmed = client && named != 0 && (*client == named || innermostNumber(*client) == named);
+    if (!machine.empty() && machine != hostName()) return confirmed ? *client : 0;
+    if (!client) return named;
+    if (named == 0 || confirmed) return *client;
+    return named;
 }
 
 }  // namespace
@@ -178,8 +185,8 @@ std::vector<WindowFacts> describeWindows(const Connection& connection, const std
         facts.hints = {stringProperty(gtkId.get(), atoms), stringProperty(kdeFile.get(), atoms), std::move(instance),
                        std::move(windowClass)};
         const auto pids = cardinalsProperty(pid.get());
-        facts.pid = processOf(pids.empty() ? 0 : std::int32_t(pids[0]), clientPid);
         facts.clientMachine = stringProperty(machine.get(), atoms);
+        facts.pid = processOf(pids.empty() ? 0 : std::int32_t(pids[0]), clientPid, facts.clientMachine);
         result.push_back(std::move(facts));
     }
     return result;

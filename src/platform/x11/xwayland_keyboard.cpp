@@ -1,0 +1,113 @@
+#include "platform/x11/xwayland_keyboard.h"
+
+#include "core/capture/screen_source.h"
+#include "platform/x11/keyboard_grab.h"
+#include "platform/x11/window_query.h"
+#include "platform/x11/x11_connection.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillory::x11 {
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Whether process `pid` is an XWayland of this user serving display `number` (given as ":N"
+// among its arguments, as every desktop starts it).
+bool servesDisplay(pid_t pid, int number) {
+    const std::string folder = "/proc/" + std::to_string(pid);
+    struct stat info{};
+    if (stat(folder.c_str(), &info) != 0 || info.st_uid != getuid()) return false;
+    if (readFile(folder + "/comm") != "Xwayland\n") return false;
+    const std::string wanted = ':' + std::to_string(number);
+    const std::string arguments = readFile(folder + "/cmdline");
+    for (std::size_t at = 0; at < arguments.size();) {
+        const std::size_t end = std::min(arguments.find('\0', at), arguments.size());
+        if (arguments.compare(at, end - at, wanted) == 0) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// An XWayland of this user serving display `number`; 0 when none runs.
+pid_t serverOf(int number) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        pid_t pid = 0;
+        const auto [end, failed] = std::from_chars(name.data(), name.data() + name.size(), pid);
+        if (failed != std::errc() || end != name.data() + name.size()) continue;
+        if (servesDisplay(pid, number)) return pid;
+    }
+    return 0;
+}
+
+// Whether a menu of the active window's application is open: of the same X client, or of
+// its process.
+bool menuOfActiveOpen(const Connection& connection) {
+    const auto active = activeWindow(connection);
+    if (!active) return false;
+    const auto facts = describeWindows(connection, {*active});
+    if (!facts[0].exists) return false;
+    const std::uint32_t clientBits = ~xcb_get_setup(connection.get())->resource_id_mask;
+    for (const WindowFacts& window : readOnScreen(connection).clients) {
+        if (!window.onScreen() || window.kind != WindowKind::menu) continue;
+        if ((window.id & clientBits) == (*active & clientBits) || (facts[0].pid > 0 && window.pid == facts[0].pid))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<int> localDisplayNumber(const std::string& display) {
+    const std::size_t colon = display.rfind(':');
+    if (colon == std::string::npos) return std::nullopt;
+    const std::string host = display.substr(0, colon);
+    if (!host.empty() && host != "unix") return std::nullopt;
+    const char* first = display.data() + colon + 1;
+    const char* last = display.data() + display.size();
+    int number = 0;
+    const auto [end, failed] = std::from_chars(first, last, number);
+    if (failed != std::errc() || end == first || number < 0) return std::nullopt;
+    // A screen number may follow.
+    if (end != last && *end != '.') return std::nullopt;
+    return number;
+}
+
+XwaylandKeyboard::XwaylandKeyboard(std::string display) : display_(std::move(display)) {
+    if (display_.empty())
+        if (const char* variable = std::getenv("DISPLAY")) display_ = variable;
+    number_ = localDisplayNumber(display_);
+}
+
+bool XwaylandKeyboard::served() {
+    if (server_ > 0 && servesDisplay(server_, *number_)) return true;
+    server_ = serverOf(*number_);
+    return server_ > 0;
+}
+
+bool XwaylandKeyboard::held() {
+    std::lock_guard lock(mutex_);
+    if (!number_ || !served()) return false;
+    try {
+        const Connection connection(display_);
+        KeyboardGrabProbe keyboard(connection);
+        return keyboard.held() && !menuOfActiveOpen(connection);
+    } catch (const ScreenError&) {
+        // It went away meanwhile, or it refuses us while it runs: then nobody can tell.
+        return served();
+    }
+}
+
+}  // namespace quillory::x11
