@@ -35,12 +35,14 @@ using namespace quillory::accessibility;
 
 namespace {
 
-std::optional<PasswordFocus> ask(PasswordFieldSource& fields, std::int32_t pid) {
+std::optional<PasswordFocus> ask(PasswordFieldSource& fields, const FrontWindow& front) {
     std::optional<PasswordFocus> reply;
-    fields.request(pid, [&reply](PasswordFocus focus) { reply = focus; });
+    fields.request(front, [&reply](PasswordFocus focus) { reply = focus; });
     if (!spinUntil([&reply] { return reply.has_value(); })) return std::nullopt;
     return reply;
 }
+
+std::optional<PasswordFocus> ask(PasswordFieldSource& fields, std::int32_t pid) { return ask(fields, FrontWindow{pid, {}, {}}); }
 
 // The program's one-second limit, stretched: these tests ask what a real toolkit answers, and a
 // toolkit on a machine busy with other tests may take longer than the limit to answer at all.
@@ -123,14 +125,15 @@ TEST_F(PasswordFields, AFocusedPasswordFieldIsSeenAndAPlainOneIsNot) {
 
 // A WebKitGTK page is plugged into its window from WebKit's own process, which the window's
 // objects do not lead to: only the page's focus events tell where its focus is. Before any was
-// heard, a window where nothing else has the focus cannot be told either way.
+// heard, a window where nothing else has the focus cannot be told either way: no control of its
+// own has the focus.
 TEST_F(PasswordFields, APageFocusedBeforeAnyoneListenedIsNeverSaidToHaveNoPasswordField) {
     FieldWindow window(FieldWindow::Toolkit::webkit);
     ASSERT_TRUE(window.ready());
     ASSERT_TRUE(window.focus("password"));
     QObject timerContext;
     AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
-    for (int question = 0; question < 3; ++question) EXPECT_EQ(ask(fields, window.pid()), PasswordFocus::unknown);
+    for (int question = 0; question < 3; ++question) EXPECT_EQ(ask(fields, window.pid()), PasswordFocus::unfocused);
     ASSERT_TRUE(window.focus("plain"));
     EXPECT_TRUE(spinUntil([&] { return ask(fields, window.pid()) == PasswordFocus::elsewhere; }));
     ASSERT_TRUE(window.focus("password"));
@@ -183,7 +186,9 @@ TEST_F(PasswordFields, AProcessNotOnTheBusHasNoneOnlyWhenItCouldNeverBeThere) {
     terminal.start(QStringLiteral("xterm"), {QStringLiteral("-e"), QStringLiteral("sleep"), QStringLiteral("60")});
     ASSERT_TRUE(terminal.waitForStarted());
     EXPECT_EQ(ask(fields, static_cast<std::int32_t>(terminal.processId())), PasswordFocus::elsewhere);
-    EXPECT_EQ(ask(fields, 0), PasswordFocus::elsewhere);
+    // A window that names no process: a terminal is found by its application's name.
+    EXPECT_EQ(ask(fields, FrontWindow{0, {"XTerm", "xterm"}, "xterm"}), PasswordFocus::elsewhere);
+    EXPECT_EQ(ask(fields, FrontWindow{0, {"org.example.NoSuchProgram"}, "Sign in"}), PasswordFocus::unnamed);
     // Qt 6.4 joins only when the desktop's support is on as it starts, and here it is off.
     FieldWindow qt(FieldWindow::Toolkit::qt, {false});
     ASSERT_TRUE(qt.ready());
@@ -201,10 +206,10 @@ TEST_F(PasswordFields, AnApplicationOnTheBusThatNeverAnswersIsUnknownAtTheLimitA
     const auto pid = silent.pid();
 
     std::vector<PasswordFocus> first;
-    fields.request(pid, [&first](PasswordFocus focus) { first.push_back(focus); });
+    fields.request({pid, {}, {}}, [&first](PasswordFocus focus) { first.push_back(focus); });
     ASSERT_TRUE(spinUntil([&silent] { return silent.heard("asked GetChildren"); }));
     // A second request while the first waits shares it.
-    fields.request(pid, [&first](PasswordFocus focus) { first.push_back(focus); });
+    fields.request({pid, {}, {}}, [&first](PasswordFocus focus) { first.push_back(focus); });
     ASSERT_EQ(timers.started.size(), 1u);
     EXPECT_EQ(timers.started[0]->delay, PasswordFieldSource::limit);
     QCoreApplication::processEvents();
