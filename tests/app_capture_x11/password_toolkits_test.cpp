@@ -487,7 +487,16 @@ INSTANTIATE_TEST_SUITE_P(
         Toolkit{"ZenityInItsOwnPidNamespace", Setting::alone, true, false, sandboxedZenity},
         Toolkit{"FirefoxEsrInItsOwnPidNamespace", Setting::alone, true, true, sandboxedFirefox},
         Toolkit{"FirefoxEsrInItsOwnPidNamespaceOnAnAccessibleDesktop", Setting::alone, true, true, sandboxedFirefox,
-                true}),
+                true},
+        // Fields plugged into a GTK socket (XEmbed) by a process that is no child of the window's:
+        // the socket says it has the focus, and only the plug's focus events tell where it is.
+        Toolkit{"Gtk3WithFieldsPluggedInFromAnotherProcess", Setting::alone, true, true, window(FieldWindow::Toolkit::plug)},
+        Toolkit{"Gtk3WithFieldsPluggedInFromAnotherProcessOpenedWhileRecording", Setting::alone, false, true,
+                window(FieldWindow::Toolkit::plug)},
+        // A list of thousands of files, as a file manager shows a folder, has the focus instead of
+        // the plain field: far larger than a walk reads, but only the list holds the focus.
+        Toolkit{"Qt6WithAListOf5000Files", Setting::alone, false, true,
+                window(FieldWindow::Toolkit::qt, withArguments({"--list", "5000"}))}),
     [](const ::testing::TestParamInfo<Toolkit>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/accessibility/accessibility_bus.h"
 #include "platform/accessibility/accessible_password_fields.h"
 
+#include "asking.h"
 #include "fake_browser/fake_browser_process.h"
 #include "manual_timers.h"
 #include "support/event_loop.h"
@@ -26,6 +27,7 @@
 #include <vector>
 
 using namespace quillory;
+using quillory::testing::askFocus;
 using quillory::testing::ensureCoreApplication;
 using quillory::testing::FakeBrowser;
 using quillory::testing::ManualTimers;
@@ -34,15 +36,6 @@ using quillory::testing::spinUntil;
 using namespace quillory::accessibility;
 
 namespace {
-
-std::optional<PasswordFocus> ask(PasswordFieldSource& fields, const FrontWindow& front) {
-    std::optional<PasswordFocus> reply;
-    fields.request(front, [&reply](PasswordFocus focus) { reply = focus; });
-    if (!spinUntil([&reply] { return reply.has_value(); })) return std::nullopt;
-    return reply;
-}
-
-std::optional<PasswordFocus> ask(PasswordFieldSource& fields, std::int32_t pid) { return ask(fields, FrontWindow{pid, {}, {}}); }
 
 // The program's one-second limit, stretched: these tests ask what a real toolkit answers, and a
 // toolkit on a machine busy with other tests may take longer than the limit to answer at all.
@@ -97,6 +90,7 @@ TEST_F(PasswordFields, AFocusedPasswordFieldIsSeenAndAPlainOneIsNot) {
         {"Qt with GTK's theme", FieldWindow::Toolkit::qt,
          {.environment = environmentWith(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("gtk3"))}},
         {"a page in a WebKitGTK view", FieldWindow::Toolkit::webkit, {}},
+        {"fields plugged into a GTK 3 window from another process", FieldWindow::Toolkit::plug, {}},
         {"GTK 3 in a PID namespace of its own", FieldWindow::Toolkit::gtk, {.sandboxed = true}},
         {"GTK 3 in a PID namespace of its own, asked by its number there", FieldWindow::Toolkit::gtk, {.sandboxed = true},
          sandboxNumber},
@@ -113,31 +107,56 @@ TEST_F(PasswordFields, AFocusedPasswordFieldIsSeenAndAPlainOneIsNot) {
         // The toolkit's bridge joins the bus in its own time; what the bus does not reach from
         // the window is told by the focus events of a move made since the first question.
         ASSERT_TRUE(spinUntil([&] {
-            return window.focus("plain") && window.focus("password") && ask(fields, pid) == PasswordFocus::password;
+            return window.focus("plain") && window.focus("password") && askFocus(fields, pid) == PasswordFocus::password;
         }));
         // The field says so a moment after it has the focus.
         ASSERT_TRUE(window.focus("plain"));
-        EXPECT_TRUE(spinUntil([&] { return ask(fields, pid) == PasswordFocus::elsewhere; }));
+        EXPECT_TRUE(spinUntil([&] { return askFocus(fields, pid) == PasswordFocus::elsewhere; }));
         ASSERT_TRUE(window.focus("password"));
-        EXPECT_TRUE(spinUntil([&] { return ask(fields, pid) == PasswordFocus::password; }));
+        EXPECT_TRUE(spinUntil([&] { return askFocus(fields, pid) == PasswordFocus::password; }));
     }
 }
 
-// A WebKitGTK page is plugged into its window from WebKit's own process, which the window's
-// objects do not lead to: only the page's focus events tell where its focus is. Before any was
-// heard, a window where nothing else has the focus cannot be told either way: no control of its
-// own has the focus.
-TEST_F(PasswordFields, APageFocusedBeforeAnyoneListenedIsNeverSaidToHaveNoPasswordField) {
-    FieldWindow window(FieldWindow::Toolkit::webkit);
+// A WebKitGTK page is plugged into its window from WebKit's own process, and fields plugged
+// into a GTK socket from a process of their own (XEmbed) likewise: the window's objects do not
+// lead to them, and the socket itself says it has the focus. Only their focus events tell where
+// their focus is. Before any was heard, the window cannot be told either way.
+TEST_F(PasswordFields, PluggedContentFocusedBeforeAnyoneListenedIsNeverSaidToHaveNoPasswordField) {
+    for (const auto toolkit : {FieldWindow::Toolkit::webkit, FieldWindow::Toolkit::plug}) {
+        SCOPED_TRACE(toolkit == FieldWindow::Toolkit::webkit ? "a WebKitGTK page" : "an XEmbed plug");
+        FieldWindow window(toolkit);
+        ASSERT_TRUE(window.ready());
+        ASSERT_TRUE(window.focus("password"));
+        QObject timerContext;
+        AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
+        for (int question = 0; question < 3; ++question) {
+            const auto focus = askFocus(fields, window.pid());
+            EXPECT_TRUE(focus == PasswordFocus::unfocused || focus == PasswordFocus::unknown) << int(focus.value_or(PasswordFocus::elsewhere));
+        }
+        ASSERT_TRUE(window.focus("plain"));
+        EXPECT_TRUE(spinUntil([&] { return askFocus(fields, window.pid()) == PasswordFocus::elsewhere; }));
+        ASSERT_TRUE(window.focus("password"));
+        EXPECT_TRUE(spinUntil([&] { return askFocus(fields, window.pid()) == PasswordFocus::password; }));
+    }
+}
+
+// What had the focus before the focus events were heard is learnt as following them begins:
+// a sandboxed window that names its process by a number the bus does not know, and a window
+// that names no process at all, are told by the application whose active window it is.
+TEST_F(PasswordFields, AFocusSetBeforeFollowingBeganIsLearntAsItBegins) {
+    FieldWindow window(FieldWindow::Toolkit::gtk, {.sandboxed = true});
     ASSERT_TRUE(window.ready());
     ASSERT_TRUE(window.focus("password"));
+    const std::int32_t sandboxed = numberInItsNamespace(window.pid());
+    ASSERT_GT(sandboxed, 0);
     QObject timerContext;
     AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
-    for (int question = 0; question < 3; ++question) EXPECT_EQ(ask(fields, window.pid()), PasswordFocus::unfocused);
-    ASSERT_TRUE(window.focus("plain"));
-    EXPECT_TRUE(spinUntil([&] { return ask(fields, window.pid()) == PasswordFocus::elsewhere; }));
-    ASSERT_TRUE(window.focus("password"));
-    EXPECT_TRUE(spinUntil([&] { return ask(fields, window.pid()) == PasswordFocus::password; }));
+    // The bridge joins the bus in its own time; once it has, the window is told by its title.
+    ASSERT_TRUE(spinUntil([&] { return askFocus(fields, FrontWindow{0, {"password-window"}, "Sign in"}) == PasswordFocus::password; }));
+    fields.watch(true);
+    EXPECT_TRUE(spinUntil([&] { return askFocus(fields, sandboxed) == PasswordFocus::password; }))
+        << "the focus set before was not learnt";
+    fields.watch(false);
 }
 
 // A Qt window larger than the walk's bounds (more objects, or more children of one parent, than
@@ -166,16 +185,34 @@ TEST_F(PasswordFields, AWindowLargerThanTheWalkIsToldByItsFocusEventsAndNeverSai
 
         // Until its bridge joins the bus the window has no password field anyone can see.
         ASSERT_TRUE(spinUntil([&] {
-            const auto focus = ask(fields, window.pid());
+            const auto focus = askFocus(fields, window.pid());
             return focus && c.walked.contains(*focus);
         })) << "the focused password field was taken for absent";
         // The window hears of the listener in its own time.
         ASSERT_TRUE(spinUntil([&] {
-            return window.focus("plain") && window.focus("password") && ask(fields, window.pid()) == PasswordFocus::password;
+            return window.focus("plain") && window.focus("password") && askFocus(fields, window.pid()) == PasswordFocus::password;
         })) << "the focus events never told";
         ASSERT_TRUE(window.focus("plain"));
-        EXPECT_TRUE(spinUntil([&] { return ask(fields, window.pid()) == PasswordFocus::elsewhere; }));
+        EXPECT_TRUE(spinUntil([&] { return askFocus(fields, window.pid()) == PasswordFocus::elsewhere; }));
     }
+}
+
+// A view of thousands of items is far larger than a walk reads, but only one object holds the
+// focus: the view itself, met before its items, or the item its focus events name. Either way
+// there is no password field; and once the password field has the focus, it is seen.
+TEST_F(PasswordFields, AFocusedListOfThousandsOfFilesHasNoPasswordFieldAndItsPasswordFieldIsSeen) {
+    FieldWindow window(FieldWindow::Toolkit::qt, {true, {"--list", "5000"}});
+    ASSERT_TRUE(window.ready());
+    ASSERT_TRUE(window.focus("plain"));
+    QObject timerContext;
+    AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
+    EXPECT_TRUE(spinUntil([&] { return askFocus(fields, window.pid()) == PasswordFocus::elsewhere; }))
+        << "a focused list walked to was not taken for the focus";
+    ASSERT_TRUE(window.focus("password"));
+    EXPECT_TRUE(spinUntil([&] { return askFocus(fields, window.pid()) == PasswordFocus::password; }));
+    ASSERT_TRUE(window.focus("plain"));
+    EXPECT_TRUE(spinUntil([&] { return askFocus(fields, window.pid()) == PasswordFocus::elsewhere; }))
+        << "the list its focus events named was not taken for the focus";
 }
 
 // A process that could show itself on the bus but is not there is not taken for one without a
@@ -185,15 +222,15 @@ TEST_F(PasswordFields, AProcessNotOnTheBusHasNoneOnlyWhenItCouldNeverBeThere) {
     QProcess terminal;
     terminal.start(QStringLiteral("xterm"), {QStringLiteral("-e"), QStringLiteral("sleep"), QStringLiteral("60")});
     ASSERT_TRUE(terminal.waitForStarted());
-    EXPECT_EQ(ask(fields, static_cast<std::int32_t>(terminal.processId())), PasswordFocus::elsewhere);
+    EXPECT_EQ(askFocus(fields, static_cast<std::int32_t>(terminal.processId())), PasswordFocus::elsewhere);
     // A window that names no process: a terminal is found by its application's name.
-    EXPECT_EQ(ask(fields, FrontWindow{0, {"XTerm", "xterm"}, "xterm"}), PasswordFocus::elsewhere);
-    EXPECT_EQ(ask(fields, FrontWindow{0, {"org.example.NoSuchProgram"}, "Sign in"}), PasswordFocus::unnamed);
+    EXPECT_EQ(askFocus(fields, FrontWindow{0, {"XTerm", "xterm"}, "xterm"}), PasswordFocus::elsewhere);
+    EXPECT_EQ(askFocus(fields, FrontWindow{0, {"org.example.NoSuchProgram"}, "Sign in"}), PasswordFocus::unnamed);
     // Qt 6.4 joins only when the desktop's support is on as it starts, and here it is off.
     FieldWindow qt(FieldWindow::Toolkit::qt, {false});
     ASSERT_TRUE(qt.ready());
     ASSERT_TRUE(qt.focus("password"));
-    EXPECT_EQ(ask(fields, qt.pid()), PasswordFocus::absent);
+    EXPECT_EQ(askFocus(fields, qt.pid()), PasswordFocus::absent);
     terminal.kill();
     terminal.waitForFinished();
 }
@@ -221,7 +258,7 @@ TEST_F(PasswordFields, AnApplicationOnTheBusThatNeverAnswersIsUnknownAtTheLimitA
     // The application still has not answered the first reading: the next request is answered
     // at once, before its own limit, and sends it nothing.
     const qsizetype calls = silent.callsReceived();
-    EXPECT_EQ(ask(fields, pid), PasswordFocus::unknown);
+    EXPECT_EQ(askFocus(fields, pid), PasswordFocus::unknown);
     ASSERT_EQ(timers.started.size(), 2u);
     EXPECT_TRUE(timers.started[1]->stopped);
     EXPECT_EQ(silent.callsReceived(), calls);

@@ -53,11 +53,9 @@ public:
     void follow(const MakeSweep& sweep) {
         sweep_ = sweep;
         if (ensureBus(std::chrono::steady_clock::now() + PasswordFieldSource::limit)) return;
-        // A connection made for a walk before the focus was followed hears nothing yet.
-        if (!focusEvents_->listening()) {
-            focusEvents_->listen(*bus_);
-            startSweep();
-        }
+        // A connection made before may have stopped listening when the focus was last followed.
+        if (!focusEvents_->listening()) focusEvents_->listen(*bus_);
+        startSweep();
     }
 
     void unfollow() {

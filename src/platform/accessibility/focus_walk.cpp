@@ -209,12 +209,15 @@ PasswordFocus FocusWalk::decide() const {
 // No application on the bus with windows for the window in front: its process tells whether it
 // could show itself there.
 PasswordFocus FocusWalk::withoutApplications() const {
+    // The registry's list could not be read: the process may be on the bus all the same (a
+    // program may speak there through a bridge of its own that its libraries do not show).
+    if (listFailed_) return PasswordFocus::unknown;
     std::vector<std::int32_t> processes;
     if (terms().pid > 0) {
         processes.push_back(terms().pid);
     } else {
         processes = processesNamed(request_.front.appNames);
-        if (processes.empty()) return listFailed_ ? PasswordFocus::unknown : PasswordFocus::unnamed;
+        if (processes.empty()) return PasswordFocus::unnamed;
     }
     bool joinsOnInput = false;
     bool loaded = false;
@@ -226,10 +229,8 @@ PasswordFocus FocusWalk::withoutApplications() const {
         case BusBridge::unreadable: return PasswordFocus::unknown;
         }
     }
-    // Only one that could never show itself on the bus is known to hold no password field
-    // there, whatever the bus answered.
+    // Only one that could never show itself on the bus is known to hold no password field there.
     if (!loaded && !joinsOnInput) return PasswordFocus::elsewhere;
-    if (listFailed_) return PasswordFocus::unknown;
     return loaded ? PasswordFocus::absent : PasswordFocus::absentUntilTyping;
 }
 
