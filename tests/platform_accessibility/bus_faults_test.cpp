@@ -41,7 +41,11 @@ public:
     }
     ~PrivateBus() {
         stop();
-        qputenv("AT_SPI_BUS_ADDRESS", before_);
+        if (before_.isNull()) {
+            qunsetenv("AT_SPI_BUS_ADDRESS");
+        } else {
+            qputenv("AT_SPI_BUS_ADDRESS", before_);
+        }
     }
 
     bool started() const { return started_; }

@@ -51,6 +51,10 @@ BusBridge busBridgeIn(std::string_view maps, std::string_view commandLine) {
     // next key press.
     if (mapsHold(maps, "libxul.so") || hasArgument(commandLine, "--force-renderer-accessibility"))
         return BusBridge::joinsOnInput;
+    // GTK 2 loads its bridge only when GTK_MODULES names it (Debian's X sessions do; Wayland
+    // sessions, and so Xwayland, do not): without it such a process counts as one that can never
+    // show itself, so that GIMP 2.10 is recorded there, though a GTK 2 password prompt that does
+    // not hold the keyboard is then kept.
     const bool bridge = mapsHold(maps, "libatk-bridge-2.0.so") || mapsHold(maps, "libgtk-4.so") ||
                         (mapsHold(maps, "libQt6Gui.so") && mapsHold(maps, "libQt6DBus.so")) ||
                         (mapsHold(maps, "libQt5Gui.so") && mapsHold(maps, "libQt5DBus.so"));

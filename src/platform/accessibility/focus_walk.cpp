@@ -45,12 +45,9 @@ bool gone(const QDBusMessage& reply) {
            name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
 }
 
-// Roles of objects that may say they have the focus while another has it: Qt marks its current
-// page tab and the current item of a view so; a container may hold the focus for content that
-// another process plugs into it.
-bool inconclusiveRole(quint32 role) {
+// A container may hold the focus for content that another process plugs into it.
+bool containerRole(quint32 role) {
     switch (role) {
-    case ATSPI_ROLE_PAGE_TAB:
     case ATSPI_ROLE_PANEL:
     case ATSPI_ROLE_FILLER:
     case ATSPI_ROLE_EMBEDDED:
@@ -241,7 +238,7 @@ void FocusWalk::readLatest() {
         decideWhenReady();
     };
     if (!latest) return tell(Seen::nothing);
-    readObject(*latest, true, [this, latest = *latest, tell](Seen seen) {
+    readObject(*latest, Source::announced, [this, latest = *latest, tell](Seen seen) {
         if (seen == Seen::nothing || seen == Seen::unknown) return tell(seen);
         if (seen == Seen::inconclusive) return tell(Seen::nothing);
         readActiveWindow(latest, 0, [seen, tell](std::optional<bool> active) {
@@ -391,7 +388,7 @@ void FocusWalk::readFocusedObject(const Node& application, FoundThen then) {
              const auto found = nodesIn(*matches, application.service, 1);
              // None of its objects has the focus: it may be in content another process plugs in.
              if (found.empty()) return readPlugged(then);
-             readVouched(found.front(), then, [this, then] { readPlugged(then); });
+             readVouched(found.front(), Source::searched, then, [this, then] { readPlugged(then); });
          });
 }
 
@@ -421,7 +418,7 @@ void FocusWalk::readPlugged(FoundThen then) {
         then({Told::unfocused});
     };
     for (const Node& node : named) {
-        readObject(node, true, [this, node, tally, done](Seen seen) {
+        readObject(node, Source::announced, [this, node, tally, done](Seen seen) {
             if (seen == Seen::unknown) tally->unknown = true;
             if (seen != Seen::password && seen != Seen::plainField && seen != Seen::other) return done();
             readActiveWindow(node, 0, [node, seen, tally, done](std::optional<bool> active) {
@@ -443,11 +440,11 @@ void FocusWalk::readPlugged(FoundThen then) {
 void FocusWalk::readHinted(const Node& application, const std::vector<Node>& windows, FoundThen then) {
     const auto hint = request_.events ? request_.events->focused(application.service) : std::nullopt;
     if (!hint) return walk(windows, then);
-    readVouched({application.service, *hint}, then, [this, windows, then] { walk(windows, then); });
+    readVouched({application.service, *hint}, Source::announced, then, [this, windows, then] { walk(windows, then); });
 }
 
-void FocusWalk::readVouched(const Node& node, FoundThen then, std::function<void()> otherwise) {
-    readObject(node, true, [node, then, otherwise](Seen seen) {
+void FocusWalk::readVouched(const Node& node, Source source, FoundThen then, std::function<void()> otherwise) {
+    readObject(node, source, [node, then, otherwise](Seen seen) {
         switch (seen) {
         case Seen::password: return then({Told::password, node});
         case Seen::plainField:
@@ -492,7 +489,7 @@ void FocusWalk::visitLevel(const std::shared_ptr<Walk>& walk, std::vector<Node> 
                 return levelCallDone(walk);
             }
             if (!hasState(reply, ATSPI_STATE_FOCUSED)) return visitChildren(walk, i, node);
-            readFocused(node, false, [this, walk, i, node](Seen seen) {
+            readFocused(node, Source::walked, [this, walk, i, node](Seen seen) {
                 switch (seen) {
                 case Seen::password: return walk->tell({Told::password, node});
                 case Seen::plainField: return walk->tell({Told::elsewhere, node});
@@ -551,21 +548,24 @@ std::vector<BusWalk::Node> FocusWalk::childrenIn(Walk& walk, const QList<Accessi
     return nodes;
 }
 
-void FocusWalk::readObject(const Node& node, bool vouched, SeenThen then) {
-    call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetState", {}, [this, node, vouched, then](const QDBusMessage& state) {
+void FocusWalk::readObject(const Node& node, Source source, SeenThen then) {
+    call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetState", {}, [this, node, source, then](const QDBusMessage& state) {
         if (!isReply(state, "au")) return then(gone(state) ? Seen::nothing : Seen::unknown);
         if (!hasState(state, ATSPI_STATE_FOCUSED)) return then(Seen::nothing);
-        readFocused(node, vouched, then);
+        readFocused(node, source, then);
     });
 }
 
-void FocusWalk::readFocused(const Node& node, bool vouched, SeenThen then) {
-    call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetRole", {}, [this, node, vouched, then](const QDBusMessage& reply) {
+void FocusWalk::readFocused(const Node& node, Source source, SeenThen then) {
+    call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetRole", {}, [this, node, source, then](const QDBusMessage& reply) {
         if (!isReply(reply, "u")) return then(gone(reply) ? Seen::nothing : Seen::unknown);
         const quint32 role = reply.arguments().at(0).toUInt();
         if (role == ATSPI_ROLE_PASSWORD_TEXT) return then(Seen::password);
         if (role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY) return readShownText(node, then);
-        if (inconclusiveRole(role) || (!vouched && currentItemRole(role))) return then(Seen::inconclusive);
+        if (containerRole(role)) return then(Seen::inconclusive);
+        // Qt, which cannot search itself, marks its current tab and items so.
+        if (role == ATSPI_ROLE_PAGE_TAB && source != Source::searched) return then(Seen::inconclusive);
+        if (currentItemRole(role) && source == Source::walked) return then(Seen::inconclusive);
         then(Seen::other);
     });
 }

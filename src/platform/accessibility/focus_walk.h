@@ -47,7 +47,8 @@ struct FocusRequest {
 // Only one object holds the focus, however many a window has. But some say they have it where
 // something else may: Qt's current page tab and the current item of a view, and a container
 // that holds content plugged in from another process (GTK's socket). Those tell nothing by
-// themselves, and an object found by walking counts only when its window is the active one.
+// themselves (see Source), and an object found by walking counts only when its window is the
+// active one.
 // Where no object of an application tells, the focus may be in plugged content: what the focus
 // events of any connection last named in the active window tells, and nothing named there is
 // `unfocused`. A text field whose characters are hidden counts as a password field. A part that
@@ -75,6 +76,11 @@ private:
         inconclusive,  // it says it has the focus, but something else may have it
         unknown,
     };
+    // Where an object that says it has the focus was found: walked to, named by its
+    // application's focus events, or found by the application's own search. Qt, which cannot
+    // search itself, says so of its current tab and the current item of a view too; only what
+    // it names in its events is read as its focus, and never a tab.
+    enum class Source { walked, announced, searched };
     // What one application tells.
     enum class Told { windowless, elsewhere, password, unknown, unfocused };
     struct Finding {
@@ -111,7 +117,7 @@ private:
     void readPlugged(FoundThen then);
     void readHinted(const Node& application, const std::vector<Node>& windows, FoundThen then);
     // An object its application vouches for: what it tells, else `otherwise`.
-    void readVouched(const Node& node, FoundThen then, std::function<void()> otherwise);
+    void readVouched(const Node& node, Source source, FoundThen then, std::function<void()> otherwise);
 
     void walk(std::vector<Node> windows, FoundThen then);
     void visitLevel(const std::shared_ptr<Walk>& walk, std::vector<Node> nodes);
@@ -120,12 +126,10 @@ private:
     // The children to visit, at most the bound of children: more mark the walk incomplete.
     std::vector<Node> childrenIn(Walk& walk, const QList<AccessibleReference>& references, const QString& parentService);
 
-    // An object that may have the focus, read: `nothing` when it no longer says so. One that
-    // its application `vouches` for (named by its focus events, found by its own search) holds
-    // the focus when it says so, unless it is a page tab or a container.
-    void readObject(const Node& node, bool vouched, SeenThen then);
+    // An object that may have the focus, read: `nothing` when it no longer says so.
+    void readObject(const Node& node, Source source, SeenThen then);
     // An object that says it has the focus.
-    void readFocused(const Node& node, bool vouched, SeenThen then);
+    void readFocused(const Node& node, Source source, SeenThen then);
     // A focused text field: a password field too when it hides its characters.
     void readShownText(const Node& node, SeenThen then);
 
