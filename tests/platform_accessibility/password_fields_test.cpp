@@ -215,6 +215,21 @@ TEST_F(PasswordFields, AFocusedListOfThousandsOfFilesHasNoPasswordFieldAndItsPas
         << "the list its focus events named was not taken for the focus";
 }
 
+// Some objects that say they have the focus tell nothing by themselves (a container that may hold
+// plugged content, Qt's current items); a widget of no particular kind, as GTK 4 shows GNOME
+// Console's terminal, has the focus itself, found by the application's search or by a walk.
+TEST_F(PasswordFields, AFocusedWidgetOfNoParticularKindHasNoPasswordField) {
+    for (const bool searches : {true, false}) {
+        SCOPED_TRACE(searches ? "found by its own search" : "walked to");
+        QStringList arguments = {"--field", "widget"};
+        if (searches) arguments << "--collection";
+        FakeBrowser application(arguments);
+        ASSERT_TRUE(application.ready());
+        AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>());
+        EXPECT_EQ(askFocus(fields, application.pid()), PasswordFocus::elsewhere);
+    }
+}
+
 // A process that could show itself on the bus but is not there is not taken for one without a
 // password field; one that never could (a terminal) is.
 TEST_F(PasswordFields, AProcessNotOnTheBusHasNoneOnlyWhenItCouldNeverBeThere) {

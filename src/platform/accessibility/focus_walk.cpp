@@ -45,19 +45,10 @@ bool gone(const QDBusMessage& reply) {
            name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
 }
 
-// A container may hold the focus for content that another process plugs into it.
-bool containerRole(quint32 role) {
-    switch (role) {
-    case ATSPI_ROLE_PANEL:
-    case ATSPI_ROLE_FILLER:
-    case ATSPI_ROLE_EMBEDDED:
-    case ATSPI_ROLE_INVALID:
-    case ATSPI_ROLE_UNKNOWN:
-        return true;
-    default:
-        return false;
-    }
-}
+// A container may hold the focus for content that another process plugs into it (GTK's socket
+// is a panel). A widget of no particular kind (a filler: GTK 4's terminal in GNOME Console) has
+// the focus itself.
+bool containerRole(quint32 role) { return role == ATSPI_ROLE_PANEL || role == ATSPI_ROLE_EMBEDDED; }
 
 // What a view marks as its current item whether or not the view has the focus.
 bool currentItemRole(quint32 role) {

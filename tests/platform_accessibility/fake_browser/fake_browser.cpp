@@ -15,10 +15,10 @@
 //   --silent                     answers nothing on its objects
 //   --active-once-greeted        marks its window active only after an assistive
 //                                technology asked for its bus address, as Chromium does
-//   --field password|plain|hidden
-//                                a password field, a plain one holding text, or a plain one
-//                                whose characters are hidden, in the active window has the
-//                                keyboard focus
+//   --field password|plain|hidden|widget
+//                                a password field, a plain one holding text, a plain one
+//                                whose characters are hidden, or a widget of no particular
+//                                kind (a terminal), in the active window has the keyboard focus
 //   --collection                 searches itself for focused objects (Collection), as GTK 3
 //                                and browsers do
 // It prints "ready" once the registry knows it, and "asked MEMBER" for every call it gets.
@@ -255,10 +255,12 @@ int main(int argc, char** argv) {
     }
     if (const auto field = option("--field")) {
         Node entry;
-        entry.role = *field == "password" ? ATSPI_ROLE_PASSWORD_TEXT : ATSPI_ROLE_ENTRY;
+        entry.role = *field == "password" ? ATSPI_ROLE_PASSWORD_TEXT
+                     : *field == "widget"  ? ATSPI_ROLE_FILLER
+                                           : ATSPI_ROLE_ENTRY;
         entry.states |= 1u << ATSPI_STATE_SHOWING | 1u << ATSPI_STATE_FOCUSABLE | 1u << ATSPI_STATE_FOCUSED;
         entry.text = QStringLiteral("someone");
-        entry.hasText = true;
+        entry.hasText = *field != "widget";
         entry.hidden = *field == "hidden";
         // In the toolbar of the active window, the last one listed.
         int toolbar = 0;
