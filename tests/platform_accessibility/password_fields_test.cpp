@@ -230,6 +230,27 @@ TEST_F(PasswordFields, AFocusedWidgetOfNoParticularKindHasNoPasswordField) {
     }
 }
 
+// The second look after the screenshot asks nothing new of the application: the focus the bus
+// announced since tells whether it moved into a password field of the active window.
+TEST_F(PasswordFields, TheSecondLookSeesAFocusThatMovedIntoThePasswordField) {
+    FieldWindow window(FieldWindow::Toolkit::qt);
+    ASSERT_TRUE(window.ready());
+    QObject timerContext;
+    AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
+    const FrontWindow front{window.pid(), {}, {}};
+    const auto lookAgain = [&fields, &front] {
+        std::optional<PasswordFocus> reply;
+        fields.lookAgain(front, [&reply](PasswordFocus focus) { reply = focus; });
+        return spinUntil([&reply] { return reply.has_value(); }) ? reply : std::nullopt;
+    };
+    ASSERT_TRUE(spinUntil([&] {
+        return window.focus("password") && window.focus("plain") && askFocus(fields, front) == PasswordFocus::elsewhere &&
+               lookAgain() == PasswordFocus::elsewhere;
+    }));
+    ASSERT_TRUE(window.focus("password"));
+    EXPECT_TRUE(spinUntil([&] { return lookAgain() == PasswordFocus::password; }));
+}
+
 // A process that could show itself on the bus but is not there is not taken for one without a
 // password field; one that never could (a terminal) is.
 TEST_F(PasswordFields, AProcessNotOnTheBusHasNoneOnlyWhenItCouldNeverBeThere) {
