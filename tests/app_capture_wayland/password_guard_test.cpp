@@ -153,7 +153,8 @@ TEST_F(PasswordGuardOnWayland, AWindowThatNamesNoProcessOpenedBeforeRecordingOrA
         }
         EXPECT_EQ(kept(), before) << "a screenshot of the focused password field was kept";
 
-        clients_.start({"foot", "--log-level=error", "--title", "ledger.txt", "tail", "-f", ledger_.string()}, {"LC_ALL=C.UTF-8"});
+        clients_.start({"foot", "--log-level=error", "--title", "ledger.txt", "tail", "-f", ledger_.string()},
+                       {"LC_ALL=C.UTF-8"});
         ASSERT_TRUE(serving([&] {
             const auto windows = probe_->windows();
             return std::any_of(windows.begin(), windows.end(), [](const ScreenWindow& w) { return w.title == "ledger.txt"; });

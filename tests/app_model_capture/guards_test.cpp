@@ -346,8 +346,9 @@ TEST(CaptureGuards, AKeyboardHeldByAMenuOfTheFrontApplicationIsNoSecureEntry) {
 // window that names no process is found by them), and the focus is followed while recording.
 TEST(CaptureGuards, ThePasswordQuestionNamesTheFrontWindowAndTheFocusIsFollowedWhileRecording) {
     CaptureFixture capture;
-    capture.fixture.screen->activate(capture.fixture.screen->addWindow(windowOf(
-        {"org.example.editor", "Editor", 4242, false, {"editor", "Editor"}}, WindowKind::normal, {0, 0, 1200, 800}, "notes.txt")));
+    const ScreenApp editor{"org.example.editor", "Editor", 4242, false, {"editor", "Editor"}};
+    capture.fixture.screen->activate(
+        capture.fixture.screen->addWindow(windowOf(editor, WindowKind::normal, {0, 0, 1200, 800}, "notes.txt")));
     capture.start();
     EXPECT_FALSE(capture.fixture.passwordFields->watching);
     capture.model().toggleRecording();

@@ -122,8 +122,8 @@ TEST(BusFaults, EveryCallThatFailsLeavesAFocusedPasswordFieldUnsettledNeverElsew
         SCOPED_TRACE(c.name);
         FakeBrowser application(c.arguments);
         ASSERT_TRUE(application.ready());
-        const FrontWindow front =
-            c.unnamed ? FrontWindow{0, {"org.example.NoSuchProgram"}, "Example — Fake Browser"} : FrontWindow{application.pid(), {}, {}};
+        const FrontWindow front = c.unnamed ? FrontWindow{0, {"org.example.NoSuchProgram"}, "Example — Fake Browser"}
+                                            : FrontWindow{application.pid(), {}, {}};
 
         // Counts the calls of one question, failing the one numbered `failing` (none when -1).
         std::atomic<int> calls = 0;
@@ -132,10 +132,11 @@ TEST(BusFaults, EveryCallThatFailsLeavesAFocusedPasswordFieldUnsettledNeverElsew
         const auto askFailing = [&](int call) {
             calls = 0;
             failing = call;
-            AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>([&](const QDBusMessage&) -> std::optional<QString> {
+            const auto fault = [&](const QDBusMessage&) -> std::optional<QString> {
                 if (calls++ != failing) return std::nullopt;
                 return errors[static_cast<std::size_t>(error.load()) % errors.size()];
-            }));
+            };
+            AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(fault));
             return askFocus(fields, front);
         };
 

@@ -131,7 +131,8 @@ TEST_F(PasswordFields, PluggedContentFocusedBeforeAnyoneListenedIsNeverSaidToHav
         AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
         for (int question = 0; question < 3; ++question) {
             const auto focus = askFocus(fields, window.pid());
-            EXPECT_TRUE(focus == PasswordFocus::unfocused || focus == PasswordFocus::unknown) << int(focus.value_or(PasswordFocus::elsewhere));
+            EXPECT_TRUE(focus == PasswordFocus::unfocused || focus == PasswordFocus::unknown)
+                << int(focus.value_or(PasswordFocus::elsewhere));
         }
         ASSERT_TRUE(window.focus("plain"));
         EXPECT_TRUE(spinUntil([&] { return askFocus(fields, window.pid()) == PasswordFocus::elsewhere; }));
@@ -152,7 +153,8 @@ TEST_F(PasswordFields, AFocusSetBeforeFollowingBeganIsLearntAsItBegins) {
     QObject timerContext;
     AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
     // The bridge joins the bus in its own time; once it has, the window is told by its title.
-    ASSERT_TRUE(spinUntil([&] { return askFocus(fields, FrontWindow{0, {"password-window"}, "Sign in"}) == PasswordFocus::password; }));
+    const FrontWindow unnamed{0, {"password-window"}, "Sign in"};
+    ASSERT_TRUE(spinUntil([&] { return askFocus(fields, unnamed) == PasswordFocus::password; }));
     fields.watch(true);
     EXPECT_TRUE(spinUntil([&] { return askFocus(fields, sandboxed) == PasswordFocus::password; }))
         << "the focus set before was not learnt";

@@ -42,7 +42,9 @@ bool hasArgument(std::string_view commandLine, std::string_view wanted) {
     return false;
 }
 
-std::string folded(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())).toCaseFolded().toStdString(); }
+std::string folded(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size())).toCaseFolded().toStdString();
+}
 
 }  // namespace
 

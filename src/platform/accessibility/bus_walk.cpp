@@ -93,9 +93,8 @@ void BusWalk::call(const Node& node, const char* interface, const char* member, 
         retireIfOver();
     };
     if (const std::optional<QString> error = fault_ ? fault_(message) : std::nullopt) {
-        QMetaObject::invokeMethod(
-            this, [reply, answer = message.createErrorReply(*error, QStringLiteral("failed as the test asked"))] { reply(answer); },
-            Qt::QueuedConnection);
+        const QDBusMessage answer = message.createErrorReply(*error, QStringLiteral("failed as the test asked"));
+        QMetaObject::invokeMethod(this, [reply, answer] { reply(answer); }, Qt::QueuedConnection);
         return;
     }
     const auto timeout = static_cast<int>((left + pastTheDeadline).count());

@@ -110,7 +110,8 @@ public:
             connection.send(message.createReply({QStringLiteral("\u2022"), qint32(0), qint32(1)}));
         } else if (interface == "org.freedesktop.DBus.Properties" && member == "Get" &&
                    message.arguments().value(1).toString() == "Parent") {
-            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(parentOf(node, connection))))));
+            const QVariant parent = QVariant::fromValue(parentOf(node, connection));
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(parent))));
         } else if (interface == ATSPI_DBUS_INTERFACE_COLLECTION && member == "GetMatches" && collection) {
             connection.send(message.createReply(QVariant::fromValue(focusedMatches(message, connection))));
         } else {

@@ -117,7 +117,8 @@ void FakePasswordFields::request(const FrontWindow& front, std::function<void(Pa
 
 void FakePasswordFields::lookAgain(const FrontWindow& front, std::function<void(PasswordFocus)> done) {
     const PasswordFocus answer = movedInto.contains(front.pid) ? PasswordFocus::password : PasswordFocus::elsewhere;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [done = std::move(done), answer] { done(answer); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [done = std::move(done), answer] { done(answer); }, Qt::QueuedConnection);
 }
 
 }  // namespace quillory::testing
