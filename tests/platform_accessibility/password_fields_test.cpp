@@ -143,22 +143,30 @@ TEST_F(PasswordFields, PluggedContentFocusedBeforeAnyoneListenedIsNeverSaidToHav
 
 // What had the focus before the focus events were heard is learnt as following them begins:
 // a sandboxed window that names its process by a number the bus does not know, and a window
-// that names no process at all, are told by the application whose active window it is.
+// that names no process at all, are told by the application whose active window it is; a
+// WebKitGTK page, which its window's objects do not lead to, by the page itself.
 TEST_F(PasswordFields, AFocusSetBeforeFollowingBeganIsLearntAsItBegins) {
-    FieldWindow window(FieldWindow::Toolkit::gtk, {.sandboxed = true});
-    ASSERT_TRUE(window.ready());
-    ASSERT_TRUE(window.focus("password"));
-    const std::int32_t sandboxed = numberInItsNamespace(window.pid());
-    ASSERT_GT(sandboxed, 0);
-    QObject timerContext;
-    AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
-    // The bridge joins the bus in its own time; once it has, the window is told by its title.
-    const FrontWindow unnamed{0, {"password-window"}, "Sign in"};
-    ASSERT_TRUE(spinUntil([&] { return askFocus(fields, unnamed) == PasswordFocus::password; }));
-    fields.watch(true);
-    EXPECT_TRUE(spinUntil([&] { return askFocus(fields, sandboxed) == PasswordFocus::password; }))
-        << "the focus set before was not learnt";
-    fields.watch(false);
+    for (const bool page : {false, true}) {
+        SCOPED_TRACE(page ? "a WebKitGTK page" : "GTK 3 in a PID namespace of its own");
+        FieldWindow window(page ? FieldWindow::Toolkit::webkit : FieldWindow::Toolkit::gtk, {.sandboxed = !page});
+        ASSERT_TRUE(window.ready());
+        ASSERT_TRUE(window.focus("password"));
+        const std::int32_t asked = page ? window.pid() : numberInItsNamespace(window.pid());
+        ASSERT_GT(asked, 0);
+        QObject timerContext;
+        AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
+        if (page) {
+            EXPECT_EQ(askFocus(fields, asked), PasswordFocus::unfocused);
+        } else {
+            // The bridge joins the bus in its own time; once it has, the window is told by its title.
+            const FrontWindow unnamed{0, {"password-window"}, "Sign in"};
+            ASSERT_TRUE(spinUntil([&] { return askFocus(fields, unnamed) == PasswordFocus::password; }));
+        }
+        fields.watch(true);
+        EXPECT_TRUE(spinUntil([&] { return askFocus(fields, asked) == PasswordFocus::password; }))
+            << "the focus set before was not learnt";
+        fields.watch(false);
+    }
 }
 
 // A Qt window larger than the walk's bounds (more objects, or more children of one parent, than

@@ -77,6 +77,8 @@ protected:
     bool settle();
     bool stopped();
     const WalkTerms& terms() const { return terms_; }
+    // This reader's own name on the bus.
+    QString ownName() const { return bus_.baseService(); }
     Applications& applications() { return applications_; }
 
     // Whether the walk asks the registry for the applications as it starts.

@@ -4,6 +4,7 @@
 #include "platform/accessibility/focus_events.h"
 
 #include <QDBusVariant>
+#include <QRegularExpression>
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
@@ -105,6 +106,7 @@ QVariantList firstMatch(std::initializer_list<int> roles) {
 // The objects of one application's walk, level by level.
 struct FocusWalk::Walk {
     FoundThen then;
+    Source source = Source::walked;
     std::size_t depth = 0;
     std::size_t visited = 0;
     std::vector<std::vector<Node>> childrenOf;
@@ -330,21 +332,74 @@ void FocusWalk::findActive(const std::vector<Node>& applications, std::function<
 void FocusWalk::sweep(const std::vector<Node>& applications) {
     std::vector<Node> asked = applications;
     if (asked.size() > maximumSwept) asked.resize(maximumSwept);
-    findActive(asked, [this](std::vector<Node> active, bool) {
-        if (active.empty()) return answer(PasswordFocus::unknown);
-        auto left = std::make_shared<std::size_t>(active.size());
-        auto best = std::make_shared<std::optional<Finding>>();
-        for (const Node& application : active) {
-            search(application, [this, left, best](Finding finding) {
-                if (finding.node && (finding.told == Told::password || finding.told == Told::elsewhere) &&
-                    (!*best || finding.told == Told::password))
-                    *best = finding;
-                if (--*left > 0) return;
-                if (*best && request_.events) request_.events->seed(*(*best)->node, heardAtStart_);
-                answer(PasswordFocus::unknown);
+    auto left = std::make_shared<std::size_t>(1);
+    auto best = std::make_shared<std::optional<Finding>>();
+    const auto done = [this, left, best](Finding finding) {
+        if (finding.node && (finding.told == Told::password || finding.told == Told::elsewhere) &&
+            (!*best || finding.told == Told::password))
+            *best = finding;
+        if (--*left > 0) return;
+        if (*best && request_.events) request_.events->seed(*(*best)->node, heardAtStart_);
+        answer(PasswordFocus::unknown);
+    };
+    ++*left;
+    sweepPages(applications, done);
+    findActive(asked, [this, left, done](std::vector<Node> active, bool) {
+        *left += active.size();
+        for (const Node& application : active) search(application, done);
+        done({Told::windowless});
+    });
+}
+
+void FocusWalk::sweepPages(const std::vector<Node>& applications, FoundThen then) {
+    const Node driver{QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus")};
+    call(driver, "org.freedesktop.DBus", "ListNames", {}, [this, applications, then](const QDBusMessage& reply) {
+        if (!isReply(reply, "as")) return then({Told::unknown});
+        std::vector<QString> unlisted;
+        for (const QString& name : reply.arguments().at(0).toStringList()) {
+            const bool listed = std::any_of(applications.begin(), applications.end(),
+                                            [&name](const Node& application) { return application.service == name; });
+            // Unique names only: a well-known one belongs to a connection listed by its unique name too.
+            if (name.startsWith(QLatin1Char(':')) && !listed && name != ownName()) unlisted.push_back(name);
+        }
+        if (unlisted.size() > maximumSwept) unlisted.resize(maximumSwept);
+        auto left = std::make_shared<std::size_t>(unlisted.size() + 1);
+        auto found = std::make_shared<std::optional<Finding>>();
+        const auto done = [left, found, then](Finding finding) {
+            if (finding.node && (!*found || finding.told == Told::password)) *found = finding;
+            if (--*left == 0) then(found->value_or(Finding{Told::unfocused}));
+        };
+        for (const QString& name : unlisted) {
+            // WebKitGTK's web process shows each page under a root of its own there.
+            const Node pages{name, QStringLiteral("/org/a11y/webkit/accessible")};
+            call(pages, "org.freedesktop.DBus.Introspectable", "Introspect", {}, [this, name, done](const QDBusMessage& xml) {
+                if (!isReply(xml, "s")) return done({Told::unfocused});
+                static const QRegularExpression child(QStringLiteral("<node name=\"([A-Za-z0-9_]+)\""));
+                std::vector<Node> roots;
+                for (auto it = child.globalMatch(xml.arguments().at(0).toString()); it.hasNext();)
+                    roots.push_back({name, QStringLiteral("/org/a11y/webkit/accessible/") + it.next().captured(1)});
+                if (roots.empty()) return done({Told::unfocused});
+                auto pagesLeft = std::make_shared<std::size_t>(roots.size());
+                auto first = std::make_shared<std::optional<Finding>>();
+                for (const Node& root : roots) {
+                    sweepPage(root, [pagesLeft, first, done](Finding finding) {
+                        if (finding.node && (!*first || finding.told == Told::password)) *first = finding;
+                        if (--*pagesLeft == 0) done(first->value_or(Finding{Told::unfocused}));
+                    });
+                }
             });
         }
+        done({Told::unfocused});
     });
+}
+
+void FocusWalk::sweepPage(const Node& root, FoundThen then) {
+    walk({root}, [this, then](Finding finding) {
+        if (!finding.node) return then(finding);
+        readActiveWindow(*finding.node, 0, [finding, then](std::optional<bool> active) {
+            then(active == true ? finding : Finding{Told::unfocused});
+        });
+    }, Source::page);
 }
 
 void FocusWalk::search(const Node& application, FoundThen then) {
@@ -447,9 +502,10 @@ void FocusWalk::readVouched(const Node& node, Source source, FoundThen then, std
     });
 }
 
-void FocusWalk::walk(std::vector<Node> windows, FoundThen then) {
+void FocusWalk::walk(std::vector<Node> windows, FoundThen then, Source source) {
     auto state = std::make_shared<Walk>();
     state->then = std::move(then);
+    state->source = source;
     if (windows.size() > maximumChildren) {
         state->incomplete = true;
         windows.resize(maximumChildren);
@@ -466,6 +522,7 @@ void FocusWalk::visitLevel(const std::shared_ptr<Walk>& walk, std::vector<Node> 
     if (walk->told) return;
     if (nodes.empty()) {
         if (walk->incomplete) return walk->tell({Told::unknown});
+        if (walk->source == Source::page) return walk->tell({Told::unfocused});
         return readPlugged([walk](Finding finding) { walk->tell(std::move(finding)); });
     }
     ++walk->depth;
@@ -480,7 +537,7 @@ void FocusWalk::visitLevel(const std::shared_ptr<Walk>& walk, std::vector<Node> 
                 return levelCallDone(walk);
             }
             if (!hasState(reply, ATSPI_STATE_FOCUSED)) return visitChildren(walk, i, node);
-            readFocused(node, Source::walked, [this, walk, i, node](Seen seen) {
+            readFocused(node, walk->source, [this, walk, i, node](Seen seen) {
                 switch (seen) {
                 case Seen::password: return walk->tell({Told::password, node});
                 case Seen::plainField: return walk->tell({Told::elsewhere, node});
@@ -557,6 +614,7 @@ void FocusWalk::readFocused(const Node& node, Source source, SeenThen then) {
         // Qt, which cannot search itself, marks its current tab and items so.
         if (role == ATSPI_ROLE_PAGE_TAB && source != Source::searched) return then(Seen::inconclusive);
         if (currentItemRole(role) && source == Source::walked) return then(Seen::inconclusive);
+        if (source == Source::page) return then(Seen::inconclusive);
         then(Seen::other);
     });
 }

@@ -80,7 +80,9 @@ private:
     // application's focus events, or found by the application's own search. Qt, which cannot
     // search itself, says so of its current tab and the current item of a view too; only what
     // it names in its events is read as its focus, and never a tab.
-    enum class Source { walked, announced, searched };
+    // A page a web engine shows from a process of its own (WebKitGTK) says so of every object
+    // around the focus as well: walked to in it, only a field tells.
+    enum class Source { walked, announced, searched, page };
     // What one application tells.
     enum class Told { windowless, elsewhere, password, unknown, unfocused };
     struct Finding {
@@ -109,6 +111,10 @@ private:
     // The applications that show a window that is active (and bears the front window's title).
     void findActive(const std::vector<Node>& applications, std::function<void(std::vector<Node>, bool failed)> then);
     void sweep(const std::vector<Node>& applications);
+    // The focused field of each page a web engine shows from a process of its own (plugged into
+    // a window, not listed by the registry), when its window is the active one.
+    void sweepPages(const std::vector<Node>& applications, FoundThen then);
+    void sweepPage(const Node& root, FoundThen then);
 
     void search(const Node& application, FoundThen then);
     void searchItself(const Node& application, const std::vector<Node>& windows, FoundThen then);
@@ -119,7 +125,7 @@ private:
     // An object its application vouches for: what it tells, else `otherwise`.
     void readVouched(const Node& node, Source source, FoundThen then, std::function<void()> otherwise);
 
-    void walk(std::vector<Node> windows, FoundThen then);
+    void walk(std::vector<Node> windows, FoundThen then, Source source = Source::walked);
     void visitLevel(const std::shared_ptr<Walk>& walk, std::vector<Node> nodes);
     void visitChildren(const std::shared_ptr<Walk>& walk, std::size_t index, const Node& node);
     void levelCallDone(const std::shared_ptr<Walk>& walk);
