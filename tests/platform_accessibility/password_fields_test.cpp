@@ -261,6 +261,20 @@ TEST_F(PasswordFields, TheSecondLookSeesAFocusThatMovedIntoThePasswordField) {
     EXPECT_TRUE(spinUntil([&] { return lookAgain() == PasswordFocus::password; }));
 }
 
+// Only one object holds the focus: the search for it stops at the first that says so. A search
+// for a password field instead would go through every object (every cell of a LibreOffice sheet,
+// holding the application busy for seconds) and leave the question unanswered.
+TEST_F(PasswordFields, AnApplicationWhoseSearchForEveryPasswordFieldIsEndlessIsStillTold) {
+    for (const char* field : {"plain", "password"}) {
+        SCOPED_TRACE(field);
+        FakeBrowser application({"--field", field, "--collection", "--endless-role-search"});
+        ASSERT_TRUE(application.ready());
+        AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>());
+        EXPECT_EQ(askFocus(fields, application.pid()),
+                  QString(field) == "plain" ? PasswordFocus::elsewhere : PasswordFocus::password);
+    }
+}
+
 // A process that could show itself on the bus but is not there is not taken for one without a
 // password field; one that never could (a terminal) is.
 TEST_F(PasswordFields, AProcessNotOnTheBusHasNoneOnlyWhenItCouldNeverBeThere) {

@@ -51,6 +51,22 @@ bool gone(const QDBusMessage& reply) {
 // the focus itself.
 bool containerRole(quint32 role) { return role == ATSPI_ROLE_PANEL || role == ATSPI_ROLE_EMBEDDED; }
 
+// What says it has the focus when an object inside it has it, in browsers.
+bool surroundsFocus(quint32 role) {
+    switch (role) {
+    case ATSPI_ROLE_DOCUMENT_WEB:
+    case ATSPI_ROLE_DOCUMENT_FRAME:
+    case ATSPI_ROLE_DOCUMENT_TEXT:
+    case ATSPI_ROLE_INTERNAL_FRAME:
+    case ATSPI_ROLE_SCROLL_PANE:
+    case ATSPI_ROLE_FRAME:
+    case ATSPI_ROLE_WINDOW:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // What a view marks as its current item whether or not the view has the focus.
 bool currentItemRole(quint32 role) {
     switch (role) {
@@ -89,15 +105,14 @@ QDBusArgument& operator<<(QDBusArgument& argument, const MatchRule& rule) {
 
 const QDBusArgument& operator>>(const QDBusArgument& argument, MatchRule&) { return argument; }
 
-// The first focused object of one of `roles`, or of any role when there are none.
-QVariantList firstMatch(std::initializer_list<int> roles) {
+// The first object, in the order of the tree, that says it has the focus.
+QVariantList firstFocused() {
     static const bool registered = [] {
         qDBusRegisterMetaType<MatchRule>();
         return true;
     }();
     (void)registered;
-    const MatchRule rule{bits(2, {ATSPI_STATE_FOCUSED}), bits(4, roles),
-                         roles.size() == 0 ? ATSPI_Collection_MATCH_ALL : ATSPI_Collection_MATCH_ANY};
+    const MatchRule rule{bits(2, {ATSPI_STATE_FOCUSED}), bits(4, {}), ATSPI_Collection_MATCH_ALL};
     return {QVariant::fromValue(rule), quint32(ATSPI_Collection_SORT_ORDER_CANONICAL), qint32(1), true};
 }
 
@@ -149,7 +164,14 @@ void FocusWalk::listFailed() {
     missing(false);
 }
 
+// Searched once the latest focus is known not to settle the question: a search of a large
+// application (a LibreOffice sheet) may hold it busy past the limit, and a known focus needs none.
 void FocusWalk::found(const std::vector<Node>& applications) {
+    if (!latest_) {
+        waiting_ = applications;
+        return;
+    }
+    if (settles(*latest_)) return;
     told_.emplace(applications.size());
     for (std::size_t i = 0; i < applications.size(); ++i) {
         search(applications[i], [this, i](Finding finding) {
@@ -169,11 +191,22 @@ void FocusWalk::answer(PasswordFocus focus) {
     if (settle() && request_.answer) request_.answer(focus);
 }
 
+bool FocusWalk::settles(Seen seen) { return seen == Seen::password || seen == Seen::plainField || seen == Seen::other; }
+
 void FocusWalk::decideWhenReady() {
     if (request_.kind == FocusRequest::Kind::again) {
         if (!latest_) return;
         if (latest_ == Seen::password) return answer(PasswordFocus::password);
         return answer(latest_ == Seen::unknown ? PasswordFocus::unknown : PasswordFocus::elsewhere);
+    }
+    // The active window's focus is known: whatever else was asked has nothing to add.
+    if (latest_ && settles(*latest_)) {
+        return answer(latest_ == Seen::password ? PasswordFocus::password : PasswordFocus::elsewhere);
+    }
+    if (latest_ && waiting_) {
+        const std::vector<Node> applications = std::move(*waiting_);
+        waiting_.reset();
+        return found(applications);
     }
     if (!latest_ || !told_) return;
     if (std::any_of(told_->begin(), told_->end(), [](const auto& told) { return !told; })) return;
@@ -184,10 +217,7 @@ PasswordFocus FocusWalk::decide() const {
     const auto any = [this](Told wanted) {
         return std::any_of(told_->begin(), told_->end(), [wanted](const auto& told) { return told == wanted; });
     };
-    if (latest_ == Seen::password || any(Told::password)) return PasswordFocus::password;
-    // The active window's focus is known, and it is no password field, whatever a search that
-    // could not see everything answered.
-    if (latest_ == Seen::plainField || latest_ == Seen::other) return PasswordFocus::elsewhere;
+    if (any(Told::password)) return PasswordFocus::password;
     if (latest_ == Seen::unknown || any(Told::unknown)) return PasswordFocus::unknown;
     if (any(Told::elsewhere)) return PasswordFocus::elsewhere;
     // An application whose process could not be learnt may be the one in front.
@@ -412,13 +442,17 @@ void FocusWalk::search(const Node& application, FoundThen then) {
     });
 }
 
+// The first object in the application's order that says it has the focus: a search that stops
+// there, where one for a password field would go through every object (every cell of a
+// LibreOffice sheet, holding the application busy for seconds).
 void FocusWalk::searchItself(const Node& application, const std::vector<Node>& windows, FoundThen then) {
-    call(application, ATSPI_DBUS_INTERFACE_COLLECTION, "GetMatches", firstMatch({ATSPI_ROLE_PASSWORD_TEXT}),
+    call(application, ATSPI_DBUS_INTERFACE_COLLECTION, "GetMatches", firstFocused(),
          [this, application, windows, then](const QDBusMessage& reply) {
              if (const auto matches = referencesIn(reply)) {
                  const auto found = nodesIn(*matches, application.service, 1);
-                 if (!found.empty()) return then({Told::password, found.front()});
-                 return readFocusedObject(application, then);
+                 // None of its objects has the focus: it may be in content another process plugs in.
+                 if (found.empty()) return readPlugged(then);
+                 return readSearched(found.front(), 0, then);
              }
              // No Collection here (Qt, GTK 4): look for the focus.
              if (notThere(reply)) return readHinted(application, windows, then);
@@ -426,16 +460,23 @@ void FocusWalk::searchItself(const Node& application, const std::vector<Node>& w
          });
 }
 
-void FocusWalk::readFocusedObject(const Node& application, FoundThen then) {
-    call(application, ATSPI_DBUS_INTERFACE_COLLECTION, "GetMatches", firstMatch({}),
-         [this, application, then](const QDBusMessage& reply) {
-             const auto matches = referencesIn(reply);
-             if (!matches) return then({Told::unknown});
-             const auto found = nodesIn(*matches, application.service, 1);
-             // None of its objects has the focus: it may be in content another process plugs in.
-             if (found.empty()) return readPlugged(then);
-             readVouched(found.front(), Source::searched, then, [this, then] { readPlugged(then); });
-         });
+// An object found by its application's search. A document, a pane or a frame that says it has
+// the focus may hold it for an object inside (browsers mark every one around the focus so):
+// that one is searched for the first object inside it that says so, down to the focus.
+void FocusWalk::readSearched(const Node& node, int depth, FoundThen then) {
+    const auto inside = [this, node, depth, then] {
+        if (depth == maximumDepth) return then({Told::unknown});
+        const auto searched = [this, node, depth, then](const QDBusMessage& reply) {
+            const auto matches = referencesIn(reply);
+            if (!matches) return then({Told::unknown});
+            const auto inside = nodesIn(*matches, node.service, 1);
+            if (inside.empty() || (inside.front().service == node.service && inside.front().path == node.path))
+                return then({Told::elsewhere, node});
+            readSearched(inside.front(), depth + 1, then);
+        };
+        call(node, ATSPI_DBUS_INTERFACE_COLLECTION, "GetMatches", firstFocused(), searched);
+    };
+    readVouched(node, Source::searched, then, [this, then] { readPlugged(then); }, inside);
 }
 
 // Content plugged in from another process is not reached from the container: only the focus
@@ -489,13 +530,17 @@ void FocusWalk::readHinted(const Node& application, const std::vector<Node>& win
     readVouched({application.service, *hint}, Source::announced, then, [this, windows, then] { walk(windows, then); });
 }
 
-void FocusWalk::readVouched(const Node& node, Source source, FoundThen then, std::function<void()> otherwise) {
-    readObject(node, source, [node, then, otherwise](Seen seen) {
+void FocusWalk::readVouched(const Node& node, Source source, FoundThen then, std::function<void()> otherwise,
+                            std::function<void()> around) {
+    readObject(node, source, [node, then, otherwise, around](Seen seen) {
         switch (seen) {
         case Seen::password: return then({Told::password, node});
         case Seen::plainField:
         case Seen::other: return then({Told::elsewhere, node});
         case Seen::unknown: return then({Told::unknown});
+        case Seen::around:
+            if (around) return around();
+            [[fallthrough]];
         case Seen::nothing:
         case Seen::inconclusive: return otherwise();
         }
@@ -543,7 +588,8 @@ void FocusWalk::visitLevel(const std::shared_ptr<Walk>& walk, std::vector<Node> 
                 case Seen::plainField: return walk->tell({Told::elsewhere, node});
                 case Seen::unknown: return walk->tell({Told::unknown});
                 case Seen::nothing:
-                case Seen::inconclusive: return visitChildren(walk, i, node);
+                case Seen::inconclusive:
+                case Seen::around: return visitChildren(walk, i, node);
                 case Seen::other:
                     return readActiveWindow(node, 0, [this, walk, i, node](std::optional<bool> active) {
                         if (!active) return walk->tell({Told::unknown});
@@ -615,6 +661,7 @@ void FocusWalk::readFocused(const Node& node, Source source, SeenThen then) {
         if (role == ATSPI_ROLE_PAGE_TAB && source != Source::searched) return then(Seen::inconclusive);
         if (currentItemRole(role) && source == Source::walked) return then(Seen::inconclusive);
         if (source == Source::page) return then(Seen::inconclusive);
+        if (source == Source::searched && surroundsFocus(role)) return then(Seen::around);
         then(Seen::other);
     });
 }

@@ -74,6 +74,7 @@ private:
         plainField,
         other,         // any other object that holds the focus
         inconclusive,  // it says it has the focus, but something else may have it
+        around,        // it says it has the focus, and may hold it for an object inside it
         unknown,
     };
     // Where an object that says it has the focus was found: walked to, named by its
@@ -101,6 +102,8 @@ private:
     void found(const std::vector<Node>& applications) override;
     void missing(bool late) override;
     void answer(PasswordFocus focus);
+    // Whether what the latest focus turned out to be answers the question by itself.
+    static bool settles(Seen seen);
     void decideWhenReady();
     PasswordFocus decide() const;
     PasswordFocus withoutApplications() const;
@@ -118,12 +121,14 @@ private:
 
     void search(const Node& application, FoundThen then);
     void searchItself(const Node& application, const std::vector<Node>& windows, FoundThen then);
-    void readFocusedObject(const Node& application, FoundThen then);
+    void readSearched(const Node& node, int depth, FoundThen then);
     // Content of other processes plugged into the active window, as their focus events name it.
     void readPlugged(FoundThen then);
     void readHinted(const Node& application, const std::vector<Node>& windows, FoundThen then);
-    // An object its application vouches for: what it tells, else `otherwise`.
-    void readVouched(const Node& node, Source source, FoundThen then, std::function<void()> otherwise);
+    // An object its application vouches for: what it tells, else `otherwise` (or `around` where
+    // the focus may be inside it).
+    void readVouched(const Node& node, Source source, FoundThen then, std::function<void()> otherwise,
+                     std::function<void()> around = {});
 
     void walk(std::vector<Node> windows, FoundThen then, Source source = Source::walked);
     void visitLevel(const std::shared_ptr<Walk>& walk, std::vector<Node> nodes);
@@ -142,6 +147,8 @@ private:
     FocusRequest request_;
     std::uint64_t heardAtStart_ = 0;
     std::optional<Seen> latest_;
+    // The applications to search once the latest focus is read.
+    std::optional<std::vector<Node>> waiting_;
     // By application searched, once they are known.
     std::optional<std::vector<std::optional<Told>>> told_;
     bool listFailed_ = false;

@@ -21,6 +21,8 @@
 //                                kind (a terminal), in the active window has the keyboard focus
 //   --collection                 searches itself for focused objects (Collection), as GTK 3
 //                                and browsers do
+//   --endless-role-search        never answers a search for objects of given roles, as one
+//                                through every cell of a LibreOffice sheet takes seconds
 // It prints "ready" once the registry knows it, and "asked MEMBER" for every call it gets.
 #include "platform/accessibility/accessible_reference.h"
 
@@ -62,6 +64,7 @@ public:
     std::vector<Node> nodes;  // the root first
     bool silent = false;
     bool collection = false;
+    bool endlessRoleSearch = false;
     bool activeOnceGreeted = false;
     bool greeted = false;
 
@@ -113,6 +116,7 @@ public:
             const QVariant parent = QVariant::fromValue(parentOf(node, connection));
             connection.send(message.createReply(QVariant::fromValue(QDBusVariant(parent))));
         } else if (interface == ATSPI_DBUS_INTERFACE_COLLECTION && member == "GetMatches" && collection) {
+            if (endlessRoleSearch && namesRoles(message)) return true;
             connection.send(message.createReply(QVariant::fromValue(focusedMatches(message, connection))));
         } else {
             connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), "not here"));
@@ -134,15 +138,20 @@ private:
         return {connection.baseService(), QDBusObjectPath(ATSPI_DBUS_PATH_NULL)};
     }
 
-    // The focused objects, of the password-text role when the rule names roles.
-    QList<AccessibleReference> focusedMatches(const QDBusMessage& message, const QDBusConnection& connection) const {
+    // Whether a search's rule names roles.
+    static bool namesRoles(const QDBusMessage& message) {
         const QDBusArgument rule = message.arguments().value(0).value<QDBusArgument>();
         QList<qint32> states, roles;
         qint32 ignored = 0;
         QMap<QString, QString> attributes;
         rule.beginStructure();
         rule >> states >> ignored >> attributes >> ignored >> roles;
-        const bool passwordOnly = std::any_of(roles.begin(), roles.end(), [](qint32 word) { return word != 0; });
+        return std::any_of(roles.begin(), roles.end(), [](qint32 word) { return word != 0; });
+    }
+
+    // The focused objects, of the password-text role when the rule names roles.
+    QList<AccessibleReference> focusedMatches(const QDBusMessage& message, const QDBusConnection& connection) const {
+        const bool passwordOnly = namesRoles(message);
         QList<AccessibleReference> found;
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             if (!(nodes[i].states & (1u << ATSPI_STATE_FOCUSED))) continue;
@@ -243,6 +252,7 @@ int main(int argc, char** argv) {
     tree.silent = flag("--silent");
     tree.activeOnceGreeted = flag("--active-once-greeted");
     tree.collection = flag("--collection");
+    tree.endlessRoleSearch = flag("--endless-role-search");
     Node root;
     root.role = ATSPI_ROLE_APPLICATION;
     root.name = QStringLiteral("Fake Browser");
