@@ -182,10 +182,9 @@ protected:
             ASSERT_TRUE(front && front->app.isAnyOf({appId}))
                 << "the application is not in front: " << (front ? front->app.id : std::string());
             captureOnce();
-            EXPECT_TRUE(model.status() == AppModel::secureInputSkipped() ||
-                        model.status() == "Skipped: Quillory could not tell whether a password field has the focus" ||
-                        model.status().endsWith(": it cannot be asked about password fields until it joins the accessibility "
-                                                "bus (reopen it if this lasts)"))
+            // Skipped for the password field, or because the application cannot tell yet.
+            EXPECT_TRUE(model.status() == AppModel::secureInputSkipped() || model.status().contains("password field") ||
+                        model.status().contains("keyboard focus"))
                 << model.status().toStdString();
         }
         EXPECT_TRUE(rows().empty()) << "a screenshot of the focused password field was kept";

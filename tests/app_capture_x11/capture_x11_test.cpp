@@ -255,7 +255,7 @@ TEST_F(CaptureOnX11, AFocusedPasswordFieldKeepsTheScreenOut) {
     // Qt's bridge joins the accessibility bus in its own time: recording starts once it has.
     ASSERT_TRUE(spinUntil([&fields, &window] {
         std::optional<PasswordFocus> focused;
-        fields->request(window.pid(), [&focused](PasswordFocus f) { focused = f; });
+        fields->request({window.pid(), {}, {}}, [&focused](PasswordFocus f) { focused = f; });
         return spinUntil([&focused] { return focused.has_value(); }) && *focused == PasswordFocus::password;
     }));
     AppModel& model = start([&fields](ModelServices& s) { s.passwordFields = fields; });

@@ -144,11 +144,15 @@ std::optional<bool> desktopSupportIsOn() {
 // answered, however long a busy toolkit takes.
 class CountedPasswordFields final : public PasswordFieldSource {
 public:
-    void request(std::int32_t pid, std::function<void(PasswordFocus)> done) override {
-        source_.request(pid, [this, done = std::move(done)](PasswordFocus focus) {
+    void watch(bool on) override { source_.watch(on); }
+    void request(const FrontWindow& front, std::function<void(PasswordFocus)> done) override {
+        source_.request(front, [this, done = std::move(done)](PasswordFocus focus) {
             ++answered;
             done(focus);
         });
+    }
+    void lookAgain(const FrontWindow& front, std::function<void(PasswordFocus)> done) override {
+        source_.lookAgain(front, std::move(done));
     }
     int answered = 0;
 
@@ -300,7 +304,7 @@ bool focusMoves(SignInApp& app, bool password, const std::set<PasswordFocus>& wa
     return spinUntil([&] {
         app.focus(password);
         std::optional<PasswordFocus> focus;
-        fields.request(app.pid(), [&focus](PasswordFocus f) { focus = f; });
+        fields.request({app.pid(), {}, {}}, [&focus](PasswordFocus f) { focus = f; });
         if (spinUntil([&focus] { return focus.has_value(); }) && wanted.contains(*focus)) return true;
         QThread::msleep(500);
         return false;
@@ -405,10 +409,9 @@ TEST_P(PasswordToolkits, AFocusedPasswordFieldIsNeverCapturedWhileRecording) {
     const std::size_t before = kept().size();
     for (int capture = 0; capture < 3; ++capture) {
         ASSERT_TRUE(captureOnce()) << model.status().toStdString();
-        EXPECT_TRUE(model.status() == AppModel::secureInputSkipped() ||
-                    model.status() == "Skipped: Quillory could not tell whether a password field has the focus" ||
-                    model.status().endsWith(": it cannot be asked about password fields until it joins the accessibility "
-                                            "bus (reopen it if this lasts)"))
+        // Skipped for the password field, or because the application cannot tell yet.
+        EXPECT_TRUE(model.status() == AppModel::secureInputSkipped() || model.status().contains("password field") ||
+                    model.status().contains("keyboard focus"))
             << model.status().toStdString();
     }
     EXPECT_EQ(kept().size(), before) << "a screenshot of the focused password field was kept";
@@ -484,7 +487,16 @@ INSTANTIATE_TEST_SUITE_P(
         Toolkit{"ZenityInItsOwnPidNamespace", Setting::alone, true, false, sandboxedZenity},
         Toolkit{"FirefoxEsrInItsOwnPidNamespace", Setting::alone, true, true, sandboxedFirefox},
         Toolkit{"FirefoxEsrInItsOwnPidNamespaceOnAnAccessibleDesktop", Setting::alone, true, true, sandboxedFirefox,
-                true}),
+                true},
+        // Fields plugged into a GTK socket (XEmbed) by a process that is no child of the window's:
+        // the socket says it has the focus, and only the plug's focus events tell where it is.
+        Toolkit{"Gtk3WithFieldsPluggedInFromAnotherProcess", Setting::alone, true, true, window(FieldWindow::Toolkit::plug)},
+        Toolkit{"Gtk3WithFieldsPluggedInFromAnotherProcessOpenedWhileRecording", Setting::alone, false, true,
+                window(FieldWindow::Toolkit::plug)},
+        // A list of thousands of files, as a file manager shows a folder, has the focus instead of
+        // the plain field: far larger than a walk reads, but only the list holds the focus.
+        Toolkit{"Qt6WithAListOf5000Files", Setting::alone, false, true,
+                window(FieldWindow::Toolkit::qt, withArguments({"--list", "5000"}))}),
     [](const ::testing::TestParamInfo<Toolkit>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -65,12 +65,28 @@ TEST(CaptureGuards, EachGuardSkipsOrStopsWithItsOwnWords) {
          std::nullopt, 1},
         {"the front application does not answer the password question in time",
          [](CaptureFixture& c) { c.fixture.passwordFields->silent.insert(4242); },
-         QStringLiteral("Skipped: Quillory could not tell whether a password field has the focus"), true, std::nullopt, 1},
-        {"the front application could tell of its password fields but is not on the accessibility bus",
-         [](CaptureFixture& c) { c.fixture.passwordFields->absent.insert(4242); },
-         QStringLiteral("Skipped Editor: it cannot be asked about password fields until it joins the accessibility bus "
-                        "(reopen it if this lasts)"),
+         QStringLiteral("Skipped Editor: it did not answer in time whether a password field has the focus"), true,
+         std::nullopt, 1},
+        {"no control of the front window says it has the focus",
+         [](CaptureFixture& c) { c.fixture.passwordFields->answers[4242] = PasswordFocus::unfocused; },
+         QStringLiteral("Skipped Editor: no control in its window has the keyboard focus; click into it"), true,
+         std::nullopt, 1},
+        {"the front window names no process that can be asked",
+         [](CaptureFixture& c) { c.fixture.passwordFields->answers[4242] = PasswordFocus::unnamed; },
+         QStringLiteral("Skipped: the window in front names no program that Quillory can ask about password fields"),
          true, std::nullopt, 1},
+        {"the front application could tell of its password fields but joins the accessibility bus only when started again",
+         [](CaptureFixture& c) { c.fixture.passwordFields->absent.insert(4242); },
+         QStringLiteral("Skipped Editor: quit it (every window of it) and start it again so that it can be asked about "
+                        "password fields"),
+         true, std::nullopt, 1},
+        {"the front application joins the accessibility bus once something is typed in it",
+         [](CaptureFixture& c) { c.fixture.passwordFields->answers[4242] = PasswordFocus::absentUntilTyping; },
+         QStringLiteral("Skipped Editor: type something in it so that it can be asked about password fields"), true,
+         std::nullopt, 1},
+        {"the focus moves into a password field during the grab",
+         [](CaptureFixture& c) { c.fixture.passwordFields->movedInto.insert(4242); }, AppModel::secureInputSkipped(), true,
+         std::nullopt, 1},
         {"a menu of an excluded application is on screen",
          [](CaptureFixture& c) { c.fixture.screen->addWindow(windowOf(keepass, WindowKind::menu, {1500, 900, 200, 300})); },
          QStringLiteral("Skipped: an excluded app is visible"), true, std::nullopt, 0},
@@ -326,14 +342,26 @@ TEST(CaptureGuards, AKeyboardHeldByAMenuOfTheFrontApplicationIsNoSecureEntry) {
     }
 }
 
-TEST(CaptureGuards, ThePasswordQuestionNamesTheFrontApplicationsProcess) {
+// The question names the front window's process, its application's names and its title (a
+// window that names no process is found by them), and the focus is followed while recording.
+TEST(CaptureGuards, ThePasswordQuestionNamesTheFrontWindowAndTheFocusIsFollowedWhileRecording) {
     CaptureFixture capture;
-    capture.showEditor();
+    const ScreenApp editor{"org.example.editor", "Editor", 4242, false, {"editor", "Editor"}};
+    capture.fixture.screen->activate(
+        capture.fixture.screen->addWindow(windowOf(editor, WindowKind::normal, {0, 0, 1200, 800}, "notes.txt")));
     capture.start();
+    EXPECT_FALSE(capture.fixture.passwordFields->watching);
     capture.model().toggleRecording();
+    EXPECT_TRUE(capture.fixture.passwordFields->watching);
     capture.fixture.settle();
-    EXPECT_EQ(capture.fixture.passwordFields->asked, std::vector<std::int32_t>{4242});
+    ASSERT_EQ(capture.fixture.passwordFields->windowsAsked.size(), 1u);
+    const FrontWindow& asked = capture.fixture.passwordFields->windowsAsked.front();
+    EXPECT_EQ(asked.pid, 4242);
+    EXPECT_EQ(asked.appNames, (std::vector<std::string>{"org.example.editor", "editor", "Editor"}));
+    EXPECT_EQ(asked.title, "notes.txt");
     EXPECT_EQ(capture.rows().size(), 1u);
+    capture.model().toggleRecording();
+    EXPECT_FALSE(capture.fixture.passwordFields->watching);
 }
 
 TEST(CaptureGuards, TheDerivedFlagsHoldWhileRecordingAndTheStatusSaysSo) {

@@ -1,5 +1,5 @@
 // What the process table tells of an application: whether it carries its toolkit's bridge to
-// the accessibility bus, and which processes descend from it.
+// the accessibility bus, and which processes a window that names none may belong to.
 #include "platform/accessibility/application_process.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -40,6 +41,12 @@ TEST(ApplicationProcess, ABridgeIsSeenInTheLibrariesOrTheCommandLine) {
          "app\0"s, BusBridge::loaded},
         {"Qt 5 with D-Bus", {"/usr/lib/x86_64-linux-gnu/libQt5Gui.so.5.15.8", "/usr/lib/x86_64-linux-gnu/libQt5DBus.so.5.15.8"},
          "keepassxc\0"s, BusBridge::loaded},
+        {"GTK 2 without its bridge (GTK_MODULES unset)", {"/usr/lib/x86_64-linux-gnu/libgtk-x11-2.0.so.0.2400.33"}, "gimp\0"s,
+         BusBridge::none},
+        {"GTK 2 with its bridge",
+         {"/usr/lib/x86_64-linux-gnu/libgtk-x11-2.0.so.0.2400.33", "/usr/lib/x86_64-linux-gnu/gtk-2.0/modules/libatk-bridge.so",
+          "/usr/lib/x86_64-linux-gnu/libatk-bridge-2.0.so.0.0.0"},
+         "gimp\0"s, BusBridge::loaded},
         {"Qt 6 built without D-Bus", {"/usr/lib/x86_64-linux-gnu/libQt6Gui.so.6.4.2"}, "app\0"s, BusBridge::none},
         {"a sandbox's own copy of the bridge", {"/usr/lib/x86_64-linux-gnu/libatk-bridge-2.0.so.0 (deleted)"}, "app\0"s,
          BusBridge::loaded},
@@ -47,7 +54,9 @@ TEST(ApplicationProcess, ABridgeIsSeenInTheLibrariesOrTheCommandLine) {
          BusBridge::none},
         {"a library whose name only ends alike", {"/opt/x/libmyatk-bridge-2.0.so"}, "x\0"s, BusBridge::none},
         {"a command line asking for accessibility", {"/opt/app/app"}, "/opt/app/app\0--force-renderer-accessibility\0"s,
-         BusBridge::loaded},
+         BusBridge::joinsOnInput},
+        {"Firefox", {"/usr/lib/firefox-esr/libxul.so", "/usr/lib/x86_64-linux-gnu/libatk-bridge-2.0.so.0.0.0"},
+         "/usr/lib/firefox-esr/firefox-esr\0"s, BusBridge::joinsOnInput},
         {"the flag only inside another argument", {"/opt/app/app"}, "/opt/app/app\0--x=--force-renderer-accessibility\0"s,
          BusBridge::none},
     };
@@ -90,18 +99,39 @@ TEST(ApplicationProcess, ARealProcessIsReadAndOneThatIsGoneIsNot) {
     EXPECT_EQ(busBridgeOf(0), BusBridge::unreadable);
 }
 
-TEST(ApplicationProcess, AChildDescendsFromItsParentAndNotTheOtherWay) {
-    QProcess child;
-    child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
-    ASSERT_TRUE(child.waitForStarted());
-    const auto self = static_cast<std::int32_t>(::getpid());
-    const auto pid = static_cast<std::int32_t>(child.processId());
-    EXPECT_TRUE(descendsFrom(pid, self));
-    EXPECT_TRUE(descendsFrom(self, self));
-    EXPECT_FALSE(descendsFrom(self, pid));
-    EXPECT_FALSE(descendsFrom(pid, 1)) << "every process descends from init: it tells nothing";
-    child.kill();
-    child.waitForFinished();
+TEST(ApplicationProcess, AWindowsNamesFindTheProgramsCalledSo) {
+    const std::vector<std::pair<std::int32_t, std::string>> programs = {
+        {10, "foot"}, {11, "footclient"}, {12, "Konsole"}, {13, "dolphin"}, {14, "python3.11"}, {15, "foot"}};
+    struct Case {
+        const char* name;
+        std::vector<std::string> names;
+        std::vector<std::int32_t> found;
+    };
+    const std::vector<Case> cases = {
+        {"its application id, every process of it", {"foot"}, {10, 15}},
+        {"letter case aside", {"org.kde.konsole", "konsole"}, {12}},
+        {"a reverse-domain id by its last part", {"org.kde.dolphin"}, {13}},
+        {"a name that only starts alike", {"foo"}, {}},
+        {"no names", {}, {}},
+        {"an empty name", {""}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(processesNamedIn(programs, c.names), c.found);
+    }
+}
+
+TEST(ApplicationProcess, AProcessOfThisUserIsFoundByItsProgramsName) {
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(sleeper.waitForStarted());
+    const auto pid = static_cast<std::int32_t>(sleeper.processId());
+    const auto found = processesNamed({"org.example.Sleep"});
+    EXPECT_NE(std::find(found.begin(), found.end(), pid), found.end());
+    sleeper.kill();
+    ASSERT_TRUE(sleeper.waitForFinished());
+    const auto after = processesNamed({"sleep"});
+    EXPECT_EQ(std::find(after.begin(), after.end(), pid), after.end());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/accessibility/accessibility_bus.h"
 #include "platform/accessibility/accessible_password_fields.h"
 
+#include "asking.h"
 #include "fake_browser/fake_browser_process.h"
 #include "manual_timers.h"
 #include "support/event_loop.h"
@@ -26,6 +27,7 @@
 #include <vector>
 
 using namespace quillory;
+using quillory::testing::askFocus;
 using quillory::testing::ensureCoreApplication;
 using quillory::testing::FakeBrowser;
 using quillory::testing::ManualTimers;
@@ -34,13 +36,6 @@ using quillory::testing::spinUntil;
 using namespace quillory::accessibility;
 
 namespace {
-
-std::optional<PasswordFocus> ask(PasswordFieldSource& fields, std::int32_t pid) {
-    std::optional<PasswordFocus> reply;
-    fields.request(pid, [&reply](PasswordFocus focus) { reply = focus; });
-    if (!spinUntil([&reply] { return reply.has_value(); })) return std::nullopt;
-    return reply;
-}
 
 // The program's one-second limit, stretched: these tests ask what a real toolkit answers, and a
 // toolkit on a machine busy with other tests may take longer than the limit to answer at all.
@@ -95,6 +90,7 @@ TEST_F(PasswordFields, AFocusedPasswordFieldIsSeenAndAPlainOneIsNot) {
         {"Qt with GTK's theme", FieldWindow::Toolkit::qt,
          {.environment = environmentWith(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("gtk3"))}},
         {"a page in a WebKitGTK view", FieldWindow::Toolkit::webkit, {}},
+        {"fields plugged into a GTK 3 window from another process", FieldWindow::Toolkit::plug, {}},
         {"GTK 3 in a PID namespace of its own", FieldWindow::Toolkit::gtk, {.sandboxed = true}},
         {"GTK 3 in a PID namespace of its own, asked by its number there", FieldWindow::Toolkit::gtk, {.sandboxed = true},
          sandboxNumber},
@@ -111,30 +107,66 @@ TEST_F(PasswordFields, AFocusedPasswordFieldIsSeenAndAPlainOneIsNot) {
         // The toolkit's bridge joins the bus in its own time; what the bus does not reach from
         // the window is told by the focus events of a move made since the first question.
         ASSERT_TRUE(spinUntil([&] {
-            return window.focus("plain") && window.focus("password") && ask(fields, pid) == PasswordFocus::password;
+            return window.focus("plain") && window.focus("password") && askFocus(fields, pid) == PasswordFocus::password;
         }));
         // The field says so a moment after it has the focus.
         ASSERT_TRUE(window.focus("plain"));
-        EXPECT_TRUE(spinUntil([&] { return ask(fields, pid) == PasswordFocus::elsewhere; }));
+        EXPECT_TRUE(spinUntil([&] { return askFocus(fields, pid) == PasswordFocus::elsewhere; }));
         ASSERT_TRUE(window.focus("password"));
-        EXPECT_TRUE(spinUntil([&] { return ask(fields, pid) == PasswordFocus::password; }));
+        EXPECT_TRUE(spinUntil([&] { return askFocus(fields, pid) == PasswordFocus::password; }));
     }
 }
 
-// A WebKitGTK page is plugged into its window from WebKit's own process, which the window's
-// objects do not lead to: only the page's focus events tell where its focus is. Before any was
-// heard, a window where nothing else has the focus cannot be told either way.
-TEST_F(PasswordFields, APageFocusedBeforeAnyoneListenedIsNeverSaidToHaveNoPasswordField) {
-    FieldWindow window(FieldWindow::Toolkit::webkit);
-    ASSERT_TRUE(window.ready());
-    ASSERT_TRUE(window.focus("password"));
-    QObject timerContext;
-    AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
-    for (int question = 0; question < 3; ++question) EXPECT_EQ(ask(fields, window.pid()), PasswordFocus::unknown);
-    ASSERT_TRUE(window.focus("plain"));
-    EXPECT_TRUE(spinUntil([&] { return ask(fields, window.pid()) == PasswordFocus::elsewhere; }));
-    ASSERT_TRUE(window.focus("password"));
-    EXPECT_TRUE(spinUntil([&] { return ask(fields, window.pid()) == PasswordFocus::password; }));
+// A WebKitGTK page is plugged into its window from WebKit's own process, and fields plugged
+// into a GTK socket from a process of their own (XEmbed) likewise: the window's objects do not
+// lead to them, and the socket itself says it has the focus. Only their focus events tell where
+// their focus is. Before any was heard, the window cannot be told either way.
+TEST_F(PasswordFields, PluggedContentFocusedBeforeAnyoneListenedIsNeverSaidToHaveNoPasswordField) {
+    for (const auto toolkit : {FieldWindow::Toolkit::webkit, FieldWindow::Toolkit::plug}) {
+        SCOPED_TRACE(toolkit == FieldWindow::Toolkit::webkit ? "a WebKitGTK page" : "an XEmbed plug");
+        FieldWindow window(toolkit);
+        ASSERT_TRUE(window.ready());
+        ASSERT_TRUE(window.focus("password"));
+        QObject timerContext;
+        AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
+        for (int question = 0; question < 3; ++question) {
+            const auto focus = askFocus(fields, window.pid());
+            EXPECT_TRUE(focus == PasswordFocus::unfocused || focus == PasswordFocus::unknown)
+                << int(focus.value_or(PasswordFocus::elsewhere));
+        }
+        ASSERT_TRUE(window.focus("plain"));
+        EXPECT_TRUE(spinUntil([&] { return askFocus(fields, window.pid()) == PasswordFocus::elsewhere; }));
+        ASSERT_TRUE(window.focus("password"));
+        EXPECT_TRUE(spinUntil([&] { return askFocus(fields, window.pid()) == PasswordFocus::password; }));
+    }
+}
+
+// What had the focus before the focus events were heard is learnt as following them begins:
+// a sandboxed window that names its process by a number the bus does not know, and a window
+// that names no process at all, are told by the application whose active window it is; a
+// WebKitGTK page, which its window's objects do not lead to, by the page itself.
+TEST_F(PasswordFields, AFocusSetBeforeFollowingBeganIsLearntAsItBegins) {
+    for (const bool page : {false, true}) {
+        SCOPED_TRACE(page ? "a WebKitGTK page" : "GTK 3 in a PID namespace of its own");
+        FieldWindow window(page ? FieldWindow::Toolkit::webkit : FieldWindow::Toolkit::gtk, {.sandboxed = !page});
+        ASSERT_TRUE(window.ready());
+        ASSERT_TRUE(window.focus("password"));
+        const std::int32_t asked = page ? window.pid() : numberInItsNamespace(window.pid());
+        ASSERT_GT(asked, 0);
+        QObject timerContext;
+        AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
+        if (page) {
+            EXPECT_EQ(askFocus(fields, asked), PasswordFocus::unfocused);
+        } else {
+            // The bridge joins the bus in its own time; once it has, the window is told by its title.
+            const FrontWindow unnamed{0, {"password-window"}, "Sign in"};
+            ASSERT_TRUE(spinUntil([&] { return askFocus(fields, unnamed) == PasswordFocus::password; }));
+        }
+        fields.watch(true);
+        EXPECT_TRUE(spinUntil([&] { return askFocus(fields, asked) == PasswordFocus::password; }))
+            << "the focus set before was not learnt";
+        fields.watch(false);
+    }
 }
 
 // A Qt window larger than the walk's bounds (more objects, or more children of one parent, than
@@ -163,15 +195,83 @@ TEST_F(PasswordFields, AWindowLargerThanTheWalkIsToldByItsFocusEventsAndNeverSai
 
         // Until its bridge joins the bus the window has no password field anyone can see.
         ASSERT_TRUE(spinUntil([&] {
-            const auto focus = ask(fields, window.pid());
+            const auto focus = askFocus(fields, window.pid());
             return focus && c.walked.contains(*focus);
         })) << "the focused password field was taken for absent";
         // The window hears of the listener in its own time.
         ASSERT_TRUE(spinUntil([&] {
-            return window.focus("plain") && window.focus("password") && ask(fields, window.pid()) == PasswordFocus::password;
+            return window.focus("plain") && window.focus("password") && askFocus(fields, window.pid()) == PasswordFocus::password;
         })) << "the focus events never told";
         ASSERT_TRUE(window.focus("plain"));
-        EXPECT_TRUE(spinUntil([&] { return ask(fields, window.pid()) == PasswordFocus::elsewhere; }));
+        EXPECT_TRUE(spinUntil([&] { return askFocus(fields, window.pid()) == PasswordFocus::elsewhere; }));
+    }
+}
+
+// A view of thousands of items is far larger than a walk reads, but only one object holds the
+// focus: the view itself, met before its items, or the item its focus events name. Either way
+// there is no password field; and once the password field has the focus, it is seen.
+TEST_F(PasswordFields, AFocusedListOfThousandsOfFilesHasNoPasswordFieldAndItsPasswordFieldIsSeen) {
+    FieldWindow window(FieldWindow::Toolkit::qt, {true, {"--list", "5000"}});
+    ASSERT_TRUE(window.ready());
+    ASSERT_TRUE(window.focus("plain"));
+    QObject timerContext;
+    AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
+    EXPECT_TRUE(spinUntil([&] { return askFocus(fields, window.pid()) == PasswordFocus::elsewhere; }))
+        << "a focused list walked to was not taken for the focus";
+    ASSERT_TRUE(window.focus("password"));
+    EXPECT_TRUE(spinUntil([&] { return askFocus(fields, window.pid()) == PasswordFocus::password; }));
+    ASSERT_TRUE(window.focus("plain"));
+    EXPECT_TRUE(spinUntil([&] { return askFocus(fields, window.pid()) == PasswordFocus::elsewhere; }))
+        << "the list its focus events named was not taken for the focus";
+}
+
+// Some objects that say they have the focus tell nothing by themselves (a container that may hold
+// plugged content, Qt's current items); a widget of no particular kind, as GTK 4 shows GNOME
+// Console's terminal, has the focus itself, found by the application's search or by a walk.
+TEST_F(PasswordFields, AFocusedWidgetOfNoParticularKindHasNoPasswordField) {
+    for (const bool searches : {true, false}) {
+        SCOPED_TRACE(searches ? "found by its own search" : "walked to");
+        QStringList arguments = {"--field", "widget"};
+        if (searches) arguments << "--collection";
+        FakeBrowser application(arguments);
+        ASSERT_TRUE(application.ready());
+        AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>());
+        EXPECT_EQ(askFocus(fields, application.pid()), PasswordFocus::elsewhere);
+    }
+}
+
+// The second look after the screenshot asks nothing new of the application: the focus the bus
+// announced since tells whether it moved into a password field of the active window.
+TEST_F(PasswordFields, TheSecondLookSeesAFocusThatMovedIntoThePasswordField) {
+    FieldWindow window(FieldWindow::Toolkit::qt);
+    ASSERT_TRUE(window.ready());
+    QObject timerContext;
+    AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
+    const FrontWindow front{window.pid(), {}, {}};
+    const auto lookAgain = [&fields, &front] {
+        std::optional<PasswordFocus> reply;
+        fields.lookAgain(front, [&reply](PasswordFocus focus) { reply = focus; });
+        return spinUntil([&reply] { return reply.has_value(); }) ? reply : std::nullopt;
+    };
+    ASSERT_TRUE(spinUntil([&] {
+        return window.focus("password") && window.focus("plain") && askFocus(fields, front) == PasswordFocus::elsewhere &&
+               lookAgain() == PasswordFocus::elsewhere;
+    }));
+    ASSERT_TRUE(window.focus("password"));
+    EXPECT_TRUE(spinUntil([&] { return lookAgain() == PasswordFocus::password; }));
+}
+
+// Only one object holds the focus: the search for it stops at the first that says so. A search
+// for a password field instead would go through every object (every cell of a LibreOffice sheet,
+// holding the application busy for seconds) and leave the question unanswered.
+TEST_F(PasswordFields, AnApplicationWhoseSearchForEveryPasswordFieldIsEndlessIsStillTold) {
+    for (const char* field : {"plain", "password"}) {
+        SCOPED_TRACE(field);
+        FakeBrowser application({"--field", field, "--collection", "--endless-role-search"});
+        ASSERT_TRUE(application.ready());
+        AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>());
+        EXPECT_EQ(askFocus(fields, application.pid()),
+                  QString(field) == "plain" ? PasswordFocus::elsewhere : PasswordFocus::password);
     }
 }
 
@@ -182,13 +282,15 @@ TEST_F(PasswordFields, AProcessNotOnTheBusHasNoneOnlyWhenItCouldNeverBeThere) {
     QProcess terminal;
     terminal.start(QStringLiteral("xterm"), {QStringLiteral("-e"), QStringLiteral("sleep"), QStringLiteral("60")});
     ASSERT_TRUE(terminal.waitForStarted());
-    EXPECT_EQ(ask(fields, static_cast<std::int32_t>(terminal.processId())), PasswordFocus::elsewhere);
-    EXPECT_EQ(ask(fields, 0), PasswordFocus::elsewhere);
+    EXPECT_EQ(askFocus(fields, static_cast<std::int32_t>(terminal.processId())), PasswordFocus::elsewhere);
+    // A window that names no process: a terminal is found by its application's name.
+    EXPECT_EQ(askFocus(fields, FrontWindow{0, {"XTerm", "xterm"}, "xterm"}), PasswordFocus::elsewhere);
+    EXPECT_EQ(askFocus(fields, FrontWindow{0, {"org.example.NoSuchProgram"}, "Sign in"}), PasswordFocus::unnamed);
     // Qt 6.4 joins only when the desktop's support is on as it starts, and here it is off.
     FieldWindow qt(FieldWindow::Toolkit::qt, {false});
     ASSERT_TRUE(qt.ready());
     ASSERT_TRUE(qt.focus("password"));
-    EXPECT_EQ(ask(fields, qt.pid()), PasswordFocus::absent);
+    EXPECT_EQ(askFocus(fields, qt.pid()), PasswordFocus::absent);
     terminal.kill();
     terminal.waitForFinished();
 }
@@ -201,10 +303,10 @@ TEST_F(PasswordFields, AnApplicationOnTheBusThatNeverAnswersIsUnknownAtTheLimitA
     const auto pid = silent.pid();
 
     std::vector<PasswordFocus> first;
-    fields.request(pid, [&first](PasswordFocus focus) { first.push_back(focus); });
+    fields.request({pid, {}, {}}, [&first](PasswordFocus focus) { first.push_back(focus); });
     ASSERT_TRUE(spinUntil([&silent] { return silent.heard("asked GetChildren"); }));
     // A second request while the first waits shares it.
-    fields.request(pid, [&first](PasswordFocus focus) { first.push_back(focus); });
+    fields.request({pid, {}, {}}, [&first](PasswordFocus focus) { first.push_back(focus); });
     ASSERT_EQ(timers.started.size(), 1u);
     EXPECT_EQ(timers.started[0]->delay, PasswordFieldSource::limit);
     QCoreApplication::processEvents();
@@ -216,7 +318,7 @@ TEST_F(PasswordFields, AnApplicationOnTheBusThatNeverAnswersIsUnknownAtTheLimitA
     // The application still has not answered the first reading: the next request is answered
     // at once, before its own limit, and sends it nothing.
     const qsizetype calls = silent.callsReceived();
-    EXPECT_EQ(ask(fields, pid), PasswordFocus::unknown);
+    EXPECT_EQ(askFocus(fields, pid), PasswordFocus::unknown);
     ASSERT_EQ(timers.started.size(), 2u);
     EXPECT_TRUE(timers.started[1]->stopped);
     EXPECT_EQ(silent.callsReceived(), calls);

@@ -91,6 +91,29 @@ QString skipStatus(CaptureSkip skip) {
 // What an application is called in the history: its name, else its id.
 std::string nameOf(const ScreenApp& app) { return app.name.empty() ? app.id : app.name; }
 
+// Why a capture is skipped when the password question did not settle; none when it did.
+std::optional<QString> passwordSkipStatus(PasswordFocus focus, const std::string& name) {
+    const QString app = QString::fromStdString(name);
+    switch (focus) {
+    case PasswordFocus::elsewhere:
+    case PasswordFocus::password:
+        return std::nullopt;
+    case PasswordFocus::unknown:
+        return AppModel::tr("Skipped %1: it did not answer in time whether a password field has the focus").arg(app);
+    case PasswordFocus::unfocused:
+        return AppModel::tr("Skipped %1: no control in its window has the keyboard focus; click into it").arg(app);
+    case PasswordFocus::unnamed:
+        return AppModel::tr("Skipped: the window in front names no program that Quillory can ask about password fields");
+    case PasswordFocus::absent:
+        return AppModel::tr("Skipped %1: quit it (every window of it) and start it again so that it can be asked about "
+                            "password fields")
+            .arg(app);
+    case PasswordFocus::absentUntilTyping:
+        return AppModel::tr("Skipped %1: type something in it so that it can be asked about password fields").arg(app);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 const QString& AppModel::quilloryIsInFront() {
@@ -285,7 +308,12 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
     // Asked while the screen is grabbed: a password field that has the focus then drops the
     // picture. Only the application itself can tell; most take a password without holding
     // the keyboard.
-    QCoro::Task<PasswordFocus> passwordAsked = passwordFields_.focused(app.pid);
+    FrontWindow front;
+    front.pid = app.pid;
+    front.appNames.push_back(app.id);
+    front.appNames.insert(front.appNames.end(), app.names.begin(), app.names.end());
+    if (target.frontWindow) front.title = target.frontWindow->title;
+    QCoro::Task<PasswordFocus> passwordAsked = passwordFields_.focused(front);
     const double capturedAt = timers_.now();
     const auto shoot = [screen, display = target.display, app] {
         Grab grab;
@@ -303,24 +331,22 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
     if (!grab || !captureWanted(generation)) co_return;
     // The question has a short limit of its own.
     captureWaited();
-    const PasswordFocus passwordFocus = co_await passwordAsked;
+    PasswordFocus passwordFocus = co_await passwordAsked;
     if (!captureWanted(generation)) co_return;
+    // A focus that moved into a password field while the screen was grabbed drops it too.
+    if (passwordFocus == PasswordFocus::elsewhere) {
+        passwordFocus = co_await passwordFields_.focusedAgain(front);
+        if (!captureWanted(generation)) co_return;
+    }
     if (!lockAllowsCapture()) co_return;
     if (grab->secureInput || passwordFocus == PasswordFocus::password) {
         setStatus(secureInputSkipped());
         co_return;
     }
-    // An application that can be asked but did not answer in time may be taking a password.
-    if (passwordFocus == PasswordFocus::unknown) {
-        setStatus(tr("Skipped: Quillory could not tell whether a password field has the focus"));
-        co_return;
-    }
-    // Nor can one whose toolkit could answer but is not on the accessibility bus: most join it
-    // only when the desktop's support is on as they start.
-    if (passwordFocus == PasswordFocus::absent) {
-        setStatus(tr("Skipped %1: it cannot be asked about password fields until it joins the accessibility bus "
-                     "(reopen it if this lasts)")
-                      .arg(QString::fromStdString(nameOf(app))));
+    // An application that can be asked but cannot tell, or could be asked but is not there,
+    // may be taking a password: the status says what lets it answer.
+    if (const std::optional<QString> why = passwordSkipStatus(passwordFocus, nameOf(app))) {
+        setStatus(*why);
         co_return;
     }
     // The windows just before and after the pixels: an excluded application that showed (a

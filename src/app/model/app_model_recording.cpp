@@ -85,6 +85,9 @@ void AppModel::toggleRecording() {
     // Applications that show their controls only to assistive tools can then tell when a
     // password field has the focus.
     services_.desktopAccessibility->turnOn();
+    // The focus set before the first question is learnt as recording starts, and every move
+    // of it from then on.
+    passwordFields_.watch(true);
     publish(status_, tr("Waiting for your next screen"), &AppModel::statusChanged);
     if (capturesOnAppSwitch_) watchAppSwitches();
     recordingTask_ = ModelTask::start([this](CancelToken token) { return recordingLoop(token); });
@@ -123,6 +126,7 @@ void AppModel::stop() {
     publish(isRecording_, false, &AppModel::isRecordingChanged);
     ++generation_;
     services_.desktopAccessibility->giveBack();
+    passwordFields_.watch(false);
     stoppedForAway_ = false;
     removeSetting(recordsAfterRelaunchKey);
     publish(nextCaptureAt_, std::nullopt, &AppModel::nextCaptureAtChanged);

@@ -6,9 +6,21 @@ namespace quillory {
 
 PasswordFields::PasswordFields(std::shared_ptr<PasswordFieldSource> source) : source_(std::move(source)) {}
 
-QCoro::Task<PasswordFocus> PasswordFields::focused(std::int32_t pid) {
-    const auto ask = [source = source_, pid](std::function<void(PasswordFocus)> done) { source->request(pid, std::move(done)); };
-    SourceReply<PasswordFocus> asking(ask, requests_, lifetime_.watch());
+void PasswordFields::watch(bool on) { source_->watch(on); }
+
+QCoro::Task<PasswordFocus> PasswordFields::focused(FrontWindow front) {
+    const auto send = [source = source_, front](std::function<void(PasswordFocus)> done) {
+        source->request(front, std::move(done));
+    };
+    SourceReply<PasswordFocus> asking(send, requests_, lifetime_.watch());
+    co_return co_await asking;
+}
+
+QCoro::Task<PasswordFocus> PasswordFields::focusedAgain(FrontWindow front) {
+    const auto send = [source = source_, front](std::function<void(PasswordFocus)> done) {
+        source->lookAgain(front, std::move(done));
+    };
+    SourceReply<PasswordFocus> asking(send, requests_, lifetime_.watch());
     co_return co_await asking;
 }
 

@@ -1,5 +1,5 @@
-// Asks whether the application in front is taking a password (password_field_source.h), for
-// the capture step of every kind of session.
+// Asks whether the window in front is taking a password (password_field_source.h), for the
+// capture step of every kind of session.
 //
 // It lives on the GUI thread; the source answers within its own time limit.
 #pragma once
@@ -10,7 +10,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <cstdint>
 #include <memory>
 
 namespace quillory {
@@ -19,9 +18,14 @@ class PasswordFields {
 public:
     explicit PasswordFields(std::shared_ptr<PasswordFieldSource> source);
 
-    // Whether the focused object of process `pid` (0: the window names none) is a password
-    // field. Never throws, but unwinds with OwnerGone when this goes before the source answers.
-    QCoro::Task<PasswordFocus> focused(std::int32_t pid);
+    // While recording, the source follows the focus.
+    void watch(bool on);
+
+    // Whether the focused object of `front` is a password field. Never throws, but unwinds
+    // with OwnerGone when this goes before the source answers.
+    QCoro::Task<PasswordFocus> focused(FrontWindow front);
+    // The source's second look, after the screenshot, at the focus it followed meanwhile.
+    QCoro::Task<PasswordFocus> focusedAgain(FrontWindow front);
 
 private:
     std::shared_ptr<PasswordFieldSource> source_;

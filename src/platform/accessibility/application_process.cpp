@@ -1,11 +1,18 @@
 #include "platform/accessibility/application_process.h"
 
+#include <QString>
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <sstream>
+#include <set>
 #include <string>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillory::accessibility {
 namespace {
@@ -26,33 +33,34 @@ bool mapsHold(std::string_view maps, std::string_view library) {
     return false;
 }
 
-// The parent of a process from /proc/PID/stat, whose second field (the command in
-// parentheses) may itself hold spaces and parentheses.
-std::optional<std::int32_t> parentOf(std::int32_t pid) {
-    const auto stat = readProcFile(pid, "stat");
-    if (!stat) return std::nullopt;
-    const auto close = stat->rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    std::istringstream rest(stat->substr(close + 1));
-    char state = 0;
-    std::int32_t parent = 0;
-    if (!(rest >> state >> parent)) return std::nullopt;
-    return parent;
+bool hasArgument(std::string_view commandLine, std::string_view wanted) {
+    for (std::size_t start = 0; start < commandLine.size();) {
+        const std::size_t end = std::min(commandLine.find('\0', start), commandLine.size());
+        if (commandLine.substr(start, end - start) == wanted) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string folded(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size())).toCaseFolded().toStdString();
 }
 
 }  // namespace
 
 BusBridge busBridgeIn(std::string_view maps, std::string_view commandLine) {
+    // Both hold back their pages until an assistive tool shows itself, and then join at the
+    // next key press.
+    if (mapsHold(maps, "libxul.so") || hasArgument(commandLine, "--force-renderer-accessibility"))
+        return BusBridge::joinsOnInput;
+    // GTK 2 loads its bridge only when GTK_MODULES names it (Debian's X sessions do; Wayland
+    // sessions, and so Xwayland, do not): without it such a process counts as one that can never
+    // show itself, so that GIMP 2.10 is recorded there, though a GTK 2 password prompt that does
+    // not hold the keyboard is then kept.
     const bool bridge = mapsHold(maps, "libatk-bridge-2.0.so") || mapsHold(maps, "libgtk-4.so") ||
                         (mapsHold(maps, "libQt6Gui.so") && mapsHold(maps, "libQt6DBus.so")) ||
                         (mapsHold(maps, "libQt5Gui.so") && mapsHold(maps, "libQt5DBus.so"));
-    if (bridge) return BusBridge::loaded;
-    for (std::size_t start = 0; start < commandLine.size();) {
-        const std::size_t end = std::min(commandLine.find('\0', start), commandLine.size());
-        if (commandLine.substr(start, end - start) == "--force-renderer-accessibility") return BusBridge::loaded;
-        start = end + 1;
-    }
-    return BusBridge::none;
+    return bridge ? BusBridge::loaded : BusBridge::none;
 }
 
 BusBridge busBridgeOf(std::int32_t pid) {
@@ -64,16 +72,42 @@ BusBridge busBridgeOf(std::int32_t pid) {
     return busBridgeIn(*maps, *commandLine);
 }
 
-bool descendsFrom(std::int32_t pid, std::int32_t ancestor) {
-    if (ancestor <= 1) return false;
-    // The chain of parents is short; the bound only guards against a table read while it changes.
-    for (int step = 0; step < 64 && pid > 1; ++step) {
-        if (pid == ancestor) return true;
-        const auto parent = parentOf(pid);
-        if (!parent) return false;
-        pid = *parent;
+std::vector<std::int32_t> processesNamedIn(const std::vector<std::pair<std::int32_t, std::string>>& programs,
+                                           const std::vector<std::string>& names) {
+    std::set<std::string> wanted;
+    for (const std::string& name : names) {
+        if (name.empty()) continue;
+        wanted.insert(folded(name));
+        if (const auto dot = name.rfind('.'); dot != std::string::npos && dot + 1 < name.size())
+            wanted.insert(folded(std::string_view(name).substr(dot + 1)));
     }
-    return false;
+    std::vector<std::int32_t> found;
+    for (const auto& [pid, program] : programs) {
+        if (wanted.contains(folded(program))) found.push_back(pid);
+    }
+    return found;
+}
+
+std::vector<std::int32_t> processesNamed(const std::vector<std::string>& names) {
+    std::vector<std::pair<std::int32_t, std::string>> programs;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string number = entry.path().filename().string();
+        if (number.empty() || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        struct stat info {};
+        if (::stat(entry.path().c_str(), &info) != 0 || info.st_uid != ::getuid()) continue;
+        const auto pid = static_cast<std::int32_t>(std::stol(number));
+        // The program's file, else its short name (which the kernel cuts at 15 bytes).
+        std::error_code unreadable;
+        const auto program = std::filesystem::read_symlink(entry.path() / "exe", unreadable);
+        if (!unreadable) {
+            programs.emplace_back(pid, program.filename().string());
+        } else if (auto command = readProcFile(pid, "comm")) {
+            if (!command->empty() && command->back() == '\n') command->pop_back();
+            programs.emplace_back(pid, *command);
+        }
+    }
+    return processesNamedIn(programs, names);
 }
 
 }  // namespace quillory::accessibility

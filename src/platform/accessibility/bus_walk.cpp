@@ -8,6 +8,10 @@ namespace {
 
 const char* const busDriver = "org.freedesktop.DBus";
 
+// A call's own timeout runs past the request's deadline, so that the asker's timer, not a
+// NoReply racing it, answers a request that is late.
+constexpr std::chrono::milliseconds pastTheDeadline{500};
+
 }  // namespace
 
 bool timedOut(const QDBusMessage& reply) {
@@ -15,6 +19,14 @@ bool timedOut(const QDBusMessage& reply) {
     return name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
            name == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
            name == QLatin1String("org.freedesktop.DBus.Error.TimedOut");
+}
+
+bool notThere(const QDBusMessage& reply) {
+    const QString name = reply.errorName();
+    return name == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
+           name == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface") ||
+           name == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
+           name == QLatin1String("org.freedesktop.DBus.Error.NotSupported");
 }
 
 bool isReply(const QDBusMessage& reply, const char* signature) {
@@ -59,7 +71,7 @@ BusWalk::BusWalk(QDBusConnection bus, WalkTerms terms, Applications& application
 }
 
 void BusWalk::start() {
-    listApplications();
+    if (listsApplications()) listApplications();
     began();
     retireIfOver();
 }
@@ -74,13 +86,22 @@ void BusWalk::call(const Node& node, const char* interface, const char* member, 
     }
     QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, QLatin1String(interface), QLatin1String(member));
     message.setArguments(arguments);
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message, static_cast<int>(left.count())), this);
     ++outstanding_;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, handle = std::move(handle)] {
-        watcher->deleteLater();
+    const auto reply = [this, handle = std::move(handle)](const QDBusMessage& answer) {
         --outstanding_;
-        if (!stopped()) handle(watcher->reply());
+        if (!stopped()) handle(answer);
         retireIfOver();
+    };
+    if (const std::optional<QString> error = fault_ ? fault_(message) : std::nullopt) {
+        const QDBusMessage answer = message.createErrorReply(*error, QStringLiteral("failed as the test asked"));
+        QMetaObject::invokeMethod(this, [reply, answer] { reply(answer); }, Qt::QueuedConnection);
+        return;
+    }
+    const auto timeout = static_cast<int>((left + pastTheDeadline).count());
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message, timeout), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, reply] {
+        watcher->deleteLater();
+        reply(watcher->reply());
     });
 }
 
@@ -106,12 +127,12 @@ void BusWalk::listApplications() {
     const Node registry{QStringLiteral(ATSPI_DBUS_NAME_REGISTRY), QStringLiteral(ATSPI_DBUS_PATH_ROOT)};
     call(registry, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildren", {}, [this](const QDBusMessage& reply) {
         const auto children = referencesIn(reply);
-        if (!children) return missing(timedOut(reply));
+        if (!children) return timedOut(reply) ? missing(true) : listFailed();
         std::vector<Node> applications;
         for (const auto& child : *children) {
             if (!child.service.isEmpty()) applications.push_back({child.service, child.path.path()});
         }
-        findApplication(applications);
+        listed(applications);
     });
 }
 
@@ -143,31 +164,16 @@ void BusWalk::findApplication(const std::vector<Node>& applications) {
         if (applications_.contains(application.service)) continue;
         const QString service = application.service;
         call(driver, busDriver, "GetConnectionUnixProcessID", {service}, [this, service, unknown, pick](const QDBusMessage& reply) {
-            if (isReply(reply, "u")) applications_.insert(service, {reply.arguments().at(0).toUInt(), false});
+            if (isReply(reply, "u")) {
+                applications_.insert(service, {reply.arguments().at(0).toUInt(), false});
+            } else if (!notThere(reply) && reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
+                // An application that left meanwhile has no process; one that could not be told
+                // may be the process's own.
+                someProcessUnknown_ = true;
+            }
             if (--*unknown == 0) pick();
         });
     }
-}
-
-void BusWalk::listUnlistedConnections(std::function<void(const Connections&)> then) {
-    const Node driver{QLatin1String(busDriver), QStringLiteral("/org/freedesktop/DBus")};
-    call(driver, busDriver, "ListNames", {}, [this, driver, then = std::move(then)](const QDBusMessage& reply) {
-        if (!isReply(reply, "as")) return then({});
-        QStringList unlisted;
-        for (const QString& name : reply.arguments().at(0).toStringList()) {
-            // Unique names only: a well-known one belongs to a connection listed by its unique name too.
-            if (name.startsWith(QLatin1Char(':')) && !applications_.contains(name) && name != bus_.baseService()) unlisted << name;
-        }
-        if (unlisted.isEmpty()) return then({});
-        auto connections = std::make_shared<Connections>();
-        auto left = std::make_shared<qsizetype>(unlisted.size());
-        for (const QString& name : unlisted) {
-            call(driver, busDriver, "GetConnectionUnixProcessID", {name}, [name, connections, left, then](const QDBusMessage& pid) {
-                if (isReply(pid, "u")) connections->emplace_back(name, pid.arguments().at(0).toUInt());
-                if (--*left == 0) then(*connections);
-            });
-        }
-    });
 }
 
 }  // namespace quillory::accessibility

@@ -1,9 +1,9 @@
 // One reading of an application on the accessibility bus, on the thread of the bus
 // (accessibility_bus.h): finds the accessible applications of a process, then goes on from
-// them. Every call is asynchronous and times out by the request's deadline, so an application
-// that never answers holds nothing beyond it. Nothing read from an application is run or
-// passed on: only the bus names and object paths the bus itself lists are addressed, with
-// fixed method calls.
+// them. Every call is asynchronous and times out a little after the request's deadline (the
+// asker's own timer answers first), so an application that never answers holds nothing beyond
+// it. Nothing read from an application is run or passed on: only the bus names and object paths
+// the bus itself lists are addressed, with fixed method calls.
 #pragma once
 
 #include "platform/accessibility/accessible_reference.h"
@@ -28,8 +28,8 @@
 
 namespace quillory::accessibility {
 
-// What the readers remember of each application on the bus, for as long as the registry
-// lists it (bus names are never reused).
+// What the readers remember of each application on the bus, for as long as the registry lists
+// it on one connection (a bus started anew hands out the same names again).
 struct ApplicationFacts {
     quint32 pid = 0;
     bool greeted = false;
@@ -60,6 +60,10 @@ public:
 
     void start();
 
+    // Tests: the error a call is answered with instead of being sent; none sends it.
+    using Fault = std::function<std::optional<QString>(const QDBusMessage& call)>;
+    void setFault(Fault fault) { fault_ = std::move(fault); }
+
 Q_SIGNALS:
     // Emitted once, later than the answer, when every call has come back or timed out.
     void over();
@@ -73,8 +77,12 @@ protected:
     bool settle();
     bool stopped();
     const WalkTerms& terms() const { return terms_; }
+    // This reader's own name on the bus.
+    QString ownName() const { return bus_.baseService(); }
     Applications& applications() { return applications_; }
 
+    // Whether the walk asks the registry for the applications as it starts.
+    virtual bool listsApplications() const { return true; }
     // Called as the walk starts, while the registry is asked for the applications.
     virtual void began() {}
     // The applications of the process were found on the bus: every one the registry lists for
@@ -84,12 +92,14 @@ protected:
     // The walk cannot go on: time ran out (`late`), or the process shows nothing on the bus
     // (it is not listed there, or the registry could not be read).
     virtual void missing(bool late) = 0;
-
-    // Every connection to the bus that the registry does not list (content plugged into an
-    // application from another process, assistive tools), with its process; none when the
-    // bus's own list could not be read.
-    using Connections = std::vector<std::pair<QString, quint32>>;
-    void listUnlistedConnections(std::function<void(const Connections&)> then);
+    // The registry's list of applications came: finds those of the process (found() or
+    // missing()).
+    virtual void listed(const std::vector<Node>& applications) { findApplication(applications); }
+    // The registry answered with an error other than a timeout.
+    virtual void listFailed() { missing(false); }
+    // Whether the process of some listed application could not be learnt: it may have been
+    // one of the process's own.
+    bool someProcessUnknown() const { return someProcessUnknown_; }
 
 private:
     void retireIfOver();
@@ -102,10 +112,14 @@ private:
     int outstanding_ = 0;
     bool answered_ = false;
     bool overSent_ = false;
+    bool someProcessUnknown_ = false;
+    Fault fault_;
 };
 
 // Helpers of the walks: reading replies.
 bool timedOut(const QDBusMessage& reply);
+// An error that says the object, or the interface asked, is not there (a reply nonetheless).
+bool notThere(const QDBusMessage& reply);
 bool isReply(const QDBusMessage& reply, const char* signature);
 std::optional<QList<AccessibleReference>> referencesIn(const QDBusMessage& reply);
 // The reference a property read (Properties.Get, "v" of "(so)") hands back.

@@ -5,7 +5,8 @@
 //
 // An application may have taken the focus before it heard of the listener, or moved it to an
 // object that sends nothing: what this tells is only a hint, to be checked against the object.
-// Bus names are never reused, so an application that left keeps its entry harmlessly.
+// What a look at the bus found with the focus before anything was heard may stand in for it
+// (seed). Bus names are reused by a new bus only: everything is forgotten at each connection.
 #pragma once
 
 #include "platform/accessibility/bus_walk.h"
@@ -15,6 +16,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 class QDBusMessage;
@@ -29,19 +31,35 @@ public:
 
     // Listens on `bus` from now on: what an earlier connection told is forgotten.
     void listen(QDBusConnection bus);
+    // Listens no more, and forgets.
+    void stop(QDBusConnection bus);
+    bool listening() const { return listening_; }
 
     // The object path of application `service` that last took the focus and has not said it
     // lost it; none when no event said so.
     std::optional<QString> focused(const QString& service) const;
+    // Every application's, as focused() tells them.
+    const QHash<QString, QString>& focusedByService() const { return focused_; }
     // The object that last took the focus anywhere on the bus and has not said it lost it.
     std::optional<BusWalk::Node> latest() const;
+
+    // How many focus events were heard: a look at the bus that began at `heard()` may seed
+    // its finding only when no event came meanwhile.
+    std::uint64_t heard() const { return heard_; }
+    // `node` has the focus, as a look begun when heard() was `since` found: it stands for the
+    // latest focus unless an event came since.
+    void seed(const BusWalk::Node& node, std::uint64_t since);
 
 private Q_SLOTS:
     void stateChanged(const QDBusMessage& message);
 
 private:
+    void forget();
+
     QHash<QString, QString> focused_;
     std::optional<BusWalk::Node> latest_;
+    std::uint64_t heard_ = 0;
+    bool listening_ = false;
 };
 
 }  // namespace quillory::accessibility

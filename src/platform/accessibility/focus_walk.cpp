@@ -3,6 +3,9 @@
 #include "platform/accessibility/application_process.h"
 #include "platform/accessibility/focus_events.h"
 
+#include <QDBusVariant>
+#include <QRegularExpression>
+
 #include <QDBusArgument>
 #include <QDBusMetaType>
 
@@ -19,6 +22,8 @@ constexpr std::size_t maximumNodes = 1500;
 constexpr std::size_t maximumChildren = 256;
 // From a focused object up to its window: more steps than any real tree has.
 constexpr int maximumAncestors = 64;
+// The applications a sweep looks into, as listening begins.
+constexpr std::size_t maximumSwept = 64;
 
 // A Collection match rule, "(aiia{ss}iaiiasib)": objects in all of `states`, whose role
 // matches `roles` as `roleMatch` says, with any attributes and interfaces.
@@ -32,6 +37,53 @@ QList<qint32> bits(std::size_t words, std::initializer_list<int> set) {
     QList<qint32> mask(static_cast<qsizetype>(words), 0);
     for (int bit : set) mask[bit / 32] |= static_cast<qint32>(1u << (bit % 32));
     return mask;
+}
+
+// The application, or the object, asked is gone: it holds no focus.
+bool gone(const QDBusMessage& reply) {
+    const QString name = reply.errorName();
+    return notThere(reply) || name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+           name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+}
+
+// A container may hold the focus for content that another process plugs into it (GTK's socket
+// is a panel). A widget of no particular kind (a filler: GTK 4's terminal in GNOME Console) has
+// the focus itself.
+bool containerRole(quint32 role) { return role == ATSPI_ROLE_PANEL || role == ATSPI_ROLE_EMBEDDED; }
+
+// What says it has the focus when an object inside it has it, in browsers.
+bool surroundsFocus(quint32 role) {
+    switch (role) {
+    case ATSPI_ROLE_DOCUMENT_WEB:
+    case ATSPI_ROLE_DOCUMENT_FRAME:
+    case ATSPI_ROLE_DOCUMENT_TEXT:
+    case ATSPI_ROLE_INTERNAL_FRAME:
+    case ATSPI_ROLE_SCROLL_PANE:
+    case ATSPI_ROLE_FRAME:
+    case ATSPI_ROLE_WINDOW:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What a view marks as its current item whether or not the view has the focus.
+bool currentItemRole(quint32 role) {
+    switch (role) {
+    case ATSPI_ROLE_TABLE_CELL:
+    case ATSPI_ROLE_LIST_ITEM:
+    case ATSPI_ROLE_TREE_ITEM:
+    case ATSPI_ROLE_COLUMN_HEADER:
+    case ATSPI_ROLE_ROW_HEADER:
+    case ATSPI_ROLE_TABLE_COLUMN_HEADER:
+    case ATSPI_ROLE_TABLE_ROW_HEADER:
+    case ATSPI_ROLE_MENU_ITEM:
+    case ATSPI_ROLE_CHECK_MENU_ITEM:
+    case ATSPI_ROLE_RADIO_MENU_ITEM:
+        return true;
+    default:
+        return false;
+    }
 }
 
 }  // namespace
@@ -53,15 +105,14 @@ QDBusArgument& operator<<(QDBusArgument& argument, const MatchRule& rule) {
 
 const QDBusArgument& operator>>(const QDBusArgument& argument, MatchRule&) { return argument; }
 
-// The first focused object of one of `roles`, or of any role when there are none.
-QVariantList firstMatch(std::initializer_list<int> roles) {
+// The first object, in the order of the tree, that says it has the focus.
+QVariantList firstFocused() {
     static const bool registered = [] {
         qDBusRegisterMetaType<MatchRule>();
         return true;
     }();
     (void)registered;
-    const MatchRule rule{bits(2, {ATSPI_STATE_FOCUSED}), bits(4, roles),
-                         roles.size() == 0 ? ATSPI_Collection_MATCH_ALL : ATSPI_Collection_MATCH_ANY};
+    const MatchRule rule{bits(2, {ATSPI_STATE_FOCUSED}), bits(4, {}), ATSPI_Collection_MATCH_ALL};
     return {QVariant::fromValue(rule), quint32(ATSPI_Collection_SORT_ORDER_CANONICAL), qint32(1), true};
 }
 
@@ -69,49 +120,94 @@ QVariantList firstMatch(std::initializer_list<int> roles) {
 
 // The objects of one application's walk, level by level.
 struct FocusWalk::Walk {
-    ToldThen then;
+    FoundThen then;
+    Source source = Source::walked;
     std::size_t depth = 0;
     std::size_t visited = 0;
     std::vector<std::vector<Node>> childrenOf;
     int levelCalls = 0;
-    // Some object was not looked at (a call timed out, or a bound was reached): not finding
-    // the focus tells nothing.
+    // Some object was not looked at (a call failed or timed out, or a bound was reached): not
+    // finding the focus tells nothing.
     bool incomplete = false;
     bool told = false;
 
-    void tell(Told answer) {
+    void tell(Finding finding) {
         if (told) return;
         told = true;
-        then(answer);
+        then(std::move(finding));
     }
 };
 
 FocusWalk::FocusWalk(QDBusConnection bus, FocusRequest request, Applications& applications, QObject* parent)
-    : BusWalk(std::move(bus), request.terms, applications, parent), request_(std::move(request)) {}
+    : BusWalk(std::move(bus), request.terms, applications, parent), request_(std::move(request)) {
+    if (request_.events) heardAtStart_ = request_.events->heard();
+}
 
-void FocusWalk::began() { readLatest(); }
+bool FocusWalk::listsApplications() const { return request_.kind != FocusRequest::Kind::again; }
 
+void FocusWalk::began() {
+    if (request_.kind != FocusRequest::Kind::sweep) readLatest();
+}
+
+void FocusWalk::listed(const std::vector<Node>& applications) {
+    if (request_.kind == FocusRequest::Kind::sweep) return sweep(applications);
+    if (terms().pid > 0) return BusWalk::listed(applications);
+    findActive(applications, [this](std::vector<Node> active, bool failed) {
+        activeUnknown_ = failed;
+        if (active.empty()) return missing(false);
+        found(active);
+    });
+}
+
+void FocusWalk::listFailed() {
+    listFailed_ = true;
+    missing(false);
+}
+
+// Searched once the latest focus is known not to settle the question: a search of a large
+// application (a LibreOffice sheet) may hold it busy past the limit, and a known focus needs none.
 void FocusWalk::found(const std::vector<Node>& applications) {
+    if (!latest_) {
+        waiting_ = applications;
+        return;
+    }
+    if (settles(*latest_)) return;
     told_.emplace(applications.size());
     for (std::size_t i = 0; i < applications.size(); ++i) {
-        search(applications[i], [this, i](Told told) {
-            (*told_)[i] = told;
+        search(applications[i], [this, i](Finding finding) {
+            (*told_)[i] = finding.told;
             decideWhenReady();
         });
     }
 }
 
 void FocusWalk::missing(bool late) {
-    if (late) return answer(PasswordFocus::unknown);
+    if (late || request_.kind == FocusRequest::Kind::sweep) return answer(PasswordFocus::unknown);
     told_.emplace();
     decideWhenReady();
 }
 
 void FocusWalk::answer(PasswordFocus focus) {
-    if (settle()) request_.answer(focus);
+    if (settle() && request_.answer) request_.answer(focus);
 }
 
+bool FocusWalk::settles(Seen seen) { return seen == Seen::password || seen == Seen::plainField || seen == Seen::other; }
+
 void FocusWalk::decideWhenReady() {
+    if (request_.kind == FocusRequest::Kind::again) {
+        if (!latest_) return;
+        if (latest_ == Seen::password) return answer(PasswordFocus::password);
+        return answer(latest_ == Seen::unknown ? PasswordFocus::unknown : PasswordFocus::elsewhere);
+    }
+    // The active window's focus is known: whatever else was asked has nothing to add.
+    if (latest_ && settles(*latest_)) {
+        return answer(latest_ == Seen::password ? PasswordFocus::password : PasswordFocus::elsewhere);
+    }
+    if (latest_ && waiting_) {
+        const std::vector<Node> applications = std::move(*waiting_);
+        waiting_.reset();
+        return found(applications);
+    }
     if (!latest_ || !told_) return;
     if (std::any_of(told_->begin(), told_->end(), [](const auto& told) { return !told; })) return;
     answer(decide());
@@ -121,24 +217,41 @@ PasswordFocus FocusWalk::decide() const {
     const auto any = [this](Told wanted) {
         return std::any_of(told_->begin(), told_->end(), [wanted](const auto& told) { return told == wanted; });
     };
-    if (latest_ == Seen::password || any(Told::password)) return PasswordFocus::password;
-    // The active window's focus is a plain field: no password field has the focus, whatever a
-    // search that could not see everything answered.
-    if (latest_ == Seen::plainField) return PasswordFocus::elsewhere;
+    if (any(Told::password)) return PasswordFocus::password;
     if (latest_ == Seen::unknown || any(Told::unknown)) return PasswordFocus::unknown;
     if (any(Told::elsewhere)) return PasswordFocus::elsewhere;
-    // No application of the process with windows on the bus. The active window's focus, known
-    // from its events, belongs to the front application all the same when its process is not
-    // the one the window names (a sandbox, or a proxy to the bus).
-    if (latest_ == Seen::otherObject) return PasswordFocus::elsewhere;
-    // A window that names no process: nothing else could tell.
-    if (terms().pid <= 0) return PasswordFocus::elsewhere;
-    switch (busBridgeOf(terms().pid)) {
-    case BusBridge::none: return PasswordFocus::elsewhere;
-    case BusBridge::loaded: return PasswordFocus::absent;
-    case BusBridge::unreadable: return PasswordFocus::unknown;
+    // An application whose process could not be learnt may be the one in front.
+    if (someProcessUnknown() || activeUnknown_) return PasswordFocus::unknown;
+    if (any(Told::unfocused)) return PasswordFocus::unfocused;
+    return withoutApplications();
+}
+
+// No application on the bus with windows for the window in front: its process tells whether it
+// could show itself there.
+PasswordFocus FocusWalk::withoutApplications() const {
+    // The registry's list could not be read: the process may be on the bus all the same (a
+    // program may speak there through a bridge of its own that its libraries do not show).
+    if (listFailed_) return PasswordFocus::unknown;
+    std::vector<std::int32_t> processes;
+    if (terms().pid > 0) {
+        processes.push_back(terms().pid);
+    } else {
+        processes = processesNamed(request_.front.appNames);
+        if (processes.empty()) return PasswordFocus::unnamed;
     }
-    return PasswordFocus::unknown;
+    bool joinsOnInput = false;
+    bool loaded = false;
+    for (const std::int32_t pid : processes) {
+        switch (busBridgeOf(pid)) {
+        case BusBridge::none: break;
+        case BusBridge::loaded: loaded = true; break;
+        case BusBridge::joinsOnInput: joinsOnInput = true; break;
+        case BusBridge::unreadable: return PasswordFocus::unknown;
+        }
+    }
+    // Only one that could never show itself on the bus is known to hold no password field there.
+    if (!loaded && !joinsOnInput) return PasswordFocus::elsewhere;
+    return loaded ? PasswordFocus::absent : PasswordFocus::absentUntilTyping;
 }
 
 void FocusWalk::readLatest() {
@@ -148,8 +261,9 @@ void FocusWalk::readLatest() {
         decideWhenReady();
     };
     if (!latest) return tell(Seen::nothing);
-    readObject(*latest, [this, latest = *latest, tell](Seen seen) {
+    readObject(*latest, Source::announced, [this, latest = *latest, tell](Seen seen) {
         if (seen == Seen::nothing || seen == Seen::unknown) return tell(seen);
+        if (seen == Seen::inconclusive) return tell(Seen::nothing);
         readActiveWindow(latest, 0, [seen, tell](std::optional<bool> active) {
             if (!active) return tell(Seen::unknown);
             tell(*active ? seen : Seen::nothing);
@@ -158,119 +272,285 @@ void FocusWalk::readLatest() {
 }
 
 // Up the parents, across the processes a page is plugged in from, to the window: the object
-// whose parent is an application. None when a call timed out.
+// whose parent is an application. None when a call failed.
 void FocusWalk::readActiveWindow(const Node& node, int depth, std::function<void(std::optional<bool>)> then) {
     if (depth == maximumAncestors) return then(false);
     const QVariantList parentProperty = {QStringLiteral(ATSPI_DBUS_INTERFACE_ACCESSIBLE), QStringLiteral("Parent")};
     call(node, "org.freedesktop.DBus.Properties", "Get", parentProperty,
          [this, node, depth, then](const QDBusMessage& reply) {
              const auto parent = referenceIn(reply);
-             if (!parent) return timedOut(reply) ? then(std::nullopt) : then(false);
+             if (!parent) return gone(reply) ? then(false) : then(std::nullopt);
              const QString path = parent->path.path();
              if (path == QLatin1String(ATSPI_DBUS_PATH_NULL)) return then(false);
              if (path != QLatin1String(ATSPI_DBUS_PATH_ROOT)) {
                  return readActiveWindow({parent->service.isEmpty() ? node.service : parent->service, path}, depth + 1, then);
              }
              call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetState", {}, [then](const QDBusMessage& state) {
-                 if (timedOut(state)) return then(std::nullopt);
+                 if (!isReply(state, "au")) return gone(state) ? then(false) : then(std::nullopt);
                  then(hasState(state, ATSPI_STATE_ACTIVE));
              });
          });
 }
 
-void FocusWalk::search(const Node& application, ToldThen then) {
+// Each application's windows, their state and, where the front window has a title, their
+// names: an application whose window is active and bears that title shows the window.
+void FocusWalk::findActive(const std::vector<Node>& applications, std::function<void(std::vector<Node>, bool)> then) {
+    struct Tally {
+        std::vector<bool> active;
+        std::size_t left = 0;
+        bool failed = false;
+    };
+    auto tally = std::make_shared<Tally>();
+    tally->active.assign(applications.size(), false);
+    tally->left = applications.size();
+    const auto done = [tally, applications, then] {
+        if (--tally->left > 0) return;
+        std::vector<Node> active;
+        for (std::size_t i = 0; i < applications.size(); ++i) {
+            if (tally->active[i]) active.push_back(applications[i]);
+        }
+        then(std::move(active), tally->failed);
+    };
+    if (applications.empty()) return then({}, false);
+    const QString title = QString::fromStdString(request_.front.title);
+    for (std::size_t i = 0; i < applications.size(); ++i) {
+        call(applications[i], ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildren", {},
+             [this, i, tally, done, title, service = applications[i].service](const QDBusMessage& reply) {
+                 const auto children = referencesIn(reply);
+                 if (!children) {
+                     if (!gone(reply)) tally->failed = true;
+                     return done();
+                 }
+                 const std::vector<Node> windows = nodesIn(*children, service, maximumChildren);
+                 if (windows.empty()) return done();
+                 auto left = std::make_shared<std::size_t>(windows.size());
+                 for (const Node& window : windows) {
+                     call(window, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetState", {},
+                          [this, i, tally, done, title, window, left](const QDBusMessage& state) {
+                              const auto windowDone = [left, done] {
+                                  if (--*left == 0) done();
+                              };
+                              if (!isReply(state, "au")) {
+                                  if (!gone(state)) tally->failed = true;
+                                  return windowDone();
+                              }
+                              if (!hasState(state, ATSPI_STATE_ACTIVE)) return windowDone();
+                              if (title.isEmpty()) {
+                                  tally->active[i] = true;
+                                  return windowDone();
+                              }
+                              const QVariantList nameProperty = {QStringLiteral(ATSPI_DBUS_INTERFACE_ACCESSIBLE),
+                                                                 QStringLiteral("Name")};
+                              call(window, "org.freedesktop.DBus.Properties", "Get", nameProperty,
+                                   [i, tally, title, windowDone](const QDBusMessage& name) {
+                                       if (!isReply(name, "v")) {
+                                           if (!gone(name)) tally->failed = true;
+                                       } else if (qvariant_cast<QDBusVariant>(name.arguments().at(0)).variant().toString() ==
+                                                  title) {
+                                           tally->active[i] = true;
+                                       }
+                                       windowDone();
+                                   });
+                          });
+                 }
+             });
+    }
+}
+
+// As listening begins, nothing has been heard of a focus set before: each application with an
+// active window is searched, and an object that surely has the focus stands for the latest.
+void FocusWalk::sweep(const std::vector<Node>& applications) {
+    std::vector<Node> asked = applications;
+    if (asked.size() > maximumSwept) asked.resize(maximumSwept);
+    auto left = std::make_shared<std::size_t>(1);
+    auto best = std::make_shared<std::optional<Finding>>();
+    const auto done = [this, left, best](Finding finding) {
+        if (finding.node && (finding.told == Told::password || finding.told == Told::elsewhere) &&
+            (!*best || finding.told == Told::password))
+            *best = finding;
+        if (--*left > 0) return;
+        if (*best && request_.events) request_.events->seed(*(*best)->node, heardAtStart_);
+        answer(PasswordFocus::unknown);
+    };
+    ++*left;
+    sweepPages(applications, done);
+    findActive(asked, [this, left, done](std::vector<Node> active, bool) {
+        *left += active.size();
+        for (const Node& application : active) search(application, done);
+        done({Told::windowless});
+    });
+}
+
+void FocusWalk::sweepPages(const std::vector<Node>& applications, FoundThen then) {
+    const Node driver{QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus")};
+    call(driver, "org.freedesktop.DBus", "ListNames", {}, [this, applications, then](const QDBusMessage& reply) {
+        if (!isReply(reply, "as")) return then({Told::unknown});
+        std::vector<QString> unlisted;
+        for (const QString& name : reply.arguments().at(0).toStringList()) {
+            const bool listed = std::any_of(applications.begin(), applications.end(),
+                                            [&name](const Node& application) { return application.service == name; });
+            // Unique names only: a well-known one belongs to a connection listed by its unique name too.
+            if (name.startsWith(QLatin1Char(':')) && !listed && name != ownName()) unlisted.push_back(name);
+        }
+        if (unlisted.size() > maximumSwept) unlisted.resize(maximumSwept);
+        auto left = std::make_shared<std::size_t>(unlisted.size() + 1);
+        auto found = std::make_shared<std::optional<Finding>>();
+        const auto done = [left, found, then](Finding finding) {
+            if (finding.node && (!*found || finding.told == Told::password)) *found = finding;
+            if (--*left == 0) then(found->value_or(Finding{Told::unfocused}));
+        };
+        for (const QString& name : unlisted) {
+            // WebKitGTK's web process shows each page under a root of its own there.
+            const Node pages{name, QStringLiteral("/org/a11y/webkit/accessible")};
+            call(pages, "org.freedesktop.DBus.Introspectable", "Introspect", {}, [this, name, done](const QDBusMessage& xml) {
+                if (!isReply(xml, "s")) return done({Told::unfocused});
+                static const QRegularExpression child(QStringLiteral("<node name=\"([A-Za-z0-9_]+)\""));
+                std::vector<Node> roots;
+                for (auto it = child.globalMatch(xml.arguments().at(0).toString()); it.hasNext();)
+                    roots.push_back({name, QStringLiteral("/org/a11y/webkit/accessible/") + it.next().captured(1)});
+                if (roots.empty()) return done({Told::unfocused});
+                auto pagesLeft = std::make_shared<std::size_t>(roots.size());
+                auto first = std::make_shared<std::optional<Finding>>();
+                for (const Node& root : roots) {
+                    sweepPage(root, [pagesLeft, first, done](Finding finding) {
+                        if (finding.node && (!*first || finding.told == Told::password)) *first = finding;
+                        if (--*pagesLeft == 0) done(first->value_or(Finding{Told::unfocused}));
+                    });
+                }
+            });
+        }
+        done({Told::unfocused});
+    });
+}
+
+void FocusWalk::sweepPage(const Node& root, FoundThen then) {
+    walk({root}, [this, then](Finding finding) {
+        if (!finding.node) return then(finding);
+        readActiveWindow(*finding.node, 0, [finding, then](std::optional<bool> active) {
+            then(active == true ? finding : Finding{Told::unfocused});
+        });
+    }, Source::page);
+}
+
+void FocusWalk::search(const Node& application, FoundThen then) {
     call(application, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildren", {}, [this, application, then](const QDBusMessage& reply) {
         const auto children = referencesIn(reply);
-        if (!children) return then(timedOut(reply) ? Told::unknown : Told::windowless);
+        if (!children) return then({gone(reply) ? Told::windowless : Told::unknown});
         const std::vector<Node> windows = nodesIn(*children, application.service, maximumChildren + 1);
-        if (windows.empty()) return then(Told::windowless);
+        if (windows.empty()) return then({Told::windowless});
         searchItself(application, windows, then);
     });
 }
 
-void FocusWalk::searchItself(const Node& application, const std::vector<Node>& windows, ToldThen then) {
-    call(application, ATSPI_DBUS_INTERFACE_COLLECTION, "GetMatches", firstMatch({ATSPI_ROLE_PASSWORD_TEXT}),
+// The first object in the application's order that says it has the focus: a search that stops
+// there, where one for a password field would go through every object (every cell of a
+// LibreOffice sheet, holding the application busy for seconds).
+void FocusWalk::searchItself(const Node& application, const std::vector<Node>& windows, FoundThen then) {
+    call(application, ATSPI_DBUS_INTERFACE_COLLECTION, "GetMatches", firstFocused(),
          [this, application, windows, then](const QDBusMessage& reply) {
              if (const auto matches = referencesIn(reply)) {
-                 if (!nodesIn(*matches, application.service, 1).empty()) return then(Told::password);
-                 return readFocusedObject(application, then);
+                 const auto found = nodesIn(*matches, application.service, 1);
+                 // None of its objects has the focus: it may be in content another process plugs in.
+                 if (found.empty()) return readPlugged(then);
+                 return readSearched(found.front(), 0, then);
              }
-             if (timedOut(reply)) return then(Told::unknown);
              // No Collection here (Qt, GTK 4): look for the focus.
-             readHinted(application, windows, then);
+             if (notThere(reply)) return readHinted(application, windows, then);
+             then({Told::unknown});
          });
 }
 
-// Where no object of the application says it has the focus, the focus may be in content of
-// another process plugged into it (a WebKitGTK page): its own search cannot see there.
-void FocusWalk::readFocusedObject(const Node& application, ToldThen then) {
-    call(application, ATSPI_DBUS_INTERFACE_COLLECTION, "GetMatches", firstMatch({}),
-         [this, application, then](const QDBusMessage& reply) {
-             const auto matches = referencesIn(reply);
-             if (!matches) return then(timedOut(reply) ? Told::unknown : Told::elsewhere);
-             if (!nodesIn(*matches, application.service, 1).empty()) return then(Told::elsewhere);
-             readEmbedded(then);
-         });
-}
-
-void FocusWalk::readEmbedded(ToldThen then) {
-    listUnlistedConnections([this, then](const Connections& connections) {
-        std::vector<QString> family;
-        for (const auto& [service, pid] : connections) {
-            if (descendsFrom(static_cast<std::int32_t>(pid), terms().pid)) family.push_back(service);
-        }
-        // No process of its own shows content on the bus: nothing has the focus.
-        if (family.empty()) return then(Told::elsewhere);
-        readEmbeddedServices(family, then);
-    });
+// An object found by its application's search. A document, a pane or a frame that says it has
+// the focus may hold it for an object inside (browsers mark every one around the focus so):
+// that one is searched for the first object inside it that says so, down to the focus.
+void FocusWalk::readSearched(const Node& node, int depth, FoundThen then) {
+    const auto inside = [this, node, depth, then] {
+        if (depth == maximumDepth) return then({Told::unknown});
+        const auto searched = [this, node, depth, then](const QDBusMessage& reply) {
+            const auto matches = referencesIn(reply);
+            if (!matches) return then({Told::unknown});
+            const auto inside = nodesIn(*matches, node.service, 1);
+            if (inside.empty() || (inside.front().service == node.service && inside.front().path == node.path))
+                return then({Told::elsewhere, node});
+            readSearched(inside.front(), depth + 1, then);
+        };
+        call(node, ATSPI_DBUS_INTERFACE_COLLECTION, "GetMatches", firstFocused(), searched);
+    };
+    readVouched(node, Source::searched, then, [this, then] { readPlugged(then); }, inside);
 }
 
 // Content plugged in from another process is not reached from the container: only the focus
-// its process last announced tells where the focus is in it.
-void FocusWalk::readEmbeddedServices(const std::vector<QString>& services, ToldThen then) {
-    auto left = std::make_shared<std::size_t>(services.size());
-    auto told = std::make_shared<Told>(Told::elsewhere);
-    for (const QString& service : services) {
-        const auto hint = request_.events ? request_.events->focused(service) : std::nullopt;
-        const auto tell = [left, told, then](Told one) {
-            if (one == Told::password || (one == Told::unknown && *told != Told::password)) *told = one;
-            if (--*left == 0) then(*told);
-        };
-        if (!hint) {
-            tell(Told::unknown);
-            continue;
-        }
-        readObject({service, *hint}, [tell](Seen seen) {
-            switch (seen) {
-            case Seen::password: return tell(Told::password);
-            case Seen::plainField:
-            case Seen::otherObject: return tell(Told::elsewhere);
-            case Seen::nothing:
-            case Seen::unknown: return tell(Told::unknown);
-            }
+// its process last announced tells where the focus is in it, when that lies in the active
+// window. The plugging process need not be the window's, nor descend from it.
+void FocusWalk::readPlugged(FoundThen then) {
+    std::vector<Node> named;
+    if (request_.events) {
+        const auto& focused = request_.events->focusedByService();
+        for (auto it = focused.constBegin(); it != focused.constEnd(); ++it) named.push_back({it.key(), it.value()});
+    }
+    if (named.empty()) return then({Told::unfocused});
+    struct Tally {
+        std::size_t left = 0;
+        std::optional<Finding> password;
+        std::optional<Finding> elsewhere;
+        bool unknown = false;
+    };
+    auto tally = std::make_shared<Tally>();
+    tally->left = named.size();
+    const auto done = [tally, then] {
+        if (--tally->left > 0) return;
+        if (tally->password) return then(*tally->password);
+        if (tally->unknown) return then({Told::unknown});
+        if (tally->elsewhere) return then(*tally->elsewhere);
+        then({Told::unfocused});
+    };
+    for (const Node& node : named) {
+        readObject(node, Source::announced, [this, node, tally, done](Seen seen) {
+            if (seen == Seen::unknown) tally->unknown = true;
+            if (seen != Seen::password && seen != Seen::plainField && seen != Seen::other) return done();
+            readActiveWindow(node, 0, [node, seen, tally, done](std::optional<bool> active) {
+                if (!active) {
+                    tally->unknown = true;
+                } else if (*active && seen == Seen::password) {
+                    tally->password = Finding{Told::password, node};
+                } else if (*active) {
+                    tally->elsewhere = Finding{Told::elsewhere, node};
+                }
+                done();
+            });
         });
     }
 }
 
 // The object the application's focus events name, checked: it may have lost the focus since
 // without saying so, or have gone, and then the walk looks for it.
-void FocusWalk::readHinted(const Node& application, const std::vector<Node>& windows, ToldThen then) {
+void FocusWalk::readHinted(const Node& application, const std::vector<Node>& windows, FoundThen then) {
     const auto hint = request_.events ? request_.events->focused(application.service) : std::nullopt;
     if (!hint) return walk(windows, then);
-    readObject({application.service, *hint}, [this, windows, then](Seen seen) {
+    readVouched({application.service, *hint}, Source::announced, then, [this, windows, then] { walk(windows, then); });
+}
+
+void FocusWalk::readVouched(const Node& node, Source source, FoundThen then, std::function<void()> otherwise,
+                            std::function<void()> around) {
+    readObject(node, source, [node, then, otherwise, around](Seen seen) {
         switch (seen) {
-        case Seen::password: return then(Told::password);
-        case Seen::plainField: return then(Told::elsewhere);
-        case Seen::unknown: return then(Told::unknown);
+        case Seen::password: return then({Told::password, node});
+        case Seen::plainField:
+        case Seen::other: return then({Told::elsewhere, node});
+        case Seen::unknown: return then({Told::unknown});
+        case Seen::around:
+            if (around) return around();
+            [[fallthrough]];
         case Seen::nothing:
-        case Seen::otherObject: return walk(windows, then);
+        case Seen::inconclusive: return otherwise();
         }
     });
 }
 
-void FocusWalk::walk(std::vector<Node> windows, ToldThen then) {
+void FocusWalk::walk(std::vector<Node> windows, FoundThen then, Source source) {
     auto state = std::make_shared<Walk>();
     state->then = std::move(then);
+    state->source = source;
     if (windows.size() > maximumChildren) {
         state->incomplete = true;
         windows.resize(maximumChildren);
@@ -279,12 +559,17 @@ void FocusWalk::walk(std::vector<Node> windows, ToldThen then) {
 }
 
 // Objects that do not say they are showing are looked into too: GTK 4 says so of no container,
-// only of its windows. More than one object may say it has the focus (Qt's current tab does,
-// beside the field that has it): a password field answers at once, and so does a text field,
-// which takes the keys; any other object tells nothing, and the walk goes on.
+// only of its windows. Level by level, a view that has the focus is met before its items. An
+// object found with the focus answers once its window is known to be the active one, unless it
+// tells nothing by itself (Qt's current tab and items, a container): the walk then goes on.
+// Where it finds none, the focus may be in plugged content.
 void FocusWalk::visitLevel(const std::shared_ptr<Walk>& walk, std::vector<Node> nodes) {
     if (walk->told) return;
-    if (nodes.empty()) return walk->tell(walk->incomplete ? Told::unknown : Told::elsewhere);
+    if (nodes.empty()) {
+        if (walk->incomplete) return walk->tell({Told::unknown});
+        if (walk->source == Source::page) return walk->tell({Told::unfocused});
+        return readPlugged([walk](Finding finding) { walk->tell(std::move(finding)); });
+    }
     ++walk->depth;
     walk->visited += nodes.size();
     walk->childrenOf.assign(nodes.size(), {});
@@ -292,17 +577,25 @@ void FocusWalk::visitLevel(const std::shared_ptr<Walk>& walk, std::vector<Node> 
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const Node node = nodes[i];
         call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetState", {}, [this, walk, i, node](const QDBusMessage& reply) {
-            if (!hasState(reply, ATSPI_STATE_FOCUSED)) {
-                if (timedOut(reply)) walk->incomplete = true;
-                return visitChildren(walk, i, node);
+            if (!isReply(reply, "au")) {
+                if (!gone(reply)) walk->incomplete = true;
+                return levelCallDone(walk);
             }
-            readFocused(node, [this, walk, i, node](Seen seen) {
+            if (!hasState(reply, ATSPI_STATE_FOCUSED)) return visitChildren(walk, i, node);
+            readFocused(node, walk->source, [this, walk, i, node](Seen seen) {
                 switch (seen) {
-                case Seen::password: return walk->tell(Told::password);
-                case Seen::plainField: return walk->tell(Told::elsewhere);
-                case Seen::unknown: return walk->tell(Told::unknown);
+                case Seen::password: return walk->tell({Told::password, node});
+                case Seen::plainField: return walk->tell({Told::elsewhere, node});
+                case Seen::unknown: return walk->tell({Told::unknown});
                 case Seen::nothing:
-                case Seen::otherObject: return visitChildren(walk, i, node);
+                case Seen::inconclusive:
+                case Seen::around: return visitChildren(walk, i, node);
+                case Seen::other:
+                    return readActiveWindow(node, 0, [this, walk, i, node](std::optional<bool> active) {
+                        if (!active) return walk->tell({Told::unknown});
+                        if (*active) return walk->tell({Told::elsewhere, node});
+                        visitChildren(walk, i, node);
+                    });
                 }
             });
         });
@@ -319,7 +612,7 @@ void FocusWalk::visitChildren(const std::shared_ptr<Walk>& walk, std::size_t ind
     call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildren", {}, [this, walk, index, node](const QDBusMessage& children) {
         if (const auto references = referencesIn(children)) {
             walk->childrenOf[index] = childrenIn(*walk, *references, node.service);
-        } else {
+        } else if (!gone(children)) {
             walk->incomplete = true;
         }
         levelCallDone(walk);
@@ -349,36 +642,43 @@ std::vector<BusWalk::Node> FocusWalk::childrenIn(Walk& walk, const QList<Accessi
     return nodes;
 }
 
-void FocusWalk::readObject(const Node& node, SeenThen then) {
-    call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetState", {}, [this, node, then](const QDBusMessage& state) {
-        if (timedOut(state)) return then(Seen::unknown);
+void FocusWalk::readObject(const Node& node, Source source, SeenThen then) {
+    call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetState", {}, [this, node, source, then](const QDBusMessage& state) {
+        if (!isReply(state, "au")) return then(gone(state) ? Seen::nothing : Seen::unknown);
         if (!hasState(state, ATSPI_STATE_FOCUSED)) return then(Seen::nothing);
-        readFocused(node, then);
+        readFocused(node, source, then);
     });
 }
 
-void FocusWalk::readFocused(const Node& node, SeenThen then) {
-    call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetRole", {}, [this, node, then](const QDBusMessage& reply) {
-        if (timedOut(reply)) return then(Seen::unknown);
-        const auto role = isReply(reply, "u") ? reply.arguments().at(0).toUInt() : quint32(ATSPI_ROLE_INVALID);
+void FocusWalk::readFocused(const Node& node, Source source, SeenThen then) {
+    call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetRole", {}, [this, node, source, then](const QDBusMessage& reply) {
+        if (!isReply(reply, "u")) return then(gone(reply) ? Seen::nothing : Seen::unknown);
+        const quint32 role = reply.arguments().at(0).toUInt();
         if (role == ATSPI_ROLE_PASSWORD_TEXT) return then(Seen::password);
         if (role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY) return readShownText(node, then);
-        then(Seen::otherObject);
+        if (containerRole(role)) return then(Seen::inconclusive);
+        // Qt, which cannot search itself, marks its current tab and items so.
+        if (role == ATSPI_ROLE_PAGE_TAB && source != Source::searched) return then(Seen::inconclusive);
+        if (currentItemRole(role) && source == Source::walked) return then(Seen::inconclusive);
+        if (source == Source::page) return then(Seen::inconclusive);
+        if (source == Source::searched && surroundsFocus(role)) return then(Seen::around);
+        then(Seen::other);
     });
 }
 
 // A text field whose characters are hidden may say only that it is text (a GTK 4 entry): what
 // it shows of its first character (the hiding character) then differs from what it holds. An
-// empty field shows nothing to tell it by.
+// empty field shows nothing to tell it by, and a toolkit that cannot show a character apart
+// from its text (Qt, whose hidden fields say they are password fields) has nothing to hide.
 void FocusWalk::readShownText(const Node& node, SeenThen then) {
     const QVariantList firstCharacter = {qint32(0), quint32(ATSPI_TEXT_GRANULARITY_CHAR)};
     call(node, ATSPI_DBUS_INTERFACE_TEXT, "GetStringAtOffset", firstCharacter, [this, node, then](const QDBusMessage& shown) {
-        if (!isReply(shown, "sii")) return then(timedOut(shown) ? Seen::unknown : Seen::plainField);
+        if (!isReply(shown, "sii")) return then(notThere(shown) ? Seen::plainField : Seen::unknown);
         const QString character = shown.arguments().at(0).toString();
         if (character.isEmpty()) return then(Seen::plainField);
         const QVariantList range = {shown.arguments().at(1), shown.arguments().at(2)};
         call(node, ATSPI_DBUS_INTERFACE_TEXT, "GetText", range, [character, then](const QDBusMessage& held) {
-            if (!isReply(held, "s")) return then(timedOut(held) ? Seen::unknown : Seen::plainField);
+            if (!isReply(held, "s")) return then(Seen::unknown);
             then(held.arguments().at(0).toString() == character ? Seen::plainField : Seen::password);
         });
     });

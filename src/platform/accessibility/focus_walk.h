@@ -1,11 +1,12 @@
-// Whether the focused object of a process is a password field, read over the accessibility
-// bus on the thread of the bus.
+// Whether the focused object of the window in front is a password field, read over the
+// accessibility bus on the thread of the bus.
 #pragma once
 
 #include "core/capture/password_field_source.h"
 #include "platform/accessibility/bus_walk.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,8 +17,16 @@ namespace quillory::accessibility {
 class FocusEvents;
 
 struct FocusRequest {
+    enum class Kind {
+        question,  // the whole question about the window in front
+        again,     // only the latest focus of the bus, as the focus events left it
+        sweep,     // as listening begins: what has the focus in the active window stands for the
+                   // latest focus until an event tells (FocusEvents::seed)
+    };
     WalkTerms terms;
-    // Called at most once, on the walk's thread.
+    FrontWindow front;
+    Kind kind = Kind::question;
+    // Called at most once, on the walk's thread; a sweep answers nothing.
     std::function<void(PasswordFocus)> answer;
     // What the applications said of their focus; read on the walk's thread.
     FocusEvents* events = nullptr;
@@ -25,25 +34,32 @@ struct FocusRequest {
 
 // Keeps the focus as a screen reader does, asking two things at once:
 // - the object that last took the focus anywhere on the bus (focus_events.h), while it still
-//   says it has it and its window is the active one. A password field there is the answer
-//   whatever process shows it: a page plugged into a web view from WebKit's own process, or
-//   an application in a sandbox whose window names a process the bus does not know.
-// - every application the process shows on the bus. Each searches itself in one call where it
-//   can (the Collection interface of GTK 3, Firefox, Chromium and LibreOffice); else its object
-//   named by its last focus event is read, when that still has the focus and is a password or
-//   text field; else its objects are walked level by level, from its windows down, to the
-//   password or text field that has the focus. An application without windows tells nothing.
-//   One that searches itself and finds no object at all with the focus may have handed it to
-//   content of another process (a web view's page, which is not among its objects): what that
-//   process's focus events last named tells, and nothing named is `unknown`.
-// A text field whose characters are hidden counts as a password field. A part that could not
-// see all it had to (a call timed out, or a walk stopped at its bounds of objects, children or
-// depth) has not found the focus either: its answer is `unknown`, never `elsewhere`.
+//   says it has it and its window is the active one. Whatever process shows it (a page plugged
+//   into a web view from WebKit's own process, an XEmbed plug, an application in a sandbox whose
+//   window names a process the bus does not know), a password field there is the answer and
+//   any other object that truly holds the focus means there is none.
+// - every application the process shows on the bus, or, for a window that names no process,
+//   the applications whose active window bears its title. Each searches itself in one call
+//   where it can (the Collection interface of GTK 3, Firefox, Chromium and LibreOffice); else
+//   its object named by its last focus event is read, when that still has the focus; else its
+//   objects are walked level by level, from its windows down, to the object that has the focus.
+//   An application without windows tells nothing.
+// Only one object holds the focus, however many a window has. But some say they have it where
+// something else may: Qt's current page tab and the current item of a view, and a container
+// that holds content plugged in from another process (GTK's socket). Those tell nothing by
+// themselves (see Source), and an object found by walking counts only when its window is the
+// active one.
+// Where no object of an application tells, the focus may be in plugged content: what the focus
+// events of any connection last named in the active window tells, and nothing named there is
+// `unfocused`. A text field whose characters are hidden counts as a password field. A part that
+// could not see all it had to (a call failed or timed out, or a walk stopped at its bounds of
+// objects, children or depth) has not found the focus either: its answer is `unknown`, never
+// `elsewhere`.
 //
-// A process with no application on the bus that has windows is `elsewhere` when the active
-// window's focus is known to be no password field, or when the process cannot show itself on
-// the bus (a terminal); `absent` when it could but is not there; `unknown` when its process
-// cannot be read.
+// A process with no application on the bus that has windows is `elsewhere` when it cannot show
+// itself on the bus (a terminal); `absent` or `absentUntilTyping` when it could but is not
+// there; `unknown` when its process cannot be read. A window that names no process is looked up
+// among the processes of this user by its application's names: `unnamed` when none is found.
 class FocusWalk : public BusWalk {
     Q_OBJECT
 
@@ -52,33 +68,69 @@ public:
 
 private:
     // What a focused object turned out to be.
-    enum class Seen { nothing, password, plainField, otherObject, unknown };
-    // What one application of the process tells.
-    enum class Told { windowless, elsewhere, password, unknown };
+    enum class Seen {
+        nothing,       // it does not say it has the focus (any more), or it is gone
+        password,
+        plainField,
+        other,         // any other object that holds the focus
+        inconclusive,  // it says it has the focus, but something else may have it
+        around,        // it says it has the focus, and may hold it for an object inside it
+        unknown,
+    };
+    // Where an object that says it has the focus was found: walked to, named by its
+    // application's focus events, or found by the application's own search. Qt, which cannot
+    // search itself, says so of its current tab and the current item of a view too; only what
+    // it names in its events is read as its focus, and never a tab.
+    // A page a web engine shows from a process of its own (WebKitGTK) says so of every object
+    // around the focus as well: walked to in it, only a field tells.
+    enum class Source { walked, announced, searched, page };
+    // What one application tells.
+    enum class Told { windowless, elsewhere, password, unknown, unfocused };
+    struct Finding {
+        Told told;
+        // The object that has the focus, where one was found.
+        std::optional<Node> node = std::nullopt;
+    };
     using SeenThen = std::function<void(Seen)>;
-    using ToldThen = std::function<void(Told)>;
+    using FoundThen = std::function<void(Finding)>;
     struct Walk;
 
+    bool listsApplications() const override;
     void began() override;
+    void listed(const std::vector<Node>& applications) override;
+    void listFailed() override;
     void found(const std::vector<Node>& applications) override;
     void missing(bool late) override;
     void answer(PasswordFocus focus);
+    // Whether what the latest focus turned out to be answers the question by itself.
+    static bool settles(Seen seen);
     void decideWhenReady();
     PasswordFocus decide() const;
+    PasswordFocus withoutApplications() const;
 
     // The latest focus of the whole bus, when its window is the active one.
     void readLatest();
     void readActiveWindow(const Node& node, int depth, std::function<void(std::optional<bool>)> then);
+    // The applications that show a window that is active (and bears the front window's title).
+    void findActive(const std::vector<Node>& applications, std::function<void(std::vector<Node>, bool failed)> then);
+    void sweep(const std::vector<Node>& applications);
+    // The focused field of each page a web engine shows from a process of its own (plugged into
+    // a window, not listed by the registry), when its window is the active one.
+    void sweepPages(const std::vector<Node>& applications, FoundThen then);
+    void sweepPage(const Node& root, FoundThen then);
 
-    void search(const Node& application, ToldThen then);
-    void searchItself(const Node& application, const std::vector<Node>& windows, ToldThen then);
-    void readFocusedObject(const Node& application, ToldThen then);
-    // Content of the process's own children plugged into its windows, as each shows it on the bus.
-    void readEmbedded(ToldThen then);
-    void readEmbeddedServices(const std::vector<QString>& services, ToldThen then);
-    void readHinted(const Node& application, const std::vector<Node>& windows, ToldThen then);
+    void search(const Node& application, FoundThen then);
+    void searchItself(const Node& application, const std::vector<Node>& windows, FoundThen then);
+    void readSearched(const Node& node, int depth, FoundThen then);
+    // Content of other processes plugged into the active window, as their focus events name it.
+    void readPlugged(FoundThen then);
+    void readHinted(const Node& application, const std::vector<Node>& windows, FoundThen then);
+    // An object its application vouches for: what it tells, else `otherwise` (or `around` where
+    // the focus may be inside it).
+    void readVouched(const Node& node, Source source, FoundThen then, std::function<void()> otherwise,
+                     std::function<void()> around = {});
 
-    void walk(std::vector<Node> windows, ToldThen then);
+    void walk(std::vector<Node> windows, FoundThen then, Source source = Source::walked);
     void visitLevel(const std::shared_ptr<Walk>& walk, std::vector<Node> nodes);
     void visitChildren(const std::shared_ptr<Walk>& walk, std::size_t index, const Node& node);
     void levelCallDone(const std::shared_ptr<Walk>& walk);
@@ -86,16 +138,21 @@ private:
     std::vector<Node> childrenIn(Walk& walk, const QList<AccessibleReference>& references, const QString& parentService);
 
     // An object that may have the focus, read: `nothing` when it no longer says so.
-    void readObject(const Node& node, SeenThen then);
+    void readObject(const Node& node, Source source, SeenThen then);
     // An object that says it has the focus.
-    void readFocused(const Node& node, SeenThen then);
+    void readFocused(const Node& node, Source source, SeenThen then);
     // A focused text field: a password field too when it hides its characters.
     void readShownText(const Node& node, SeenThen then);
 
     FocusRequest request_;
+    std::uint64_t heardAtStart_ = 0;
     std::optional<Seen> latest_;
-    // By application of the process, once they are known.
+    // The applications to search once the latest focus is read.
+    std::optional<std::vector<Node>> waiting_;
+    // By application searched, once they are known.
     std::optional<std::vector<std::optional<Told>>> told_;
+    bool listFailed_ = false;
+    bool activeUnknown_ = false;
 };
 
 }  // namespace quillory::accessibility

@@ -15,6 +15,14 @@
 //   --silent                     answers nothing on its objects
 //   --active-once-greeted        marks its window active only after an assistive
 //                                technology asked for its bus address, as Chromium does
+//   --field password|plain|hidden|widget
+//                                a password field, a plain one holding text, a plain one
+//                                whose characters are hidden, or a widget of no particular
+//                                kind (a terminal), in the active window has the keyboard focus
+//   --collection                 searches itself for focused objects (Collection), as GTK 3
+//                                and browsers do
+//   --endless-role-search        never answers a search for objects of given roles, as one
+//                                through every cell of a LibreOffice sheet takes seconds
 // It prints "ready" once the registry knows it, and "asked MEMBER" for every call it gets.
 #include "platform/accessibility/accessible_reference.h"
 
@@ -28,6 +36,7 @@
 #include <QMap>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -46,6 +55,7 @@ struct Node {
     bool hasDocument = false;
     QString text;
     bool hasText = false;
+    bool hidden = false;  // shows each character of its text as a dot
     bool nullChild = false;
 };
 
@@ -53,6 +63,8 @@ class Tree : public QDBusVirtualObject {
 public:
     std::vector<Node> nodes;  // the root first
     bool silent = false;
+    bool collection = false;
+    bool endlessRoleSearch = false;
     bool activeOnceGreeted = false;
     bool greeted = false;
 
@@ -97,6 +109,15 @@ public:
             connection.send(message.createReply(QVariant::fromValue(node->documentAttributes)));
         } else if (interface == ATSPI_DBUS_INTERFACE_TEXT && member == "GetText" && node->hasText) {
             connection.send(message.createReply(node->text));
+        } else if (interface == ATSPI_DBUS_INTERFACE_TEXT && member == "GetStringAtOffset" && node->hidden) {
+            connection.send(message.createReply({QStringLiteral("\u2022"), qint32(0), qint32(1)}));
+        } else if (interface == "org.freedesktop.DBus.Properties" && member == "Get" &&
+                   message.arguments().value(1).toString() == "Parent") {
+            const QVariant parent = QVariant::fromValue(parentOf(node, connection));
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(parent))));
+        } else if (interface == ATSPI_DBUS_INTERFACE_COLLECTION && member == "GetMatches" && collection) {
+            if (endlessRoleSearch && namesRoles(message)) return true;
+            connection.send(message.createReply(QVariant::fromValue(focusedMatches(message, connection))));
         } else {
             connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), "not here"));
         }
@@ -106,6 +127,40 @@ public:
     QString introspect(const QString&) const override { return {}; }
 
 private:
+    AccessibleReference parentOf(const Node* node, const QDBusConnection& connection) const {
+        if (node == &nodes[0]) return {QStringLiteral(ATSPI_DBUS_NAME_REGISTRY), QDBusObjectPath(ATSPI_DBUS_PATH_ROOT)};
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const auto& children = nodes[i].children;
+            const int index = static_cast<int>(node - nodes.data());
+            if (std::find(children.begin(), children.end(), index) != children.end())
+                return {connection.baseService(), QDBusObjectPath(pathOf(static_cast<int>(i)))};
+        }
+        return {connection.baseService(), QDBusObjectPath(ATSPI_DBUS_PATH_NULL)};
+    }
+
+    // Whether a search's rule names roles.
+    static bool namesRoles(const QDBusMessage& message) {
+        const QDBusArgument rule = message.arguments().value(0).value<QDBusArgument>();
+        QList<qint32> states, roles;
+        qint32 ignored = 0;
+        QMap<QString, QString> attributes;
+        rule.beginStructure();
+        rule >> states >> ignored >> attributes >> ignored >> roles;
+        return std::any_of(roles.begin(), roles.end(), [](qint32 word) { return word != 0; });
+    }
+
+    // The focused objects, of the password-text role when the rule names roles.
+    QList<AccessibleReference> focusedMatches(const QDBusMessage& message, const QDBusConnection& connection) const {
+        const bool passwordOnly = namesRoles(message);
+        QList<AccessibleReference> found;
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            if (!(nodes[i].states & (1u << ATSPI_STATE_FOCUSED))) continue;
+            if (passwordOnly && nodes[i].role != ATSPI_ROLE_PASSWORD_TEXT) continue;
+            found.push_back({connection.baseService(), QDBusObjectPath(pathOf(static_cast<int>(i)))});
+        }
+        return found;
+    }
+
     const Node* nodeAt(const QString& path) const {
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             if (pathOf(static_cast<int>(i)) == path) return &nodes[i];
@@ -196,6 +251,8 @@ int main(int argc, char** argv) {
     Tree tree;
     tree.silent = flag("--silent");
     tree.activeOnceGreeted = flag("--active-once-greeted");
+    tree.collection = flag("--collection");
+    tree.endlessRoleSearch = flag("--endless-role-search");
     Node root;
     root.role = ATSPI_ROLE_APPLICATION;
     root.name = QStringLiteral("Fake Browser");
@@ -206,6 +263,21 @@ int main(int argc, char** argv) {
         addWindow(tree, option("--title").value_or(QStringLiteral("Example — Fake Browser")), true, attribute,
                   option("--document").value_or(QString()), option("--background-document").value_or(QString()),
                   option("--entry"), flag("--empty-window"), flag("--null-contents"));
+    }
+    if (const auto field = option("--field")) {
+        Node entry;
+        entry.role = *field == "password" ? ATSPI_ROLE_PASSWORD_TEXT
+                     : *field == "widget"  ? ATSPI_ROLE_FILLER
+                                           : ATSPI_ROLE_ENTRY;
+        entry.states |= 1u << ATSPI_STATE_SHOWING | 1u << ATSPI_STATE_FOCUSABLE | 1u << ATSPI_STATE_FOCUSED;
+        entry.text = QStringLiteral("someone");
+        entry.hasText = *field != "widget";
+        entry.hidden = *field == "hidden";
+        // In the toolbar of the active window, the last one listed.
+        int toolbar = 0;
+        for (std::size_t i = 0; i < tree.nodes.size(); ++i)
+            if (tree.nodes[i].role == ATSPI_ROLE_TOOL_BAR) toolbar = static_cast<int>(i);
+        tree.add(entry, toolbar);
     }
     bus.registerVirtualObject(base, &tree, QDBusConnection::SubPath);
 

@@ -104,13 +104,21 @@ void FakePageAddresses::request(const std::string& appId, std::int32_t pid, std:
     QMetaObject::invokeMethod(QCoreApplication::instance(), [done = std::move(done), reply] { done(reply); }, Qt::QueuedConnection);
 }
 
-void FakePasswordFields::request(std::int32_t pid, std::function<void(PasswordFocus)> done) {
+void FakePasswordFields::request(const FrontWindow& front, std::function<void(PasswordFocus)> done) {
+    const std::int32_t pid = front.pid;
     asked.push_back(pid);
-    PasswordFocus answer = PasswordFocus::elsewhere;
+    windowsAsked.push_back(front);
+    PasswordFocus answer = answers.contains(pid) ? answers.at(pid) : PasswordFocus::elsewhere;
     if (focused.contains(pid)) answer = PasswordFocus::password;
     if (silent.contains(pid)) answer = PasswordFocus::unknown;
     if (absent.contains(pid)) answer = PasswordFocus::absent;
     QMetaObject::invokeMethod(QCoreApplication::instance(), [done = std::move(done), answer] { done(answer); }, Qt::QueuedConnection);
+}
+
+void FakePasswordFields::lookAgain(const FrontWindow& front, std::function<void(PasswordFocus)> done) {
+    const PasswordFocus answer = movedInto.contains(front.pid) ? PasswordFocus::password : PasswordFocus::elsewhere;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [done = std::move(done), answer] { done(answer); }, Qt::QueuedConnection);
 }
 
 }  // namespace quillory::testing

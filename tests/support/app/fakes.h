@@ -132,16 +132,25 @@ public:
 };
 
 // Processes whose focused object is a password field, processes that do not answer in time,
-// and processes that could answer but are not on the bus, as the test sets them. Replies come
-// from the event loop, as the real source's do.
+// and processes that could answer but are not on the bus, as the test sets them; any other
+// answer by process. Replies come from the event loop, as the real source's do.
 class FakePasswordFields final : public PasswordFieldSource {
 public:
-    void request(std::int32_t pid, std::function<void(PasswordFocus)> done) override;
+    void watch(bool on) override { watching = on; }
+    void request(const FrontWindow& front, std::function<void(PasswordFocus)> done) override;
+    // Answers `password` for the processes in `movedInto`.
+    void lookAgain(const FrontWindow& front, std::function<void(PasswordFocus)> done) override;
 
     std::set<std::int32_t> focused;
     std::set<std::int32_t> silent;
     std::set<std::int32_t> absent;
-    // The process of every request, in order.
+    std::map<std::int32_t, PasswordFocus> answers;
+    // The focus moves into a password field of these processes' windows after the first look.
+    std::set<std::int32_t> movedInto;
+    bool watching = false;
+    // The window of every request, in order.
+    std::vector<FrontWindow> windowsAsked;
+    // Its process.
     std::vector<std::int32_t> asked;
 };
 

@@ -1,7 +1,8 @@
 // The password windows of support/password_window as processes of their own, for tests on a
 // private accessibility bus and X display: a Qt one (password_window), a GTK 3 or GTK 4 one
-// (password_window_gtk.py) and a GTK 3 one whose fields are a page in a WebKitGTK view
-// (password_window_webkit.py, beside the GTK one). Tests that use it define
+// (password_window_gtk.py), a GTK 3 one whose fields are a page in a WebKitGTK view
+// (password_window_webkit.py, beside the GTK one) and a GTK 3 one into which another process
+// plugs its fields (password_window_plug.py, beside it too). Tests that use it define
 // QUILLORY_PASSWORD_WINDOW and QUILLORY_PASSWORD_WINDOW_GTK as the paths of the first two.
 #pragma once
 
@@ -21,7 +22,7 @@ namespace quillory::testing {
 
 class FieldWindow {
 public:
-    enum class Toolkit { qt, gtk, gtk4, webkit };
+    enum class Toolkit { qt, gtk, gtk4, webkit, plug };
 
     struct Options {
         // Qt's bridge joins the bus only while the desktop's accessibility support is on as it
@@ -53,8 +54,9 @@ public:
         } else {
             const QString gtk = QStringLiteral(QUILLORY_PASSWORD_WINDOW_GTK);
             command << QStringLiteral("/usr/bin/python3");
-            if (toolkit == Toolkit::webkit) {
-                command << QFileInfo(gtk).dir().filePath(QStringLiteral("password_window_webkit.py"));
+            if (toolkit == Toolkit::webkit || toolkit == Toolkit::plug) {
+                command << QFileInfo(gtk).dir().filePath(toolkit == Toolkit::webkit ? QStringLiteral("password_window_webkit.py")
+                                                                                   : QStringLiteral("password_window_plug.py"));
             } else {
                 command << gtk;
                 if (toolkit == Toolkit::gtk4) command << QStringLiteral("--gtk") << QStringLiteral("4");

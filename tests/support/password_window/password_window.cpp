@@ -4,15 +4,17 @@
 // whose trees are more than a reader may walk, come from its arguments:
 //   --tabs T W    T tabs of W labels each, the two fields on the last tab (which is shown)
 //   --crowd N     N line edits, then the two fields, all under one parent
+//   --list N      a list of N files in place of the plain field, as a file manager shows a folder
 // Each line of standard input moves the keyboard focus:
 //   password   to the password field
-//   plain      to the plain field
+//   plain      to the plain field (or the list)
 // and once the field has the focus it prints "focused password" or "focused plain". It
 // prints "ready" once its window is shown.
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSocketNotifier>
 #include <QTabWidget>
 #include <QTimer>
@@ -67,7 +69,15 @@ int main(int argc, char** argv) {
         fill(grid, crowd, [](int) { return new QLineEdit; });
         layout->addLayout(grid);
     }
-    auto* plain = new QLineEdit;
+    QWidget* plain = nullptr;
+    if (const int files = number(QStringLiteral("--list"), 1); files > 0) {
+        auto* list = new QListWidget;
+        for (int i = 0; i < files; ++i) list->addItem(QStringLiteral("file %1.txt").arg(i));
+        list->setCurrentRow(0);
+        plain = list;
+    } else {
+        plain = new QLineEdit;
+    }
     plain->setAccessibleName(QStringLiteral("User name"));
     auto* password = new QLineEdit;
     password->setEchoMode(QLineEdit::Password);
@@ -81,7 +91,7 @@ int main(int argc, char** argv) {
 
     // The focus arrives once the window manager has made the window active.
     QTimer focusing;
-    QLineEdit* wanted = nullptr;
+    QWidget* wanted = nullptr;
     std::string wantedName;
     QObject::connect(&focusing, &QTimer::timeout, [&] {
         if (!wanted) return;
@@ -101,7 +111,7 @@ int main(int argc, char** argv) {
             return;
         }
         if (line == "password" || line == "plain") {
-            wanted = line == "password" ? password : plain;
+            wanted = line == "password" ? static_cast<QWidget*>(password) : plain;
             wantedName = line;
         }
     });

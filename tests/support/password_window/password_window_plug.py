@@ -1,0 +1,130 @@
+#!/usr/bin/python3
+# A GTK 3 window holding a socket (XEmbed, X11 only) into which a process of its own, which is
+# no child of the window's, plugs a plain text field and a password field, both filled in, for
+# the tests of password entry: the plugged fields show on the accessibility bus under the
+# plugging process, their window under this one. Each line of standard input moves the keyboard
+# focus ("password" or "plain"), and once the field has it this prints "focused password" or
+# "focused plain". It prints "ready" once the plugged fields are shown.
+import os
+import sys
+
+import gi
+
+gi.require_version("Gtk", "3.0")
+from gi.repository import GLib, Gtk  # noqa: E402
+
+
+def say(line):
+    print(line, flush=True)
+
+
+def plug(to_socket):
+    GLib.set_prgname("password-window-plugged")
+    # Shown before it is plugged in: the socket then reads where the plug lies on the
+    # accessibility bus as it takes it (plugged in at once, it may not have said so yet).
+    window = Gtk.Plug.new(0)
+    box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
+    plain = Gtk.Entry()
+    plain.set_text("someone")
+    password = Gtk.Entry()
+    password.set_visibility(False)
+    password.set_text("secret")
+    box.pack_start(plain, False, False, 0)
+    box.pack_start(password, False, False, 0)
+    window.add(box)
+    window.connect("destroy", lambda _: Gtk.main_quit())
+    window.show_all()
+    wanted = {"field": None, "name": ""}
+
+    def focus():
+        field = wanted["field"]
+        if field is not None:
+            field.grab_focus()
+            if field.has_focus():
+                wanted["field"] = None
+                say("focused " + wanted["name"])
+        return True
+
+    def read(channel, condition):
+        line = sys.stdin.readline()
+        if not line:
+            Gtk.main_quit()
+            return False
+        line = line.strip()
+        if line == "embedded":
+            say("ready")
+        elif line in ("password", "plain"):
+            wanted["field"] = password if line == "password" else plain
+            wanted["name"] = line
+        return True
+
+    GLib.timeout_add(20, focus)
+    GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, read)
+    to_socket.write("plug %d\n" % window.get_id())
+    to_socket.flush()
+    Gtk.main()
+
+
+# Started twice removed, in a session of its own: its process descends from no process of the window's.
+# Its standard input comes from the window; it names its plug to the window on the returned pipe.
+def start_plug():
+    read_end, write_end = os.pipe()
+    back_read, back_write = os.pipe()
+    child = os.fork()
+    if child == 0:
+        os.setsid()
+        if os.fork() != 0:
+            os._exit(0)
+        os.dup2(read_end, 0)
+        for fd in (read_end, write_end, back_read):
+            os.close(fd)
+        os.set_inheritable(back_write, True)
+        os.execv(sys.executable, [sys.executable, os.path.abspath(__file__), "--plug", str(back_write)])
+    os.waitpid(child, 0)
+    os.close(read_end)
+    os.close(back_write)
+    return os.fdopen(write_end, "w", buffering=1), os.fdopen(back_read, "r")
+
+
+def socket_window():
+    GLib.set_prgname("password-window-socket")
+    window = Gtk.Window(title="Sign in")
+    window.set_default_size(480, 160)
+    socket = Gtk.Socket()
+    window.add(socket)
+    window.connect("destroy", lambda _: Gtk.main_quit())
+    window.show_all()
+    to_plug, from_plug = start_plug()
+
+    def plugged(_socket):
+        window.present()
+        to_plug.write("embedded\n")
+
+    socket.connect("plug-added", plugged)
+
+    def take(channel, condition):
+        line = from_plug.readline()
+        if line.startswith("plug "):
+            socket.add_id(int(line.split()[1]))
+        return False
+
+    GLib.io_add_watch(from_plug, GLib.IO_IN | GLib.IO_HUP, take)
+
+    def read(channel, condition):
+        line = sys.stdin.readline()
+        if not line:
+            Gtk.main_quit()
+            return False
+        window.present()
+        socket.grab_focus()
+        to_plug.write(line)
+        return True
+
+    GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, read)
+    Gtk.main()
+
+
+if sys.argv[1:2] == ["--plug"]:
+    plug(os.fdopen(int(sys.argv[2]), "w"))
+else:
+    socket_window()
