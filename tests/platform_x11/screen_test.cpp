@@ -154,6 +154,7 @@ TEST_F(Screen, AWindowIsOwnedByItsClientsProcessUnlessItRunsOnAnotherMachine) {
         std::optional<ScreenWindow> window;
         ASSERT_TRUE(waitUntil([&] { return (window = findWindow(screen_->windows(), client.id())).has_value(); }));
         EXPECT_EQ(window->app.pid, c.local ? client.pid() : 0);
+        EXPECT_EQ(window->app.remote, !c.local);
         EXPECT_FALSE(window->app.ours);
     }
 }

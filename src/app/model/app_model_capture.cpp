@@ -310,8 +310,11 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
     // the keyboard.
     FrontWindow front;
     front.pid = app.pid;
-    front.appNames.push_back(app.id);
-    front.appNames.insert(front.appNames.end(), app.names.begin(), app.names.end());
+    // A program of another machine is no process here, whatever it is called.
+    if (!app.remote) {
+        front.appNames.push_back(app.id);
+        front.appNames.insert(front.appNames.end(), app.names.begin(), app.names.end());
+    }
     if (target.frontWindow) front.title = target.frontWindow->title;
     QCoro::Task<PasswordFocus> passwordAsked = passwordFields_.focused(front);
     const double capturedAt = timers_.now();

@@ -74,17 +74,19 @@ PrivacySection::PrivacySection(AppModel& model, std::shared_ptr<ExcludedAppLooku
                                     "turns it off."),
                                  QStringLiteral("lock.circle"), Palette::secondary),
                         new RowDivider,
-                        noteWithOption(tr("Apps open before recording began may not be on the bus yet: Firefox and "
-                                          "Chromium started with %1 join once you type in them, Qt 6 apps and other "
-                                          "Chromium browsers once you reopen them; until then they are skipped. Qt 5 "
-                                          "apps are always skipped on Wayland and on X11 desktops that do not publish "
-                                          "the bus. An app with thousands of controls is skipped until its focus moves.")
+                        noteWithOption(tr("Apps opened before the bus's support was on may not be on the bus yet: Firefox "
+                                          "and Chromium started with %1 join once you type in them; Qt apps (Konsole, "
+                                          "Dolphin, Kate) and other Chromium browsers once you quit them and start them "
+                                          "again. Until then they are skipped, and the status says what to do. While "
+                                          "Quillory opens at login, the apps of later sessions start on the bus.")
                                            .arg(chromiumFlag()),
                                        QStringLiteral("hourglass"), Palette::secondary),
                         new RowDivider,
                         noteWithOption(tr("Screenshots are kept while a password field has the focus in Chromium "
-                                          "browsers started without %1, and in a GTK 4 field that hides its characters "
-                                          "while it is still empty. Start Chromium with %1, or exclude it above.")
+                                          "browsers started without %1, in a GTK 4 field that hides its characters "
+                                          "while it is still empty, and in apps that can neither join the bus nor hold "
+                                          "the keyboard (Tk, GTK 2 without its bridge). Start Chromium with %1, or "
+                                          "exclude such apps above.")
                                            .arg(chromiumFlag()),
                                        QStringLiteral("exclamationmark.triangle"), Palette::warning)}));
 

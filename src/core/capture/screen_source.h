@@ -44,6 +44,9 @@ struct ScreenApp {
     // Every other name the window gives its application, as it gives it: the GTK
     // application id, the KDE desktop file without ".desktop", both parts of WM_CLASS.
     std::vector<std::string> names = {};
+    // The window belongs to a program on another machine (run over ssh -X): no process here
+    // is its own, so nothing here can be asked about it.
+    bool remote = false;
 
     // Whether one of `appIds` names this application: its id or any of its names, letter
     // case aside. An exclusion holds whichever name the owner or the defaults chose.

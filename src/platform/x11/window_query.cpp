@@ -280,6 +280,7 @@ ScreenWindow screenWindow(const WindowFacts& facts, AppIdentities& identities) {
     window.app = identities.identify(facts.hints);
     window.app.pid = facts.pid;
     window.app.ours = isOurs(facts.pid, facts.clientMachine);
+    window.app.remote = facts.pid == 0 && !facts.clientMachine.empty() && facts.clientMachine != hostName();
     window.frame = facts.frame.screenRect();
     window.title = facts.title;
     window.kind = facts.kind;
