@@ -223,20 +223,19 @@ PasswordFocus FocusWalk::decide() const {
     // An application whose process could not be learnt may be the one in front.
     if (someProcessUnknown() || activeUnknown_) return PasswordFocus::unknown;
     if (any(Told::unfocused)) return PasswordFocus::unfocused;
-    return withoutApplications();
+    // No application on the bus with windows for the window in front. The registry's list
+    // could not be read: the process may be on the bus all the same (a program may speak there
+    // through a bridge of its own that its libraries do not show).
+    if (listFailed_) return PasswordFocus::unknown;
+    return answerOfProcesses(request_.front);
 }
 
-// No application on the bus with windows for the window in front: its process tells whether it
-// could show itself there.
-PasswordFocus FocusWalk::withoutApplications() const {
-    // The registry's list could not be read: the process may be on the bus all the same (a
-    // program may speak there through a bridge of its own that its libraries do not show).
-    if (listFailed_) return PasswordFocus::unknown;
+PasswordFocus answerOfProcesses(const FrontWindow& front) {
     std::vector<std::int32_t> processes;
-    if (terms().pid > 0) {
-        processes.push_back(terms().pid);
+    if (front.pid > 0) {
+        processes.push_back(front.pid);
     } else {
-        processes = processesNamed(request_.front.appNames);
+        processes = processesNamed(front.appNames);
         if (processes.empty()) return PasswordFocus::unnamed;
     }
     bool joinsOnInput = false;
