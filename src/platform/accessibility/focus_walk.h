@@ -120,6 +120,9 @@ private:
     // The applications that show a window that is active (and bears the front window's title).
     void findActive(const std::vector<Node>& applications, std::function<void(std::vector<Node>, bool failed)> then);
     void sweep(const std::vector<Node>& applications);
+    // The findings of `parts` parts as one, told once the last has come: a password field found
+    // in any, else the first object found with the focus, else `unfocused`.
+    static FoundThen gathered(std::size_t parts, FoundThen then);
     // The focused field of each page a web engine shows from a process of its own (plugged into
     // a window, not listed by the registry), when its window is the active one.
     void sweepPages(const std::vector<Node>& applications, FoundThen then);
