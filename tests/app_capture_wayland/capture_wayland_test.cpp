@@ -1,29 +1,14 @@
-// The capture step end to end in a Wayland session: the model with the screen backend the
-// session chooses (wlroots, in the launcher's headless Sway), the lock state as that backend
-// knows it on private buses where the test plays logind, Tesseract and a real library. foot,
-// KeePassXC and bare windows are real clients of the compositor. The recording loop runs on
-// the fake clock; the screen is real, so the test waits (bounded) for what foot draws.
-#include "app/model/app_model.h"
+// The capture step end to end in a Wayland session (capture_on_wayland.h): a changing
+// terminal, password fields that cannot be told apart, excluded applications, our own windows
+// and a turned output. foot, KeePassXC, Chromium, the tests' sign-in window and bare windows are
+// real clients of the compositor.
+#include "app_capture_wayland/capture_on_wayland.h"
 #include "app_shell/program.h"
-#include "core/capture/screen_backend.h"
-#include "core/capture/screen_fingerprint.h"
-#include "core/store/image_vault.h"
-#include "platform/accessibility/accessibility_bus.h"
-#include "platform/accessibility/accessible_password_fields.h"
-#include "platform/accessibility/desktop_accessibility.h"
-#include "platform/screen_backends.h"
-#include "platform/session/session_signals.h"
-#include "platform/wayland/wayland_screen.h"
-#include "support/app/model_fixture.h"
-#include "support/event_loop.h"
-#include "support/fake_logind.h"
-#include "support/password_window/field_window.h"
 #include "support/qt_print.h"
-#include "wayland/sway_clients.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QImage>
 
 #include <cstdlib>
@@ -34,42 +19,10 @@ namespace quillory {
 namespace {
 
 using namespace quillory::testing;
-using namespace std::chrono_literals;
 
-constexpr int interval = 5;
 constexpr std::uint32_t magenta = 0xff00ff;
 // The application id KeePassXC's windows give.
 constexpr const char* keepassxc = "org.keepassxc.KeePassXC";
-
-// Waits as eventually() does, answering D-Bus calls meanwhile: this process plays logind, which
-// clients such as KeePassXC ask at start.
-bool serving(const std::function<bool()>& condition, std::chrono::milliseconds within = 15s) {
-    return eventually(
-        [&condition] {
-            QCoreApplication::processEvents();
-            return condition();
-        },
-        within);
-}
-
-// What logind says of this process's session.
-struct Logind {
-    bool hasSession = true;
-    bool lockedHint = false;
-};
-
-// The window of `appId` titled `title` (any title when empty), as `screen` lists it now.
-std::optional<ScreenWindow> windowOf(ScreenSource& screen, const std::string& appId, const std::string& title = {}) {
-    for (auto& window : screen.windows())
-        if (window.app.isAnyOf({appId}) && (title.empty() || window.title == title)) return window;
-    return std::nullopt;
-}
-
-std::optional<ScreenWindow> windowTitled(ScreenSource& screen, const std::string& title) {
-    for (auto& window : screen.windows())
-        if (window.title == title) return window;
-    return std::nullopt;
-}
 
 // Pixels of `image` within a small distance of `rgb` (every other pixel of every other row).
 int pixelsNear(const QImage& image, std::uint32_t rgb) {
@@ -103,183 +56,6 @@ double coveredShare(const QImage& image, const ScreenRect& frame) {
         }
     return inside == 0 ? 0 : double(covered) / inside;
 }
-
-class CaptureOnWayland : public ::testing::Test {
-protected:
-    // Before the fixture gives the process a runtime folder of its own.
-    static void SetUpTestSuite() { waylandFound_ = pinWaylandDisplay(); }
-
-    void SetUp() override {
-        if (!waylandFound_) GTEST_SKIP() << "needs a Wayland compositor (run under scripts/with-sway)";
-        logindBus_ = busFrom("DBUS_SYSTEM_BUS_ADDRESS", "fake-logind");
-        ASSERT_TRUE(logindBus_.isConnected()) << "run under scripts/with-session-bus";
-        ASSERT_TRUE(logindBus_.registerService("org.freedesktop.login1"));
-        ASSERT_TRUE(logindBus_.registerVirtualObject("/org/freedesktop/login1", &logind_, QDBusConnection::SubPath));
-
-        // The backend the application would choose in this session.
-        choice_ = chooseScreenBackend(platform::thisSession(), platform::screenBackends());
-        ASSERT_TRUE(choice_.backend) << "no backend serves this Sway session";
-        ASSERT_EQ(choice_.backend->name, "wlroots");
-        probe_ = wayland::openScreen();
-        ASSERT_FALSE(probe_->unavailableReason()) << *probe_->unavailableReason();
-
-        fixture_.settings->values["interval"] = interval;
-        fixture_.settings->values["capturesOnAppSwitch"] = false;
-        fixture_.settings->values["retentionDays"] = 0;
-        // The default exclusions stay: KeePassXC is among them.
-    }
-
-    void TearDown() override {
-        fixture_.release();
-        if (!logindBus_.isConnected()) return;
-        logindBus_.unregisterObject("/org/freedesktop/login1");
-        logindBus_.unregisterService("org.freedesktop.login1");
-        QDBusConnection::disconnectFromBus("fake-logind");
-    }
-
-    // The model over the chosen backend's screen (or `screen`), the session layer and the lock
-    // state the backend knows, with logind saying `says`.
-    AppModel& start(Logind says = {}, std::shared_ptr<ScreenSource> screen = {}) {
-        logind_.answersByPid = says.hasSession;
-        logind_.lockedHint = says.lockedHint;
-        session_ = SessionSignals::onDefaultBuses();
-        const auto* session = session_.get();
-        EXPECT_TRUE(spinUntil([session] { return session->isReady(); }));
-        ModelServices services = fixture_.services();
-        services.screen = screen ? std::move(screen) : choice_.backend->openScreen();
-        services.session = platform::lockStateFor(choice_.backend, session_);
-        services.sleepDelay = session_;
-        services.workspace = session_->workspace();
-        services.distributed = session_->distributed();
-        services.recognizer = std::make_shared<TesseractRecognizer>();
-        if (askTheApplications_) {
-            services.passwordFields =
-                std::make_shared<accessibility::AccessiblePasswordFields>(std::make_shared<accessibility::AccessibilityBus>());
-            services.desktopAccessibility = std::make_shared<accessibility::StatusAccessibility>(
-                QDBusConnection::sessionBus(), fixture_.folder.path() / "accessibility-turned-on");
-        }
-        return fixture_.start(std::move(services));
-    }
-
-    // The model asks the applications over the accessibility bus, as the program does, and turns
-    // the desktop's support on while it records, instead of fakes of both.
-    void askTheApplications() { askTheApplications_ = true; }
-
-    // One capture of the loop, run to its end.
-    void captureOnce() {
-        fixture_.advance(interval);
-        ASSERT_TRUE(serving([&] {
-            fixture_.settle();
-            return !fixture_.model().isCapturing();
-        }));
-    }
-
-    // A password field of the front application that the session cannot tell apart keeps every
-    // capture out; then the terminal brought to the front is recorded.
-    void neverKeptThenTheTerminal(AppModel& model, const std::string& appId) {
-        for (int capture = 0; capture < 3; ++capture) {
-            const auto front = probe_->frontWindow();
-            ASSERT_TRUE(front && front->app.isAnyOf({appId}))
-                << "the application is not in front: " << (front ? front->app.id : std::string());
-            captureOnce();
-            // Skipped for the password field, or because the application cannot tell yet.
-            EXPECT_TRUE(model.status() == AppModel::secureInputSkipped() || model.status().contains("password field") ||
-                        model.status().contains("keyboard focus"))
-                << model.status().toStdString();
-        }
-        EXPECT_TRUE(rows().empty()) << "a screenshot of the focused password field was kept";
-        write("ledger after the password");
-        showLedger();
-        for (int capture = 0; capture < 5 && rows().empty(); ++capture) captureOnce();
-        ASSERT_EQ(rows().size(), 1u) << model.status().toStdString();
-        EXPECT_EQ(rows().front().bundleID, "foot");
-    }
-
-    // foot with readable black text on white, showing the last lines of the ledger as they are
-    // appended; on screen and in front.
-    ScreenWindow showLedger() {
-        clients_.start({"foot", "--log-level=error", "--title", "ledger.txt", "-o", "colors.background=ffffff", "-o",
-                        "colors.foreground=000000", "-f", "DejaVu Sans Mono:size=14", "tail", "-n", "8", "-f",
-                        ledger_.string()},
-                       // foot needs a UTF-8 locale, and the tests' own may not be installed.
-                       {"LC_ALL=C.UTF-8"});
-        std::optional<ScreenWindow> foot;
-        EXPECT_TRUE(serving([&] { return (foot = windowOf(*probe_, "foot", "ledger.txt")).has_value(); }));
-        if (!foot) throw std::runtime_error("foot did not appear");
-        focusLedger();
-        return *foot;
-    }
-
-    void focusLedger() {
-        swaymsg("[app_id=\"^foot$\"] focus");
-        EXPECT_TRUE(serving([&] {
-            const auto front = probe_->frontWindow();
-            return front && front->title == "ledger.txt";
-        }));
-    }
-
-    void write(const std::string& line) { std::ofstream(ledger_, std::ios::app) << line << '\n'; }
-
-    // Moves the window that Sway's `criteria` pick to `workspace` (1 is the one in sight), waits
-    // until `find` sees it shown there or gone from sight and the terminal took the room left
-    // (Sway places a window once it drew at its new size), and brings the terminal to the front.
-    void moveTo(const std::string& criteria, int workspace, const std::function<std::optional<ScreenWindow>()>& find) {
-        swaymsg(criteria + " move container to workspace " + std::to_string(workspace));
-        const bool inSight = workspace == 1;
-        ASSERT_TRUE(serving([&] {
-            const auto terminal = windowOf(*probe_, "foot", "ledger.txt");
-            return find().has_value() == inSight && terminal && (terminal->frame.width < 1920) == inSight;
-        }));
-        focusLedger();
-    }
-
-    std::optional<Fingerprint> fingerprintNow() {
-        return ScreenFingerprint::make(probe_->screenshot(probe_->displays().at(0)).image.view(), 192);
-    }
-
-    // The screen once it stood still for a quarter of a second: the terminal drew all it had to
-    // (after a window beside it came or went, say).
-    std::optional<Fingerprint> stillScreen() {
-        auto last = fingerprintNow();
-        int still = 0;
-        EXPECT_TRUE(serving([&] {
-            const auto now = fingerprintNow();
-            still = ScreenFingerprint::moved(last, now, 2) == 0 ? still + 1 : 0;
-            last = now;
-            return still >= 5;
-        })) << "the screen does not stand still";
-        return last;
-    }
-
-    // Writes a line and waits until the screen shows it.
-    void writeAndWait(const std::string& line) {
-        const auto before = stillScreen();
-        write(line);
-        ASSERT_TRUE(serving([&] { return ScreenFingerprint::moved(before, fingerprintNow(), 2) > 0; }))
-            << "foot did not show: " << line;
-        stillScreen();
-    }
-
-    std::vector<Memory> rows() { return fixture_.model().store()->fetch("", std::nullopt, std::nullopt, 1000, true); }
-
-    QImage picture(const Memory& memory) {
-        AppModel& model = fixture_.model();
-        const auto jpeg = ImageVault::picture(model.store()->images() / memory.filename, model.vault());
-        if (!jpeg) return {};
-        return QImage::fromData(jpeg->data(), int(jpeg->size()), "JPEG");
-    }
-
-    static inline bool waylandFound_ = false;
-    bool askTheApplications_ = false;
-    ModelFixture fixture_;
-    FakeLogind logind_;
-    QDBusConnection logindBus_{"none"};
-    ScreenChoice choice_;
-    std::unique_ptr<ScreenSource> probe_;
-    std::shared_ptr<SessionSignals> session_;
-    Clients clients_;
-    std::filesystem::path ledger_ = fixture_.folder.path() / "ledger.txt";
-};
 
 TEST_F(CaptureOnWayland, AMinuteOfAChangingTerminalGivesItsScreenshots) {
     write("ledger opened");
@@ -322,22 +98,14 @@ TEST_F(CaptureOnWayland, PasswordFieldOfChromiumOpenedBeforeRecordingIsNeverKept
                     "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update",
                     "--disable-sync", "--no-first-run", "--no-default-browser-check", "--password-store=basic",
                     "--user-data-dir=" + (fixture_.folder.path() / "chromium").string(), "file://" + page.string()});
-    ASSERT_TRUE(serving([&] {
+    ASSERT_TRUE(spinUntil([&] {
         const auto front = probe_->frontWindow();
         return front && front->title.rfind("Sign in", 0) == 0;
-    }, 60s)) << "Chromium did not show the page";
+    })) << "Chromium did not show the page";
     askTheApplications();
     AppModel& model = start();
     model.toggleRecording();
     neverKeptThenTheTerminal(model, "chromium-browser");
-}
-
-// The tests' Qt sign-in window on Qt's Wayland plugin, left to join the bus as Qt does.
-FieldWindow::Options qtOnWayland() {
-    FieldWindow::Options options;
-    options.alwaysOn = false;
-    options.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    return options;
 }
 
 TEST_F(CaptureOnWayland, PasswordFieldOfQt6OpenedBeforeRecordingIsNeverKept) {
@@ -350,11 +118,48 @@ TEST_F(CaptureOnWayland, PasswordFieldOfQt6OpenedBeforeRecordingIsNeverKept) {
     neverKeptThenTheTerminal(model, "password_window");
 }
 
+// A wlroots desktop that names no window's process (Wayfire, Hyprland and labwc give none; here
+// Sway read through the protocols alone): the sign-in window's password field has the focus
+// before Quillory starts, and in another run as it starts (the window opens just after recording
+// turned the desktop's support on, so it joins the bus, but set its focus before anyone
+// listened). Neither is kept; the terminal brought to the front after is recorded.
+TEST_F(CaptureOnWayland, AWindowThatNamesNoProcessOpenedBeforeRecordingOrAsItBeginsIsNeverKept) {
+    fixture_.settings->values["skipsUnchangedScreens"] = false;
+    probe_ = wayland::openScreen(alteredSway());
+    askTheApplications();
+    for (const bool openedBefore : {true, false}) {
+        SCOPED_TRACE(openedBefore ? "opened before recording" : "opened as recording begins");
+        std::optional<FieldWindow> window;
+        if (openedBefore) {
+            window.emplace(FieldWindow::Toolkit::qt, qtOnWayland());
+            ASSERT_TRUE(window->ready() && window->focus("password"));
+        }
+        AppModel& model = start({}, wayland::openScreen(alteredSway()));
+        // The library is the same for both runs.
+        const std::size_t before = rows().size();
+        model.toggleRecording();
+        if (!openedBefore) {
+            window.emplace(FieldWindow::Toolkit::qt, qtOnWayland());
+            ASSERT_TRUE(window->ready() && window->focus("password"));
+        }
+        std::optional<ScreenWindow> front;
+        ASSERT_TRUE(spinUntil([&] { return (front = probe_->frontWindow()) && front->app.isAnyOf({"password_window"}); }));
+        ASSERT_EQ(front->app.pid, 0) << "the screen names the window's process";
+        neverKeptThenTheTerminal(model, "password_window", before);
+
+        model.toggleRecording();
+        clients_.stopLast();
+        ASSERT_TRUE(spinUntil([&] { return !windowOf(*probe_, "foot"); }));
+        window.reset();
+        fixture_.release();
+        session_.reset();
+    }
+}
+
 // Without any accessibility bus no application can be asked: a terminal, which could never
 // show itself there, is recorded; an application that could is skipped.
 TEST_F(CaptureOnWayland, WithNoAccessibilityBusATerminalIsRecordedAndAnApplicationThatCouldTellIsNot) {
-    const QByteArray before = qgetenv("AT_SPI_BUS_ADDRESS");
-    qputenv("AT_SPI_BUS_ADDRESS", QByteArray("unix:path=") + (fixture_.folder.path() / "no-bus").c_str());
+    const ScopedEnvironment noBus("AT_SPI_BUS_ADDRESS", "unix:path=" + (fixture_.folder.path() / "no-bus").string());
     FieldWindow window(FieldWindow::Toolkit::qt, qtOnWayland());
     ASSERT_TRUE(window.ready());
     ASSERT_TRUE(window.focus(QStringLiteral("plain")));
@@ -362,8 +167,6 @@ TEST_F(CaptureOnWayland, WithNoAccessibilityBusATerminalIsRecordedAndAnApplicati
     AppModel& model = start();
     model.toggleRecording();
     neverKeptThenTheTerminal(model, "password_window");
-    if (before.isNull()) qunsetenv("AT_SPI_BUS_ADDRESS");
-    else qputenv("AT_SPI_BUS_ADDRESS", before);
 }
 
 // KeePassXC through Qt's Wayland plugin: excluded by the default list whether its desktop entry
@@ -390,8 +193,8 @@ TEST_F(CaptureOnWayland, KeePassXCOnScreenSkipsEveryCaptureWhileItIsUp) {
         ASSERT_EQ(first, taken + 1) << model.status().toStdString();
 
         clients_.start({"keepassxc"}, {"QT_QPA_PLATFORM=wayland"});
-        ASSERT_TRUE(serving([&] { return windowOf(*probe_, keepassxc).has_value(); }, 60s));
-        EXPECT_TRUE(serving([&] {
+        ASSERT_TRUE(spinUntil([&] { return windowOf(*probe_, keepassxc).has_value(); }));
+        EXPECT_TRUE(spinUntil([&] {
             const auto front = probe_->frontWindow();
             return front && front->app.isAnyOf({keepassxc});
         }));
@@ -408,7 +211,7 @@ TEST_F(CaptureOnWayland, KeePassXCOnScreenSkipsEveryCaptureWhileItIsUp) {
         EXPECT_EQ(rows().size(), first);
 
         clients_.stopLast();
-        ASSERT_TRUE(serving([&] { return !windowOf(*probe_, keepassxc); }));
+        ASSERT_TRUE(spinUntil([&] { return !windowOf(*probe_, keepassxc); }));
         writeAndWait("after it closed");
         fixture_.advance(interval);
         taken = rows().size();
@@ -416,7 +219,7 @@ TEST_F(CaptureOnWayland, KeePassXCOnScreenSkipsEveryCaptureWhileItIsUp) {
         EXPECT_TRUE(model.isRecording());
 
         clients_.stopLast();  // the terminal
-        ASSERT_TRUE(serving([&] { return !windowOf(*probe_, "foot"); }));
+        ASSERT_TRUE(spinUntil([&] { return !windowOf(*probe_, "foot"); }));
         fixture_.release();
     }
 }
@@ -462,8 +265,8 @@ TEST_F(CaptureOnWayland, WindowsThatCannotBeToldApartOrPlacedKeepTheOutputOut) {
         ASSERT_EQ(first, taken + 1) << model.status().toStdString();
 
         bare(clients_, c.what, magenta, c.appId);
-        ASSERT_TRUE(serving([&] { return windowTitled(*probe_, c.what).has_value(); }));
-        ASSERT_TRUE(serving([&] {
+        ASSERT_TRUE(spinUntil([&] { return windowTitled(*probe_, c.what).has_value(); }));
+        ASSERT_TRUE(spinUntil([&] {
             const auto front = probe_->frontWindow();
             return front && front->title == c.what;
         }));
@@ -480,7 +283,7 @@ TEST_F(CaptureOnWayland, WindowsThatCannotBeToldApartOrPlacedKeepTheOutputOut) {
         EXPECT_EQ(rows().size(), first);
 
         clients_.stopLast();
-        ASSERT_TRUE(serving([&] { return !windowTitled(*probe_, c.what); }));
+        ASSERT_TRUE(spinUntil([&] { return !windowTitled(*probe_, c.what); }));
         writeAndWait("after it closed");
         fixture_.advance(interval);
         const auto memories = rows();
@@ -493,7 +296,7 @@ TEST_F(CaptureOnWayland, WindowsThatCannotBeToldApartOrPlacedKeepTheOutputOut) {
         }
 
         clients_.stopLast();
-        ASSERT_TRUE(serving([&] { return !windowOf(*probe_, "foot"); }));
+        ASSERT_TRUE(spinUntil([&] { return !windowOf(*probe_, "foot"); }));
         fixture_.release();
     }
 }
@@ -510,7 +313,7 @@ TEST_F(CaptureOnWayland, OurWindowOnAnotherWorkspaceOrBesideTheTerminalIsLeftOut
     ASSERT_EQ(rows().size(), 1u) << model.status().toStdString();
 
     bare(clients_, "our window", magenta, "quillory");
-    ASSERT_TRUE(serving([&] { return windowTitled(*probe_, "our window").has_value(); }));
+    ASSERT_TRUE(spinUntil([&] { return windowTitled(*probe_, "our window").has_value(); }));
     const auto ourWindow = [&] { return windowTitled(*probe_, "our window"); };
     moveTo("[title=\"^our window$\"]", 2, ourWindow);
     writeAndWait("Entry 1: while our window is on workspace 2");
@@ -523,7 +326,7 @@ TEST_F(CaptureOnWayland, OurWindowOnAnotherWorkspaceOrBesideTheTerminalIsLeftOut
 
     moveTo("[title=\"^our window$\"]", 1, ourWindow);
     std::optional<ScreenWindow> ours;
-    ASSERT_TRUE(serving([&] {
+    ASSERT_TRUE(spinUntil([&] {
         ours = ourWindow();
         return ours && ours->frame.width < 1920;
     }));
@@ -550,7 +353,7 @@ TEST_F(CaptureOnWayland, AnExcludedApplicationOnAnotherWorkspaceKeepsNothingOut)
     ASSERT_EQ(rows().size(), 1u) << model.status().toStdString();
 
     bare(clients_, "Passwords", green, keepassxc);
-    ASSERT_TRUE(serving([&] { return windowTitled(*probe_, "Passwords").has_value(); }));
+    ASSERT_TRUE(spinUntil([&] { return windowTitled(*probe_, "Passwords").has_value(); }));
     const auto passwords = [&] { return windowTitled(*probe_, "Passwords"); };
     moveTo("[title=\"^Passwords$\"]", 2, passwords);
     writeAndWait("while it waits on workspace 2");
@@ -583,7 +386,7 @@ TEST_F(CaptureOnWayland, TheProgramsOwnWindowIsLeftOutOfThePictures) {
     Program quillory(home, QStringLiteral(QUILLORY_PROGRAM), {}, environment);
     ASSERT_TRUE(quillory.answers());
     std::optional<ScreenWindow> own;
-    ASSERT_TRUE(serving([&] {
+    ASSERT_TRUE(spinUntil([&] {
         for (const ScreenWindow& window : probe_->windows())
             if (window.app.ours) own = window;
         return own.has_value();
@@ -597,7 +400,7 @@ TEST_F(CaptureOnWayland, TheProgramsOwnWindowIsLeftOutOfThePictures) {
     EXPECT_EQ(rows().size(), 2u) << model.status().toStdString();
 
     moveTo("[app_id=\"^quillory$\"]", 1, program);
-    ASSERT_TRUE(serving([&] {
+    ASSERT_TRUE(spinUntil([&] {
         own = program();
         return own && own->frame.width < 1920 && own->frame.x > 0;
     }));
@@ -610,7 +413,7 @@ TEST_F(CaptureOnWayland, TheProgramsOwnWindowIsLeftOutOfThePictures) {
     // of the tab bar) is painted over, and nothing of it is read.
     swaymsg("layout tabbed");
     focusLedger();
-    ASSERT_TRUE(serving([&] { return !program(); }));
+    ASSERT_TRUE(spinUntil([&] { return !program(); }));
     writeAndWait("in front of its tab");
     fixture_.advance(interval);
     ASSERT_EQ(rows().size(), 4u) << model.status().toStdString();
@@ -647,11 +450,11 @@ TEST_P(CaptureOnTurnedOutput, TheTerminalIsReadAndOurWindowBesideItIsLeftOut) {
     write("ledger on a turned screen");
     showLedger();
     bare(clients_, "our window", magenta, "quillory");
-    ASSERT_TRUE(serving([&] { return windowTitled(*probe_, "our window").has_value(); }));
+    ASSERT_TRUE(spinUntil([&] { return windowTitled(*probe_, "our window").has_value(); }));
     swaymsg(std::string("output HEADLESS-1 transform ") + GetParam().sway);
     const ScreenRect seen = GetParam().portrait ? ScreenRect{0, 0, 1080, 1920} : ScreenRect{0, 0, 1920, 1080};
     std::optional<ScreenWindow> ours;
-    ASSERT_TRUE(serving([&] {
+    ASSERT_TRUE(spinUntil([&] {
         const auto displays = probe_->displays();
         ours = windowTitled(*probe_, "our window");
         const auto terminal = windowOf(*probe_, "foot", "ledger.txt");
@@ -711,7 +514,7 @@ TEST_F(CaptureOnWayland, TheTitleBarAndTabOfOurWindowAreLeftOut) {
     write("a ledger beside our titled window");
     showLedger();
     bare(clients_, "Today \u2014 Quillory", magenta, "quillory");
-    ASSERT_TRUE(serving([&] { return windowOf(*probe_, "quillory").has_value(); }));
+    ASSERT_TRUE(spinUntil([&] { return windowOf(*probe_, "quillory").has_value(); }));
     swaymsg("[app_id=\"^(quillory|foot)$\"] border normal");
     AppModel& model = start();
     model.toggleRecording();
@@ -722,7 +525,7 @@ TEST_F(CaptureOnWayland, TheTitleBarAndTabOfOurWindowAreLeftOut) {
         swaymsg(std::string("layout ") + c.layout);
         focusLedger();
         const bool tabbed = std::string(c.layout) == "tabbed";
-        ASSERT_TRUE(serving([&] { return windowOf(*probe_, "quillory").has_value() != tabbed; }));
+        ASSERT_TRUE(spinUntil([&] { return windowOf(*probe_, "quillory").has_value() != tabbed; }));
         const std::size_t before = rows().size();
         writeAndWait("Entry " + std::to_string(++entry) + ": the invoice was paid.");
         fixture_.advance(interval);

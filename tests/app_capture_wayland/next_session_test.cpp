@@ -4,17 +4,9 @@
 // desktop's support is on as it starts. While Quillory opens at login it leaves the support on
 // for the next session, and so records that window; otherwise it gives it back, and the window
 // is skipped until it is reopened. The screen is the launcher's headless Sway.
-#include "app/model/app_model.h"
-#include "core/capture/screen_backend.h"
-#include "platform/accessibility/accessibility_bus.h"
-#include "platform/accessibility/accessible_password_fields.h"
-#include "platform/accessibility/desktop_accessibility.h"
-#include "platform/screen_backends.h"
-#include "support/app/model_fixture.h"
-#include "support/event_loop.h"
+#include "app_capture_wayland/capture_on_wayland.h"
 #include "support/login_bus.h"
-#include "support/password_window/field_window.h"
-#include "wayland/sway_clients.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +21,6 @@ namespace quillory {
 namespace {
 
 using namespace quillory::testing;
-using namespace std::chrono_literals;
-
-constexpr int loginInterval = 5;
 
 // The environment of a login whose home keeps its settings in `config`.
 QProcessEnvironment loginEnvironment(const std::filesystem::path& config) {
@@ -54,35 +43,8 @@ public:
     }
 };
 
-// AT_SPI_BUS_ADDRESS for the life of the object: the accessibility bus this process asks.
-class AccessibilityBusAddress {
-public:
-    explicit AccessibilityBusAddress(const QString& address) : before_(qgetenv("AT_SPI_BUS_ADDRESS")) {
-        qputenv("AT_SPI_BUS_ADDRESS", address.toUtf8());
-    }
-    ~AccessibilityBusAddress() {
-        if (before_.isNull()) qunsetenv("AT_SPI_BUS_ADDRESS");
-        else qputenv("AT_SPI_BUS_ADDRESS", before_);
-    }
-    AccessibilityBusAddress(const AccessibilityBusAddress&) = delete;
-    AccessibilityBusAddress& operator=(const AccessibilityBusAddress&) = delete;
-
-private:
-    QByteArray before_;
-};
-
-class NextSession : public ::testing::Test {
+class NextSession : public CaptureOnWayland {
 protected:
-    static void SetUpTestSuite() { waylandFound_ = pinWaylandDisplay(); }
-
-    void SetUp() override {
-        if (!waylandFound_) GTEST_SKIP() << "needs a Wayland compositor (run under scripts/with-sway)";
-        choice_ = chooseScreenBackend(platform::thisSession(), platform::screenBackends());
-        ASSERT_TRUE(choice_.backend) << "no backend serves this Sway session";
-        fixture_.settings->values["interval"] = loginInterval;
-        fixture_.settings->values["capturesOnAppSwitch"] = false;
-    }
-
     // The model of one login: the desktop's accessibility support on `login`'s bus, with its
     // marker in the login's `config`, and the applications asked over its accessibility bus; the
     // screen is Sway's or the fake one.
@@ -101,21 +63,6 @@ protected:
         model.finishedLaunching(opensAtLogin);
         return model;
     }
-
-    void captureOnce() {
-        fixture_.advance(loginInterval);
-        ASSERT_TRUE(eventually([&] {
-            QCoreApplication::processEvents();
-            fixture_.settle();
-            return !fixture_.model().isCapturing();
-        }));
-    }
-
-    std::vector<Memory> rows() { return fixture_.model().store()->fetch("", std::nullopt, std::nullopt, 1000, true); }
-
-    static inline bool waylandFound_ = false;
-    ScreenChoice choice_;
-    ModelFixture fixture_;
 };
 
 TEST_F(NextSession, ItsApplicationsOpenedBeforeQuilloryAreRecordedWhileQuilloryOpensAtLogin) {
@@ -145,7 +92,8 @@ TEST_F(NextSession, ItsApplicationsOpenedBeforeQuilloryAreRecordedWhileQuilloryO
         ASSERT_TRUE(window.ready());
         ASSERT_TRUE(window.focus(QStringLiteral("plain")));
 
-        const AccessibilityBusAddress bus(next.accessibilityBus());
+        // The accessibility bus this process asks.
+        const ScopedEnvironment bus("AT_SPI_BUS_ADDRESS", next.accessibilityBus().toStdString());
         AppModel& model = quilloryOpens(next, config, opensAtLogin, true);
         const std::size_t before = rows().size();
         model.toggleRecording();

@@ -5,18 +5,9 @@
 // that never finds one; the prompt holds XWayland's keyboard, and that alone must keep every
 // screenshot out while a passphrase is typed. Once it is gone, a terminal on Wayland and one
 // on XWayland are recorded again.
-#include "app/model/app_model.h"
-#include "core/capture/screen_backend.h"
-#include "core/imaging/text_recognizer.h"
-#include "platform/screen_backends.h"
-#include "platform/session/session_signals.h"
-#include "platform/wayland/wayland_screen.h"
-#include "support/app/model_fixture.h"
-#include "support/event_loop.h"
-#include "support/fake_logind.h"
+#include "app_capture_wayland/capture_on_wayland.h"
 #include "support/piped_program.h"
 #include "support/qt_print.h"
-#include "wayland/sway_clients.h"
 
 #include <gtest/gtest.h>
 
@@ -27,56 +18,18 @@ namespace {
 
 using namespace quillory::testing;
 
-constexpr int interval = 5;
-
-class XwaylandPrompt : public ::testing::Test {
+class XwaylandPrompt : public CaptureOnWayland {
 protected:
-    static void SetUpTestSuite() { found_ = pinWaylandDisplay() && pinXDisplay(); }
+    static void SetUpTestSuite() {
+        CaptureOnWayland::SetUpTestSuite();
+        xFound_ = pinXDisplay();
+    }
 
     void SetUp() override {
-        if (!found_) GTEST_SKIP() << "needs Sway with XWayland (run under scripts/with-sway --xwayland)";
-        logindBus_ = busFrom("DBUS_SYSTEM_BUS_ADDRESS", "fake-logind");
-        ASSERT_TRUE(logindBus_.isConnected()) << "run under scripts/with-session-bus";
-        ASSERT_TRUE(logindBus_.registerService("org.freedesktop.login1"));
-        ASSERT_TRUE(logindBus_.registerVirtualObject("/org/freedesktop/login1", &logind_, QDBusConnection::SubPath));
-        choice_ = chooseScreenBackend(platform::thisSession(), platform::screenBackends());
-        ASSERT_TRUE(choice_.backend && choice_.backend->name == "wlroots");
-        probe_ = wayland::openScreen();
-        fixture_.settings->values["interval"] = interval;
-        fixture_.settings->values["capturesOnAppSwitch"] = false;
+        if (!xFound_) GTEST_SKIP() << "needs Sway with XWayland (run under scripts/with-sway --xwayland)";
+        CaptureOnWayland::SetUp();
         // Every screen is kept unless something keeps it out.
         fixture_.settings->values["skipsUnchangedScreens"] = false;
-    }
-
-    void TearDown() override {
-        fixture_.release();
-        session_.reset();
-        if (!logindBus_.isConnected()) return;
-        logindBus_.unregisterObject("/org/freedesktop/login1");
-        logindBus_.unregisterService("org.freedesktop.login1");
-        QDBusConnection::disconnectFromBus("fake-logind");
-    }
-
-    AppModel& start() {
-        session_ = SessionSignals::onDefaultBuses();
-        const auto* session = session_.get();
-        EXPECT_TRUE(spinUntil([session] { return session->isReady(); }));
-        ModelServices services = fixture_.services();
-        services.screen = choice_.backend->openScreen();
-        services.session = platform::lockStateFor(choice_.backend, session_);
-        services.sleepDelay = session_;
-        services.workspace = session_->workspace();
-        services.distributed = session_->distributed();
-        services.recognizer = std::make_shared<TesseractRecognizer>();
-        return fixture_.start(std::move(services));
-    }
-
-    void captureOnce() {
-        fixture_.advance(interval);
-        ASSERT_TRUE(spinUntil([&] {
-            fixture_.settle();
-            return !fixture_.model().isCapturing();
-        }));
     }
 
     // The application in front once `matches` holds of the front window (D-Bus calls are
@@ -87,16 +40,7 @@ protected:
         return front ? front->app.id : std::string();
     }
 
-    std::vector<Memory> rows() { return fixture_.model().store()->fetch("", std::nullopt, std::nullopt, 1000, true); }
-
-    static inline bool found_ = false;
-    ModelFixture fixture_;
-    FakeLogind logind_;
-    QDBusConnection logindBus_{"none"};
-    ScreenChoice choice_;
-    std::unique_ptr<ScreenSource> probe_;
-    std::shared_ptr<SessionSignals> session_;
-    Clients clients_;
+    static inline bool xFound_ = false;
 };
 
 TEST_F(XwaylandPrompt, NoScreenshotIsKeptWhileGnuPGsPromptTakesAPassphrase) {

@@ -318,7 +318,9 @@ TEST_F(PreferencesViewTest, AFailedDeletionOrRemovalIsToldInFrontOfTheSettings) 
         // The reason, without the words the title says already.
         EXPECT_TRUE(model.errorMessage()->endsWith(texts[1])) << model.errorMessage()->toStdString();
         EXPECT_FALSE(texts[1].startsWith(c.title));
-        if (!c.message.isEmpty()) EXPECT_EQ(texts[1], c.message);
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(texts[1], c.message);
+        }
 
         QPushButton* ok = nullptr;
         for (QPushButton* button : alert->findChildren<QPushButton*>())

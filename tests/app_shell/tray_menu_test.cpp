@@ -186,7 +186,9 @@ TEST(TrayMenu, WhereRecordingCannotStartItIsNotOfferedAndTheFirstLineSaysWhy) {
             model.historyTrouble() ? model.whyHistoryIsUnavailable() : model.screenUnavailableReason();
         ASSERT_TRUE(whole.has_value());
         EXPECT_TRUE(told.endsWith(read(*whole))) << "the whole reason the window shows: " << told.toStdString();
-        if (!state.instruction.isEmpty()) EXPECT_EQ(told.count(state.instruction), 1) << told.toStdString();
+        if (!state.instruction.isEmpty()) {
+            EXPECT_EQ(told.count(state.instruction), 1) << told.toStdString();
+        }
         QAction* start = find(*menu.menu(), "Start Recording");
         ASSERT_NE(start, nullptr);
         EXPECT_FALSE(start->isEnabled());

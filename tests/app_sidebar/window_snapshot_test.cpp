@@ -74,7 +74,7 @@ TEST_F(WindowSnapshotTest, TheStatusLineSaysHowToBringAnAppOntoTheAccessibilityB
     front.frame = {0, 0, 1200, 800};
     front.title = "notes.txt";
     fixture.screen->setFront(front);
-    fixture.passwordFields->absent.insert(4242);
+    fixture.passwordFields->answers[4242] = PasswordFocus::absent;
     AppModel& model = fixture.start();
     WorkspaceView view(model);
     view.resize(WorkspaceView::smallestSize);

@@ -39,7 +39,9 @@ TEST(WorkerPool, BackgroundThreadsYieldAndInteractiveOnesDoNot) {
         SCOPED_TRACE(maker);
         const int background = niceOfAJob(WorkerPool::Priority::background, maker);
         EXPECT_GE(background, std::max(maker, 10)) << "never above the thread that made the pool";
-        if (maker < 19) EXPECT_GT(background, maker) << "background work yields";
+        if (maker < 19) {
+            EXPECT_GT(background, maker) << "background work yields";
+        }
         EXPECT_EQ(niceOfAJob(WorkerPool::Priority::interactive, maker), maker);
     }
 }

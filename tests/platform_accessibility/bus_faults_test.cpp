@@ -8,6 +8,7 @@
 #include "asking.h"
 #include "fake_browser/fake_browser_process.h"
 #include "support/event_loop.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -34,19 +35,11 @@ namespace {
 // application first calls it, as a desktop's does. It can be stopped and started again there.
 class PrivateBus {
 public:
-    explicit PrivateBus(const QString& folder) : address_("unix:path=" + QDir(folder).filePath("bus")) {
-        before_ = qgetenv("AT_SPI_BUS_ADDRESS");
-        qputenv("AT_SPI_BUS_ADDRESS", address_.toUtf8());
+    explicit PrivateBus(const QString& folder)
+        : address_("unix:path=" + QDir(folder).filePath("bus")), asked_("AT_SPI_BUS_ADDRESS", address_.toStdString()) {
         start();
     }
-    ~PrivateBus() {
-        stop();
-        if (before_.isNull()) {
-            qunsetenv("AT_SPI_BUS_ADDRESS");
-        } else {
-            qputenv("AT_SPI_BUS_ADDRESS", before_);
-        }
-    }
+    ~PrivateBus() { stop(); }
 
     bool started() const { return started_; }
 
@@ -68,7 +61,8 @@ public:
 
 private:
     QString address_;
-    QByteArray before_;
+    // The bus this process asks, for the life of the object.
+    quillory::testing::ScopedEnvironment asked_;
     QProcess daemon_;
     bool started_ = false;
 };

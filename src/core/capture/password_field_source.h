@@ -50,7 +50,9 @@ public:
 
     // A second look, after the screenshot: whether the focus that the source followed since
     // the request moved into a password field of the window in front. Asks nothing new of the
-    // application; answers `password` or `elsewhere`, as `request` does.
+    // application; answers `password` when it did, `unknown` when the object that took the
+    // focus could not be read in time (or a look at the same window is still under way), and
+    // `elsewhere` otherwise, as `request` does.
     virtual void lookAgain(const FrontWindow& front, std::function<void(PasswordFocus)> done) {
         (void)front;
         done(PasswordFocus::elsewhere);

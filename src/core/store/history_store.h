@@ -254,6 +254,8 @@ private:
     // segments, a few pages even in a large library, unless `allPages`), then the index opened
     // and searched once: {"memory_search"} when any of it fails, else empty.
     std::vector<std::string> checkedIndex(bool allPages);
+    // checkIndex() without the lock: reads the whole index the first time only.
+    void checkIndexOnce();
     // Keeps damage found and stops every write from here on.
     void noteDamage(const std::vector<std::string>& parts);
     // Throws before anything is touched once damage is known.

@@ -57,11 +57,6 @@ Lines linesOf(sqlite3* db, const std::string& sql) {
     return lines;
 }
 
-bool isDamageCode(int code) {
-    const int primary = code & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
-
 // The part one table or index is: an index SQLite made itself is its table's, the full-text
 // index's own tables are the index.
 std::string partOf(const std::string& name, const std::map<std::string, std::string>& ownIndexes) {
@@ -107,7 +102,7 @@ std::vector<std::string> checkedTable(sqlite3* db, const std::string& table,
     for (const auto& line : lines.rows) {
         if (line != "ok") addPart(parts, partOfLine(line, roots, ownIndexes));
     }
-    if (parts.empty() && isDamageCode(lines.failure)) addPart(parts, partOf(table, ownIndexes));
+    if (parts.empty() && StoreError::isDamageCode(lines.failure)) addPart(parts, partOf(table, ownIndexes));
     return parts;
 }
 
@@ -174,11 +169,14 @@ void HistoryStore::refuseSearchingIfDamaged() const {
 
 std::vector<std::string> HistoryStore::checkIndex() {
     std::lock_guard lock(mutex_);
-    if (!indexChecked_) {
-        noteDamage(checkedIndex(true));
-        indexChecked_ = true;
-    }
+    checkIndexOnce();
     return damage_;
+}
+
+void HistoryStore::checkIndexOnce() {
+    if (indexChecked_) return;
+    noteDamage(checkedIndex(true));
+    indexChecked_ = true;
 }
 
 std::vector<std::string> HistoryStore::checkedIndex(bool allPages) {
@@ -190,7 +188,7 @@ std::vector<std::string> HistoryStore::checkedIndex(bool allPages) {
         const Lines lines = linesOf(db_, std::string("PRAGMA quick_check(") + table + ")");
         const bool sound = lines.rows == std::vector<std::string>{"ok"} && lines.failure == SQLITE_OK;
         // A failure that is no damage (a busy database) says nothing either way.
-        if (!sound && (lines.failure == SQLITE_OK || isDamageCode(lines.failure))) return {indexPart};
+        if (!sound && (lines.failure == SQLITE_OK || StoreError::isDamageCode(lines.failure))) return {indexPart};
     }
     // The configuration and the index's structure are read, and a word looked up.
     const Lines probe = linesOf(db_, "SELECT rowid FROM memory_search WHERE memory_search MATCH 'quillory' LIMIT 1");
@@ -219,7 +217,8 @@ std::vector<std::string> HistoryStore::checkedParts() {
         if (result != SQLITE_DONE) {
             const int code = sqlite3_extended_errcode(db_);
             if ((code & 0xff) == SQLITE_NOTADB) return {headerPart};
-            return isDamageCode(code) ? std::vector<std::string>{tableListPart} : std::vector<std::string>{};
+            return StoreError::isDamageCode(code) ? std::vector<std::string>{tableListPart}
+                                                  : std::vector<std::string>{};
         }
     }
 
@@ -233,7 +232,8 @@ std::vector<std::string> HistoryStore::checkedParts() {
         static const std::regex unopened(R"(^vtable constructor failed: (\w+))");
         std::smatch match;
         if (!std::regex_search(lines.message, match, unopened)) {
-            return isDamageCode(lines.failure) ? std::vector<std::string>{elsewherePart} : std::vector<std::string>{};
+            return StoreError::isDamageCode(lines.failure) ? std::vector<std::string>{elsewherePart}
+                                                           : std::vector<std::string>{};
         }
         addPart(parts, partOf(match[1].str(), ownIndexes));
         for (const auto& table : tables) {

@@ -158,12 +158,9 @@ struct HistoryStore::Filtered {
 
 template <typename Search>
 auto HistoryStore::searching(Search search) -> decltype(search()) {
-    if (!indexChecked_) {
-        // Searches read pages the check at opening does not: the first reads them all, so that
-        // none answers from an index known only later to be damaged.
-        noteDamage(checkedIndex(true));
-        indexChecked_ = true;
-    }
+    // Searches read pages the check at opening does not: the first reads them all, so that none
+    // answers from an index known only later to be damaged.
+    checkIndexOnce();
     refuseSearchingIfDamaged();
     try {
         return search();

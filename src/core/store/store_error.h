@@ -24,6 +24,8 @@ public:
     // The database file is damaged or is no database (a full-text index that cannot be opened
     // included): going on would write into it.
     bool isDamage() const;
+    // SQLite's result code `code` says the database is damaged or is no database.
+    static bool isDamageCode(int code);
     // The disk the library lies on is full.
     bool isFull() const;
 

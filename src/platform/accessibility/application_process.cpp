@@ -1,43 +1,21 @@
 #include "platform/accessibility/application_process.h"
 
+#include "core/capture/process_table.h"
+
 #include <QString>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace quillory::accessibility {
 namespace {
-
-std::optional<std::string> readProcFile(std::int32_t pid, const char* name) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/" + name, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return std::nullopt;
-    return text;
-}
 
 bool mapsHold(std::string_view maps, std::string_view library) {
     for (std::size_t at = maps.find(library); at != std::string_view::npos; at = maps.find(library, at + 1)) {
         // The file's own name, not a folder or a longer name that starts alike.
         if (at > 0 && maps[at - 1] == '/') return true;
-    }
-    return false;
-}
-
-bool hasArgument(std::string_view commandLine, std::string_view wanted) {
-    for (std::size_t start = 0; start < commandLine.size();) {
-        const std::size_t end = std::min(commandLine.find('\0', start), commandLine.size());
-        if (commandLine.substr(start, end - start) == wanted) return true;
-        start = end + 1;
     }
     return false;
 }
@@ -65,8 +43,8 @@ BusBridge busBridgeIn(std::string_view maps, std::string_view commandLine) {
 
 BusBridge busBridgeOf(std::int32_t pid) {
     if (pid <= 0) return BusBridge::unreadable;
-    const auto maps = readProcFile(pid, "maps");
-    const auto commandLine = readProcFile(pid, "cmdline");
+    const auto maps = processFile(pid, "maps");
+    const auto commandLine = processFile(pid, "cmdline");
     // A process of another user shows an empty map.
     if (!maps || !commandLine || maps->empty()) return BusBridge::unreadable;
     return busBridgeIn(*maps, *commandLine);
@@ -90,19 +68,13 @@ std::vector<std::int32_t> processesNamedIn(const std::vector<std::pair<std::int3
 
 std::vector<std::int32_t> processesNamed(const std::vector<std::string>& names) {
     std::vector<std::pair<std::int32_t, std::string>> programs;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string number = entry.path().filename().string();
-        if (number.empty() || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
-        struct stat info {};
-        if (::stat(entry.path().c_str(), &info) != 0 || info.st_uid != ::getuid()) continue;
-        const auto pid = static_cast<std::int32_t>(std::stol(number));
+    for (const std::int32_t pid : processesOfThisUser()) {
         // The program's file, else its short name (which the kernel cuts at 15 bytes).
         std::error_code unreadable;
-        const auto program = std::filesystem::read_symlink(entry.path() / "exe", unreadable);
+        const auto program = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", unreadable);
         if (!unreadable) {
             programs.emplace_back(pid, program.filename().string());
-        } else if (auto command = readProcFile(pid, "comm")) {
+        } else if (auto command = processFile(pid, "comm")) {
             if (!command->empty() && command->back() == '\n') command->pop_back();
             programs.emplace_back(pid, *command);
         }

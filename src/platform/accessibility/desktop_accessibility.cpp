@@ -77,24 +77,20 @@ void StatusAccessibility::giveBackLeftover() {
     read();
 }
 
-void StatusAccessibility::turnOn() {
-    if (recording_) return;
-    recording_ = true;
-    if (!kept_) hold();
-}
+void StatusAccessibility::turnOn() { holdFor(true, kept_); }
 
-void StatusAccessibility::giveBack() {
-    // Nothing to give back, and a give-back of what an earlier run left may be under way.
-    if (!recording_) return;
-    recording_ = false;
-    if (!kept_) letGo();
-}
+void StatusAccessibility::giveBack() { holdFor(false, kept_); }
 
-void StatusAccessibility::keepBetweenSessions(bool kept) {
-    if (kept == kept_) return;
+void StatusAccessibility::keepBetweenSessions(bool kept) { holdFor(recording_, kept); }
+
+void StatusAccessibility::holdFor(bool recording, bool kept) {
+    const bool wasHeld = held();
+    recording_ = recording;
     kept_ = kept;
-    if (recording_) return;
-    if (kept) {
+    // Held already, or nothing to give back (and a give-back of what an earlier run left may be
+    // under way).
+    if (held() == wasHeld) return;
+    if (held()) {
         hold();
     } else {
         letGo();

@@ -94,6 +94,9 @@ private slots:
 
 private:
     bool held() const { return recording_ || kept_; }
+    // Held for a recording as `recording` says and between sessions as `kept` says: held now,
+    // it takes the support; no longer held, it gives it back.
+    void holdFor(bool recording, bool kept);
     void hold();
     void letGo();
     void read();

@@ -223,20 +223,19 @@ PasswordFocus FocusWalk::decide() const {
     // An application whose process could not be learnt may be the one in front.
     if (someProcessUnknown() || activeUnknown_) return PasswordFocus::unknown;
     if (any(Told::unfocused)) return PasswordFocus::unfocused;
-    return withoutApplications();
+    // No application on the bus with windows for the window in front. The registry's list
+    // could not be read: the process may be on the bus all the same (a program may speak there
+    // through a bridge of its own that its libraries do not show).
+    if (listFailed_) return PasswordFocus::unknown;
+    return answerOfProcesses(request_.front);
 }
 
-// No application on the bus with windows for the window in front: its process tells whether it
-// could show itself there.
-PasswordFocus FocusWalk::withoutApplications() const {
-    // The registry's list could not be read: the process may be on the bus all the same (a
-    // program may speak there through a bridge of its own that its libraries do not show).
-    if (listFailed_) return PasswordFocus::unknown;
+PasswordFocus answerOfProcesses(const FrontWindow& front) {
     std::vector<std::int32_t> processes;
-    if (terms().pid > 0) {
-        processes.push_back(terms().pid);
+    if (front.pid > 0) {
+        processes.push_back(front.pid);
     } else {
-        processes = processesNamed(request_.front.appNames);
+        processes = processesNamed(front.appNames);
         if (processes.empty()) return PasswordFocus::unnamed;
     }
     bool joinsOnInput = false;
@@ -357,27 +356,33 @@ void FocusWalk::findActive(const std::vector<Node>& applications, std::function<
     }
 }
 
+FocusWalk::FoundThen FocusWalk::gathered(std::size_t parts, FoundThen then) {
+    struct Tally {
+        std::size_t left;
+        std::optional<Finding> found;
+    };
+    auto tally = std::make_shared<Tally>(Tally{parts, std::nullopt});
+    return [tally, then = std::move(then)](Finding finding) {
+        if (finding.node && (!tally->found || finding.told == Told::password)) tally->found = finding;
+        if (--tally->left == 0) then(tally->found.value_or(Finding{Told::unfocused}));
+    };
+}
+
 // As listening begins, nothing has been heard of a focus set before: each application with an
 // active window is searched, and an object that surely has the focus stands for the latest.
 void FocusWalk::sweep(const std::vector<Node>& applications) {
     std::vector<Node> asked = applications;
     if (asked.size() > maximumSwept) asked.resize(maximumSwept);
-    auto left = std::make_shared<std::size_t>(1);
-    auto best = std::make_shared<std::optional<Finding>>();
-    const auto done = [this, left, best](Finding finding) {
-        if (finding.node && (finding.told == Told::password || finding.told == Told::elsewhere) &&
-            (!*best || finding.told == Told::password))
-            *best = finding;
-        if (--*left > 0) return;
-        if (*best && request_.events) request_.events->seed(*(*best)->node, heardAtStart_);
+    // The pages of web engines, and the applications with an active window.
+    const FoundThen both = gathered(2, [this](Finding found) {
+        if (found.node && request_.events) request_.events->seed(*found.node, heardAtStart_);
         answer(PasswordFocus::unknown);
-    };
-    ++*left;
-    sweepPages(applications, done);
-    findActive(asked, [this, left, done](std::vector<Node> active, bool) {
-        *left += active.size();
-        for (const Node& application : active) search(application, done);
-        done({Told::windowless});
+    });
+    sweepPages(applications, both);
+    findActive(asked, [this, both](std::vector<Node> active, bool) {
+        const FoundThen each = gathered(active.size() + 1, both);
+        for (const Node& application : active) search(application, each);
+        each({Told::windowless});
     });
 }
 
@@ -393,33 +398,22 @@ void FocusWalk::sweepPages(const std::vector<Node>& applications, FoundThen then
             if (name.startsWith(QLatin1Char(':')) && !listed && name != ownName()) unlisted.push_back(name);
         }
         if (unlisted.size() > maximumSwept) unlisted.resize(maximumSwept);
-        auto left = std::make_shared<std::size_t>(unlisted.size() + 1);
-        auto found = std::make_shared<std::optional<Finding>>();
-        const auto done = [left, found, then](Finding finding) {
-            if (finding.node && (!*found || finding.told == Told::password)) *found = finding;
-            if (--*left == 0) then(found->value_or(Finding{Told::unfocused}));
-        };
+        const FoundThen each = gathered(unlisted.size() + 1, then);
         for (const QString& name : unlisted) {
             // WebKitGTK's web process shows each page under a root of its own there.
             const Node pages{name, QStringLiteral("/org/a11y/webkit/accessible")};
-            call(pages, "org.freedesktop.DBus.Introspectable", "Introspect", {}, [this, name, done](const QDBusMessage& xml) {
-                if (!isReply(xml, "s")) return done({Told::unfocused});
+            call(pages, "org.freedesktop.DBus.Introspectable", "Introspect", {}, [this, name, each](const QDBusMessage& xml) {
+                if (!isReply(xml, "s")) return each({Told::unfocused});
                 static const QRegularExpression child(QStringLiteral("<node name=\"([A-Za-z0-9_]+)\""));
                 std::vector<Node> roots;
                 for (auto it = child.globalMatch(xml.arguments().at(0).toString()); it.hasNext();)
                     roots.push_back({name, QStringLiteral("/org/a11y/webkit/accessible/") + it.next().captured(1)});
-                if (roots.empty()) return done({Told::unfocused});
-                auto pagesLeft = std::make_shared<std::size_t>(roots.size());
-                auto first = std::make_shared<std::optional<Finding>>();
-                for (const Node& root : roots) {
-                    sweepPage(root, [pagesLeft, first, done](Finding finding) {
-                        if (finding.node && (!*first || finding.told == Told::password)) *first = finding;
-                        if (--*pagesLeft == 0) done(first->value_or(Finding{Told::unfocused}));
-                    });
-                }
+                if (roots.empty()) return each({Told::unfocused});
+                const FoundThen page = gathered(roots.size(), each);
+                for (const Node& root : roots) sweepPage(root, page);
             });
         }
-        done({Told::unfocused});
+        each({Told::unfocused});
     });
 }
 

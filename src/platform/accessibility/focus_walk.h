@@ -32,6 +32,13 @@ struct FocusRequest {
     FocusEvents* events = nullptr;
 };
 
+// What the process table tells of a window whose application is not on the bus with a window:
+// `elsewhere` when the window's process (or, for a window that names none, every process of
+// this user called by its application's names) could never show itself on the bus (a
+// terminal); `absent` or `absentUntilTyping` when one could but is not there; `unknown` when
+// one cannot be read; `unnamed` when a window that names no process has none found for it.
+PasswordFocus answerOfProcesses(const FrontWindow& front);
+
 // Keeps the focus as a screen reader does, asking two things at once:
 // - the object that last took the focus anywhere on the bus (focus_events.h), while it still
 //   says it has it and its window is the active one. Whatever process shows it (a page plugged
@@ -106,7 +113,6 @@ private:
     static bool settles(Seen seen);
     void decideWhenReady();
     PasswordFocus decide() const;
-    PasswordFocus withoutApplications() const;
 
     // The latest focus of the whole bus, when its window is the active one.
     void readLatest();
@@ -114,6 +120,9 @@ private:
     // The applications that show a window that is active (and bears the front window's title).
     void findActive(const std::vector<Node>& applications, std::function<void(std::vector<Node>, bool failed)> then);
     void sweep(const std::vector<Node>& applications);
+    // The findings of `parts` parts as one, told once the last has come: a password field found
+    // in any, else the first object found with the focus, else `unfocused`.
+    static FoundThen gathered(std::size_t parts, FoundThen then);
     // The focused field of each page a web engine shows from a process of its own (plugged into
     // a window, not listed by the registry), when its window is the active one.
     void sweepPages(const std::vector<Node>& applications, FoundThen then);

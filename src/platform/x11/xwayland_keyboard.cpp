@@ -1,5 +1,6 @@
 #include "platform/x11/xwayland_keyboard.h"
 
+#include "core/capture/process_table.h"
 #include "core/capture/screen_source.h"
 #include "platform/x11/keyboard_grab.h"
 #include "platform/x11/window_query.h"
@@ -7,46 +8,22 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quillory::x11 {
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Whether process `pid` is an XWayland of this user serving display `number` (given as ":N"
-// among its arguments, as every desktop starts it).
+// Whether process `pid` is an XWayland serving display `number` (given as ":N" among its
+// arguments, as every desktop starts it).
 bool servesDisplay(pid_t pid, int number) {
-    const std::string folder = "/proc/" + std::to_string(pid);
-    struct stat info{};
-    if (stat(folder.c_str(), &info) != 0 || info.st_uid != getuid()) return false;
-    if (readFile(folder + "/comm") != "Xwayland\n") return false;
-    const std::string wanted = ':' + std::to_string(number);
-    const std::string arguments = readFile(folder + "/cmdline");
-    for (std::size_t at = 0; at < arguments.size();) {
-        const std::size_t end = std::min(arguments.find('\0', at), arguments.size());
-        if (arguments.compare(at, end - at, wanted) == 0) return true;
-        at = end + 1;
-    }
-    return false;
+    if (processFile(pid, "comm") != "Xwayland\n") return false;
+    const std::optional<std::string> arguments = processFile(pid, "cmdline");
+    return arguments && hasArgument(*arguments, ':' + std::to_string(number));
 }
 
 // An XWayland of this user serving display `number`; 0 when none runs.
 pid_t serverOf(int number) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        pid_t pid = 0;
-        const auto [end, failed] = std::from_chars(name.data(), name.data() + name.size(), pid);
-        if (failed != std::errc() || end != name.data() + name.size()) continue;
+    for (const std::int32_t pid : processesOfThisUser()) {
         if (servesDisplay(pid, number)) return pid;
     }
     return 0;
@@ -92,7 +69,7 @@ XwaylandKeyboard::XwaylandKeyboard(std::string display) : display_(std::move(dis
 }
 
 bool XwaylandKeyboard::served() {
-    if (server_ > 0 && servesDisplay(server_, *number_)) return true;
+    if (server_ > 0 && isProcessOfThisUser(server_) && servesDisplay(server_, *number_)) return true;
     server_ = serverOf(*number_);
     return server_ > 0;
 }

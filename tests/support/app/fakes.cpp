@@ -105,13 +105,9 @@ void FakePageAddresses::request(const std::string& appId, std::int32_t pid, std:
 }
 
 void FakePasswordFields::request(const FrontWindow& front, std::function<void(PasswordFocus)> done) {
-    const std::int32_t pid = front.pid;
-    asked.push_back(pid);
     windowsAsked.push_back(front);
-    PasswordFocus answer = answers.contains(pid) ? answers.at(pid) : PasswordFocus::elsewhere;
-    if (focused.contains(pid)) answer = PasswordFocus::password;
-    if (silent.contains(pid)) answer = PasswordFocus::unknown;
-    if (absent.contains(pid)) answer = PasswordFocus::absent;
+    const auto given = answers.find(front.pid);
+    const PasswordFocus answer = given != answers.end() ? given->second : PasswordFocus::elsewhere;
     QMetaObject::invokeMethod(QCoreApplication::instance(), [done = std::move(done), answer] { done(answer); }, Qt::QueuedConnection);
 }
 

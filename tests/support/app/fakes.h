@@ -131,9 +131,9 @@ public:
     std::vector<std::pair<std::string, std::int32_t>> asked;
 };
 
-// Processes whose focused object is a password field, processes that do not answer in time,
-// and processes that could answer but are not on the bus, as the test sets them; any other
-// answer by process. Replies come from the event loop, as the real source's do.
+// What the focused object of each process's window is, as the test sets it (a password field,
+// an application that does not answer in time, one that is not on the bus, ...); any other
+// process has no password field. Replies come from the event loop, as the real source's do.
 class FakePasswordFields final : public PasswordFieldSource {
 public:
     void watch(bool on) override { watching = on; }
@@ -141,17 +141,12 @@ public:
     // Answers `password` for the processes in `movedInto`.
     void lookAgain(const FrontWindow& front, std::function<void(PasswordFocus)> done) override;
 
-    std::set<std::int32_t> focused;
-    std::set<std::int32_t> silent;
-    std::set<std::int32_t> absent;
     std::map<std::int32_t, PasswordFocus> answers;
     // The focus moves into a password field of these processes' windows after the first look.
     std::set<std::int32_t> movedInto;
     bool watching = false;
     // The window of every request, in order.
     std::vector<FrontWindow> windowsAsked;
-    // Its process.
-    std::vector<std::int32_t> asked;
 };
 
 // The desktop's accessibility support, found off, as a switch the test reads: `on` while

@@ -74,8 +74,9 @@ struct CannotRecord {
     // Readies the library and the desktop before the model is made.
     std::function<void(ModelFixture&, ModelServices&)> prepare;
     QString reason;
-    // What the owner can do about it, which the whole reason says and the short one leaves out.
-    QString instruction;
+    // What the owner can do about it, which the whole reason says and the short one leaves out;
+    // empty where there is nothing to do but copy what is left.
+    QString instruction = {};
 };
 
 inline std::vector<CannotRecord> statesWhereRecordingCannotStart() {

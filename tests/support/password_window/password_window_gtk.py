@@ -14,43 +14,35 @@ hidden_entry = "--hidden-entry" in sys.argv[3:]
 gi.require_version("Gtk", "4.0" if gtk4 else "3.0")
 from gi.repository import GLib, Gtk  # noqa: E402
 
-
-def say(line):
-    print(line, flush=True)
-
+from field_focus import focus_on_request, gtk3_fields, read_lines, say  # noqa: E402
 
 # Its window's class, which names the application on an X display (GTK 4 sets none of its own).
 GLib.set_prgname("password-window")
 loop = GLib.MainLoop()
 window = Gtk.Window(title="Sign in")
 box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
-plain = Gtk.Entry()
 if gtk4:
+    plain = Gtk.Entry()
     if hidden_entry:
         password = Gtk.Entry()
         password.set_visibility(False)
     else:
         password = Gtk.PasswordEntry()
+    # An empty field hides no characters.
+    plain.set_text("someone")
+    password.set_text("secret")
     box.append(plain)
     box.append(password)
     window.set_child(box)
     window.connect("close-request", lambda _: loop.quit() or False)
 else:
-    password = Gtk.Entry()
-    password.set_visibility(False)
-    box.pack_start(plain, False, False, 0)
-    box.pack_start(password, False, False, 0)
+    plain, password = gtk3_fields(box)
     window.add(box)
     window.connect("destroy", lambda _: loop.quit())
     window.show_all()
-# An empty field hides no characters.
-plain.set_text("someone")
-password.set_text("secret")
 window.set_default_size(480, 160)
 window.present()
 say("ready")
-
-wanted = {"field": None, "name": ""}
 
 
 def has_focus(field):
@@ -61,30 +53,5 @@ def has_focus(field):
     return focus is not None and (focus == field or focus.is_ancestor(field))
 
 
-def focus():
-    field = wanted["field"]
-    if field is None:
-        return True
-    window.present()
-    field.grab_focus()
-    if has_focus(field):
-        wanted["field"] = None
-        say("focused " + wanted["name"])
-    return True
-
-
-def read(channel, condition):
-    line = sys.stdin.readline()
-    if not line:
-        loop.quit()
-        return False
-    line = line.strip()
-    if line in ("password", "plain"):
-        wanted["field"] = password if line == "password" else plain
-        wanted["name"] = line
-    return True
-
-
-GLib.timeout_add(20, focus)
-GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, read)
+read_lines(focus_on_request(plain, password, has_focus, before=window.present), loop.quit)
 loop.run()

@@ -13,9 +13,7 @@ import gi
 gi.require_version("Gtk", "3.0")
 from gi.repository import GLib, Gtk  # noqa: E402
 
-
-def say(line):
-    print(line, flush=True)
+from field_focus import focus_on_request, gtk3_fields, read_lines, say  # noqa: E402
 
 
 def plug(to_socket):
@@ -24,42 +22,19 @@ def plug(to_socket):
     # accessibility bus as it takes it (plugged in at once, it may not have said so yet).
     window = Gtk.Plug.new(0)
     box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
-    plain = Gtk.Entry()
-    plain.set_text("someone")
-    password = Gtk.Entry()
-    password.set_visibility(False)
-    password.set_text("secret")
-    box.pack_start(plain, False, False, 0)
-    box.pack_start(password, False, False, 0)
+    plain, password = gtk3_fields(box)
     window.add(box)
     window.connect("destroy", lambda _: Gtk.main_quit())
     window.show_all()
-    wanted = {"field": None, "name": ""}
+    focus = focus_on_request(plain, password)
 
-    def focus():
-        field = wanted["field"]
-        if field is not None:
-            field.grab_focus()
-            if field.has_focus():
-                wanted["field"] = None
-                say("focused " + wanted["name"])
-        return True
-
-    def read(channel, condition):
-        line = sys.stdin.readline()
-        if not line:
-            Gtk.main_quit()
-            return False
-        line = line.strip()
+    def take(line):
         if line == "embedded":
             say("ready")
-        elif line in ("password", "plain"):
-            wanted["field"] = password if line == "password" else plain
-            wanted["name"] = line
-        return True
+        else:
+            focus(line)
 
-    GLib.timeout_add(20, focus)
-    GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, read)
+    read_lines(take, Gtk.main_quit)
     to_socket.write("plug %d\n" % window.get_id())
     to_socket.flush()
     Gtk.main()
@@ -110,17 +85,12 @@ def socket_window():
 
     GLib.io_add_watch(from_plug, GLib.IO_IN | GLib.IO_HUP, take)
 
-    def read(channel, condition):
-        line = sys.stdin.readline()
-        if not line:
-            Gtk.main_quit()
-            return False
+    def forward(line):
         window.present()
         socket.grab_focus()
-        to_plug.write(line)
-        return True
+        to_plug.write(line + "\n")
 
-    GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, read)
+    read_lines(forward, Gtk.main_quit)
     Gtk.main()
 
 

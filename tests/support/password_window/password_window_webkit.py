@@ -6,7 +6,6 @@
 # once the page says the field has it this prints "focused password" or "focused plain". It
 # prints "ready" once the page is shown.
 import subprocess
-import sys
 
 import gi
 
@@ -14,16 +13,14 @@ gi.require_version("Gtk", "3.0")
 gi.require_version("WebKit2", "4.1")
 from gi.repository import GLib, Gtk, WebKit2  # noqa: E402
 
+from field_focus import read_lines, say  # noqa: E402
+
 PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>Sign in</title>
 <style>body { font: 16px sans-serif; margin: 24px; } input { font-size: 16px; width: 240px; }</style></head>
 <body><h1>Sign in</h1>
 <p><label>User name <input id="plain" value="someone"></label></p>
 <p><label>Password <input id="password" type="password" value="secret"></label></p>
 </body></html>"""
-
-
-def say(line):
-    print(line, flush=True)
 
 
 GLib.set_prgname("password-window-webkit")
@@ -97,18 +94,12 @@ def check():
     return True
 
 
-def read(channel, condition):
-    line = sys.stdin.readline()
-    if not line:
-        Gtk.main_quit()
-        return False
-    line = line.strip()
+def take(line):
     if line in ("password", "plain"):
         state["field"] = line
         state["clicked"] = False
-    return True
 
 
 GLib.timeout_add(200, check)
-GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, read)
+read_lines(take, Gtk.main_quit)
 Gtk.main()
