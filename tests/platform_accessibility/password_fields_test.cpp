@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -78,10 +79,12 @@ TEST_F(PasswordFields, AFocusedPasswordFieldIsSeenAndAPlainOneIsNot) {
         const char* name;
         FieldWindow::Toolkit toolkit;
         FieldWindow::Options options;
-        // The process the question names, from the window's process.
-        std::function<std::int32_t(std::int32_t)> asked = [](std::int32_t pid) { return pid; };
+        // The window the question names, from the window's process.
+        std::function<FrontWindow(std::int32_t)> asked = [](std::int32_t pid) { return FrontWindow{pid, {}, {}}; };
     };
-    const auto sandboxNumber = [](std::int32_t pid) { return numberInItsNamespace(pid); };
+    // As the capture asks, with the window's title: a number the bus does not know names no
+    // application there.
+    const auto sandboxNumber = [](std::int32_t pid) { return FrontWindow{numberInItsNamespace(pid), {}, "Sign in"}; };
     const std::vector<Case> toolkits = {
         {"Qt", FieldWindow::Toolkit::qt, {}},
         {"GTK 3", FieldWindow::Toolkit::gtk, {}},
@@ -99,21 +102,21 @@ TEST_F(PasswordFields, AFocusedPasswordFieldIsSeenAndAPlainOneIsNot) {
         SCOPED_TRACE(c.name);
         FieldWindow window(c.toolkit, c.options);
         ASSERT_TRUE(window.ready());
-        const std::int32_t pid = c.asked(window.pid());
-        ASSERT_GT(pid, 0);
+        const FrontWindow front = c.asked(window.pid());
+        ASSERT_GT(front.pid, 0);
         QObject timerContext;
         AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
 
         // The toolkit's bridge joins the bus in its own time; what the bus does not reach from
         // the window is told by the focus events of a move made since the first question.
         ASSERT_TRUE(spinUntil([&] {
-            return window.focus("plain") && window.focus("password") && askFocus(fields, pid) == PasswordFocus::password;
+            return window.focus("plain") && window.focus("password") && askFocus(fields, front) == PasswordFocus::password;
         }));
         // The field says so a moment after it has the focus.
         ASSERT_TRUE(window.focus("plain"));
-        EXPECT_TRUE(spinUntil([&] { return askFocus(fields, pid) == PasswordFocus::elsewhere; }));
+        EXPECT_TRUE(spinUntil([&] { return askFocus(fields, front) == PasswordFocus::elsewhere; }));
         ASSERT_TRUE(window.focus("password"));
-        EXPECT_TRUE(spinUntil([&] { return askFocus(fields, pid) == PasswordFocus::password; }));
+        EXPECT_TRUE(spinUntil([&] { return askFocus(fields, front) == PasswordFocus::password; }));
     }
 }
 
@@ -259,6 +262,67 @@ TEST_F(PasswordFields, TheSecondLookSeesAFocusThatMovedIntoThePasswordField) {
     }));
     ASSERT_TRUE(window.focus("password"));
     EXPECT_TRUE(spinUntil([&] { return lookAgain() == PasswordFocus::password; }));
+}
+
+// Another application's window may go on saying it is active after the switch to the window in
+// front (its toolkit has not handled the change yet, or never does), and the field in it that
+// last announced the focus go on saying it has it. That tells nothing of the window in front:
+// one whose application is not on the bus is still unanswered, one whose password field has the
+// focus without having announced it is taken for what it is, and one whose focus lies in content
+// plugged in from elsewhere that announced nothing is not known to have any. A password field
+// there is taken for one wherever it is.
+TEST_F(PasswordFields, AFocusInAnotherApplicationsWindowThatStillSaysItIsActiveTellsNothingOfTheWindowInFront) {
+    // Qt 6.4 joins only when the desktop's support is on as it starts, and here it is off.
+    FieldWindow offTheBus(FieldWindow::Toolkit::qt, {false});
+    ASSERT_TRUE(offTheBus.ready());
+    ASSERT_TRUE(offTheBus.focus("password"));
+    struct Case {
+        const char* name;
+        // The fake application in front; none for the Qt window off the bus.
+        QStringList front;
+        PasswordFocus expected;
+    };
+    struct Announced {
+        const char* field;
+        std::vector<Case> cases;
+    };
+    const std::vector<Announced> announced = {
+        {"plain",
+         {{"a window not on the bus", {}, PasswordFocus::absent},
+          {"a window walked to its password field", {"--field", "password"}, PasswordFocus::password},
+          {"a window that searches itself", {"--field", "password", "--collection"}, PasswordFocus::password},
+          {"a window whose focus lies in plugged content", {"--field", "socket", "--collection"}, PasswordFocus::unfocused}}},
+        {"password",
+         {{"a window not on the bus", {}, PasswordFocus::password},
+          {"a window whose plain field has the focus", {"--field", "plain"}, PasswordFocus::password}}},
+    };
+    const QString otherTitle = QStringLiteral("Chat — Fake Messenger");
+    for (const Announced& a : announced) {
+        SCOPED_TRACE(std::string("another application's ") + a.field + " field announced the focus");
+        QObject timerContext;
+        AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
+        fields.watch(true);
+        FakeBrowser other({"--field", a.field, "--title", otherTitle, "--announce"});
+        ASSERT_TRUE(other.ready());
+        // Heard once a window bearing its window's title is told by it.
+        const PasswordFocus ofOther = QString(a.field) == "plain" ? PasswordFocus::elsewhere : PasswordFocus::password;
+        ASSERT_TRUE(spinUntil([&] { return askFocus(fields, {offTheBus.pid(), {}, otherTitle.toStdString()}) == ofOther; }))
+            << "its focus event was not heard";
+        for (const Case& c : a.cases) {
+            SCOPED_TRACE(c.name);
+            std::optional<FakeBrowser> inFront;
+            FrontWindow front{offTheBus.pid(), {}, "Sign in"};
+            if (!c.front.isEmpty()) {
+                inFront.emplace(c.front);
+                ASSERT_TRUE(inFront->ready());
+                front = {inFront->pid(), {}, "Example — Fake Browser"};
+            }
+            EXPECT_EQ(askFocus(fields, front), c.expected);
+            front.title.clear();
+            EXPECT_EQ(askFocus(fields, front), c.expected) << "asked without a title";
+        }
+        fields.watch(false);
+    }
 }
 
 // Only one object holds the focus: the search for it stops at the first that says so. A search

@@ -253,6 +253,11 @@ PasswordFocus answerOfProcesses(const FrontWindow& front) {
     return loaded ? PasswordFocus::absent : PasswordFocus::absentUntilTyping;
 }
 
+// A password field there answers wherever it is. Anything else settles the question only in the
+// window in front: another application's window may still say it is active after the switch to
+// this one (its toolkit has not handled the change yet, or never does), and its focus then tells
+// nothing of the window in front. The second look only turns an answer into `password`: it
+// needs no more.
 void FocusWalk::readLatest() {
     const std::optional<Node> latest = request_.events ? request_.events->latest() : std::nullopt;
     const auto tell = [this](Seen seen) {
@@ -263,32 +268,60 @@ void FocusWalk::readLatest() {
     readObject(*latest, Source::announced, [this, latest = *latest, tell](Seen seen) {
         if (seen == Seen::nothing || seen == Seen::unknown) return tell(seen);
         if (seen == Seen::inconclusive) return tell(Seen::nothing);
-        readActiveWindow(latest, 0, [seen, tell](std::optional<bool> active) {
+        readActiveWindow(latest, 0, [this, seen, tell](std::optional<bool> active, const Node& window) {
             if (!active) return tell(Seen::unknown);
-            tell(*active ? seen : Seen::nothing);
+            if (!*active) return tell(Seen::nothing);
+            if (seen == Seen::password || request_.kind == FocusRequest::Kind::again) return tell(seen);
+            readInFront(window, [seen, tell](bool inFront) { tell(inFront ? seen : Seen::nothing); });
         });
     });
 }
 
 // Up the parents, across the processes a page is plugged in from, to the window: the object
 // whose parent is an application. None when a call failed.
-void FocusWalk::readActiveWindow(const Node& node, int depth, std::function<void(std::optional<bool>)> then) {
-    if (depth == maximumAncestors) return then(false);
+void FocusWalk::readActiveWindow(const Node& node, int depth, WindowThen then) {
+    if (depth == maximumAncestors) return then(false, node);
     const QVariantList parentProperty = {QStringLiteral(ATSPI_DBUS_INTERFACE_ACCESSIBLE), QStringLiteral("Parent")};
     call(node, "org.freedesktop.DBus.Properties", "Get", parentProperty,
          [this, node, depth, then](const QDBusMessage& reply) {
              const auto parent = referenceIn(reply);
-             if (!parent) return gone(reply) ? then(false) : then(std::nullopt);
+             if (!parent) return gone(reply) ? then(false, node) : then(std::nullopt, node);
              const QString path = parent->path.path();
-             if (path == QLatin1String(ATSPI_DBUS_PATH_NULL)) return then(false);
+             if (path == QLatin1String(ATSPI_DBUS_PATH_NULL)) return then(false, node);
              if (path != QLatin1String(ATSPI_DBUS_PATH_ROOT)) {
                  return readActiveWindow({parent->service.isEmpty() ? node.service : parent->service, path}, depth + 1, then);
              }
-             call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetState", {}, [then](const QDBusMessage& state) {
-                 if (!isReply(state, "au")) return gone(state) ? then(false) : then(std::nullopt);
-                 then(hasState(state, ATSPI_STATE_ACTIVE));
+             call(node, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetState", {}, [node, then](const QDBusMessage& state) {
+                 if (!isReply(state, "au")) return gone(state) ? then(false, node) : then(std::nullopt, node);
+                 then(hasState(state, ATSPI_STATE_ACTIVE), node);
              });
          });
+}
+
+// The connection's process is known for every application listed for the question; only a
+// window of an unlisted connection costs a call to the bus. A reply that does not come, or
+// does not match, leaves the window not known to be in front.
+void FocusWalk::readInFront(const Node& window, std::function<void(bool)> then) {
+    const std::int32_t pid = request_.front.pid;
+    const auto known = applications().constFind(window.service);
+    const bool pidKnown = known != applications().constEnd();
+    if (pid > 0 && pidKnown && known->pid == static_cast<quint32>(pid)) return then(true);
+    const auto byProcess = [this, window, pid, pidKnown, then] {
+        if (pid <= 0 || pidKnown) return then(false);
+        const Node driver{QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus")};
+        call(driver, "org.freedesktop.DBus", "GetConnectionUnixProcessID", {window.service},
+             [pid, then](const QDBusMessage& reply) {
+                 then(isReply(reply, "u") && reply.arguments().at(0).toUInt() == static_cast<quint32>(pid));
+             });
+    };
+    const QString title = QString::fromStdString(request_.front.title);
+    if (title.isEmpty()) return byProcess();
+    const QVariantList nameProperty = {QStringLiteral(ATSPI_DBUS_INTERFACE_ACCESSIBLE), QStringLiteral("Name")};
+    call(window, "org.freedesktop.DBus.Properties", "Get", nameProperty, [title, byProcess, then](const QDBusMessage& name) {
+        if (isReply(name, "v") && qvariant_cast<QDBusVariant>(name.arguments().at(0)).variant().toString() == title)
+            return then(true);
+        byProcess();
+    });
 }
 
 // Each application's windows, their state and, where the front window has a title, their
@@ -420,7 +453,7 @@ void FocusWalk::sweepPages(const std::vector<Node>& applications, FoundThen then
 void FocusWalk::sweepPage(const Node& root, FoundThen then) {
     walk({root}, [this, then](Finding finding) {
         if (!finding.node) return then(finding);
-        readActiveWindow(*finding.node, 0, [finding, then](std::optional<bool> active) {
+        readActiveWindow(*finding.node, 0, [finding, then](std::optional<bool> active, const Node&) {
             then(active == true ? finding : Finding{Told::unfocused});
         });
     }, Source::page);
@@ -502,13 +535,17 @@ void FocusWalk::readPlugged(FoundThen then) {
         readObject(node, Source::announced, [this, node, tally, done](Seen seen) {
             if (seen == Seen::unknown) tally->unknown = true;
             if (seen != Seen::password && seen != Seen::plainField && seen != Seen::other) return done();
-            readActiveWindow(node, 0, [node, seen, tally, done](std::optional<bool> active) {
+            readActiveWindow(node, 0, [this, node, seen, tally, done](std::optional<bool> active, const Node& window) {
                 if (!active) {
                     tally->unknown = true;
                 } else if (*active && seen == Seen::password) {
                     tally->password = Finding{Told::password, node};
                 } else if (*active) {
-                    tally->elsewhere = Finding{Told::elsewhere, node};
+                    // As the latest focus: only in the window in front does it tell.
+                    return readInFront(window, [node, tally, done](bool inFront) {
+                        if (inFront) tally->elsewhere = Finding{Told::elsewhere, node};
+                        done();
+                    });
                 }
                 done();
             });
@@ -585,7 +622,7 @@ void FocusWalk::visitLevel(const std::shared_ptr<Walk>& walk, std::vector<Node> 
                 case Seen::inconclusive:
                 case Seen::around: return visitChildren(walk, i, node);
                 case Seen::other:
-                    return readActiveWindow(node, 0, [this, walk, i, node](std::optional<bool> active) {
+                    return readActiveWindow(node, 0, [this, walk, i, node](std::optional<bool> active, const Node&) {
                         if (!active) return walk->tell({Told::unknown});
                         if (*active) return walk->tell({Told::elsewhere, node});
                         visitChildren(walk, i, node);

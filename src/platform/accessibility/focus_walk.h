@@ -41,10 +41,13 @@ PasswordFocus answerOfProcesses(const FrontWindow& front);
 
 // Keeps the focus as a screen reader does, asking two things at once:
 // - the object that last took the focus anywhere on the bus (focus_events.h), while it still
-//   says it has it and its window is the active one. Whatever process shows it (a page plugged
-//   into a web view from WebKit's own process, an XEmbed plug, an application in a sandbox whose
-//   window names a process the bus does not know), a password field there is the answer and
-//   any other object that truly holds the focus means there is none.
+//   says it has it and its window says it is the active one. Whatever process shows it, a
+//   password field there is the answer. Any other object that truly holds the focus means there
+//   is none only when its window is the window in front: the window's application belongs to
+//   the front window's process, or the window bears its title (a page plugged into a web view
+//   from WebKit's own process, an XEmbed plug, an application in a sandbox whose window names a
+//   process the bus does not know). Another application's window may go on saying it is active
+//   after the switch; its focus then tells nothing.
 // - every application the process shows on the bus, or, for a window that names no process,
 //   the applications whose active window bears its title. Each searches itself in one call
 //   where it can (the Collection interface of GTK 3, Firefox, Chromium and LibreOffice); else
@@ -57,8 +60,8 @@ PasswordFocus answerOfProcesses(const FrontWindow& front);
 // themselves (see Source), and an object found by walking counts only when its window is the
 // active one.
 // Where no object of an application tells, the focus may be in plugged content: what the focus
-// events of any connection last named in the active window tells, and nothing named there is
-// `unfocused`. A text field whose characters are hidden counts as a password field. A part that
+// events of any connection last named in an active window tells (anything but a password field
+// only in the window in front, as above), and nothing named there is `unfocused`. A text field whose characters are hidden counts as a password field. A part that
 // could not see all it had to (a call failed or timed out, or a walk stopped at its bounds of
 // objects, children or depth) has not found the focus either: its answer is `unknown`, never
 // `elsewhere`.
@@ -116,7 +119,14 @@ private:
 
     // The latest focus of the whole bus, when its window is the active one.
     void readLatest();
-    void readActiveWindow(const Node& node, int depth, std::function<void(std::optional<bool>)> then);
+    // Whether the window of `node` is the active one (none when that could not be read), and
+    // the window, where one was reached.
+    using WindowThen = std::function<void(std::optional<bool> active, const Node& window)>;
+    void readActiveWindow(const Node& node, int depth, WindowThen then);
+    // Whether `window` is the window in front: its application's connection belongs to the front
+    // window's process, or it bears the front window's title (a page plugged in from another
+    // process, an application in a sandbox whose process the bus numbers otherwise).
+    void readInFront(const Node& window, std::function<void(bool)> then);
     // The applications that show a window that is active (and bears the front window's title).
     void findActive(const std::vector<Node>& applications, std::function<void(std::vector<Node>, bool failed)> then);
     void sweep(const std::vector<Node>& applications);

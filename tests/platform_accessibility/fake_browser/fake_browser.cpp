@@ -15,10 +15,14 @@
 //   --silent                     answers nothing on its objects
 //   --active-once-greeted        marks its window active only after an assistive
 //                                technology asked for its bus address, as Chromium does
-//   --field password|plain|hidden|widget
+//   --field password|plain|hidden|widget|socket
 //                                a password field, a plain one holding text, a plain one
-//                                whose characters are hidden, or a widget of no particular
-//                                kind (a terminal), in the active window has the keyboard focus
+//                                whose characters are hidden, a widget of no particular kind
+//                                (a terminal), or a container that holds content another
+//                                process plugs in (GTK's socket), in the active window has the
+//                                keyboard focus
+//   --announce                   says on the bus, again and again, that the field took the
+//                                focus, as a toolkit does when it moves there
 //   --collection                 searches itself for focused objects (Collection), as GTK 3
 //                                and browsers do
 //   --endless-role-search        never answers a search for objects of given roles, as one
@@ -29,6 +33,7 @@
 #include <atspi/atspi-constants.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -268,10 +273,11 @@ int main(int argc, char** argv) {
         Node entry;
         entry.role = *field == "password" ? ATSPI_ROLE_PASSWORD_TEXT
                      : *field == "widget"  ? ATSPI_ROLE_FILLER
+                     : *field == "socket"  ? ATSPI_ROLE_PANEL
                                            : ATSPI_ROLE_ENTRY;
         entry.states |= 1u << ATSPI_STATE_SHOWING | 1u << ATSPI_STATE_FOCUSABLE | 1u << ATSPI_STATE_FOCUSED;
         entry.text = QStringLiteral("someone");
-        entry.hasText = *field != "widget";
+        entry.hasText = *field != "widget" && *field != "socket";
         entry.hidden = *field == "hidden";
         // In the toolbar of the active window, the last one listed.
         int toolbar = 0;
@@ -290,6 +296,18 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "fake browser: the registry refused: %s\n", qPrintable(reply.errorMessage()));
             return 1;
         }
+    }
+    // A listener may begin at any time: it hears the next one.
+    QTimer announcing;
+    if (flag("--announce") && option("--field")) {
+        const QString field = Tree::pathOf(static_cast<int>(tree.nodes.size()) - 1);
+        QObject::connect(&announcing, &QTimer::timeout, [&bus, field] {
+            QDBusMessage event = QDBusMessage::createSignal(field, ATSPI_DBUS_INTERFACE_EVENT_OBJECT, QStringLiteral("StateChanged"));
+            event.setArguments({QStringLiteral("focused"), qint32(1), qint32(0), QVariant::fromValue(QDBusVariant(qint32(0))),
+                                QVariant::fromValue(QVariantMap())});
+            bus.send(event);
+        });
+        announcing.start(100);
     }
     std::printf("ready\n");
     std::fflush(stdout);
