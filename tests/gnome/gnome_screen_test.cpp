@@ -290,12 +290,21 @@ TEST_F(GnomeScreenTest, NoPictureIsWrittenToAnyFile) {
 }
 
 TEST_F(GnomeScreenTest, TheExtensionTurnedOffIsNamedAndTurnedOnAgainServes) {
+    // The shell hears of the setting through dconf, a moment after it is written.
+    const auto refused = [&] {
+        try {
+            screen().windows();
+            return false;
+        } catch (const ScreenError&) {
+            return true;
+        }
+    };
     setEnabledExtensions("[]");
-    EXPECT_THROW(screen().windows(), ScreenError);
+    ASSERT_TRUE(eventually(refused));
     ASSERT_TRUE(screen().unavailableReason());
     EXPECT_NE(screen().unavailableReason()->find("turned off"), std::string::npos) << *screen().unavailableReason();
     setEnabledExtensions("['quillory@quillory.org']");
-    EXPECT_TRUE(eventually([&] { return !screen().displays().empty(); }));
+    EXPECT_TRUE(eventually([&] { return !refused() && !screen().displays().empty(); }));
     EXPECT_FALSE(screen().unavailableReason());
 }
 
