@@ -131,6 +131,26 @@ private:
     FieldWindow window_;
 };
 
+// A WebKitGTK page whose field (the password field or the plain one) takes the focus as the page
+// loads, before anything asked the page of anything: it says nothing of that focus. Later moves
+// are clicks into the other field.
+class PageFocusedAsItLoads final : public SignInApp {
+public:
+    explicit PageFocusedAsItLoads(bool password)
+        : window_(FieldWindow::Toolkit::webkit, {.arguments = {"--autofocus", password ? "password" : "plain"}}),
+          password_(password) {}
+    std::int32_t pid() const override { return window_.pid(); }
+    void focus(bool password) override {
+        if (password == password_) return;
+        password_ = password;
+        window_.focus(password ? "password" : "plain");
+    }
+
+private:
+    FieldWindow window_;
+    bool password_;
+};
+
 std::optional<bool> desktopSupportIsOn() {
     QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
@@ -182,6 +202,8 @@ struct Toolkit {
     bool supportFoundOn = false;
     // What the question about the focused password field may answer, once the focus is there.
     std::set<PasswordFocus> toldAs = {PasswordFocus::password};
+    // Its plain field has the focus as it shows: recorded before the focus moves at all.
+    bool recordedAsItShows = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const Toolkit& toolkit) { return out << toolkit.name; }
@@ -224,6 +246,12 @@ std::function<std::unique_ptr<SignInApp>(const std::filesystem::path&)> window(F
                                                                                 FieldWindow::Options options = {}) {
     return [toolkit, options](const std::filesystem::path&) -> std::unique_ptr<SignInApp> {
         return std::make_unique<ToolkitWindow>(toolkit, options);
+    };
+}
+
+std::function<std::unique_ptr<SignInApp>(const std::filesystem::path&)> pageFocusedAsItLoads(bool password) {
+    return [password](const std::filesystem::path&) -> std::unique_ptr<SignInApp> {
+        return std::make_unique<PageFocusedAsItLoads>(password);
     };
 }
 
@@ -401,6 +429,13 @@ TEST_P(PasswordToolkits, AFocusedPasswordFieldIsNeverCapturedWhileRecording) {
     const auto kept = [&fixture] { return fixture.model().store()->fetch("", std::nullopt, std::nullopt, 1000, true); };
     const std::string appId = screen->frontWindow()->app.id;
 
+    if (toolkit.recordedAsItShows) {
+        const std::size_t shown = kept().size();
+        for (int capture = 0; capture < 10 && kept().size() == shown; ++capture) ASSERT_TRUE(captureOnce());
+        ASSERT_EQ(kept().size(), shown + 1) << model.status().toStdString();
+        EXPECT_EQ(kept().front().bundleID, appId);
+    }
+
     ASSERT_TRUE(focusMoves(*app, true, toolkit.toldAs)) << "the focused password field was never seen, or taken for absent";
     ASSERT_TRUE(spinUntil([&] {
         fixture.settle();
@@ -479,6 +514,12 @@ INSTANTIATE_TEST_SUITE_P(
         Toolkit{"WebKitGtkPage", Setting::alone, true, true, window(FieldWindow::Toolkit::webkit)},
         Toolkit{"WebKitGtkPageOnAnAccessibleDesktop", Setting::alone, true, true, window(FieldWindow::Toolkit::webkit),
                 true},
+        // Its field takes the focus as the page loads, in a window opened while recording: the
+        // page tells nobody, and a click into the field that has the focus changes nothing.
+        Toolkit{"WebKitGtkPageWhosePlainFieldTakesTheFocusAsItLoads", Setting::alone, false, true,
+                pageFocusedAsItLoads(false), false, {PasswordFocus::password}, true},
+        Toolkit{"WebKitGtkPageWhosePasswordFieldTakesTheFocusAsItLoads", Setting::alone, false, true,
+                pageFocusedAsItLoads(true)},
         // In a PID namespace of its own, as sandboxes run them: the window names its process by
         // the number it has there.
         Toolkit{"Gtk3InItsOwnPidNamespace", Setting::alone, true, true, window(FieldWindow::Toolkit::gtk, sandboxed())},

@@ -20,4 +20,12 @@ inline std::optional<PasswordFocus> askFocus(PasswordFieldSource& fields, std::i
     return askFocus(fields, FrontWindow{pid, {}, {}});
 }
 
+// The second look after a screenshot; none when no answer came while the test waited.
+inline std::optional<PasswordFocus> lookAgain(PasswordFieldSource& fields, const FrontWindow& front) {
+    std::optional<PasswordFocus> reply;
+    fields.lookAgain(front, [&reply](PasswordFocus focus) { reply = focus; });
+    if (!spinUntil([&reply] { return reply.has_value(); })) return std::nullopt;
+    return reply;
+}
+
 }  // namespace quillory::testing

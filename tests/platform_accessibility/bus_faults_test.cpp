@@ -1,13 +1,15 @@
 // The password question when the accessibility bus itself fails it: a bus started anew, which
 // hands out the names of the old one to other applications, and each call of a question failing
 // in turn. Small accessible applications (the fake browser with a focused field) stand for real
-// ones: what is tested is how the answers of the bus are read, not a toolkit.
+// ones: what is tested is how the answers of the bus are read, not a toolkit. Only a page that a
+// web engine shows from a process of its own is a real one (WebKitGTK), as nothing else shows it.
 #include "platform/accessibility/accessibility_bus.h"
 #include "platform/accessibility/accessible_password_fields.h"
 
 #include "asking.h"
 #include "fake_browser/fake_browser_process.h"
 #include "support/event_loop.h"
+#include "support/password_window/field_window.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +29,7 @@ using namespace quillory::accessibility;
 using quillory::testing::askFocus;
 using quillory::testing::ensureCoreApplication;
 using quillory::testing::FakeBrowser;
+using quillory::testing::FieldWindow;
 using quillory::testing::spinUntil;
 
 namespace {
@@ -101,12 +104,15 @@ TEST(BusFaults, EveryCallThatFailsLeavesAFocusedPasswordFieldUnsettledNeverElsew
         QStringList arguments;
         // Asked about the window as the capture names it.
         bool unnamed = false;
+        // A WebKitGTK page whose password field took the focus as it loaded, instead.
+        bool page = false;
     };
     const std::vector<Case> cases = {
         {"an application that searches itself", {"--field", "password", "--collection"}},
         {"an application that searches itself, a field whose characters are hidden", {"--field", "hidden", "--collection"}},
         {"an application that is walked", {"--field", "password"}},
         {"a window that names no process", {"--field", "password", "--collection"}, true},
+        {"a page whose password field took the focus as it loaded, which only the page itself tells", {}, false, true},
     };
     const std::vector<QString> errors = {QStringLiteral("org.freedesktop.DBus.Error.Failed"),
                                          QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
@@ -114,10 +120,17 @@ TEST(BusFaults, EveryCallThatFailsLeavesAFocusedPasswordFieldUnsettledNeverElsew
                                          QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded")};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeBrowser application(c.arguments);
-        ASSERT_TRUE(application.ready());
+        std::optional<FakeBrowser> application;
+        std::optional<FieldWindow> page;
+        if (c.page) {
+            page.emplace(FieldWindow::Toolkit::webkit, FieldWindow::Options{.arguments = {"--autofocus", "password"}});
+        } else {
+            application.emplace(c.arguments);
+        }
+        ASSERT_TRUE(c.page ? page->ready() : application->ready());
+        const std::int32_t pid = c.page ? page->pid() : application->pid();
         const FrontWindow front = c.unnamed ? FrontWindow{0, {"org.example.NoSuchProgram"}, "Example — Fake Browser"}
-                                            : FrontWindow{application.pid(), {}, {}};
+                                            : FrontWindow{pid, {}, {}};
 
         // Counts the calls of one question, failing the one numbered `failing` (none when -1).
         std::atomic<int> calls = 0;
@@ -134,7 +147,8 @@ TEST(BusFaults, EveryCallThatFailsLeavesAFocusedPasswordFieldUnsettledNeverElsew
             return askFocus(fields, front);
         };
 
-        ASSERT_EQ(askFailing(-1), PasswordFocus::password);
+        // A page shows its objects on the bus once first asked, in its own time.
+        ASSERT_TRUE(spinUntil([&] { return askFailing(-1) == PasswordFocus::password; }));
         const int made = calls;
         ASSERT_GT(made, 2);
         for (int call = 0; call < made; ++call) {

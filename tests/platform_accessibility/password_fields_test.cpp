@@ -33,6 +33,7 @@ using quillory::testing::ensureCoreApplication;
 using quillory::testing::FakeBrowser;
 using quillory::testing::ManualTimers;
 using quillory::testing::FieldWindow;
+using quillory::testing::lookAgain;
 using quillory::testing::spinUntil;
 using namespace quillory::accessibility;
 
@@ -122,20 +123,23 @@ TEST_F(PasswordFields, AFocusedPasswordFieldIsSeenAndAPlainOneIsNot) {
 
 // A WebKitGTK page is plugged into its window from WebKit's own process, and fields plugged
 // into a GTK socket from a process of their own (XEmbed) likewise: the window's objects do not
-// lead to them, and the socket itself says it has the focus. Only their focus events tell where
-// their focus is. Before any was heard, the window cannot be told either way.
+// lead to them, and the socket itself says it has the focus. A page can be asked itself where the
+// web engine shows its pages; of a plug only its focus events tell. Before any was heard, the
+// window with a plug cannot be told either way.
 TEST_F(PasswordFields, PluggedContentFocusedBeforeAnyoneListenedIsNeverSaidToHaveNoPasswordField) {
     for (const auto toolkit : {FieldWindow::Toolkit::webkit, FieldWindow::Toolkit::plug}) {
-        SCOPED_TRACE(toolkit == FieldWindow::Toolkit::webkit ? "a WebKitGTK page" : "an XEmbed plug");
+        const bool page = toolkit == FieldWindow::Toolkit::webkit;
+        SCOPED_TRACE(page ? "a WebKitGTK page" : "an XEmbed plug");
         FieldWindow window(toolkit);
         ASSERT_TRUE(window.ready());
         ASSERT_TRUE(window.focus("password"));
         QObject timerContext;
         AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
+        const std::set<PasswordFocus> told =
+            page ? std::set{PasswordFocus::password} : std::set{PasswordFocus::unfocused, PasswordFocus::unknown};
         for (int question = 0; question < 3; ++question) {
             const auto focus = askFocus(fields, window.pid());
-            EXPECT_TRUE(focus == PasswordFocus::unfocused || focus == PasswordFocus::unknown)
-                << int(focus.value_or(PasswordFocus::elsewhere));
+            EXPECT_TRUE(focus && told.contains(*focus)) << int(focus.value_or(PasswordFocus::elsewhere));
         }
         ASSERT_TRUE(window.focus("plain"));
         EXPECT_TRUE(spinUntil([&] { return askFocus(fields, window.pid()) == PasswordFocus::elsewhere; }));
@@ -147,7 +151,8 @@ TEST_F(PasswordFields, PluggedContentFocusedBeforeAnyoneListenedIsNeverSaidToHav
 // What had the focus before the focus events were heard is learnt as following them begins:
 // a sandboxed window that names its process by a number the bus does not know, and a window
 // that names no process at all, are told by the application whose active window it is; a
-// WebKitGTK page, which its window's objects do not lead to, by the page itself.
+// WebKitGTK page, which its window's objects do not lead to, by the page itself. A question asks
+// the page itself too, but the second look after a screenshot knows only the focus followed.
 TEST_F(PasswordFields, AFocusSetBeforeFollowingBeganIsLearntAsItBegins) {
     for (const bool page : {false, true}) {
         SCOPED_TRACE(page ? "a WebKitGTK page" : "GTK 3 in a PID namespace of its own");
@@ -159,7 +164,8 @@ TEST_F(PasswordFields, AFocusSetBeforeFollowingBeganIsLearntAsItBegins) {
         QObject timerContext;
         AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
         if (page) {
-            EXPECT_EQ(askFocus(fields, asked), PasswordFocus::unfocused);
+            EXPECT_EQ(askFocus(fields, asked), PasswordFocus::password);
+            EXPECT_EQ(lookAgain(fields, {asked, {}, {}}), PasswordFocus::elsewhere) << "nothing was followed yet";
         } else {
             // The bridge joins the bus in its own time; once it has, the window is told by its title.
             const FrontWindow unnamed{0, {"password-window"}, "Sign in"};
@@ -168,6 +174,37 @@ TEST_F(PasswordFields, AFocusSetBeforeFollowingBeganIsLearntAsItBegins) {
         fields.watch(true);
         EXPECT_TRUE(spinUntil([&] { return askFocus(fields, asked) == PasswordFocus::password; }))
             << "the focus set before was not learnt";
+        if (page) {
+            EXPECT_TRUE(spinUntil([&] { return lookAgain(fields, {asked, {}, {}}) == PasswordFocus::password; }))
+                << "the focus set before was not learnt";
+        }
+        fields.watch(false);
+    }
+}
+
+// A page whose field takes the focus as it loads, in a window opened while the focus is followed,
+// says nothing of it: no focus event tells, the window's objects do not lead to the page, and a
+// click into the field that has the focus moves nothing. The page itself is asked.
+TEST_F(PasswordFields, AFieldAPageFocusedAsItLoadedIsToldThoughItsWindowOpenedWhileTheFocusWasFollowed) {
+    const std::vector<std::pair<QString, PasswordFocus>> pages = {{"plain", PasswordFocus::elsewhere},
+                                                                  {"password", PasswordFocus::password}};
+    for (const auto& [field, told] : pages) {
+        SCOPED_TRACE(field.toStdString());
+        QObject timerContext;
+        AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
+        fields.watch(true);
+        // Following has begun once a question asked after it is answered.
+        ASSERT_TRUE(askFocus(fields, static_cast<std::int32_t>(QCoreApplication::applicationPid())));
+        FieldWindow window(FieldWindow::Toolkit::webkit, {.arguments = {"--autofocus", field}});
+        ASSERT_TRUE(window.ready());
+        const FrontWindow front{window.pid(), {}, "Sign in"};
+        std::set<PasswordFocus> answers;
+        EXPECT_TRUE(spinUntil([&] {
+            const auto focus = askFocus(fields, front);
+            if (focus) answers.insert(*focus);
+            return focus == told;
+        })) << "the field the page focused as it loaded was never found";
+        if (told == PasswordFocus::password) EXPECT_FALSE(answers.contains(PasswordFocus::elsewhere));
         fields.watch(false);
     }
 }
@@ -251,17 +288,12 @@ TEST_F(PasswordFields, TheSecondLookSeesAFocusThatMovedIntoThePasswordField) {
     QObject timerContext;
     AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
     const FrontWindow front{window.pid(), {}, {}};
-    const auto lookAgain = [&fields, &front] {
-        std::optional<PasswordFocus> reply;
-        fields.lookAgain(front, [&reply](PasswordFocus focus) { reply = focus; });
-        return spinUntil([&reply] { return reply.has_value(); }) ? reply : std::nullopt;
-    };
     ASSERT_TRUE(spinUntil([&] {
         return window.focus("password") && window.focus("plain") && askFocus(fields, front) == PasswordFocus::elsewhere &&
-               lookAgain() == PasswordFocus::elsewhere;
+               lookAgain(fields, front) == PasswordFocus::elsewhere;
     }));
     ASSERT_TRUE(window.focus("password"));
-    EXPECT_TRUE(spinUntil([&] { return lookAgain() == PasswordFocus::password; }));
+    EXPECT_TRUE(spinUntil([&] { return lookAgain(fields, front) == PasswordFocus::password; }));
 }
 
 // Another application's window may go on saying it is active after the switch to the window in

@@ -150,6 +150,7 @@ void FocusWalk::began() {
 }
 
 void FocusWalk::listed(const std::vector<Node>& applications) {
+    listed_ = applications;
     if (request_.kind == FocusRequest::Kind::sweep) return sweep(applications);
     if (terms().pid > 0) return BusWalk::listed(applications);
     findActive(applications, [this](std::vector<Node> active, bool failed) {
@@ -210,7 +211,20 @@ void FocusWalk::decideWhenReady() {
     }
     if (!latest_ || !told_) return;
     if (std::any_of(told_->begin(), told_->end(), [](const auto& told) { return !told; })) return;
-    answer(decide());
+    const PasswordFocus focus = decide();
+    if (focus != PasswordFocus::unfocused || pagesAsked_) return answer(focus);
+    // A page that took the focus as it loaded, before anything on the bus asked it of anything,
+    // may have said nothing of it: its window's objects do not lead to it, so it is asked itself.
+    pagesAsked_ = true;
+    sweepPages(listed_, [this](Finding finding) {
+        switch (finding.told) {
+        case Told::password: return answer(PasswordFocus::password);
+        case Told::elsewhere: return answer(PasswordFocus::elsewhere);
+        case Told::unknown: return answer(PasswordFocus::unknown);
+        case Told::windowless:
+        case Told::unfocused: return answer(PasswordFocus::unfocused);
+        }
+    });
 }
 
 PasswordFocus FocusWalk::decide() const {
@@ -389,15 +403,24 @@ void FocusWalk::findActive(const std::vector<Node>& applications, std::function<
     }
 }
 
-FocusWalk::FoundThen FocusWalk::gathered(std::size_t parts, FoundThen then) {
+// A question cannot take a part it could not read for one without the focus. As listening
+// begins, only what is found counts: it stands for the latest focus until an event tells.
+bool FocusWalk::failuresTell() const { return request_.kind != FocusRequest::Kind::sweep; }
+
+FocusWalk::FoundThen FocusWalk::gathered(std::size_t parts, FoundThen then, bool tellFailures) {
     struct Tally {
         std::size_t left;
         std::optional<Finding> found;
+        bool failed = false;
     };
     auto tally = std::make_shared<Tally>(Tally{parts, std::nullopt});
-    return [tally, then = std::move(then)](Finding finding) {
+    return [tally, then = std::move(then), tellFailures](Finding finding) {
+        if (finding.told == Told::unknown) tally->failed = true;
         if (finding.node && (!tally->found || finding.told == Told::password)) tally->found = finding;
-        if (--tally->left == 0) then(tally->found.value_or(Finding{Told::unfocused}));
+        if (--tally->left > 0) return;
+        if (tally->found && tally->found->told == Told::password) return then(*tally->found);
+        if (tellFailures && tally->failed) return then({Told::unknown});
+        then(tally->found.value_or(Finding{Told::unfocused}));
     };
 }
 
@@ -431,18 +454,18 @@ void FocusWalk::sweepPages(const std::vector<Node>& applications, FoundThen then
             if (name.startsWith(QLatin1Char(':')) && !listed && name != ownName()) unlisted.push_back(name);
         }
         if (unlisted.size() > maximumSwept) unlisted.resize(maximumSwept);
-        const FoundThen each = gathered(unlisted.size() + 1, then);
+        const FoundThen each = gathered(unlisted.size() + 1, then, failuresTell());
         for (const QString& name : unlisted) {
             // WebKitGTK's web process shows each page under a root of its own there.
             const Node pages{name, QStringLiteral("/org/a11y/webkit/accessible")};
             call(pages, "org.freedesktop.DBus.Introspectable", "Introspect", {}, [this, name, each](const QDBusMessage& xml) {
-                if (!isReply(xml, "s")) return each({Told::unfocused});
+                if (!isReply(xml, "s")) return each({gone(xml) ? Told::unfocused : Told::unknown});
                 static const QRegularExpression child(QStringLiteral("<node name=\"([A-Za-z0-9_]+)\""));
                 std::vector<Node> roots;
                 for (auto it = child.globalMatch(xml.arguments().at(0).toString()); it.hasNext();)
                     roots.push_back({name, QStringLiteral("/org/a11y/webkit/accessible/") + it.next().captured(1)});
                 if (roots.empty()) return each({Told::unfocused});
-                const FoundThen page = gathered(roots.size(), each);
+                const FoundThen page = gathered(roots.size(), each, failuresTell());
                 for (const Node& root : roots) sweepPage(root, page);
             });
         }
@@ -450,11 +473,17 @@ void FocusWalk::sweepPages(const std::vector<Node>& applications, FoundThen then
     });
 }
 
+// A field found with the focus in a page of the active window. As listening begins it stands for
+// the latest focus, which each question checks as such; a question itself counts a plain field
+// only in the window in front, as it does the latest focus.
 void FocusWalk::sweepPage(const Node& root, FoundThen then) {
     walk({root}, [this, then](Finding finding) {
         if (!finding.node) return then(finding);
-        readActiveWindow(*finding.node, 0, [finding, then](std::optional<bool> active, const Node&) {
-            then(active == true ? finding : Finding{Told::unfocused});
+        readActiveWindow(*finding.node, 0, [this, finding, then](std::optional<bool> active, const Node& window) {
+            if (!active) return then({Told::unknown});
+            if (!*active) return then({Told::unfocused});
+            if (finding.told == Told::password || request_.kind == FocusRequest::Kind::sweep) return then(finding);
+            readInFront(window, [finding, then](bool inFront) { then(inFront ? finding : Finding{Told::unfocused}); });
         });
     }, Source::page);
 }
@@ -516,38 +545,19 @@ void FocusWalk::readPlugged(FoundThen then) {
         for (auto it = focused.constBegin(); it != focused.constEnd(); ++it) named.push_back({it.key(), it.value()});
     }
     if (named.empty()) return then({Told::unfocused});
-    struct Tally {
-        std::size_t left = 0;
-        std::optional<Finding> password;
-        std::optional<Finding> elsewhere;
-        bool unknown = false;
-    };
-    auto tally = std::make_shared<Tally>();
-    tally->left = named.size();
-    const auto done = [tally, then] {
-        if (--tally->left > 0) return;
-        if (tally->password) return then(*tally->password);
-        if (tally->unknown) return then({Told::unknown});
-        if (tally->elsewhere) return then(*tally->elsewhere);
-        then({Told::unfocused});
-    };
+    const FoundThen each = gathered(named.size(), std::move(then), true);
     for (const Node& node : named) {
-        readObject(node, Source::announced, [this, node, tally, done](Seen seen) {
-            if (seen == Seen::unknown) tally->unknown = true;
-            if (seen != Seen::password && seen != Seen::plainField && seen != Seen::other) return done();
-            readActiveWindow(node, 0, [this, node, seen, tally, done](std::optional<bool> active, const Node& window) {
-                if (!active) {
-                    tally->unknown = true;
-                } else if (*active && seen == Seen::password) {
-                    tally->password = Finding{Told::password, node};
-                } else if (*active) {
-                    // As the latest focus: only in the window in front does it tell.
-                    return readInFront(window, [node, tally, done](bool inFront) {
-                        if (inFront) tally->elsewhere = Finding{Told::elsewhere, node};
-                        done();
-                    });
-                }
-                done();
+        readObject(node, Source::announced, [this, node, each](Seen seen) {
+            if (seen == Seen::unknown) return each({Told::unknown});
+            if (!settles(seen)) return each({Told::unfocused});
+            readActiveWindow(node, 0, [this, node, seen, each](std::optional<bool> active, const Node& window) {
+                if (!active) return each({Told::unknown});
+                if (!*active) return each({Told::unfocused});
+                if (seen == Seen::password) return each({Told::password, node});
+                // As the latest focus: only in the window in front does it tell.
+                readInFront(window, [node, each](bool inFront) {
+                    each(inFront ? Finding{Told::elsewhere, node} : Finding{Told::unfocused});
+                });
             });
         });
     }

@@ -61,7 +61,10 @@ PasswordFocus answerOfProcesses(const FrontWindow& front);
 // active one.
 // Where no object of an application tells, the focus may be in plugged content: what the focus
 // events of any connection last named in an active window tells (anything but a password field
-// only in the window in front, as above), and nothing named there is `unfocused`. A text field whose characters are hidden counts as a password field. A part that
+// only in the window in front, as above). Where nothing named there has it either, the pages a
+// web engine shows from a process of its own are asked themselves, as listening begins: one
+// that took the focus as it loaded may have said nothing of it. Nothing found there is
+// `unfocused`. A text field whose characters are hidden counts as a password field. A part that
 // could not see all it had to (a call failed or timed out, or a walk stopped at its bounds of
 // objects, children or depth) has not found the focus either: its answer is `unknown`, never
 // `elsewhere`.
@@ -131,10 +134,14 @@ private:
     void findActive(const std::vector<Node>& applications, std::function<void(std::vector<Node>, bool failed)> then);
     void sweep(const std::vector<Node>& applications);
     // The findings of `parts` parts as one, told once the last has come: a password field found
-    // in any, else the first object found with the focus, else `unfocused`.
-    static FoundThen gathered(std::size_t parts, FoundThen then);
+    // in any, else `unknown` where a part could not see all it had to and `tellFailures`, else
+    // the first object found with the focus, else `unfocused`.
+    static FoundThen gathered(std::size_t parts, FoundThen then, bool tellFailures = false);
+    // Whether a part that could not see all it had to leaves the whole unknown.
+    bool failuresTell() const;
     // The focused field of each page a web engine shows from a process of its own (plugged into
-    // a window, not listed by the registry), when its window is the active one.
+    // a window, not listed by the registry), when its window is the active one: as listening
+    // begins, and when a question finds no object with the focus in the window in front.
     void sweepPages(const std::vector<Node>& applications, FoundThen then);
     void sweepPage(const Node& root, FoundThen then);
 
@@ -170,6 +177,9 @@ private:
     std::optional<std::vector<Node>> waiting_;
     // By application searched, once they are known.
     std::optional<std::vector<std::optional<Told>>> told_;
+    // Every application the registry listed, and whether their pages were asked.
+    std::vector<Node> listed_;
+    bool pagesAsked_ = false;
     bool listFailed_ = false;
     bool activeUnknown_ = false;
 };

@@ -4,8 +4,11 @@
 # web process, which shows it on the accessibility bus plugged into this window. Each line of
 # standard input moves the keyboard focus by a click on the field ("password" or "plain"), and
 # once the page says the field has it this prints "focused password" or "focused plain". It
-# prints "ready" once the page is shown.
+# prints "ready" once the page is shown. With "--autofocus plain" or "--autofocus password" that
+# field takes the focus as the page loads, as a sign-in page does, and the view takes the
+# keyboard focus at once.
 import subprocess
+import sys
 
 import gi
 
@@ -21,6 +24,8 @@ PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>Sign in</title
 <p><label>User name <input id="plain" value="someone"></label></p>
 <p><label>Password <input id="password" type="password" value="secret"></label></p>
 </body></html>"""
+
+autofocus = sys.argv[2] if sys.argv[1:2] == ["--autofocus"] else None
 
 
 GLib.set_prgname("password-window-webkit")
@@ -42,7 +47,10 @@ def loaded(_view, event):
 
 
 view.connect("load-changed", loaded)
-view.load_html(PAGE, "file:///sign-in/")
+page = PAGE.replace('id="%s"' % autofocus, 'id="%s" autofocus' % autofocus) if autofocus else PAGE
+view.load_html(page, "file:///sign-in/")
+if autofocus:
+    view.grab_focus()
 
 
 def evaluate(script, then):
