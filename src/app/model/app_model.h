@@ -61,6 +61,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // A published field: a read-only Qt property `name` with the signal `nameChanged`, stored in
@@ -374,6 +375,10 @@ public:
     std::optional<Memory> selected() const;
     // The picture file of the selected memory.
     std::optional<std::filesystem::path> imageURL() const;
+    // Whether the list is the one of the search text and filters as they are now: read for
+    // them with no reading under way, or found by meaning. From a change of the text or a
+    // filter until its list is read, the list and its selection are those of before.
+    bool listAnswersFilters() const;
     QString dateTitle() const;
     bool canShowEarlier() const;
     bool showsSearchHint() const;
@@ -391,6 +396,10 @@ public:
     QCoro::Task<> deleteSelected();
     // Returns the error message it showed, none when all history went.
     QCoro::Task<std::optional<QString>> deleteAll();
+    // Whether this run took `memory` out of the library: deleted alone, with the whole
+    // history, or as expired. One that is only not listed (read for other filters, or by a
+    // reading that failed) is still there.
+    bool wasRemoved(const Memory& memory) const;
     // Returns the error message it showed; none when it removed what had expired or had
     // nothing to do. In a history that cannot change, a forced run says why; another says
     // nothing, as a run after a capture has nothing to tell.
@@ -604,6 +613,10 @@ private:
     std::int64_t filterGeneration_ = 0;
 
     // app_model_deletion.cpp
+    // What this run removed from the library (wasRemoved): screenshots deleted one by one, and
+    // every one stamped before the latest removal of all history or of the expired.
+    std::unordered_set<std::string> deletedIDs_;
+    std::optional<double> removedBefore_;
     // Takes screenshots that are no longer in the library out of a list by meaning, which no
     // refresh reads again.
     QCoro::Task<> dropGoneFromMeaningList(std::shared_ptr<HistoryStore> store);
