@@ -554,6 +554,9 @@ private:
     // Whether the screen is known to be unlocked; else stops for a lock, or skips while the
     // lock cannot be told, and says so.
     bool lockAllowsCapture();
+    // Waits, bounded, while the session has never yet told whether the screen is locked; false
+    // when the step is no longer wanted meanwhile.
+    QCoro::Task<bool> lockAnswered(CancelToken token, std::int64_t generation);
     // A capture step failed: it is no longer saving, and while it is still wanted, recording
     // stops and the error says why.
     void captureFailed(const QString& description, std::int64_t generation);
@@ -663,6 +666,8 @@ private:
     std::optional<std::string> groupedFrom_;
     int openWorkspaces_ = 0;
     bool isCapturing_ = false;
+    // The session has told the lock once: from then on a lock it cannot tell is skipped at once.
+    bool lockHeard_ = false;
     // What the running capture step waits for, said once it has waited a while (nothing else
     // would say why no screenshot is kept meanwhile), by this timer.
     QString captureWaitsFor_;
