@@ -172,6 +172,57 @@ TEST(CaptureGuards, EachGuardSkipsOrStopsWithItsOwnWords) {
     }
 }
 
+// Right after start the session has not yet said whether the screen is locked: the first
+// step waits a little for its answer, takes no picture meanwhile, and only a silence that
+// lasts says that the lock cannot be told.
+TEST(CaptureGuards, TheFirstStepWaitsForTheSessionToTellTheLock) {
+    const QString cannotTell = QStringLiteral("Skipped: Quillory cannot tell whether the screen is locked");
+    struct Case {
+        const char* name;
+        std::optional<bool> answer;  // locked or not, 0.5 s after recording starts; none: never
+        QString status;              // empty: "Saved at …"
+        bool recording;
+        int grabs;
+    };
+    const Case cases[] = {
+        {"the session says unlocked", false, {}, true, 1},
+        {"the session says locked", true, QStringLiteral("Paused when the screen locked"), false, 0},
+        {"the session never says", std::nullopt, cannotTell, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureFixture capture;
+        capture.showEditor();
+        capture.lock->unknown = true;
+        AppModel& model = capture.start();
+        QStringList statuses;
+        QObject::connect(&model, &AppModel::statusChanged, [&] { statuses << model.status(); });
+        if (c.answer) {
+            capture.fixture.clock->schedule(0.5, [lock = capture.lock, locked = *c.answer] {
+                lock->locked = locked;
+                lock->unknown = false;
+            });
+        }
+
+        model.toggleRecording();
+        capture.fixture.advance(0.4);
+        EXPECT_EQ(model.status(), QStringLiteral("Waiting for your next screen")) << "nothing said while it waits";
+        EXPECT_EQ(capture.fixture.screen->screenshotsTaken(), 0);
+        capture.fixture.advance(2);
+
+        if (c.status.isEmpty()) {
+            EXPECT_TRUE(model.status().startsWith(QStringLiteral("Saved at "))) << model.status().toStdString();
+        } else {
+            EXPECT_EQ(model.status(), c.status);
+        }
+        EXPECT_EQ(model.isRecording(), c.recording);
+        EXPECT_EQ(capture.fixture.screen->screenshotsTaken(), c.grabs);
+        EXPECT_EQ(capture.rows().size(), static_cast<std::size_t>(c.grabs));
+        EXPECT_EQ(statuses.contains(cannotTell), !c.answer) << statuses.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_FALSE(model.isCapturing());
+    }
+}
+
 // A screen that notes every question asked of it on the GUI thread.
 class GuiThreadWatch final : public testing::FakeScreen {
 public:

@@ -2,6 +2,7 @@
 #include "listing_support.h"
 
 #include <fstream>
+#include <functional>
 
 namespace quillory {
 namespace {
@@ -102,6 +103,49 @@ TEST(Deletion, AFailedDeletionOfAllHistoryIsReportedAndTheListRefreshed) {
     EXPECT_TRUE(model.errorMessage()->startsWith("Could not delete history: ")) << model.errorMessage()->toStdString();
     EXPECT_EQ(ids(model.memories()), std::vector<std::string>{"m-1"});
     EXPECT_EQ(model.selectedID(), "m-1");
+}
+
+// What the enlarged sheet may call removed: what a deletion or the retention took out of the
+// library, never what only left the list, nor what a failed deletion left in place.
+TEST(Deletion, TheModelKnowsWhatItRemovedFromTheLibrary) {
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<>(AppModel&)> remove;
+        bool blocked;  // the picture of "m-1" cannot be removed
+        std::vector<std::string> removed;
+    };
+    const Case cases[] = {
+        {"the selected one", [](AppModel& m) { return m.deleteSelected(); }, false, {"m-1"}},
+        {"the selected one, failing", [](AppModel& m) { return m.deleteSelected(); }, true, {}},
+        {"all history", [](AppModel& m) -> QCoro::Task<> { co_await m.deleteAll(); }, false, {"m-0", "m-1", "m-2"}},
+        {"the expired", [](AppModel& m) -> QCoro::Task<> { co_await m.applyRetention(true); }, false, {"m-1", "m-2"}},
+        {"nothing, only another search", [](AppModel& m) -> QCoro::Task<> {
+             m.setQuery(QStringLiteral("zebra"));
+             co_await m.refresh();
+         },
+         false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelFixture fixture;
+        // "m-0" now, the two others older than the one day kept below.
+        std::vector<Memory> stored = {memoryAt("m-0", fakeNow()), memoryAt("m-1", fakeNow() - 2 * 86400),
+                                      memoryAt("m-2", fakeNow() - 3 * 86400)};
+        fill(fixture.library(), stored);
+        if (c.blocked) blockPicture(fixture.library(), "m-1.jpg");
+        // Kept forever at launch: only the call below removes anything.
+        fixture.settings->values["retentionDays"] = QStringLiteral("0");
+        AppModel& model = startShowing(fixture);
+        model.setRetentionDays(1);
+        model.setDay(std::nullopt);
+        fixture.advance(0.18);
+        model.setSelectedID("m-1");
+        finish(fixture, c.remove(model));
+        std::vector<std::string> removed;
+        for (const Memory& memory : stored)
+            if (model.wasRemoved(memory)) removed.push_back(memory.id);
+        EXPECT_EQ(removed, c.removed);
+    }
 }
 
 struct CutoffCase {

@@ -116,6 +116,11 @@ TEST_F(HistorySectionTest, WhereTheHistoryCannotChangeNothingThatWouldChangeItIs
         EXPECT_EQ(section.removeButton()->accessibleDescription(), state.reason);
         EXPECT_TRUE(section.removeRow()->subtitleLabel()->isVisible());
         EXPECT_EQ(section.removeRow()->subtitleLabel()->text(), state.reason + QStringLiteral(" Nothing can be removed from it."));
+        // Nothing expires while recording cannot start: the note under the retention says when it will.
+        ASSERT_TRUE(section.keepingPanel()->noteLabel());
+        EXPECT_TRUE(section.keepingPanel()->noteLabel()->isVisible());
+        EXPECT_EQ(section.keepingPanel()->noteLabel()->text(),
+                  QStringLiteral("Expired screenshots are removed after the first capture once recording can start again."));
 
         EXPECT_FALSE(section.deleteButton()->isEnabled());
         EXPECT_EQ(section.deleteButton()->toolTip(), state.reason);
@@ -144,6 +149,8 @@ TEST_F(HistorySectionTest, AWorkingLibrarySaysNothingOfTrouble) {
     HistorySection& section = historyOf(view);
     EXPECT_TRUE(section.removeButton()->isEnabled());
     EXPECT_FALSE(section.removeRow()->subtitleLabel()->isVisible());
+    EXPECT_EQ(section.keepingPanel()->noteLabel()->text(),
+              QStringLiteral("Expired screenshots and their text are removed after the next capture."));
     EXPECT_EQ(section.deleteRow()->subtitleLabel()->text(), HistorySection::deleteSubtitle());
     EXPECT_FALSE(section.troubleNote()->isVisible());
     EXPECT_EQ(section.deleteButton()->accessibleDescription(), QString());

@@ -135,7 +135,8 @@ TEST_F(WindowSnapshotTest, TheStatusLineSaysWhyEachRefusingDesktopDidNotRecord) 
         view.show();
         fixture.settle();
         model.toggleRecording();
-        fixture.settle();
+        // A lock that stays untold is said once the first step has waited for it (two seconds).
+        fixture.advance(3);
         const Sidebar* sidebar = view.findChild<Sidebar*>();
         ASSERT_TRUE(sidebar);
         EXPECT_TRUE(sidebar->statusLine()->isVisible());

@@ -9,6 +9,8 @@
 #include "app/views/workspace/results/heading.h"
 #include "app/views/workspace/results/results_column.h"
 #include "app/views/workspace/states/empty_state.h"
+#include "app/views/workspace/top_bar/search_well.h"
+#include "app/views/workspace/top_bar/top_bar.h"
 #include "app/views/workspace/workspace_view.h"
 #include "support/app/library_trouble.h"
 #include "support/app/model_fixture.h"
@@ -16,6 +18,8 @@
 #include "support/qt_print.h"
 #include "support/view_harness.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -77,6 +81,25 @@ TEST_F(DamagedIndexViewTest, AFailedSearchSaysSoInPlaceOfAList) {
     EXPECT_EQ(model.query(), QString());
     EXPECT_EQ(model.memories().size(), 6u);
     EXPECT_FALSE(view.emptyState()->isVisible());
+}
+
+// Return pressed as the owner finishes typing a search the damaged index cannot do: the failed
+// search has no screenshot to enlarge, and nothing says one was removed.
+TEST_F(DamagedIndexViewTest, ReturnRightAfterTypingAFailedSearchOpensNothing) {
+    WindowOverDamagedIndex window;
+    AppModel& model = window.model;
+    WorkspaceView& view = window.view;
+    QApplication::setActiveWindow(&view);
+    view.focusSearch();
+    QLineEdit* field = view.topBar()->searchWell()->field();
+    ASSERT_TRUE(field->hasFocus());
+    ASSERT_TRUE(model.selected());
+    QTest::keyClicks(field, QStringLiteral("zebra"));
+    QTest::keyClick(field, Qt::Key_Return);
+    window.fixture.advance(0.18);
+    ASSERT_TRUE(model.listFailure());
+    EXPECT_FALSE(model.showsEnlarged());
+    EXPECT_EQ(view.enlargedSheet(), nullptr);
 }
 
 TEST_F(DamagedIndexViewTest, Pictures) {

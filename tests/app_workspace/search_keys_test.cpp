@@ -85,6 +85,51 @@ TEST_F(SearchKeysTest, ReturnEnlargesOnlyWithASelection) {
     EXPECT_NE(view_->enlargedSheet(), nullptr);
 }
 
+// Return right after typing, before the list of what was typed is read: the selection is still
+// the one of the list before. The first screenshot found is enlarged once the list is there;
+// a search that finds nothing, or text typed on after Return, opens nothing.
+TEST_F(SearchKeysTest, ReturnRightAfterTypingWaitsForTheListOfWhatWasTyped) {
+    struct Case {
+        const char* typed;
+        const char* typedAfterReturn;
+        bool enlarges;
+    };
+    const Case cases[] = {
+        {"Builder", "", true},
+        {"zebra", "", false},
+        {"Builder", " sample", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + "|" + c.typedAfterReturn);
+        const std::string before = *model().selectedID();
+        QTest::keyClicks(field(), QString::fromUtf8(c.typed));
+        press(Qt::Key_Return);
+        EXPECT_FALSE(model().showsEnlarged()) << "enlarged the screenshot selected before the search";
+        QTest::keyClicks(field(), QString::fromUtf8(c.typedAfterReturn));
+        demo_.advance(0.18);
+        ASSERT_EQ(model().query(), QString::fromUtf8(c.typed) + QString::fromUtf8(c.typedAfterReturn));
+        if (*c.typedAfterReturn) {
+            ASSERT_FALSE(model().memories().empty()) << "the text typed on finds screenshots";
+        }
+        EXPECT_EQ(model().showsEnlarged(), c.enlarges);
+        if (c.enlarges) {
+            ASSERT_FALSE(model().memories().empty());
+            EXPECT_EQ(model().selectedID(), model().memories().front().id);
+            EXPECT_NE(model().selectedID(), before);
+            ASSERT_NE(view_->enlargedSheet(), nullptr);
+            EXPECT_EQ(view_->enlargedSheet()->shownID(), model().selectedID());
+        } else {
+            EXPECT_EQ(view_->enlargedSheet(), nullptr);
+        }
+        model().setShowsEnlarged(false);
+        demo_.settle();
+        field()->clear();
+        model().setQuery({});
+        demo_.advance(0.18);
+        view_->focusSearch();
+    }
+}
+
 TEST_F(SearchKeysTest, EscapeEmptiesASearchAndOtherwisePassesOn) {
     QTest::keyClicks(field(), QStringLiteral("sample"));
     ASSERT_EQ(model().query(), QStringLiteral("sample"));

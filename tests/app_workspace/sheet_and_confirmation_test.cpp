@@ -1,5 +1,6 @@
 // The enlarged screenshot and the delete confirmation the window presents.
 #include "app/model/app_model.h"
+#include "app/model/model_task.h"
 #include "app/views/pictures/enlarged_sheet.h"
 #include "app/views/pictures/screenshot_zoom_view.h"
 #include "app/views/workspace/delete_confirmation.h"
@@ -87,10 +88,19 @@ TEST_F(SheetAndConfirmationTest, TheSheetIsUpExactlyWhileTheModelSaysSo) {
     EXPECT_FALSE(model().showsEnlarged());
 }
 
-TEST_F(SheetAndConfirmationTest, ASelectionThatGoesTurnsTheSheetIntoItsFallbackAndReturnClosesIt) {
+TEST_F(SheetAndConfirmationTest, ASelectionThatIsRemovedTurnsTheSheetIntoItsFallbackAndReturnClosesIt) {
+    // The oldest day, of one screenshot: once it is deleted, nothing else is selected.
+    model().setDay(std::nullopt);
+    demo_.advance(0.18);
+    model().setDay(model().memories().back().timestamp);
+    demo_.advance(0.18);
+    ASSERT_EQ(model().memories().size(), 1u);
     model().setShowsEnlarged(true);
     EnlargedSheet* sheet = view_->enlargedSheet();
-    model().setSelectedID(std::nullopt);
+    ASSERT_EQ(sheet->shownID(), model().selectedID());
+    ModelTask::start([model = &model()](CancelToken) { return model->deleteSelected(); });
+    demo_.settle();
+    ASSERT_EQ(model().selectedID(), std::nullopt);
     EXPECT_EQ(sheet->shownID(), std::nullopt);
     EXPECT_EQ(dynamic_cast<ScreenshotZoomView*>(sheet->content()), nullptr);
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Screenshot unavailable"));
@@ -99,6 +109,23 @@ TEST_F(SheetAndConfirmationTest, ASelectionThatGoesTurnsTheSheetIntoItsFallbackA
     EXPECT_EQ(done->text(), QStringLiteral("Done"));
     QTest::keyClick(sheet, Qt::Key_Return);
     EXPECT_FALSE(model().showsEnlarged());
+}
+
+// Not listed is not removed: the list read for another search, or a search that failed, has
+// no screenshot to select, and the sheet goes on showing the one it showed.
+TEST_F(SheetAndConfirmationTest, ASelectionThatIsOnlyNotListedAnyMoreStaysInTheSheet) {
+    const std::string shown = *model().selectedID();
+    model().setShowsEnlarged(true);
+    EnlargedSheet* sheet = view_->enlargedSheet();
+    ASSERT_EQ(sheet->shownID(), shown);
+    model().setQuery(QStringLiteral("zebra"));
+    demo_.advance(0.18);
+    ASSERT_TRUE(model().memories().empty());
+    ASSERT_EQ(model().selectedID(), std::nullopt);
+    EXPECT_EQ(sheet->shownID(), shown);
+    EXPECT_NE(dynamic_cast<ScreenshotZoomView*>(sheet->content()), nullptr);
+    EXPECT_NE(sheet->windowTitle(), QStringLiteral("Screenshot unavailable"));
+    EXPECT_TRUE(model().showsEnlarged());
 }
 
 }  // namespace

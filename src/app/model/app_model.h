@@ -61,6 +61,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // A published field: a read-only Qt property `name` with the signal `nameChanged`, stored in
@@ -374,6 +375,10 @@ public:
     std::optional<Memory> selected() const;
     // The picture file of the selected memory.
     std::optional<std::filesystem::path> imageURL() const;
+    // Whether the list is the one of the search text and filters as they are now: read for
+    // them with no reading under way, or found by meaning. From a change of the text or a
+    // filter until its list is read, the list and its selection are those of before.
+    bool listAnswersFilters() const;
     QString dateTitle() const;
     bool canShowEarlier() const;
     bool showsSearchHint() const;
@@ -391,6 +396,10 @@ public:
     QCoro::Task<> deleteSelected();
     // Returns the error message it showed, none when all history went.
     QCoro::Task<std::optional<QString>> deleteAll();
+    // Whether this run took `memory` out of the library: deleted alone, with the whole
+    // history, or as expired. One that is only not listed (read for other filters, or by a
+    // reading that failed) is still there.
+    bool wasRemoved(const Memory& memory) const;
     // Returns the error message it showed; none when it removed what had expired or had
     // nothing to do. In a history that cannot change, a forced run says why; another says
     // nothing, as a run after a capture has nothing to tell.
@@ -545,6 +554,9 @@ private:
     // Whether the screen is known to be unlocked; else stops for a lock, or skips while the
     // lock cannot be told, and says so.
     bool lockAllowsCapture();
+    // Waits, bounded, while the session has never yet told whether the screen is locked; false
+    // when the step is no longer wanted meanwhile.
+    QCoro::Task<bool> lockAnswered(CancelToken token, std::int64_t generation);
     // A capture step failed: it is no longer saving, and while it is still wanted, recording
     // stops and the error says why.
     void captureFailed(const QString& description, std::int64_t generation);
@@ -604,6 +616,10 @@ private:
     std::int64_t filterGeneration_ = 0;
 
     // app_model_deletion.cpp
+    // What this run removed from the library (wasRemoved): screenshots deleted one by one, and
+    // every one stamped before the latest removal of all history or of the expired.
+    std::unordered_set<std::string> deletedIDs_;
+    std::optional<double> removedBefore_;
     // Takes screenshots that are no longer in the library out of a list by meaning, which no
     // refresh reads again.
     QCoro::Task<> dropGoneFromMeaningList(std::shared_ptr<HistoryStore> store);
@@ -650,6 +666,8 @@ private:
     std::optional<std::string> groupedFrom_;
     int openWorkspaces_ = 0;
     bool isCapturing_ = false;
+    // The session has told the lock once: from then on a lock it cannot tell is skipped at once.
+    bool lockHeard_ = false;
     // What the running capture step waits for, said once it has waited a while (nothing else
     // would say why no screenshot is kept meanwhile), by this timer.
     QString captureWaitsFor_;

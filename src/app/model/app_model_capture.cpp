@@ -34,6 +34,11 @@ constexpr double waitSaid = 2;
 // A loaded recognition engine holds some 30 MB; loading it again costs about half a second
 // of CPU, which after five idle minutes is below 0.2 % of a core.
 constexpr double recognitionIdle = 5 * 60;
+// The session's lock sources answer a moment after start (a few D-Bus round trips, and the
+// GNOME Shell extension's first reply); until then a step looks again every tenth of a
+// second, for at most two.
+constexpr double lockAnswerStep = 0.1;
+constexpr int lockAnswerLooks = 20;
 
 // What the worker read of the desktop before the grab, as far as the guards let it go.
 struct Before {
@@ -165,6 +170,19 @@ void AppModel::stopForLock() {
     stoppedForAway_ = resumesAfterAway_;
 }
 
+QCoro::Task<bool> AppModel::lockAnswered(CancelToken token, std::int64_t generation) {
+    for (int look = 0; !lockHeard_; ++look) {
+        if (ScreenState::lockState(*services_.session) != LockState::unknown) {
+            lockHeard_ = true;
+        } else if (look == lockAnswerLooks) {
+            break;
+        } else if (!co_await timers_.sleep(lockAnswerStep, token) || !captureWanted(generation)) {
+            co_return false;
+        }
+    }
+    co_return true;
+}
+
 bool AppModel::lockAllowsCapture() {
     switch (ScreenState::lockState(*services_.session)) {
     case LockState::unlocked:
@@ -239,7 +257,6 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         setErrorMessage(*reason);
         co_return;
     }
-    if (!lockAllowsCapture()) co_return;
 
     const std::int64_t generation = generation_;
     const std::int64_t epoch = libraryEpoch_;
@@ -255,6 +272,8 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         }
     };
     const Ending ending{*this};
+    // The status keeps what it said while the session has yet to tell the lock.
+    if (!co_await lockAnswered(token, generation) || !lockAllowsCapture()) co_return;
 
     // Every question to the desktop is asked on the worker: a round trip to a busy display
     // server, or one that waits while another grab runs, never holds up this thread.

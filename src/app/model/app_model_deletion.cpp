@@ -4,6 +4,7 @@
 
 #include "core/time/local_calendar.h"
 
+#include <algorithm>
 #include <exception>
 #include <unordered_set>
 
@@ -45,6 +46,7 @@ QCoro::Task<> AppModel::deleteSelected() {
     const auto job = [store, id] { store->deleteMemory(id); };
     try {
         co_await storeWorker_.run(job);
+        deletedIDs_.insert(id);
     } catch (const std::exception& error) {
         storeFailed(error, tr("Could not delete the screenshot: "));
     }
@@ -69,9 +71,12 @@ QCoro::Task<std::optional<QString>> AppModel::deleteAll() {
     lastScreenSavedAt_ = distantPast;
 
     std::optional<QString> failure;
+    const double asked = timers_.now();
     const auto job = [store] { store->deleteAll(); };
     try {
         co_await storeWorker_.run(job);
+        // Every screenshot stamped before it was asked went, also one whose save ended after it.
+        removedBefore_ = std::max(removedBefore_.value_or(asked), asked);
     } catch (const std::exception& error) {
         storeFailed(error, tr("Could not delete history: "));
         failure = errorMessage_;
@@ -109,12 +114,17 @@ QCoro::Task<std::optional<QString>> AppModel::applyRetention(bool force) {
     const auto job = [store, cutoff] { store->prune(cutoff); };
     try {
         co_await storeWorker_.run(job);
+        removedBefore_ = std::max(removedBefore_.value_or(cutoff), cutoff);
     } catch (const std::exception& error) {
         storeFailed(error, tr("Could not remove expired history: "));
         failure = errorMessage_;
     }
     co_await dropGoneFromMeaningList(store);
     co_return failure;
+}
+
+bool AppModel::wasRemoved(const Memory& memory) const {
+    return deletedIDs_.contains(memory.id) || (removedBefore_ && memory.timestamp < *removedBefore_);
 }
 
 QCoro::Task<> AppModel::dropGoneFromMeaningList(std::shared_ptr<HistoryStore> store) {

@@ -296,6 +296,11 @@ std::optional<std::filesystem::path> AppModel::imageURL() const {
     return store_->images() / memory->filename;
 }
 
+bool AppModel::listAnswersFilters() const {
+    if (listedByMeaning_) return true;
+    return !isLoading_ && listedFilters_ == Filters{query_, day_, appFilter_};
+}
+
 QString AppModel::dateTitle() const {
     if (!day_) return tr("All history");
     const Calendar calendar;

@@ -33,8 +33,8 @@ HistorySection::HistorySection(AppModel& model, PreferencesView& preferences, QW
     retentionRow_ = new RangeRow(tr("Keep screenshots for"), QString(), tr("1 day"), tr("Forever"), retention_);
     // Its subtitle says why nothing can be removed, where nothing can.
     removeRow_ = new Row(tr("Remove expired now"), QString(), remove_);
-    addPanel(new Panel(tr("Keeping"), tr("Expired screenshots and their text are removed after the next capture."),
-                       {retentionRow_, new RowDivider, removeRow_}));
+    keeping_ = new Panel(tr("Keeping"), keepingNote(), {retentionRow_, new RowDivider, removeRow_});
+    addPanel(keeping_);
 
     show_->setToolTip(tr("Reveal Quillory\u2019s library folder in the file manager"));
     troubleDivider_ = new RowDivider;
@@ -82,6 +82,10 @@ QString HistorySection::folderText(const AppModel& model) {
     return path;
 }
 
+QString HistorySection::keepingNote() {
+    return tr("Expired screenshots and their text are removed after the next capture.");
+}
+
 QString HistorySection::deleteSubtitle() {
     return tr("Recording stops. Every screenshot and its text is removed for good.");
 }
@@ -112,6 +116,9 @@ void HistorySection::refresh() {
     remove_->setAccessibleDescription(trouble.value_or(QString()));
     removeRow_->subtitleLabel()->setText(trouble ? tr("%1 Nothing can be removed from it.").arg(*trouble) : QString());
     removeRow_->subtitleLabel()->setVisible(trouble.has_value());
+    // Nothing expires while recording cannot start.
+    keeping_->setNote(trouble ? tr("Expired screenshots are removed after the first capture once recording can start again.")
+                              : keepingNote());
 
     folder_->setText(folderText(model));
     if (!trouble) {

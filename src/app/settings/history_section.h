@@ -16,6 +16,7 @@ class QPushButton;
 namespace quillory {
 
 class Note;
+class Panel;
 class PreferencesView;
 class RangeRow;
 class Row;
@@ -38,9 +39,13 @@ public:
     // The folder "Show" opens: the open library's, or that of a library that could not be
     // opened while it is a folder on disk; none otherwise (the button is then off).
     static std::optional<std::filesystem::path> shownFolder(const AppModel& model);
+    // "Expired screenshots and their text are removed after the next capture."
+    static QString keepingNote();
     // "Recording stops. Every screenshot and its text is removed for good."
     static QString deleteSubtitle();
 
+    // The retention's panel, whose note says when expired screenshots go.
+    Panel* keepingPanel() const { return keeping_; }
     RangeRow* retentionRow() const { return retentionRow_; }
     SettingSlider* retentionSlider() const { return retention_; }
     QPushButton* removeButton() const { return remove_; }
@@ -58,6 +63,7 @@ protected:
 private:
     void tintDeleteButton();
 
+    Panel* keeping_ = nullptr;
     SettingSlider* retention_;
     RangeRow* retentionRow_;
     QPushButton* remove_;

@@ -27,8 +27,12 @@ void EnlargedSheet::follow() {
     std::optional<std::string> id;
     if (memory && url) id = memory->id;
     if (hasContent_ && id == shownID_) return;
+    // Not listed any more is not removed: a list read for other filters, or a reading that
+    // failed, leaves the screenshot in the library, and the sheet keeps showing it.
+    if (!memory && shown_ && !model_.wasRemoved(*shown_)) return;
     hasContent_ = true;
     shownID_ = id;
+    shown_ = id ? memory : std::nullopt;
     if (content_) {
         content_->hide();
         layout_->removeWidget(content_);

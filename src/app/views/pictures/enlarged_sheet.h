@@ -1,10 +1,13 @@
 // The sheet that shows the selected screenshot enlarged, modal to the workspace window. It is
 // up exactly while the model's showsEnlarged is set: closing it clears the flag, and clearing
 // the flag closes it. Its content is the ScreenshotZoomView of the selected screenshot, or,
-// when nothing is selected any more or its picture file is unknown, "Screenshot unavailable"
-// with a "Done" button (Return) that closes it. The content follows the selection while the
-// sheet is up.
+// when nothing is selected or its picture file is unknown, "Screenshot unavailable" with a
+// "Done" button (Return) that closes it. The content follows the selection while the sheet is
+// up; when nothing is selected any more, the screenshot shown stays unless it was removed
+// from the library (only then does the sheet say so).
 #pragma once
+
+#include "core/store/memory.h"
 
 #include <QDialog>
 
@@ -38,6 +41,7 @@ private:
     QWidget* content_ = nullptr;
     bool hasContent_ = false;
     std::optional<std::string> shownID_;
+    std::optional<Memory> shown_;
 };
 
 }  // namespace quillory

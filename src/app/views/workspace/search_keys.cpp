@@ -9,7 +9,9 @@
 namespace quillory {
 
 SearchKeys::SearchKeys(AppModel& model, QWidget* window, QLineEdit* field, QObject* parent)
-    : QObject(parent), model_(model), window_(window), field_(field) {}
+    : QObject(parent), model_(model), window_(window), field_(field) {
+    connect(&model_, &AppModel::changed, this, &SearchKeys::followList);
+}
 
 SearchKeys::~SearchKeys() { remove(); }
 
@@ -22,6 +24,7 @@ void SearchKeys::install() {
 void SearchKeys::remove() {
     if (installed_ && field_) field_->removeEventFilter(this);
     installed_ = false;
+    heldReturn_.reset();
 }
 
 bool SearchKeys::fieldIsEdited() const {
@@ -41,6 +44,11 @@ bool SearchKeys::handle(const QKeyEvent& event) {
         model_.step(-1);
         return true;
     case Qt::Key_Return:
+        if (!model_.listAnswersFilters()) {
+            // The selection is still the one of the list before what was just typed.
+            heldReturn_ = filters();
+            return true;
+        }
         if (!model_.selected()) return false;
         model_.setShowsEnlarged(true);
         return true;
@@ -51,6 +59,20 @@ bool SearchKeys::handle(const QKeyEvent& event) {
     default:
         return false;
     }
+}
+
+Filters SearchKeys::filters() const { return {model_.query(), model_.day(), model_.appFilter()}; }
+
+void SearchKeys::followList() {
+    if (!heldReturn_) return;
+    // Typed on, or filtered otherwise: the Return was for a list that will not come.
+    if (*heldReturn_ != filters()) {
+        heldReturn_.reset();
+        return;
+    }
+    if (!model_.listAnswersFilters()) return;
+    heldReturn_.reset();
+    if (fieldIsEdited() && model_.lens() != Lens::ask && model_.selected()) model_.setShowsEnlarged(true);
 }
 
 bool SearchKeys::eventFilter(QObject* watched, QEvent* event) {
