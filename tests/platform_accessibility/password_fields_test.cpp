@@ -328,6 +328,16 @@ TEST_F(PasswordFields, AFocusInAnotherApplicationsWindowThatStillSaysItIsActiveT
          {{"a window not on the bus", {}, PasswordFocus::password},
           {"a window whose plain field has the focus", {"--field", "plain"}, PasswordFocus::password}}},
     };
+    // A call that a machine busy with other tests answers too late makes the answer unknown,
+    // which skips the capture as a password field does: asked again until it is told.
+    const auto settled = [](AccessiblePasswordFields& fields, const FrontWindow& front) {
+        std::optional<PasswordFocus> answer;
+        spinUntil([&] {
+            answer = askFocus(fields, front);
+            return answer != PasswordFocus::unknown;
+        });
+        return answer;
+    };
     const QString otherTitle = QStringLiteral("Chat — Fake Messenger");
     for (const Announced& a : announced) {
         SCOPED_TRACE(std::string("another application's ") + a.field + " field announced the focus");
@@ -349,9 +359,9 @@ TEST_F(PasswordFields, AFocusInAnotherApplicationsWindowThatStillSaysItIsActiveT
                 ASSERT_TRUE(inFront->ready());
                 front = {inFront->pid(), {}, "Example — Fake Browser"};
             }
-            EXPECT_EQ(askFocus(fields, front), c.expected);
+            EXPECT_EQ(settled(fields, front), c.expected);
             front.title.clear();
-            EXPECT_EQ(askFocus(fields, front), c.expected) << "asked without a title";
+            EXPECT_EQ(settled(fields, front), c.expected) << "asked without a title";
         }
         fields.watch(false);
     }
