@@ -122,10 +122,11 @@ TEST_F(XwaylandKeyboardTest, XWaylandIsAskedOnlyWhileItRunsAndAgainWhenItComesBa
         const auto prompt = open("Prompt", "first prompt");
         ASSERT_EQ(prompt->command("grab"), "grabbed");
         EXPECT_TRUE(screen_->secureInputActive());
-        // XWayland goes away (it crashed, or the desktop ended it with its last client).
+        // XWayland goes away, ended as the desktop ends it with its last client. (Killed
+        // outright, Sway 1.7 now and then starts a new one that never serves, or crashes.)
         const pid_t server = sessionXwayland();
         ASSERT_GT(server, 0);
-        kill(server, SIGKILL);
+        kill(server, SIGTERM);
         ASSERT_TRUE(eventually([] { return sessionXwayland() == 0; }));
         EXPECT_FALSE(screen_->secureInputActive());
         EXPECT_EQ(sessionXwayland(), 0) << "asking started XWayland again";
