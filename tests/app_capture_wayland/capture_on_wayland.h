@@ -10,7 +10,6 @@
 #include "core/capture/screen_backend.h"
 #include "core/capture/screen_fingerprint.h"
 #include "core/imaging/text_recognizer.h"
-#include "core/store/image_vault.h"
 #include "platform/accessibility/accessibility_bus.h"
 #include "platform/accessibility/accessible_password_fields.h"
 #include "platform/accessibility/desktop_accessibility.h"
@@ -234,14 +233,8 @@ protected:
         stillScreen();
     }
 
-    std::vector<Memory> rows() { return fixture_.model().store()->fetch("", std::nullopt, std::nullopt, 1000, true); }
-
-    QImage picture(const Memory& memory) {
-        AppModel& model = fixture_.model();
-        const auto jpeg = ImageVault::picture(model.store()->images() / memory.filename, model.vault());
-        if (!jpeg) return {};
-        return QImage::fromData(jpeg->data(), int(jpeg->size()), "JPEG");
-    }
+    std::vector<Memory> rows() { return fixture_.rows(); }
+    QImage picture(const Memory& memory) { return fixture_.picture(memory); }
 
     static inline bool waylandFound_ = false;
     bool askTheApplications_ = false;

@@ -4,7 +4,6 @@
 // test waits (bounded) for what xterm draws.
 #include "app/model/app_model.h"
 #include "core/capture/screen_fingerprint.h"
-#include "core/store/image_vault.h"
 #include "platform/accessibility/accessibility_bus.h"
 #include "platform/accessibility/accessible_password_fields.h"
 #include "platform/session/session_signals.h"
@@ -126,15 +125,8 @@ protected:
         return ScreenFingerprint::make(probe_->screenshot(probe_->displays().at(0)).image.view(), 192);
     }
 
-    std::vector<Memory> rows() { return fixture_.model().store()->fetch("", std::nullopt, std::nullopt, 1000, true); }
-
-    // The stored picture of `memory`, decoded.
-    QImage picture(const Memory& memory) {
-        AppModel& model = fixture_.model();
-        const auto jpeg = ImageVault::picture(model.store()->images() / memory.filename, model.vault());
-        if (!jpeg) return {};
-        return QImage::fromData(jpeg->data(), int(jpeg->size()), "JPEG");
-    }
+    std::vector<Memory> rows() { return fixture_.rows(); }
+    QImage picture(const Memory& memory) { return fixture_.picture(memory); }
 
     ModelFixture fixture_;
     std::shared_ptr<ScreenSource> screen_;

@@ -1,5 +1,6 @@
 #include "support/app/model_fixture.h"
 
+#include "core/store/image_vault.h"
 #include "support/event_loop.h"
 
 namespace quillory::testing {
@@ -68,6 +69,14 @@ void ModelFixture::advance(double seconds) {
     }
     clock->advanceTo(target);
     settle();
+}
+
+std::vector<Memory> ModelFixture::rows() { return model().store()->fetch("", std::nullopt, std::nullopt, 1000, true); }
+
+QImage ModelFixture::picture(const Memory& memory) {
+    const auto jpeg = ImageVault::picture(model().store()->images() / memory.filename, model().vault());
+    if (!jpeg) return {};
+    return QImage::fromData(jpeg->data(), int(jpeg->size()), "JPEG");
 }
 
 }  // namespace quillory::testing

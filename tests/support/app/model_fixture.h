@@ -21,10 +21,12 @@
 #include "support/fake_session.h"
 #include "support/scratch.h"
 
+#include <QImage>
 #include <QStringList>
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace quillory::testing {
 
@@ -51,6 +53,11 @@ public:
     void settle(AppModel& model);
     // Moves the clock by `seconds`, letting the work each timer starts settle before the next.
     void advance(double seconds);
+
+    // Every screenshot the model's library holds, newest first, and the stored picture of one,
+    // decoded (null where it cannot be read).
+    std::vector<Memory> rows();
+    QImage picture(const Memory& memory);
 
     // Folders: the owner's library (not yet created), the runtime folder and the temporary
     // folder demo libraries use.

@@ -1,6 +1,7 @@
 # What the GTK password windows share (password_window_gtk.py, password_window_webkit.py and
 # password_window_plug.py): a line said to the test, the lines the test sends on standard
-# input, GTK 3's two filled-in fields, and moving the keyboard focus to the field a line names.
+# input, GTK 3's sign-in window and its two filled-in fields, and moving the keyboard focus to
+# the field a line names.
 import sys
 
 from gi.repository import GLib
@@ -22,6 +23,20 @@ def read_lines(take, end):
         return True
 
     GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, read)
+
+
+def gtk3_window(program, content, height):
+    """A GTK 3 window titled "Sign in" of program's name (its class on an X display), holding
+    content, shown; closing it ends the main loop."""
+    from gi.repository import Gtk
+
+    GLib.set_prgname(program)
+    window = Gtk.Window(title="Sign in")
+    window.set_default_size(480, height)
+    window.add(content)
+    window.connect("destroy", lambda _: Gtk.main_quit())
+    window.show_all()
+    return window
 
 
 def gtk3_fields(box):

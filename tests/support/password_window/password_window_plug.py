@@ -13,7 +13,7 @@ import gi
 gi.require_version("Gtk", "3.0")
 from gi.repository import GLib, Gtk  # noqa: E402
 
-from field_focus import focus_on_request, gtk3_fields, read_lines, say  # noqa: E402
+from field_focus import focus_on_request, gtk3_fields, gtk3_window, read_lines, say  # noqa: E402
 
 
 def plug(to_socket):
@@ -62,13 +62,8 @@ def start_plug():
 
 
 def socket_window():
-    GLib.set_prgname("password-window-socket")
-    window = Gtk.Window(title="Sign in")
-    window.set_default_size(480, 160)
     socket = Gtk.Socket()
-    window.add(socket)
-    window.connect("destroy", lambda _: Gtk.main_quit())
-    window.show_all()
+    window = gtk3_window("password-window-socket", socket, 160)
     to_plug, from_plug = start_plug()
 
     def plugged(_socket):

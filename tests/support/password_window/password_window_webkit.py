@@ -16,7 +16,7 @@ gi.require_version("Gtk", "3.0")
 gi.require_version("WebKit2", "4.1")
 from gi.repository import GLib, Gtk, WebKit2  # noqa: E402
 
-from field_focus import read_lines, say  # noqa: E402
+from field_focus import gtk3_window, read_lines, say  # noqa: E402
 
 PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>Sign in</title>
 <style>body { font: 16px sans-serif; margin: 24px; } input { font-size: 16px; width: 240px; }</style></head>
@@ -28,13 +28,8 @@ PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>Sign in</title
 autofocus = sys.argv[2] if sys.argv[1:2] == ["--autofocus"] else None
 
 
-GLib.set_prgname("password-window-webkit")
-window = Gtk.Window(title="Sign in")
-window.set_default_size(480, 320)
 view = WebKit2.WebView()
-window.add(view)
-window.connect("destroy", lambda _: Gtk.main_quit())
-window.show_all()
+window = gtk3_window("password-window-webkit", view, 320)
 
 state = {"loaded": False, "field": None, "clicked": False}
 
