@@ -20,16 +20,7 @@ using quillory::HistoryStore;
 using quillory::mcp::JSON;
 namespace Tools = quillory::mcp::Tools;
 
-std::filesystem::path libraryFolder(std::size_t count) {
-    static std::map<std::size_t, std::filesystem::path> made;
-    if (const auto found = made.find(count); found != made.end()) return found->second;
-    const char* dir = std::getenv("QUILLORY_BENCH_DIR");
-    const std::filesystem::path base =
-        dir && *dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path() / "quillory-bench";
-    const auto folder = base / ("library-" + std::to_string(count));
-    quillory::bench::generatedLibrary(folder, count);  // made once, then reused; closed again here
-    return made[count] = folder;
-}
+std::filesystem::path libraryFolder(std::size_t count) { return quillory::bench::generatedLibraryFolder(count); }
 
 std::size_t size(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)); }
 

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -165,6 +167,17 @@ std::unique_ptr<HistoryStore> generatedLibrary(const std::filesystem::path& fold
     std::cerr << "generating " << count << " memories in " << folder << "\n";
     generate(*store, count);
     return store;
+}
+
+std::filesystem::path generatedLibraryFolder(std::size_t count) {
+    static std::map<std::size_t, std::filesystem::path> made;
+    if (const auto found = made.find(count); found != made.end()) return found->second;
+    const char* dir = std::getenv("QUILLORY_BENCH_DIR");
+    const std::filesystem::path base =
+        dir && *dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path() / "quillory-bench";
+    const auto folder = base / ("library-" + std::to_string(count));
+    generatedLibrary(folder, count);
+    return made[count] = folder;
 }
 
 }  // namespace quillory::bench

@@ -21,4 +21,9 @@ void generate(HistoryStore& store, std::size_t count, std::uint64_t seed = 1);
 // The library of `count` generated memories in `folder`, made on first use and reused after.
 std::unique_ptr<HistoryStore> generatedLibrary(const std::filesystem::path& folder, std::size_t count);
 
+// The folder of the library of `count` generated memories under $QUILLORY_BENCH_DIR (default:
+// "quillory-bench" in the temporary folder), made on first use and reused after; the store that
+// makes it is closed again.
+std::filesystem::path generatedLibraryFolder(std::size_t count);
+
 }  // namespace quillory::bench

@@ -11,7 +11,7 @@ namespace quillory::mcp::Tools {
 std::string ask(const JSON& arguments, HistoryStore& store) { return ask(arguments, store, meaning()); }
 
 std::string ask(const JSON& arguments, HistoryStore& store, Meaning& meaning) {
-    const std::string question = requiredText(arguments, "question", "ask_screen_history needs a question.");
+    const std::string question = requiredText(arguments, "ask_screen_history", "question");
     const std::int64_t count = limit(arguments, 10, 1, 40);
     const std::optional<double> day = parseDay(arguments);
     const std::optional<std::string> application = app(arguments);

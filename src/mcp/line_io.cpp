@@ -1,6 +1,8 @@
 #include "mcp/line_io.h"
 
 #include <cerrno>
+#include <utility>
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -19,26 +21,45 @@ void waitUntilReady(int fd, short events) {
 
 }  // namespace
 
-std::optional<std::string> LineReader::next() {
+std::optional<LineReader::Line> LineReader::next() {
     for (;;) {
-        const std::size_t feed = buffer_.find('\n', scanned_);
-        if (feed != std::string::npos) {
-            std::string line = buffer_.substr(0, feed);
+        if (const std::size_t feed = buffer_.find('\n', scanned_); feed != std::string::npos) {
+            if (!std::exchange(skipping_, false)) return cut(feed, feed + 1);
             buffer_.erase(0, feed + 1);
             scanned_ = 0;
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            return line;
+            continue;
         }
         scanned_ = buffer_.size();
-        if (ended_) {
-            if (buffer_.empty()) return std::nullopt;
-            std::string line = std::move(buffer_);
+        if (skipping_) {
             buffer_.clear();
             scanned_ = 0;
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            return line;
+        } else if (buffer_.size() > longest_ + 1) {  // the byte after the longest line may be its CR
+            buffer_.clear();
+            scanned_ = 0;
+            skipping_ = true;
+            return Line{{}, true};
         }
-        char chunk[65536];
+        if (ended_) {
+            if (buffer_.empty()) return std::nullopt;
+            return cut(buffer_.size(), buffer_.size());
+        }
+        fill();
+    }
+}
+
+LineReader::Line LineReader::cut(std::size_t length, std::size_t consumed) {
+    if (length > 0 && buffer_[length - 1] == '\r') --length;
+    Line line;
+    line.tooLong = length > longest_;
+    if (!line.tooLong) line.text.assign(buffer_, 0, length);
+    buffer_.erase(0, consumed);
+    scanned_ = 0;
+    return line;
+}
+
+void LineReader::fill() {
+    char chunk[65536];
+    for (;;) {
         const ssize_t got = ::read(fd_, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && wouldBlock(errno)) {
@@ -50,6 +71,7 @@ std::optional<std::string> LineReader::next() {
         } else {
             buffer_.append(chunk, static_cast<std::size_t>(got));
         }
+        return;
     }
 }
 

@@ -24,7 +24,7 @@ std::vector<std::string> passageWords(std::string_view query) {
 }  // namespace
 
 std::string search(const JSON& arguments, HistoryStore& store) {
-    const std::string query = requiredText(arguments, "query", "search_screen_history needs a query.");
+    const std::string query = requiredText(arguments, "search_screen_history", "query");
     const std::int64_t count = limit(arguments, 20, 1, 100);
     const std::optional<double> day = parseDay(arguments);
     const std::optional<std::string> application = app(arguments);

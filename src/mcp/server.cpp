@@ -174,11 +174,17 @@ void Server::fail(std::string_view message) {
 bool Server::run(int input, int output) {
     LineReader reader(input);
     while (const auto line = reader.next()) {
-        if (const auto answer = reply(*line)) {
+        if (const auto answer = line->tooLong ? std::optional(tooLongLine()) : reply(line->text)) {
             if (!writeAll(output, *answer)) return false;
         }
     }
     return true;
+}
+
+std::string Server::tooLongLine() {
+    return errorLine(JSON(), "The line could not be read as JSON-RPC: it is longer than " +
+                                 Tools::grouped(LineReader::longestLine) + " bytes.",
+                     unreadableCode);
 }
 
 std::optional<std::string> Server::reply(std::string_view line) {

@@ -79,6 +79,8 @@ public:
     static std::string resultLine(const JSON& id, const JSON& result);
     // An error reply line; an id that cannot be encoded is replaced by null.
     static std::string errorLine(const JSON& id, std::string_view message, int code);
+    // The reply to a line too long to be read (LineReader::longestLine): an unreadable line.
+    static std::string tooLongLine();
 
     static constexpr int unreadableCode = -32700;
     static constexpr int failureCode = -32000;

@@ -135,13 +135,24 @@ std::string run(std::string_view name, const JSON& arguments, HistoryStore& stor
     throw StoreError("Unknown tool " + std::string(name));
 }
 
-std::string requiredText(const JSON& arguments, std::string_view key, const std::string& failure) {
+std::string requiredText(const JSON& arguments, std::string_view tool, std::string_view key) {
     const JSON* value = argument(arguments, key);
     const std::string* text = value ? value->asString() : nullptr;
+    // Every character takes at least one byte: only a longer text needs counting.
+    if (text && text->size() > longestText && text::graphemeCount(*text) > longestText) {
+        throw StoreError(std::string(tool) + " takes a " + std::string(key) + " of at most " + grouped(longestText) +
+                         " characters.");
+    }
     // Every Unicode white-space character counts as blank, line breaks included: a query of
     // line breaks alone would otherwise filter nothing and list the newest moments.
-    if (!text || text::isBlank(*text)) throw StoreError(failure);
+    if (!text || text::isBlank(*text)) throw StoreError(std::string(tool) + " needs a " + std::string(key) + ".");
     return *text;
+}
+
+std::string grouped(std::uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+    return digits;
 }
 
 std::int64_t limit(const JSON& arguments, std::int64_t fallback, std::int64_t lowest, std::int64_t highest) {

@@ -5,6 +5,7 @@
 #include "core/store/memory.h"
 #include "mcp/json.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,9 +26,15 @@ std::string run(std::string_view name, const JSON& arguments, HistoryStore& stor
 
 // --- Reading arguments (an arguments value that is no object, or an empty one, holds none) ---
 
-// The required text argument `key`: a string with something other than white space in it,
-// returned as it came (untrimmed). Otherwise throws StoreError(`failure`).
-std::string requiredText(const JSON& arguments, std::string_view key, const std::string& failure);
+// The longest query or question a tool takes, in characters: far beyond what an assistant
+// asks, and short enough that no call is held up by the words of one.
+constexpr std::size_t longestText = 2000;
+
+// The required text argument `key` of the tool `tool`: a string with something other than
+// white space in it, returned as it came (untrimmed). Otherwise throws StoreError with
+// "<tool> needs a <key>.", or, for a text of more than `longestText` characters,
+// "<tool> takes a <key> of at most 2,000 characters.".
+std::string requiredText(const JSON& arguments, std::string_view tool, std::string_view key);
 // "limit" read with JSON::intValue, `fallback` when absent or unreadable, then clamped.
 std::int64_t limit(const JSON& arguments, std::int64_t fallback, std::int64_t lowest, std::int64_t highest);
 // "app" when it is a string (even an empty one).
@@ -56,6 +63,8 @@ std::string ask(const JSON& arguments, HistoryStore& store, Meaning& meaning);
 std::string day(const JSON& arguments, HistoryStore& store);
 // Hour and minute in the local zone, in the locale's pattern on the 24-hour clock ("21:05").
 std::string clock(double time);
+// A whole number with a comma between groups of three digits: "1,048,576".
+std::string grouped(std::uint64_t n);
 // A duration in words, rounded to whole seconds: "1 min" below two minutes, whole minutes
 // below an hour, then "2 h" or "2 h 5 min".
 std::string minutes(double seconds);

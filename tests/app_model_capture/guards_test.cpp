@@ -3,7 +3,9 @@
 #include "capture_support.h"
 
 #include "core/store/save_steps.h"
+#include "core/store/history_store_testing.h"
 #include "core/store/store_error.h"
+#include "store/history_store_test_support.h"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -18,6 +20,7 @@ namespace quillory {
 namespace {
 
 using testing::CaptureFixture;
+using testing::Database;
 using testing::windowOf;
 
 const ScreenApp keepass{"org.keepassxc.KeePassXC", "KeePassXC", 77, false};
@@ -532,6 +535,34 @@ TEST(CaptureGuards, AFullDiskStopsRecordingWithPlainWords) {
         EXPECT_EQ(model.errorMessage(), QStringLiteral("The disk is full. Free some space, then start recording again."));
         EXPECT_FALSE(model.isSaving());
     }
+}
+
+// Another program holding the database (an sqlite3 shell's write transaction) stops
+// recording with words that say why, that nothing is lost and what to do; once it lets go,
+// recording starts again.
+TEST(CaptureGuards, ADatabaseAnotherProgramHoldsStopsRecordingSayingWhy) {
+    CaptureFixture capture;
+    capture.showEditor();
+    AppModel& model = capture.start();
+    // Fails at once instead of after the wait for a hold to end.
+    sqlite3_busy_timeout(HistoryStoreTesting::connection(*model.store()), 0);
+    Database holder(model.store()->root() / "history.sqlite");
+    holder.exec("BEGIN IMMEDIATE");
+    model.toggleRecording();
+    capture.fixture.settle();
+    EXPECT_FALSE(model.isRecording());
+    EXPECT_EQ(model.errorMessage(),
+              QStringLiteral("Recording stopped: another program is holding the history database. Nothing in it is "
+                             "lost; start recording again once that program lets go of it."));
+    EXPECT_FALSE(model.isSaving());
+    EXPECT_TRUE(capture.rows().empty());
+    EXPECT_TRUE(HistoryStore::files(model.store()->images()).empty()) << "the picture was not kept";
+
+    holder.exec("ROLLBACK");
+    model.toggleRecording();
+    capture.fixture.settle();
+    EXPECT_TRUE(model.isRecording());
+    EXPECT_EQ(capture.rows().size(), 1u);
 }
 
 TEST(CaptureGuards, AFailureOfAStepNoLongerWantedIsDroppedSilently) {

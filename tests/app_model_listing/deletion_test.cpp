@@ -1,6 +1,8 @@
 // Deleting the selected screenshot, the whole history, and what the retention period lets go.
 #include "listing_support.h"
 
+#include "store/history_store_test_support.h"
+
 #include <fstream>
 #include <functional>
 
@@ -103,6 +105,49 @@ TEST(Deletion, AFailedDeletionOfAllHistoryIsReportedAndTheListRefreshed) {
     EXPECT_TRUE(model.errorMessage()->startsWith("Could not delete history: ")) << model.errorMessage()->toStdString();
     EXPECT_EQ(ids(model.memories()), std::vector<std::string>{"m-1"});
     EXPECT_EQ(model.selectedID(), "m-1");
+}
+
+// Another program holding the database (an sqlite3 shell's write transaction): nothing is
+// deleted, no picture goes, and the owner reads why in plain words, without SQLite's.
+TEST(Deletion, WhileAnotherProgramHoldsTheDatabaseNothingGoesAndTheOwnerIsToldWhy) {
+    struct Case {
+        const char* prefix;
+        std::function<void(ModelFixture&, AppModel&)> run;
+    };
+    const Case cases[] = {
+        {"Could not delete the screenshot: ",
+         [](ModelFixture& fixture, AppModel& model) {
+             model.setSelectedID("m-1");
+             finish(fixture, model.deleteSelected());
+         }},
+        {"Could not delete history: ",
+         [](ModelFixture& fixture, AppModel& model) { finish(fixture, model.deleteAll()); }},
+        {"Could not remove expired history: ",
+         [](ModelFixture& fixture, AppModel& model) {
+             model.setRetentionDays(7);
+             finish(fixture, model.applyRetention(true));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        ModelFixture fixture;
+        fixture.settings->values["retentionDays"] = QStringLiteral("0");
+        fill(fixture.library(), series("m", 3, fakeNow() - 10 * 86400));
+        for (int i = 0; i < 3; ++i) writePicture(fixture.library(), "m-" + std::to_string(i) + ".jpg");
+        AppModel& model = startShowing(fixture);
+        // Fails at once instead of after the wait for a hold to end.
+        sqlite3_busy_timeout(HistoryStoreTesting::connection(*model.store()), 0);
+        Database holder(fixture.library() / "history.sqlite");
+        holder.exec("BEGIN IMMEDIATE");
+
+        c.run(fixture, model);
+        EXPECT_EQ(model.errorMessage(), QLatin1String(c.prefix) + QStringLiteral(
+                                            "Another program is holding the history database. Nothing in it is lost; "
+                                            "Quillory can use it again once that program lets go of it."));
+        holder.exec("ROLLBACK");
+        EXPECT_EQ(storedIDs(model), (std::vector<std::string>{"m-0", "m-1", "m-2"}));
+        EXPECT_EQ(HistoryStore::files(fixture.library() / "Images").size(), 3u);
+    }
 }
 
 // What the enlarged sheet may call removed: what a deletion or the retention took out of the

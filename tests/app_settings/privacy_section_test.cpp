@@ -31,8 +31,8 @@ using testing::ModelFixture;
 std::shared_ptr<ExcludedAppLookup> lookupCounting(std::atomic<int>& asked) {
     return std::make_shared<ExcludedAppLookup>([&asked](const QString& bundle) -> std::optional<Found> {
         ++asked;
-        if (bundle == QLatin1String("org.keepassxc.KeePassXC")) return Found{QStringLiteral("KeePassXC"), QString()};
-        if (bundle == QLatin1String("bitwarden")) return Found{QStringLiteral("bitwarden"), QString()};
+        if (bundle == QLatin1String("org.keepassxc.KeePassXC")) return Found{QStringLiteral("KeePassXC"), QString(), bundle};
+        if (bundle == QLatin1String("bitwarden")) return Found{QStringLiteral("bitwarden"), QString(), bundle};
         return std::nullopt;
     });
 }
@@ -42,7 +42,7 @@ TEST(ExcludedAppLookup, AsksOncePerIdAndKeepsMissesToo) {
     const auto lookup = lookupCounting(asked);
     EXPECT_EQ(lookup->known(QStringLiteral("bitwarden")), std::nullopt);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(lookup->find(QStringLiteral("org.keepassxc.KeePassXC")), Found({QStringLiteral("KeePassXC"), QString()}));
+        EXPECT_EQ(lookup->find(QStringLiteral("org.keepassxc.KeePassXC")), Found({QStringLiteral("KeePassXC"), QString(), QStringLiteral("org.keepassxc.KeePassXC")}));
         EXPECT_EQ(lookup->find(QStringLiteral("com.example.Gone")), std::nullopt);
     }
     EXPECT_EQ(asked, 2);
@@ -55,11 +55,19 @@ TEST(ExcludedAppLookup, TheDesktopsEntriesNameInstalledApplications) {
     std::filesystem::create_directories(folder.path() / "applications");
     std::ofstream(folder.path() / "applications/org.example.Notes.desktop")
         << "[Desktop Entry]\nType=Application\nName=Notes\nIcon=accessories-text-editor\nExec=notes\n";
+    // As Debian installs KeePassXC: its windows give the class "keepassxc".
+    std::ofstream(folder.path() / "applications/org.keepassxc.KeePassXC.desktop")
+        << "[Desktop Entry]\nType=Application\nName=KeePassXC\nIcon=keepassxc\nExec=keepassxc %f\n"
+           "StartupWMClass=keepassxc\n";
     testing::ScopedEnvironment data("XDG_DATA_HOME", folder.path().string());
     testing::ScopedEnvironment dirs("XDG_DATA_DIRS", (folder.path() / "none").string());
     ExcludedAppLookup& lookup = *ExcludedAppLookup::shared();
-    EXPECT_EQ(lookup.find(QStringLiteral("org.example.Notes")),
-              Found({QStringLiteral("Notes"), QStringLiteral("accessories-text-editor")}));
+    const Found notes{QStringLiteral("Notes"), QStringLiteral("accessories-text-editor"), QStringLiteral("org.example.Notes")};
+    const Found keepass{QStringLiteral("KeePassXC"), QStringLiteral("keepassxc"), QStringLiteral("org.keepassxc.KeePassXC")};
+    EXPECT_EQ(lookup.find(QStringLiteral("notes")), notes);
+    EXPECT_EQ(lookup.find(QStringLiteral("org.example.Notes")), notes);
+    EXPECT_EQ(lookup.find(QStringLiteral("org.keepassxc.KeePassXC")), keepass);
+    EXPECT_EQ(lookup.find(QStringLiteral("keepassxc")), keepass);
     EXPECT_EQ(lookup.find(QStringLiteral("org.example.Missing")), std::nullopt);
 }
 
@@ -138,6 +146,39 @@ TEST_F(PrivacySectionTest, ARowShowsTheNameAndIdOrSaysTheApplicationIsNotInstall
     EXPECT_TRUE(rows[2]->notInstalledLabel()->isVisible());
     EXPECT_FALSE(rows[2]->iconView()->hasIcon());
     EXPECT_EQ(rows[2]->removeButton()->accessibleName(), QStringLiteral("Stop excluding com.example.Gone"));
+}
+
+// The default exclusions name KeePassXC twice, by its desktop-file id and by its window
+// class: where it is installed, it is one row that stands for both.
+TEST_F(PrivacySectionTest, IdsThatNameOneInstalledApplicationAreOneRow) {
+    const auto lookup = std::make_shared<ExcludedAppLookup>([](const QString& bundle) -> std::optional<Found> {
+        const Found keepass{QStringLiteral("KeePassXC"), QString(), QStringLiteral("org.keepassxc.KeePassXC")};
+        if (bundle == QLatin1String("org.keepassxc.KeePassXC") || bundle == QLatin1String("keepassxc")) return keepass;
+        if (bundle == QLatin1String("bitwarden")) return Found{QStringLiteral("Bitwarden"), QString(), bundle};
+        return std::nullopt;
+    });
+    const QStringList excluded = {QStringLiteral("keepassxc"), QStringLiteral("com.example.Gone"),
+                                  QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("bitwarden")};
+    fixture_.settings->values["excludedBundles"] = excluded;
+    section_ = std::make_unique<PrivacySection>(fixture_.start(), lookup);
+    answered();
+    section_->show();
+    EXPECT_EQ(structure(), QStringList({"app", "divider", "app", "divider", "app", "divider", "add"}));
+
+    const auto& rows = section_->excludedRows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_TRUE(rows[0]->isVisible());
+    EXPECT_EQ(rows[0]->nameLabel()->text(), QStringLiteral("KeePassXC"));
+    EXPECT_EQ(rows[0]->bundleLabel()->text(), QStringLiteral("keepassxc, org.keepassxc.KeePassXC"));
+    EXPECT_FALSE(rows[0]->notInstalledLabel()->isVisible());
+    EXPECT_TRUE(rows[1]->notInstalledLabel()->isVisible());
+    EXPECT_FALSE(rows[2]->isVisible()) << "KeePassXC is shown once";
+    EXPECT_EQ(rows[3]->nameLabel()->text(), QStringLiteral("Bitwarden"));
+    EXPECT_EQ(rows[3]->bundleLabel()->text(), QStringLiteral("bitwarden"));
+
+    AppModel& model = section_->model();
+    rows[0]->removeButton()->click();
+    EXPECT_EQ(model.excludedBundles(), QStringList({QStringLiteral("com.example.Gone"), QStringLiteral("bitwarden")}));
 }
 
 TEST_F(PrivacySectionTest, RemovingAnApplicationRemovesEveryEntryOfItAndKeepsTheOrder) {

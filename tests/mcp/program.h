@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -122,6 +123,18 @@ public:
             if (n <= 0) return std::nullopt;
             pending_.append(chunk, static_cast<std::size_t>(n));
         }
+    }
+
+    pid_t pid() const { return pid_; }
+
+    // The most memory the program has held so far (its resident high-water mark), in bytes;
+    // 0 once it has exited.
+    std::size_t peakMemory() const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+        }
+        return 0;
     }
 
     // Whether the program has not exited yet.

@@ -157,6 +157,32 @@ TEST(ProgramTransport, FramesLinesAsClientsSendThem) {
               "{\"jsonrpc\":\"2.0\",\"id\":\"last\",\"result\":{}}\n");
 }
 
+// A line far beyond any request is refused as soon as it is that long, before its end has
+// come and without being held, and the next request on the connection is answered.
+TEST(ProgramTransport, ALineFarBeyondAnyRequestIsRefusedAtOnce) {
+    TempFolder scratch;
+    writeLibrary(scratch.path(), {});
+    Program server(program, {{"--library", scratch.path().string()}, {}, {}});
+    const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
+                             "\n";
+    server.send(ping);
+    EXPECT_EQ(server.readLine(), R"({"jsonrpc":"2.0","id":1,"result":{}})");
+    const std::size_t before = server.peakMemory();
+
+    const std::string megabyte(1 << 20, 'x');
+    server.send(megabyte + megabyte);
+    EXPECT_EQ(server.readLine(), R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"The line could not )"
+                                 R"(be read as JSON-RPC: it is longer than 1,048,576 bytes."}})");
+    for (int i = 0; i < 62; ++i) server.send(megabyte);
+    server.send("\n" + ping);
+    EXPECT_EQ(server.readLine(), R"({"jsonrpc":"2.0","id":1,"result":{}})");
+    EXPECT_LT(server.peakMemory() - before, std::size_t(16) << 20) << "a line of 64 MiB was held";
+
+    const auto end = server.finish();
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.error, "");
+}
+
 // The order of a real client: initialize with id 0, the initialized notification, then the
 // tool list and a call, each reply awaited before the next request.
 TEST(ProgramTransport, ServesARealClientFlow) {

@@ -102,6 +102,20 @@ TEST_F(ServerTransport, AnswersEachLineWithItsExactReply) {
     }
 }
 
+// Far beyond what an assistant sends: the query is refused by its length before anything is
+// searched, and an over-long line is an unreadable line.
+TEST_F(ServerTransport, RefusesWhatIsFarBeyondAnyRequest) {
+    std::string query;
+    while (query.size() < (4u << 20)) query += "word ";
+    const std::string search = R"({"id":3,"method":"tools/call","params":{"name":"search_screen_history",)"
+                               R"("arguments":{"query":")" + query + R"("}}})";
+    EXPECT_EQ(server.reply(search), failed("3", "search_screen_history takes a query of at most 2,000 characters.") + "\n");
+    EXPECT_EQ(Server::tooLongLine(), R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":")"
+                                     R"(The line could not be read as JSON-RPC: it is longer than 1,048,576 bytes."}})"
+                                     "\n");
+    EXPECT_EQ(server.reply(R"({"id":4,"method":"ping"})"), R"({"jsonrpc":"2.0","id":4,"result":{}})" "\n");
+}
+
 TEST_F(ServerTransport, InitializeAnswersAVersionItHonours) {
     const struct {
         std::string params;

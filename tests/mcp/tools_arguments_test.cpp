@@ -96,12 +96,48 @@ TEST(ToolsArguments, TheTextArgumentMustHoldMoreThanWhiteSpace) {
     };
     for (const auto& c : cases) {
         std::string got;
-        const auto failed = failure([&] { got = Tools::requiredText(c.arguments, "query", message); });
+        const auto failed = failure([&] { got = Tools::requiredText(c.arguments, "search_screen_history", "query"); });
         if (const auto* text = std::get_if<std::string>(&c.expected)) {
             EXPECT_FALSE(failed) << c.arguments.encoded();
             EXPECT_EQ(got, *text);
         } else {
             EXPECT_EQ(failed, message) << c.arguments.encoded();
+        }
+    }
+}
+
+// A query or question far beyond what an assistant asks is refused by its length alone,
+// counted in characters however many bytes each takes.
+TEST(ToolsArguments, TheTextArgumentHoldsAtMostTwoThousandCharacters) {
+    const std::string accented = "e\xcc\x81";  // one character of three bytes
+    const auto times = [](const std::string& piece, std::size_t n) {
+        std::string text;
+        for (std::size_t i = 0; i < n; ++i) text += piece;
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        bool taken;
+    } cases[] = {
+        {"two thousand letters", std::string(2000, 'x'), true},
+        {"two thousand characters of three bytes", times(accented, 2000), true},
+        {"one letter more", std::string(2001, 'x'), false},
+        {"one character of three bytes more", times(accented, 2001), false},
+        {"a word repeated to four megabytes", times("word ", 800'000), false},
+        {"white space beyond the limit", std::string(3000, ' '), false},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [tool, key] : {std::pair{"search_screen_history", "query"}, {"ask_screen_history", "question"}}) {
+            const JSON arguments = JSON::object({{key, c.text}});
+            std::string got;
+            const auto failed = failure([&] { got = Tools::requiredText(arguments, tool, key); });
+            if (c.taken) {
+                EXPECT_EQ(failed, std::nullopt) << c.what;
+                EXPECT_EQ(got, c.text) << c.what;
+            } else {
+                EXPECT_EQ(failed, std::string(tool) + " takes a " + key + " of at most 2,000 characters.") << c.what;
+            }
         }
     }
 }

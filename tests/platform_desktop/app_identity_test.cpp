@@ -16,7 +16,7 @@ class Identities : public ::testing::Test {
 protected:
     void SetUp() override {
         write("user/org.example.Gamma.desktop",
-              "[Desktop Entry]\nType=Application\nName=Gamma Editor\nStartupWMClass=GammaWin\n");
+              "[Desktop Entry]\nType=Application\nName=Gamma Editor\nStartupWMClass=GammaWin\nExec=gamma-editor %F\n");
         write("user/vendor/tools/delta.desktop", "[Desktop Entry]\nType=Application\nName=Delta\\sTools\n");
         write("user/removed.desktop", "[Desktop Entry]\nType=Application\nName=Removed\nHidden=true\n");
         write("system/removed.desktop", "[Desktop Entry]\nType=Application\nName=Still Here\nStartupWMClass=Gone\n");
@@ -115,6 +115,29 @@ TEST_F(Identities, KeepEveryNameTheWindowGives) {
         const ScreenApp app = AppIdentity::identify(c.hints, entries_);
         EXPECT_EQ(app.id, c.id) << c.what;
         EXPECT_EQ(app.names, c.names) << c.what;
+    }
+}
+
+// Whatever a window of an application with a desktop entry says about itself, an exclusion
+// of the entry's id, of the window class the entry names or of its program excludes it: the
+// privacy settings show each as that application.
+TEST_F(Identities, AWindowIsExcludedByItsEntrysIdWindowClassOrProgram) {
+    struct Case {
+        const char* what;
+        WindowHints hints;
+    };
+    const Case cases[] = {
+        {"a Wayland window naming the entry alone", {"org.example.Gamma", "", "", ""}},
+        {"a KDE window naming the entry's file", {"", "org.example.Gamma.desktop", "", ""}},
+        {"an X11 window giving the class", {"", "", "gammawin", "GammaWin"}},
+        {"a class in other letters", {"", "", "", "GAMMAWIN"}},
+    };
+    for (const Case& c : cases) {
+        const ScreenApp app = AppIdentity::identify(c.hints, entries_);
+        ASSERT_EQ(app.id, "org.example.Gamma") << c.what;
+        for (const char* excluded : {"org.example.Gamma", "GammaWin", "gammawin", "gamma-editor"})
+            EXPECT_TRUE(app.isAnyOf({excluded})) << c.what << " by " << excluded;
+        EXPECT_FALSE(app.isAnyOf({"Gamma Editor"})) << c.what;
     }
 }
 

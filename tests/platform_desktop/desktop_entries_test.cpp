@@ -75,6 +75,44 @@ TEST_F(DesktopFolders, IdsAndWindowClassesMatchWhateverTheirCase) {
     EXPECT_EQ(entries.byStartupWmClass("Gone"), nullptr) << "the entry is hidden";
 }
 
+// An exclusion holds a desktop-file id or a name an application's windows give: an entry's
+// StartupWMClass, or the program it runs when no other entry runs one of that name, names it
+// as well as its id does.
+TEST_F(DesktopFolders, AnExclusionNamesTheEntryOfItsIdWindowClassOrProgram) {
+    write("system/org.keepassxc.KeePassXC.desktop",
+          "[Desktop Entry]\nType=Application\nName=KeePassXC\nExec=keepassxc %f\nStartupWMClass=keepassxc\n");
+    write("system/org.gnome.seahorse.Application.desktop",
+          "[Desktop Entry]\nType=Application\nName=Passwords and Keys\nExec=/usr/bin/seahorse %u\n");
+    write("system/launcher.desktop", "[Desktop Entry]\nType=Application\nName=Launcher\nExec=env A=1 \"/opt/My Tool/tool\"\n");
+    write("system/org.example.One.desktop", "[Desktop Entry]\nType=Application\nName=One\nExec=flatpak run org.example.One\n");
+    write("system/org.example.Two.desktop", "[Desktop Entry]\nType=Application\nName=Two\nExec=flatpak run org.example.Two\n");
+    const DesktopEntries entries = scan();
+    EXPECT_EQ(entries.find("org.gnome.seahorse.Application")->program, "seahorse");
+    EXPECT_EQ(entries.find("org.example.One")->program, "") << "flatpak runs two of them";
+    struct Case {
+        const char* excluded;
+        const char* id;  // null: none
+    };
+    const Case cases[] = {
+        {"org.keepassxc.KeePassXC", "org.keepassxc.KeePassXC"},
+        {"keepassxc", "org.keepassxc.KeePassXC"},
+        {"KeePassXC", "org.keepassxc.KeePassXC"},
+        {"gammawin", "org.example.Gamma"},
+        {"xterm", "xterm"},
+        {"seahorse", "org.gnome.seahorse.Application"},
+        {"Seahorse", "org.gnome.seahorse.Application"},
+        {"tool", "launcher"},
+        {"flatpak", nullptr},
+        {"env", nullptr},
+        {"Gone", nullptr},
+        {"keepass2", nullptr},
+    };
+    for (const Case& c : cases) {
+        const DesktopEntry* entry = entries.named(c.excluded);
+        EXPECT_EQ(entry ? entry->id : "none", c.id ? c.id : "none") << c.excluded;
+    }
+}
+
 // Flatpak exports its applications' entries as links into its own tree: the id is the
 // link's name under the applications folder, not the path of the file it leads to.
 TEST_F(DesktopFolders, AnEntryReachedThroughALinkIsNamedByTheLink) {

@@ -303,6 +303,11 @@ bool AppModel::showsFirstRun() const {
 
 QString AppModel::diskFullMessage() { return tr("The disk is full. Free some space, then start recording again."); }
 
+QString AppModel::heldDatabaseMessage() {
+    return tr("Recording stopped: another program is holding the history database. Nothing in it is lost; start "
+              "recording again once that program lets go of it.");
+}
+
 bool AppModel::storeFailed(const std::exception& error, const QString& prefix) {
     const auto* failure = dynamic_cast<const StoreError*>(&error);
     if (!failure || !failure->isDamage()) {

@@ -299,6 +299,8 @@ public:
     std::optional<QString> askFailure() const { return told(askFailure_); }
     // What the owner is told when the disk the library lies on is full.
     static QString diskFullMessage();
+    // What the owner is told when a save failed because another program holds the database.
+    static QString heldDatabaseMessage();
     // Screen recording is possible: the screen layer gives no reason why not (an X11 session).
     bool screenRecordingAllowed() const;
     // The screen layer's sentence when recording is not possible (a Wayland-only session).

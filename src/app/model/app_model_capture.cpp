@@ -1,6 +1,7 @@
 // The capture step: what is on the screen becomes a saved screenshot, or a status that says
 // why not.
 #include "app/model/app_model.h"
+#include "app/model/error_text.h"
 
 #include "app/model/screen_state.h"
 #include "core/capture/capture_rules.h"
@@ -201,7 +202,8 @@ void AppModel::captureFailed(const QString& description, std::int64_t generation
     publish(isSaving_, false, &AppModel::isSavingChanged);
     if (!captureWanted(generation)) return;
     stop();
-    setErrorMessage(description == diskFullMessage() ? description : tr("Capture stopped: ") + description);
+    const bool saysWhatToDo = description == diskFullMessage() || description == heldDatabaseMessage();
+    setErrorMessage(saysWhatToDo ? description : tr("Capture stopped: ") + description);
 }
 
 template <typename Job>
@@ -217,7 +219,7 @@ QCoro::Task<std::optional<std::invoke_result_t<Job&>>> AppModel::captureJob(Work
             storeFailed(error);
             co_return result;
         }
-        failure = error.isFull() ? diskFullMessage() : QString::fromStdString(error.what());
+        failure = error.isFull() ? diskFullMessage() : error.isHeld() ? heldDatabaseMessage() : described(error);
     } catch (const std::system_error& error) {
         failure = error.code() == std::errc::no_space_on_device ? diskFullMessage() : QString::fromStdString(error.what());
     } catch (const std::exception& error) {

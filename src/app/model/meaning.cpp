@@ -1,7 +1,8 @@
 #include "app/model/meaning.h"
 
+#include "app/model/error_text.h"
+
 #include "core/retrieval/meaningful.h"
-#include "core/store/store_error.h"
 
 #include <algorithm>
 #include <exception>
@@ -19,13 +20,6 @@ constexpr std::size_t textLimit = 1200;
 // What a screenshot without legible text is embedded as in a library reading, so that it
 // counts as read.
 const std::string noLegibleText = "a screen with no legible text";
-
-QString describe(const std::exception& error) {
-    if (const auto* storeError = dynamic_cast<const StoreError*>(&error)) {
-        return QString::fromStdString(storeError->message());
-    }
-    return QString::fromStdString(error.what());
-}
 
 }  // namespace
 
@@ -184,7 +178,7 @@ QCoro::Task<> Meaning::readLibrary(std::shared_ptr<HistoryStore> store, std::str
             previousFirst = batch.front().id;
         }
     } catch (const std::exception& error) {
-        if (!token.isCancelled()) stopWith(describe(error));
+        if (!token.isCancelled()) stopWith(described(error));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/settings/application_choices.h"
 
+#include "platform/desktop/app_identity.h"
 #include "platform/desktop/desktop_entries.h"
 
 #include <QCollator>
@@ -22,11 +23,11 @@ std::vector<ApplicationChoice> gather(const DesktopEntries& installed, const std
     std::vector<std::string> exclusions;
     exclusions.reserve(static_cast<std::size_t>(excluded.size()));
     for (const QString& listed : excluded) exclusions.push_back(listed.toStdString());
-    // An entry is excluded as the capture step finds its windows: by its id or by the window
-    // class its windows give, letter case aside.
+    // An entry is excluded as the capture step finds its windows: by its id, the window class
+    // its windows give or its program, letter case aside.
     const auto entryExcluded = [&](const DesktopEntry& entry) {
         ScreenApp app{entry.id, entry.name};
-        if (!entry.startupWmClass.empty()) app.names.push_back(entry.startupWmClass);
+        app.entryNames = AppIdentity::entryNames(entry);
         return app.isAnyOf(exclusions);
     };
     const auto choice = [&](const DesktopEntry& entry, bool isRunning, bool isExcluded) {

@@ -10,10 +10,11 @@ ExcludedAppLookup::ExcludedAppLookup(Source source) : source_(std::move(source))
 const std::shared_ptr<ExcludedAppLookup>& ExcludedAppLookup::shared() {
     static const auto lookup = std::make_shared<ExcludedAppLookup>([](const QString& bundle) -> std::optional<Found> {
         const auto entries = ApplicationChoices::catalogue().entries();
-        const DesktopEntry* entry = entries->find(bundle.toStdString());
+        const DesktopEntry* entry = entries->named(bundle.toStdString());
         if (!entry) return std::nullopt;
         const QString name = QString::fromStdString(entry->name);
-        return Found{name.isEmpty() ? bundle : name, QString::fromStdString(entry->icon)};
+        return Found{name.isEmpty() ? bundle : name, QString::fromStdString(entry->icon),
+                     QString::fromStdString(entry->id)};
     });
     return lookup;
 }

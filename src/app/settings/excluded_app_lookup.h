@@ -1,5 +1,7 @@
-// The names and icons of excluded applications, found by desktop-file id among the desktop
-// entries of the applications folders ($XDG_DATA_HOME and $XDG_DATA_DIRS). Every answer is
+// The names and icons of excluded applications, found among the desktop entries of the
+// applications folders ($XDG_DATA_HOME and $XDG_DATA_DIRS) as the capture step matches an
+// exclusion: by desktop-file id, by the window class an entry names, or by its program
+// (DesktopEntries::named). Every answer is
 // kept for the life of the process, a miss too: an application installed, moved or removed
 // meanwhile keeps its first answer until Quillory is opened again, and no id is looked up
 // twice.
@@ -22,6 +24,7 @@ public:
     struct Found {
         QString name;  // the entry's Name in the owner's language, else the id
         QString icon;  // the entry's Icon value: a theme name or a file path; may be empty
+        QString id;    // the entry's desktop-file id: excluded ids that find the same one are one application
 
         bool operator==(const Found&) const = default;
     };

@@ -58,9 +58,10 @@ void ExcludedAppIcon::paintEvent(QPaintEvent*) {
     }
 }
 
-ExcludedAppRow::ExcludedAppRow(const QString& bundle, std::shared_ptr<ExcludedAppLookup> lookup, std::function<void()> remove,
+ExcludedAppRow::ExcludedAppRow(const QString& bundle, std::shared_ptr<ExcludedAppLookup> lookup,
+                               std::function<void(const QStringList& bundles)> remove,
                                QWidget* parent)
-    : QWidget(parent), bundle_(bundle), icon_(new ExcludedAppIcon), nameLabel_(new Label(bundle, 13, QFont::Normal, Palette::secondary)),
+    : QWidget(parent), bundle_(bundle), bundles_{bundle}, icon_(new ExcludedAppIcon), nameLabel_(new Label(bundle, 13, QFont::Normal, Palette::secondary)),
       bundleLabel_(new Label(bundle, 10, QFont::Normal, Palette::secondary)),
       notInstalled_(new Label(tr("Not installed"), 11, QFont::Normal, Palette::secondary)), remove_(new RemoveButton) {
     auto* row = new QHBoxLayout(this);
@@ -78,7 +79,10 @@ ExcludedAppRow::ExcludedAppRow(const QString& bundle, std::shared_ptr<ExcludedAp
     row->addSpacing(8);
     row->addWidget(notInstalled_, 0, Qt::AlignVCenter);
     row->addWidget(remove_, 0, Qt::AlignVCenter);
-    connect(remove_, &QAbstractButton::clicked, this, [remove = std::move(remove)] { remove(); });
+    connect(remove_, &QAbstractButton::clicked, this, [this, remove = std::move(remove)] {
+        const QStringList ids = bundles_;
+        remove(ids);
+    });
     show(std::nullopt);
 
     if (const auto known = lookup->known(bundle)) {
@@ -95,17 +99,34 @@ ExcludedAppRow::ExcludedAppRow(const QString& bundle, std::shared_ptr<ExcludedAp
     lookingUp_.setFuture(QtConcurrent::run([lookup, bundle] { return lookup->find(bundle); }));
 }
 
+std::optional<QString> ExcludedAppRow::application() const {
+    return found_ ? std::optional(found_->id) : std::nullopt;
+}
+
+void ExcludedAppRow::standFor(const QStringList& bundles) {
+    if (bundles_ == bundles) return;
+    bundles_ = bundles;
+    showIds();
+}
+
 void ExcludedAppRow::show(const std::optional<ExcludedAppLookup::Found>& found) {
+    found_ = found;
     name_ = found ? std::optional(found->name) : std::nullopt;
     const QString shown = name_.value_or(bundle_);
     nameLabel_->setText(shown);
     nameLabel_->setColor(name_ ? Palette::primary : Palette::secondary);
-    bundleLabel_->setVisible(name_ && *name_ != bundle_);
     notInstalled_->setVisible(!name_);
     icon_->setIcon(found ? AppIcons::fromIconValue(found->icon) : QIcon());
     const QString help = tr("Stop excluding %1").arg(shown);
     remove_->setToolTip(help);
     remove_->setAccessibleName(help);
+    showIds();
+}
+
+void ExcludedAppRow::showIds() {
+    const QString ids = bundles_.join(QStringLiteral(", "));
+    bundleLabel_->setText(ids);
+    bundleLabel_->setVisible(name_ && *name_ != ids);
 }
 
 }  // namespace quillory

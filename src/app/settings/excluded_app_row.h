@@ -1,7 +1,7 @@
-// One excluded application in the Privacy section: its icon, its name with its desktop-file
-// id under it, and a button that stops excluding it. Until the lookup answers (and for an id
-// no installed application has) it shows the id alone, a dashed placeholder and "Not
-// installed".
+// One excluded application in the Privacy section: its icon, its name with the excluded ids
+// that name it under it, and a button that stops excluding it. Until the lookup answers (and
+// for an id no installed application has) it shows the id alone, a dashed placeholder and
+// "Not installed".
 #pragma once
 
 #include "app/settings/excluded_app_lookup.h"
@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QFutureWatcher>
 #include <QIcon>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -61,11 +62,21 @@ class ExcludedAppRow : public QWidget {
     Q_OBJECT
 
 public:
-    ExcludedAppRow(const QString& bundle, std::shared_ptr<ExcludedAppLookup> lookup, std::function<void()> remove,
+    // `remove` is run by the remove button with the ids the row stands for.
+    ExcludedAppRow(const QString& bundle, std::shared_ptr<ExcludedAppLookup> lookup,
+                   std::function<void(const QStringList& bundles)> remove,
                    QWidget* parent = nullptr);
 
+    // The excluded id the row was made for.
     QString bundle() const { return bundle_; }
+    // The excluded ids the row stands for (its own first): the section gives it those of
+    // other entries of the list that name the same application.
+    const QStringList& bundles() const { return bundles_; }
+    void standFor(const QStringList& bundles);
     const std::optional<QString>& name() const { return name_; }
+    // The desktop-file id of the installed application the lookup found; none before it
+    // answers and for an id no installed application has.
+    std::optional<QString> application() const;
     // Whether the lookup has answered.
     bool isAnswered() const { return answered_; }
 
@@ -80,8 +91,11 @@ Q_SIGNALS:
 
 private:
     void show(const std::optional<ExcludedAppLookup::Found>& found);
+    void showIds();
 
     QString bundle_;
+    QStringList bundles_;
+    std::optional<ExcludedAppLookup::Found> found_;
     std::optional<QString> name_;
     bool answered_ = false;
     ExcludedAppIcon* icon_;

@@ -7,6 +7,7 @@
 #include "app/settings/exclude_application.h"
 #include "app/settings/excluded_app_row.h"
 
+#include <QHash>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -131,6 +132,7 @@ void PrivacySection::showExclusions(const QStringList& bundles) {
     if (shownBundles_ == bundles) return;
     shownBundles_ = bundles;
     rows_.clear();
+    dividers_.clear();
     // Later: the click that removes an application runs inside its row.
     while (QLayoutItem* item = exclusionRows_->takeAt(0)) {
         item->widget()->hide();
@@ -138,18 +140,44 @@ void PrivacySection::showExclusions(const QStringList& bundles) {
         delete item;
     }
     for (const QString& bundle : bundles) {
-        if (!rows_.empty()) exclusionRows_->addWidget(new RowDivider);
-        // Every entry of this id goes, the others keep their order.
-        auto* row = new ExcludedAppRow(bundle, lookup_, [this, bundle] {
+        auto* divider = rows_.empty() ? nullptr : new RowDivider;
+        if (divider) exclusionRows_->addWidget(divider);
+        // Every entry of the ids the row stands for goes, the others keep their order.
+        auto* row = new ExcludedAppRow(bundle, lookup_, [this](const QStringList& ids) {
             QStringList kept = this->model().excludedBundles();
-            kept.removeAll(bundle);
+            for (const QString& id : ids) kept.removeAll(id);
             this->model().setExcludedBundles(kept);
         });
+        connect(row, &ExcludedAppRow::answered, this, &PrivacySection::arrangeExclusions);
         exclusionRows_->addWidget(row);
         rows_.push_back(row);
+        dividers_.push_back(divider);
     }
     // The divider above "Add an application".
     if (!bundles.isEmpty()) exclusionRows_->addWidget(new RowDivider);
+    arrangeExclusions();
+}
+
+void PrivacySection::arrangeExclusions() {
+    // Ids that name one installed application are one row, the first of them in the list
+    // (which is never hidden, so every other row shown keeps its divider).
+    QHash<QString, ExcludedAppRow*> rowOf;
+    QHash<ExcludedAppRow*, QStringList> ids;
+    for (ExcludedAppRow* row : rows_) {
+        const std::optional<QString> application = row->application();
+        ExcludedAppRow* first = application ? rowOf.value(*application) : nullptr;
+        if (!first) {
+            if (application) rowOf.insert(*application, row);
+            first = row;
+        }
+        ids[first] << row->bundle();
+    }
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const bool shown = ids.contains(rows_[i]);
+        rows_[i]->setVisible(shown);
+        if (shown) rows_[i]->standFor(ids.value(rows_[i]));
+        if (dividers_[i]) dividers_[i]->setVisible(shown);
+    }
 }
 
 }  // namespace quillory

@@ -32,7 +32,9 @@ public:
     static QString refusedNote(const QStringList& browsers);
 
     Panel* excludedPanel() const { return excluded_; }
-    // The excluded applications' rows, in list order.
+    // The excluded applications' rows, one for each entry of the list, in list order. A row
+    // whose id names an installed application that an earlier row shows is hidden; the
+    // earlier row stands for its id too.
     const std::vector<ExcludedAppRow*>& excludedRows() const { return rows_; }
     QPushButton* chooseButton() const { return choose_; }
     Switch* addressSwitch() const { return addresses_; }
@@ -44,12 +46,16 @@ protected:
 
 private:
     void showExclusions(const QStringList& bundles);
+    // Shows one row for each application, as far as the lookups have answered.
+    void arrangeExclusions();
 
     std::shared_ptr<ExcludedAppLookup> lookup_;
     Panel* excluded_;
     QWidget* exclusions_;
     QVBoxLayout* exclusionRows_;
     std::vector<ExcludedAppRow*> rows_;
+    // The divider above each row; none above the first.
+    std::vector<RowDivider*> dividers_;
     std::optional<QStringList> shownBundles_;
     QPushButton* choose_;
     Switch* addresses_;

@@ -12,10 +12,11 @@ constexpr const char* switchName = "AppSwitch";
 
 bool ScreenApp::isAnyOf(const std::vector<std::string>& appIds) const {
     std::vector<std::string> own;
-    own.reserve(names.size() + 1);
+    own.reserve(names.size() + entryNames.size() + 1);
     if (!id.empty()) own.push_back(text::lowercased(id));
-    for (const std::string& n : names)
-        if (!n.empty()) own.push_back(text::lowercased(n));
+    for (const auto* list : {&names, &entryNames})
+        for (const std::string& n : *list)
+            if (!n.empty()) own.push_back(text::lowercased(n));
     if (own.empty()) return false;
     return std::any_of(appIds.begin(), appIds.end(), [&](const std::string& appId) {
         return !appId.empty() && std::find(own.begin(), own.end(), text::lowercased(appId)) != own.end();

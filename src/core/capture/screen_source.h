@@ -47,9 +47,13 @@ struct ScreenApp {
     // The window belongs to a program on another machine (run over ssh -X): no process here
     // is its own, so nothing here can be asked about it.
     bool remote = false;
+    // The other names the application's desktop entry goes by (the window class it names,
+    // its program), which an exclusion may hold however the window names itself.
+    std::vector<std::string> entryNames = {};
 
-    // Whether one of `appIds` names this application: its id or any of its names, letter
-    // case aside. An exclusion holds whichever name the owner or the defaults chose.
+    // Whether one of `appIds` names this application: its id or any of its names or its
+    // entry's, letter case aside. An exclusion holds whichever name the owner or the
+    // defaults chose.
     bool isAnyOf(const std::vector<std::string>& appIds) const;
 
     bool operator==(const ScreenApp&) const = default;

@@ -55,6 +55,17 @@ std::optional<std::string> execute(sqlite3* db, const std::string& sql) {
     return std::string(sqlite3_errmsg(db));
 }
 
+// A connection's user version, 0 when it cannot be read; `failure` is then SQLite's result code.
+int readUserVersion(sqlite3* db, int& failure) {
+    sqlite3_stmt* handle = nullptr;
+    failure = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &handle, nullptr);
+    Statement statement(handle);
+    if (failure != SQLITE_OK) return 0;
+    const int step = sqlite3_step(handle);
+    failure = step == SQLITE_ROW ? SQLITE_OK : step;
+    return step == SQLITE_ROW ? sqlite3_column_int(handle, 0) : 0;
+}
+
 // Throws `message` with the result code of the connection's last failure; damage in the
 // owner's words instead of SQLite's, naming the header when the file is no database.
 [[noreturn]] void closeAndThrow(sqlite3*& db, std::string message) {
@@ -328,6 +339,11 @@ HistoryStore::HistoryStore(const fs::path& root, std::optional<ImageVault> vault
                                  nullptr) != SQLITE_OK) {
         closeAndThrow(db_, "Could not open the history database.");
     }
+    // Another program may hold the database for a moment (an sqlite3 shell's write, a tool
+    // that tidies the file): a save waits that out instead of stopping recording at once. A
+    // longer hold still fails, with StoreError::heldMessage, so that the store's one worker
+    // is not held up for good.
+    sqlite3_busy_timeout(db_, heldWait);
     if (existed && !holdsSchema(db_)) {
         if (const std::size_t pictures = countPictures(folder("Images").get(), SIZE_MAX); pictures > 0) {
             sqlite3_close_v2(db_);
@@ -370,7 +386,15 @@ HistoryStore::HistoryStore(ReadingOnly, const fs::path& root) : root_(root) {
     // The application may hold the log briefly while it recovers or checkpoints it; wait for
     // that instead of failing a read with "database is locked".
     sqlite3_busy_timeout(db_, 1000);
-    schemaVersion_ = userVersion(db_);
+    int failure = SQLITE_OK;
+    schemaVersion_ = readUserVersion(db_, failure);
+    // A program that keeps the file to itself hides the version: taken for 0, it would leave
+    // titles and addresses out of every answer for the life of the process.
+    if (StoreError::isHeldCode(failure)) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw StoreError(cannotOpen, failure);
+    }
     noteDamage(checkedIndex(false));
 }
 
@@ -411,13 +435,8 @@ std::string HistoryStore::slot(std::string_view x) {
 }
 
 int HistoryStore::userVersion(sqlite3* db) {
-    sqlite3_stmt* handle = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &handle, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(handle);
-        return 0;
-    }
-    Statement statement(handle);
-    return sqlite3_step(handle) == SQLITE_ROW ? sqlite3_column_int(handle, 0) : 0;
+    int failure = SQLITE_OK;
+    return readUserVersion(db, failure);
 }
 
 std::optional<std::string> HistoryStore::upgrade(sqlite3* db) {

@@ -234,6 +234,9 @@ public:
     static void tightenDatabasePermissions(const std::filesystem::path& folder);
 
 private:
+    // How long, in milliseconds, a write of the read-write store waits for another program
+    // that holds the database before it fails with StoreError::heldMessage.
+    static constexpr int heldWait = 5000;
     struct ReadingOnly {};
     HistoryStore(ReadingOnly, const std::filesystem::path& root);
 

@@ -167,72 +167,70 @@ void HistoryStore::remove(std::string_view whereSQL, const std::vector<std::stri
     refuseWritingIfDamaged();
     const auto names = referencedFilenames(whereSQL, values);
     if (names.empty()) return;
-    const UniqueFd images = folder("Images");
+    // The failure is taken before a rollback can replace the connection's last error.
+    const auto run = [this](const std::string& sql) -> std::optional<StoreError> {
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return std::nullopt;
+        return StoreError::ofConnection(db_);
+    };
+    // The database is taken before any picture goes: while another program holds it, the
+    // deletion fails with everything in place instead of leaving rows without their pictures.
+    if (auto held = run("BEGIN IMMEDIATE;")) throw *held;
     // A picture that cannot be removed keeps its own rows, and only those: the failure is
     // reported once the others are deleted, so that it cannot block every later deletion.
-    std::set<std::string> stuck;
     std::exception_ptr failure;
-    for (const auto& name : names) {
-        // A crafted row must not reach a file outside Images.
-        if (!isPlainFileName(name) || stuck.contains(name)) continue;
-        try {
-            LibraryFolder::remove(images.get(), name, this->images());
-        } catch (const fs::filesystem_error&) {
-            if (!failure) failure = std::current_exception();
-            stuck.insert(name);
-        }
-    }
-    const auto deleted = static_cast<std::int64_t>(
-        std::count_if(names.begin(), names.end(), [&](const std::string& name) { return !stuck.contains(name); }));
-    if (deleted == 0) std::rethrow_exception(failure);
-    std::string condition(whereSQL);
-    std::vector<std::string> bound = values;
-    if (!stuck.empty()) {
-        std::vector<std::string> placeholders(stuck.size(), "?");
-        condition = "(" + condition + ") AND filename NOT IN (" + joined(placeholders, ", ") + ")";
-        bound.insert(bound.end(), stuck.begin(), stuck.end());
-    }
-
-    std::int64_t counted = 0;
-    {
-        auto count = statement("SELECT coalesce(sum(count), 0) FROM memory_slots");
-        if (!count.step()) throw StoreError::ofConnection(db_);
-        counted = count.integer(0);
-    }
-    const std::int64_t remaining = counted - deleted;
-    // Secure-delete purges few rows cheaply; past one in a hundred one rebuild is cheaper.
-    const bool purgesRowByRow = purgesDeletedTerms_ && deleted * 100 < remaining;
-    const bool pausesPurging = purgesDeletedTerms_ && !purgesRowByRow;
-
-    const auto run = [this](const std::string& sql) -> std::optional<std::string> {
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return std::nullopt;
-        return std::string(sqlite3_errmsg(db_));
-    };
-    std::string begin = "BEGIN IMMEDIATE;";
-    if (pausesPurging) begin += " INSERT INTO memory_search(memory_search, rank) VALUES('secure-delete', 0);";
-    if (auto failure = run(begin)) {
-        if (!sqlite3_get_autocommit(db_)) run("ROLLBACK");
-        throw StoreError(*failure);
-    }
     try {
+        const UniqueFd images = folder("Images");
+        std::set<std::string> stuck;
+        for (const auto& name : names) {
+            // A crafted row must not reach a file outside Images.
+            if (!isPlainFileName(name) || stuck.contains(name)) continue;
+            try {
+                LibraryFolder::remove(images.get(), name, this->images());
+            } catch (const fs::filesystem_error&) {
+                if (!failure) failure = std::current_exception();
+                stuck.insert(name);
+            }
+        }
+        const auto deleted = static_cast<std::int64_t>(
+            std::count_if(names.begin(), names.end(), [&](const std::string& name) { return !stuck.contains(name); }));
+        if (deleted == 0) std::rethrow_exception(failure);
+        std::string condition(whereSQL);
+        std::vector<std::string> bound = values;
+        if (!stuck.empty()) {
+            std::vector<std::string> placeholders(stuck.size(), "?");
+            condition = "(" + condition + ") AND filename NOT IN (" + joined(placeholders, ", ") + ")";
+            bound.insert(bound.end(), stuck.begin(), stuck.end());
+        }
+
+        std::int64_t counted = 0;
+        {
+            auto count = statement("SELECT coalesce(sum(count), 0) FROM memory_slots");
+            if (!count.step()) throw StoreError::ofConnection(db_);
+            counted = count.integer(0);
+        }
+        const std::int64_t remaining = counted - deleted;
+        // Secure-delete purges few rows cheaply; past one in a hundred one rebuild is cheaper.
+        const bool purgesRowByRow = purgesDeletedTerms_ && deleted * 100 < remaining;
+        const bool pausesPurging = purgesDeletedTerms_ && !purgesRowByRow;
+
+        if (pausesPurging) statement("INSERT INTO memory_search(memory_search, rank) VALUES('secure-delete', 0)").step();
         auto erase = statement("DELETE FROM memories WHERE " + condition);
         bind(bound, erase);
         erase.step();
-    } catch (const StoreError&) {
-        run("ROLLBACK");
+        std::string finish;
+        if (!purgesRowByRow) finish += "INSERT INTO memory_search(memory_search) VALUES('rebuild');";
+        if (pausesPurging) finish += " INSERT INTO memory_search(memory_search, rank) VALUES('secure-delete', 1);";
+        finish += " COMMIT;";
+        if (auto unfinished = run(finish)) throw *unfinished;
+    } catch (...) {
+        if (!sqlite3_get_autocommit(db_)) run("ROLLBACK");
         throw;
     }
-    std::string finish;
-    if (!purgesRowByRow) finish += "INSERT INTO memory_search(memory_search) VALUES('rebuild');";
-    if (pausesPurging) finish += " INSERT INTO memory_search(memory_search, rank) VALUES('secure-delete', 1);";
-    finish += " COMMIT;";
-    if (auto failure = run(finish)) {
-        run("ROLLBACK");
-        throw StoreError(*failure);
-    }
     // Moves the deletion out of the log at once. A reader can hold it back; the deletion is
-    // committed all the same, so that is not reported.
+    // committed all the same, so that is neither waited for nor reported.
+    sqlite3_busy_timeout(db_, 0);
     run("PRAGMA wal_checkpoint(TRUNCATE);");
+    sqlite3_busy_timeout(db_, heldWait);
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -324,14 +322,16 @@ int HistoryStore::sealExistingPictures(int limit) {
         const auto plain = readFileBytesAt(images.get(), name);
         if (!plain) continue;
         const Bytes sealedBytes = vault_->sealed(*plain);
-        LibraryFolder::writeAtomically(images.get(), name, sealedBytes, this->images());
 
-        // Both sizes or neither, so the totals keep agreeing with the rows.
+        // Both sizes or neither, so the totals keep agreeing with the rows. The database is
+        // taken before the file is sealed: while another program holds it, the picture stays
+        // as it was rather than sealed under sizes that were never raised.
         const auto delta = static_cast<std::int64_t>(sealedBytes.size() - plain->size());
         if (sqlite3_exec(db_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) != SQLITE_OK) {
             throw StoreError::ofConnection(db_);
         }
         try {
+            LibraryFolder::writeAtomically(images.get(), name, sealedBytes, this->images());
             auto slots = statement("UPDATE memory_slots SET bytes = bytes + ?\n WHERE (slot, app_name) IN (SELECT " +
                                    slot("timestamp") + ", app_name FROM memories WHERE filename = ?)");
             bind({decimalText(delta), name}, slots);
@@ -340,7 +340,7 @@ int HistoryStore::sealExistingPictures(int limit) {
             bind({decimalText(static_cast<std::int64_t>(sealedBytes.size())), name}, rows);
             rows.step();
             statement("COMMIT;").step();
-        } catch (const StoreError&) {
+        } catch (...) {
             sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
             throw;
         }

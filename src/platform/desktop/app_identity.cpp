@@ -26,6 +26,7 @@ ScreenApp AppIdentity::identify(const WindowHints& hints, const DesktopEntries& 
         if (!n.empty() && std::find(app.names.begin(), app.names.end(), n) == app.names.end()) app.names.push_back(n);
     if (entry) {
         app.id = entry->id;
+        app.entryNames = entryNames(*entry);
         app.name = !entry->name.empty() ? entry->name : fallbackName;
         return app;
     }
@@ -38,6 +39,13 @@ ScreenApp AppIdentity::identify(const WindowHints& hints, const DesktopEntries& 
         break;
     }
     return app;
+}
+
+std::vector<std::string> AppIdentity::entryNames(const DesktopEntry& entry) {
+    std::vector<std::string> names;
+    for (const std::string* n : {&entry.startupWmClass, &entry.program})
+        if (!n->empty()) names.push_back(*n);
+    return names;
 }
 
 AppIdentities::AppIdentities() : catalogue_(std::make_shared<DesktopCatalogue>()) {}

@@ -31,6 +31,10 @@ namespace AppIdentity {
 // every name the window gave, as it gave it.
 ScreenApp identify(const WindowHints& hints, const DesktopEntries& entries);
 
+// The other names an entry's application goes by, for ScreenApp::entryNames: the window class
+// it names and its program.
+std::vector<std::string> entryNames(const DesktopEntry& entry);
+
 }  // namespace AppIdentity
 
 // Identifies windows against a catalogue of desktop entries that follows the folders.

@@ -2,6 +2,7 @@
 
 #include "core/text/unicode.h"
 #include "platform/xdg/desktop_file.h"
+#include "platform/xdg/xdg_autostart.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -96,6 +97,11 @@ std::optional<DesktopEntry> DesktopEntries::read(const fs::path& file, const std
     entry.icon = text::validUtf8(value("Icon"));
     entry.startupWmClass = value("StartupWMClass");
     entry.noDisplay = value("NoDisplay") == "true";
+    if (const auto arguments = DesktopFile::execArguments(value("Exec"))) {
+        if (const auto program = XdgAutostart::programOf(*arguments)) {
+            entry.program = text::validUtf8(fs::path(*program).filename().string());
+        }
+    }
     return entry;
 }
 
@@ -113,6 +119,19 @@ DesktopEntries DesktopEntries::scan(const std::vector<fs::path>& folders, const 
             const auto id = DesktopFile::idUnder(file, folder);
             if (!id || !seen.emplace(*id, true).second) continue;
             if (auto entry = read(file, *id, languages)) entries.byId_.emplace(*id, std::move(*entry));
+        }
+    }
+    std::map<std::string, int> runs;  // entries by the folded name of their program
+    for (const auto& [id, entry] : entries.byId_) {
+        if (!entry.program.empty()) ++runs[text::lowercased(entry.program)];
+    }
+    for (auto& [id, entry] : entries.byId_) {
+        if (entry.program.empty()) continue;
+        const std::string folded = text::lowercased(entry.program);
+        if (runs[folded] > 1) {
+            entry.program.clear();
+        } else {
+            entries.idByFoldedProgram_.emplace(folded, id);
         }
     }
     for (const auto& [id, entry] : entries.byId_) {
@@ -133,6 +152,13 @@ const DesktopEntry* DesktopEntries::find(const std::string& id) const {
 const DesktopEntry* DesktopEntries::byStartupWmClass(const std::string& windowClass) const {
     const std::string* id = lookUp(&idByWmClass_, idByFoldedWmClass_, windowClass);
     return id ? &byId_.at(*id) : nullptr;
+}
+
+const DesktopEntry* DesktopEntries::named(const std::string& id) const {
+    if (const DesktopEntry* entry = find(id)) return entry;
+    if (const DesktopEntry* entry = byStartupWmClass(id)) return entry;
+    const auto found = idByFoldedProgram_.find(text::lowercased(id));
+    return found != idByFoldedProgram_.end() ? &byId_.at(found->second) : nullptr;
 }
 
 std::vector<DesktopEntry> DesktopEntries::all() const {

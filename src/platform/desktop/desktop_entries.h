@@ -20,6 +20,9 @@ struct DesktopEntry {
     std::string icon;  // Icon: a name in the icon theme, or an absolute file path; may be empty
     std::string startupWmClass;
     bool noDisplay = false;  // NoDisplay: an application that menus do not offer
+    // The file name of the program Exec runs, when no other entry runs one of that name (an
+    // env or flatpak that several run names none of them); may be empty.
+    std::string program = {};
 
     bool operator==(const DesktopEntry&) const = default;
 };
@@ -45,6 +48,10 @@ public:
     const DesktopEntry* find(const std::string& id) const;
     // The entry whose StartupWMClass is this window class, compared the same way.
     const DesktopEntry* byStartupWmClass(const std::string& windowClass) const;
+    // The entry an exclusion's id stands for: the entry of that id, else the one whose
+    // windows give it as their class (StartupWMClass), else the one whose program it is,
+    // letter case aside in each.
+    const DesktopEntry* named(const std::string& id) const;
     // Every entry, by id.
     std::vector<DesktopEntry> all() const;
 
@@ -53,6 +60,7 @@ private:
     std::multimap<std::string, std::string> idByFoldedId_;
     std::map<std::string, std::string> idByWmClass_;
     std::multimap<std::string, std::string> idByFoldedWmClass_;
+    std::map<std::string, std::string> idByFoldedProgram_;
 };
 
 // The entries, read once and read again when an applications folder changes.
