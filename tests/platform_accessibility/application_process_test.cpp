@@ -1,5 +1,6 @@
 // What the process table tells of an application: whether it carries its toolkit's bridge to
-// the accessibility bus, and which processes a window that names none may belong to.
+// the accessibility bus, which processes a window that names none may belong to, and which
+// processes may show on the bus what a window of another holds.
 #include "platform/accessibility/application_process.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,6 +135,74 @@ TEST(ApplicationProcess, AProcessOfThisUserIsFoundByItsProgramsName) {
     ASSERT_TRUE(sleeper.waitForFinished());
     const auto after = processesNamed({"sleep"});
     EXPECT_EQ(std::find(after.begin(), after.end(), pid), after.end());
+}
+
+// Which processes may show on the bus what a window of another process holds, in a tree as a
+// session has it: a browser whose web engine runs its pages in a sandbox of its own and reaches
+// the bus through a proxy it started, an application in a Flatpak-like sandbox with the proxy
+// its launcher started beside it, and another program the session started.
+TEST(ApplicationProcess, OnlyAProcessThatWorksForTheWindowsProcessMayShowWhatItHolds) {
+    const std::map<std::int32_t, ProcessPlace> tree = {
+        {1, {0, 1, "host"}},
+        {100, {1, 100, "host"}},      // the session's service manager
+        {300, {100, 300, "host"}},    // the browser, whose window is asked
+        {302, {300, 302, "host"}},    // the web engine's sandbox, as it starts
+        {303, {302, 2, "pages"}},     // a page process in it
+        {310, {300, 310, "host"}},    // the proxy the browser started for it
+        {400, {100, 400, "host"}},    // another program the session started
+        {500, {100, 500, "host"}},    // a Flatpak-like launcher, now the sandbox
+        {501, {500, 501, "host"}},    // the proxy it started beside the sandbox
+        {510, {500, 1, "sandbox"}},   // the sandbox's first process
+        {511, {510, 2, "sandbox"}},   // the application in it, whose window is asked
+        {600, {404, 600, "host"}},    // a program whose parent cannot be read
+    };
+    const auto places = [&tree](std::int32_t pid) -> std::optional<ProcessPlace> {
+        const auto found = tree.find(pid);
+        if (found == tree.end()) return std::nullopt;
+        return found->second;
+    };
+    struct Case {
+        const char* name;
+        std::int32_t connection;
+        std::int32_t window;
+        bool mayShow;
+    };
+    const std::vector<Case> cases = {
+        {"the window's own process", 300, 300, true},
+        {"a page process of its web engine, in a sandbox", 303, 300, true},
+        {"the proxy it started", 310, 300, true},
+        {"another program started beside it", 400, 300, false},
+        {"the program that started it", 100, 300, false},
+        {"the proxy of a sandbox it does not run in", 501, 300, false},
+        {"the proxy started beside its sandbox", 501, 511, true},
+        {"the process, for the number its sandbox gives it", 511, 2, true},
+        {"another program, for a sandboxed window", 400, 511, false},
+        {"another process of its sandbox", 510, 511, true},
+        {"a process that cannot be read", 700, 300, false},
+        {"a process among whose forebears one cannot be read", 600, 300, false},
+        {"no process", 0, 300, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(mayShowForIn(c.connection, c.window, places), c.mayShow);
+    }
+}
+
+TEST(ApplicationProcess, ARealProcessIsPlacedUnderItsParent) {
+    QProcess child;
+    child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(child.waitForStarted());
+    const auto pid = static_cast<std::int32_t>(child.processId());
+    const auto place = placeOf(pid);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->parent, static_cast<std::int32_t>(::getpid()));
+    EXPECT_EQ(place->pidNamespace, placeOf(static_cast<std::int32_t>(::getpid()))->pidNamespace);
+    EXPECT_FALSE(place->pidNamespace.empty());
+    EXPECT_TRUE(mayShowFor(pid, static_cast<std::int32_t>(::getpid())));
+    EXPECT_FALSE(mayShowFor(static_cast<std::int32_t>(::getpid()), pid));
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished());
+    EXPECT_FALSE(placeOf(pid));
 }
 
 }  // namespace

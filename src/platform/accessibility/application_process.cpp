@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -11,6 +13,11 @@
 
 namespace quillory::accessibility {
 namespace {
+
+using Places = std::function<std::optional<ProcessPlace>(std::int32_t)>;
+
+// Up a process's forebears at most this many steps: further than any real tree goes.
+constexpr int maximumAncestry = 64;
 
 bool mapsHold(std::string_view maps, std::string_view library) {
     for (std::size_t at = maps.find(library); at != std::string_view::npos; at = maps.find(library, at + 1)) {
@@ -22,6 +29,58 @@ bool mapsHold(std::string_view maps, std::string_view library) {
 
 std::string folded(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size())).toCaseFolded().toStdString();
+}
+
+// The whole numbers after `label` on its line of /proc/PID/status.
+std::vector<std::int32_t> numbersOf(std::string_view status, std::string_view label) {
+    std::vector<std::int32_t> numbers;
+    for (std::size_t start = 0; start < status.size();) {
+        const std::size_t end = std::min(status.find('\n', start), status.size());
+        const std::string_view line = status.substr(start, end - start);
+        start = end + 1;
+        if (!line.starts_with(label)) continue;
+        const char* at = line.data() + label.size();
+        const char* const last = line.data() + line.size();
+        while (at < last) {
+            if (*at == ' ' || *at == '\t') {
+                ++at;
+                continue;
+            }
+            std::int32_t number = 0;
+            const auto [next, failed] = std::from_chars(at, last, number);
+            if (failed != std::errc()) break;
+            numbers.push_back(number);
+            at = next;
+        }
+        break;
+    }
+    return numbers;
+}
+
+// Whether `pid` descends from `forebear`.
+bool descends(std::int32_t pid, std::int32_t forebear, const Places& placeOf) {
+    for (int step = 0; step < maximumAncestry && pid > 1; ++step) {
+        const auto place = placeOf(pid);
+        if (!place) return false;
+        pid = place->parent;
+        if (pid == forebear) return true;
+    }
+    return false;
+}
+
+// What started the sandbox `pid` runs in: its nearest forebear outside the process's PID
+// namespace. None for a process outside any sandbox (every forebear up to the first process
+// shares its namespace), or where a forebear cannot be read.
+std::optional<std::int32_t> sandboxStarter(std::int32_t pid, const Places& placeOf) {
+    const auto own = placeOf(pid);
+    if (!own || own->pidNamespace.empty()) return std::nullopt;
+    for (std::int32_t at = own->parent, step = 0; step < maximumAncestry && at > 1; ++step) {
+        const auto place = placeOf(at);
+        if (!place || place->pidNamespace.empty()) return std::nullopt;
+        if (place->pidNamespace != own->pidNamespace) return at;
+        at = place->parent;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -81,5 +140,32 @@ std::vector<std::int32_t> processesNamed(const std::vector<std::string>& names) 
     }
     return processesNamedIn(programs, names);
 }
+
+std::optional<ProcessPlace> placeOf(std::int32_t pid) {
+    if (pid <= 0) return std::nullopt;
+    const auto status = processFile(pid, "status");
+    if (!status) return std::nullopt;
+    const auto parent = numbersOf(*status, "PPid:");
+    if (parent.size() != 1) return std::nullopt;
+    // Kernels before 4.1 tell no NSpid: such a process has its own number only.
+    const auto numbers = numbersOf(*status, "NSpid:");
+    ProcessPlace place{parent.front(), numbers.empty() ? pid : numbers.back(), {}};
+    std::error_code unreadable;
+    const auto space = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/ns/pid", unreadable);
+    if (!unreadable) place.pidNamespace = space.string();
+    return place;
+}
+
+bool mayShowForIn(std::int32_t connection, std::int32_t window, const Places& placeOf) {
+    if (connection <= 0 || window <= 0) return false;
+    if (connection == window) return true;
+    const auto place = placeOf(connection);
+    if (!place) return false;
+    if (place->ownNumber == window || descends(connection, window, placeOf)) return true;
+    const auto starter = sandboxStarter(window, placeOf);
+    return starter && descends(connection, *starter, placeOf);
+}
+
+bool mayShowFor(std::int32_t connection, std::int32_t window) { return mayShowForIn(connection, window, placeOf); }
 
 }  // namespace quillory::accessibility
