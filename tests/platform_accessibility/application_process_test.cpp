@@ -3,10 +3,15 @@
 // processes may show on the bus what a window of another holds.
 #include "platform/accessibility/application_process.h"
 
+#include "support/event_loop.h"
+
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <fstream>
@@ -103,8 +108,9 @@ TEST(ApplicationProcess, ARealProcessIsReadAndOneThatIsGoneIsNot) {
 }
 
 TEST(ApplicationProcess, AWindowsNamesFindTheProgramsCalledSo) {
+    // Process 14 is called by its file, python3.11, and by the name it was started by, python3.
     const std::vector<std::pair<std::int32_t, std::string>> programs = {
-        {10, "foot"}, {11, "footclient"}, {12, "Konsole"}, {13, "dolphin"}, {14, "python3.11"}, {15, "foot"}};
+        {10, "foot"}, {11, "footclient"}, {12, "Konsole"}, {13, "dolphin"}, {14, "python3.11"}, {14, "python3"}, {15, "foot"}};
     struct Case {
         const char* name;
         std::vector<std::string> names;
@@ -114,6 +120,7 @@ TEST(ApplicationProcess, AWindowsNamesFindTheProgramsCalledSo) {
         {"its application id, every process of it", {"foot"}, {10, 15}},
         {"letter case aside", {"org.kde.konsole", "konsole"}, {12}},
         {"a reverse-domain id by its last part", {"org.kde.dolphin"}, {13}},
+        {"a program started through a link, by either name, once", {"python3", "python3.11"}, {14}},
         {"a name that only starts alike", {"foo"}, {}},
         {"no names", {}, {}},
         {"an empty name", {""}, {}},
@@ -124,17 +131,40 @@ TEST(ApplicationProcess, AWindowsNamesFindTheProgramsCalledSo) {
     }
 }
 
+// A program is found by its file's name, by the name of a link it was started through (as
+// python3 stands for python3.11), and by the name its first argument gives it.
 TEST(ApplicationProcess, AProcessOfThisUserIsFoundByItsProgramsName) {
-    QProcess sleeper;
-    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
-    ASSERT_TRUE(sleeper.waitForStarted());
-    const auto pid = static_cast<std::int32_t>(sleeper.processId());
-    const auto found = processesNamed({"org.example.Sleep"});
-    EXPECT_NE(std::find(found.begin(), found.end(), pid), found.end());
-    sleeper.kill();
-    ASSERT_TRUE(sleeper.waitForFinished());
-    const auto after = processesNamed({"sleep"});
-    EXPECT_EQ(std::find(after.begin(), after.end(), pid), after.end());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString link = folder.filePath(QStringLiteral("napper"));
+    ASSERT_TRUE(QFile::link(QStandardPaths::findExecutable(QStringLiteral("sleep")), link));
+    struct Case {
+        const char* name;
+        QString program;
+        QStringList arguments;
+        std::string asked;
+    };
+    const std::vector<Case> cases = {
+        {"its file", QStringLiteral("sleep"), {QStringLiteral("30")}, "org.example.Sleep"},
+        {"a link it was started through", link, {QStringLiteral("30")}, "napper"},
+        {"its first argument", QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("exec -a dozer sleep 30")}, "dozer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess sleeper;
+        sleeper.start(c.program, c.arguments);
+        ASSERT_TRUE(sleeper.waitForStarted());
+        const auto pid = static_cast<std::int32_t>(sleeper.processId());
+        const auto named = [&c, pid] {
+            const auto found = processesNamed({c.asked});
+            return std::find(found.begin(), found.end(), pid) != found.end();
+        };
+        // Until bash has made itself the program, it is called otherwise.
+        EXPECT_TRUE(quillory::testing::spinUntil(named));
+        sleeper.kill();
+        ASSERT_TRUE(sleeper.waitForFinished());
+        EXPECT_FALSE(named()) << "a process that ended was found";
+    }
 }
 
 // Which processes may show on the bus what a window of another process holds, in a tree as a

@@ -31,6 +31,28 @@ std::string folded(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size())).toCaseFolded().toStdString();
 }
 
+// The file name at the end of a path.
+std::string fileNameOf(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The names a process's program is called by, as processesNamed() reads them.
+std::vector<std::string> programNamesOf(std::int32_t pid) {
+    std::vector<std::string> names;
+    std::error_code unreadable;
+    const auto program = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", unreadable);
+    if (!unreadable) names.push_back(program.filename().string());
+    if (auto command = processFile(pid, "comm")) {
+        if (!command->empty() && command->back() == '\n') command->pop_back();
+        names.push_back(*command);
+    }
+    if (const auto commandLine = processFile(pid, "cmdline")) {
+        names.push_back(fileNameOf(std::string_view(*commandLine).substr(0, commandLine->find('\0'))));
+    }
+    return names;
+}
+
 // The whole numbers after `label` on its line of /proc/PID/status.
 std::vector<std::int32_t> numbersOf(std::string_view status, std::string_view label) {
     std::vector<std::int32_t> numbers;
@@ -120,7 +142,8 @@ std::vector<std::int32_t> processesNamedIn(const std::vector<std::pair<std::int3
     }
     std::vector<std::int32_t> found;
     for (const auto& [pid, program] : programs) {
-        if (wanted.contains(folded(program))) found.push_back(pid);
+        if (wanted.contains(folded(program)) && std::find(found.begin(), found.end(), pid) == found.end())
+            found.push_back(pid);
     }
     return found;
 }
@@ -128,15 +151,7 @@ std::vector<std::int32_t> processesNamedIn(const std::vector<std::pair<std::int3
 std::vector<std::int32_t> processesNamed(const std::vector<std::string>& names) {
     std::vector<std::pair<std::int32_t, std::string>> programs;
     for (const std::int32_t pid : processesOfThisUser()) {
-        // The program's file, else its short name (which the kernel cuts at 15 bytes).
-        std::error_code unreadable;
-        const auto program = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", unreadable);
-        if (!unreadable) {
-            programs.emplace_back(pid, program.filename().string());
-        } else if (auto command = processFile(pid, "comm")) {
-            if (!command->empty() && command->back() == '\n') command->pop_back();
-            programs.emplace_back(pid, *command);
-        }
+        for (std::string& name : programNamesOf(pid)) programs.emplace_back(pid, std::move(name));
     }
     return processesNamedIn(programs, names);
 }

@@ -30,9 +30,13 @@ BusBridge busBridgeOf(std::int32_t pid);
 BusBridge busBridgeIn(std::string_view maps, std::string_view commandLine);
 
 // The processes of this user whose program is called by one of `names` (an application id, a
-// window's class), letter case aside; a reverse-domain id counts by its last part too.
+// window's class), letter case aside; a reverse-domain id counts by its last part too. A
+// program is called by the name of its file, by the kernel's short name of it (the name it was
+// started by: a link's, as python3 for python3.11) and by the file name of its first argument
+// (which a launcher or an interpreter may set).
 std::vector<std::int32_t> processesNamed(const std::vector<std::string>& names);
-// The same, from the program names of the processes, each beside its process id.
+// The same, from the names of the processes' programs, each beside its process id (a process
+// may come with several).
 std::vector<std::int32_t> processesNamedIn(const std::vector<std::pair<std::int32_t, std::string>>& programs,
                                            const std::vector<std::string>& names);
 

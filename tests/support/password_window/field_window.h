@@ -42,6 +42,8 @@ public:
         // In that sandbox, reaches the accessibility bus only through a proxy started beside
         // it, as Flatpak's applications do.
         bool proxied = false;
+        // The Qt window started by this path instead (a link to a copy of its program, say).
+        QString program = {};
     };
 
     explicit FieldWindow(Toolkit toolkit) : FieldWindow(toolkit, Options{}) {}
@@ -58,7 +60,7 @@ public:
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QStringList command;
         if (toolkit == Toolkit::qt) {
-            command << QStringLiteral(QUILLORY_PASSWORD_WINDOW);
+            command << (options.program.isEmpty() ? QStringLiteral(QUILLORY_PASSWORD_WINDOW) : options.program);
         } else {
             const QString gtk = QStringLiteral(QUILLORY_PASSWORD_WINDOW_GTK);
             command << QStringLiteral("/usr/bin/python3");
