@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QStandardPaths>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace quillory {
 namespace {
@@ -154,6 +156,52 @@ TEST_F(CaptureOnWayland, AWindowThatNamesNoProcessOpenedBeforeRecordingOrAsItBeg
         fixture_.release();
         session_.reset();
     }
+}
+
+// A program started through a link, as python3 stands for python3.11 (whose Qt windows take the
+// application id "python3" from the file's name): where the desktop names no window's process,
+// the window is matched to it by the name it was started by. Opened before recording, while the
+// desktop's support was off, it is not on the bus: the status asks to start it again, and once
+// started again it tells of its password field.
+TEST_F(CaptureOnWayland, AWindowThatNamesNoProcessOfAProgramStartedThroughALinkOpenedBeforeRecordingIsAskedToStartItAgain) {
+    fixture_.settings->values["skipsUnchangedScreens"] = false;
+    probe_ = wayland::openScreen(alteredSway());
+    askTheApplications();
+    const auto file = fixture_.folder.path() / "sign-in.2";
+    std::filesystem::copy_file(QStandardPaths::findExecutable(QStringLiteral(QUILLORY_PASSWORD_WINDOW)).toStdString(), file);
+    const auto link = fixture_.folder.path() / "sign-in";
+    std::filesystem::create_symlink(file.filename(), link);
+    FieldWindow::Options options = qtOnWayland();
+    options.program = QString::fromStdString(link.string());
+    std::optional<FieldWindow> window(std::in_place, FieldWindow::Toolkit::qt, options);
+    ASSERT_TRUE(window->ready() && window->focus("password"));
+    AppModel& model = start({}, wayland::openScreen(alteredSway()));
+    model.toggleRecording();
+    std::optional<ScreenWindow> front;
+    ASSERT_TRUE(spinUntil([&] { return (front = probe_->frontWindow()) && front->app.isAnyOf({"sign-in"}); }));
+    ASSERT_EQ(front->app.pid, 0) << "the screen names the window's process";
+
+    const QString startItAgain =
+        QStringLiteral(": quit it (every window of it) and start it again so that it can be asked about password fields");
+    bool asked = false;
+    for (int capture = 0; capture < 5 && !asked; ++capture) {
+        captureOnce();
+        asked = model.status().endsWith(startItAgain);
+    }
+    EXPECT_TRUE(asked) << model.status().toStdString();
+    EXPECT_TRUE(rows().empty()) << "a screenshot of the focused password field was kept";
+
+    window.reset();
+    window.emplace(FieldWindow::Toolkit::qt, options);
+    ASSERT_TRUE(window->ready() && window->focus("password"));
+    ASSERT_TRUE(spinUntil([&] { return (front = probe_->frontWindow()) && front->app.isAnyOf({"sign-in"}); }));
+    bool told = false;
+    for (int capture = 0; capture < 20 && !told; ++capture) {
+        captureOnce();
+        told = model.status() == AppModel::secureInputSkipped();
+    }
+    EXPECT_TRUE(told) << "started again, it did not tell of its password field: " << model.status().toStdString();
+    neverKeptThenTheTerminal(model, "sign-in");
 }
 
 // Without any accessibility bus no application can be asked: a terminal, which could never

@@ -76,7 +76,8 @@ TEST(CaptureGuards, EachGuardSkipsOrStopsWithItsOwnWords) {
          std::nullopt, 1},
         {"the front window names no process that can be asked",
          [](CaptureFixture& c) { c.fixture.passwordFields->answers[4242] = PasswordFocus::unnamed; },
-         QStringLiteral("Skipped: the window in front names no program that Quillory can ask about password fields"),
+         QStringLiteral("Skipped Editor: Quillory cannot find the program that shows it to ask about password fields; if it "
+                        "was open before recording began, quit it (every window of it) and start it again"),
          true, std::nullopt, 1},
         {"the front application could tell of its password fields but joins the accessibility bus only when started again",
          [](CaptureFixture& c) { c.fixture.passwordFields->answers[4242] = PasswordFocus::absent; },

@@ -1,15 +1,23 @@
 // What the process table tells of an application: whether it carries its toolkit's bridge to
-// the accessibility bus, and which processes a window that names none may belong to.
+// the accessibility bus, which processes a window that names none may belong to, and which
+// processes may show on the bus what a window of another holds.
 #include "platform/accessibility/application_process.h"
+
+#include "support/event_loop.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,8 +108,9 @@ TEST(ApplicationProcess, ARealProcessIsReadAndOneThatIsGoneIsNot) {
 }
 
 TEST(ApplicationProcess, AWindowsNamesFindTheProgramsCalledSo) {
+    // Process 14 is called by its file, python3.11, and by the name it was started by, python3.
     const std::vector<std::pair<std::int32_t, std::string>> programs = {
-        {10, "foot"}, {11, "footclient"}, {12, "Konsole"}, {13, "dolphin"}, {14, "python3.11"}, {15, "foot"}};
+        {10, "foot"}, {11, "footclient"}, {12, "Konsole"}, {13, "dolphin"}, {14, "python3.11"}, {14, "python3"}, {15, "foot"}};
     struct Case {
         const char* name;
         std::vector<std::string> names;
@@ -111,6 +120,7 @@ TEST(ApplicationProcess, AWindowsNamesFindTheProgramsCalledSo) {
         {"its application id, every process of it", {"foot"}, {10, 15}},
         {"letter case aside", {"org.kde.konsole", "konsole"}, {12}},
         {"a reverse-domain id by its last part", {"org.kde.dolphin"}, {13}},
+        {"a program started through a link, by either name, once", {"python3", "python3.11"}, {14}},
         {"a name that only starts alike", {"foo"}, {}},
         {"no names", {}, {}},
         {"an empty name", {""}, {}},
@@ -121,17 +131,108 @@ TEST(ApplicationProcess, AWindowsNamesFindTheProgramsCalledSo) {
     }
 }
 
+// A program is found by its file's name, by the name of a link it was started through (as
+// python3 stands for python3.11), and by the name its first argument gives it.
 TEST(ApplicationProcess, AProcessOfThisUserIsFoundByItsProgramsName) {
-    QProcess sleeper;
-    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
-    ASSERT_TRUE(sleeper.waitForStarted());
-    const auto pid = static_cast<std::int32_t>(sleeper.processId());
-    const auto found = processesNamed({"org.example.Sleep"});
-    EXPECT_NE(std::find(found.begin(), found.end(), pid), found.end());
-    sleeper.kill();
-    ASSERT_TRUE(sleeper.waitForFinished());
-    const auto after = processesNamed({"sleep"});
-    EXPECT_EQ(std::find(after.begin(), after.end(), pid), after.end());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString link = folder.filePath(QStringLiteral("napper"));
+    ASSERT_TRUE(QFile::link(QStandardPaths::findExecutable(QStringLiteral("sleep")), link));
+    struct Case {
+        const char* name;
+        QString program;
+        QStringList arguments;
+        std::string asked;
+    };
+    const std::vector<Case> cases = {
+        {"its file", QStringLiteral("sleep"), {QStringLiteral("30")}, "org.example.Sleep"},
+        {"a link it was started through", link, {QStringLiteral("30")}, "napper"},
+        {"its first argument", QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("exec -a dozer sleep 30")}, "dozer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess sleeper;
+        sleeper.start(c.program, c.arguments);
+        ASSERT_TRUE(sleeper.waitForStarted());
+        const auto pid = static_cast<std::int32_t>(sleeper.processId());
+        const auto named = [&c, pid] {
+            const auto found = processesNamed({c.asked});
+            return std::find(found.begin(), found.end(), pid) != found.end();
+        };
+        // Until bash has made itself the program, it is called otherwise.
+        EXPECT_TRUE(quillory::testing::spinUntil(named));
+        sleeper.kill();
+        ASSERT_TRUE(sleeper.waitForFinished());
+        EXPECT_FALSE(named()) << "a process that ended was found";
+    }
+}
+
+// Which processes may show on the bus what a window of another process holds, in a tree as a
+// session has it: a browser whose web engine runs its pages in a sandbox of its own and reaches
+// the bus through a proxy it started, an application in a Flatpak-like sandbox with the proxy
+// its launcher started beside it, and another program the session started.
+TEST(ApplicationProcess, OnlyAProcessThatWorksForTheWindowsProcessMayShowWhatItHolds) {
+    const std::map<std::int32_t, ProcessPlace> tree = {
+        {1, {0, 1, "host"}},
+        {100, {1, 100, "host"}},      // the session's service manager
+        {300, {100, 300, "host"}},    // the browser, whose window is asked
+        {302, {300, 302, "host"}},    // the web engine's sandbox, as it starts
+        {303, {302, 2, "pages"}},     // a page process in it
+        {310, {300, 310, "host"}},    // the proxy the browser started for it
+        {400, {100, 400, "host"}},    // another program the session started
+        {500, {100, 500, "host"}},    // a Flatpak-like launcher, now the sandbox
+        {501, {500, 501, "host"}},    // the proxy it started beside the sandbox
+        {510, {500, 1, "sandbox"}},   // the sandbox's first process
+        {511, {510, 2, "sandbox"}},   // the application in it, whose window is asked
+        {600, {404, 600, "host"}},    // a program whose parent cannot be read
+    };
+    const auto places = [&tree](std::int32_t pid) -> std::optional<ProcessPlace> {
+        const auto found = tree.find(pid);
+        if (found == tree.end()) return std::nullopt;
+        return found->second;
+    };
+    struct Case {
+        const char* name;
+        std::int32_t connection;
+        std::int32_t window;
+        bool mayShow;
+    };
+    const std::vector<Case> cases = {
+        {"the window's own process", 300, 300, true},
+        {"a page process of its web engine, in a sandbox", 303, 300, true},
+        {"the proxy it started", 310, 300, true},
+        {"another program started beside it", 400, 300, false},
+        {"the program that started it", 100, 300, false},
+        {"the proxy of a sandbox it does not run in", 501, 300, false},
+        {"the proxy started beside its sandbox", 501, 511, true},
+        {"the process, for the number its sandbox gives it", 511, 2, true},
+        {"another program, for a sandboxed window", 400, 511, false},
+        {"another process of its sandbox", 510, 511, true},
+        {"a process that cannot be read", 700, 300, false},
+        {"a process among whose forebears one cannot be read", 600, 300, false},
+        {"no process", 0, 300, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(mayShowForIn(c.connection, c.window, places), c.mayShow);
+    }
+}
+
+TEST(ApplicationProcess, ARealProcessIsPlacedUnderItsParent) {
+    QProcess child;
+    child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(child.waitForStarted());
+    const auto pid = static_cast<std::int32_t>(child.processId());
+    const auto place = placeOf(pid);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->parent, static_cast<std::int32_t>(::getpid()));
+    EXPECT_EQ(place->pidNamespace, placeOf(static_cast<std::int32_t>(::getpid()))->pidNamespace);
+    EXPECT_FALSE(place->pidNamespace.empty());
+    EXPECT_TRUE(mayShowFor(pid, static_cast<std::int32_t>(::getpid())));
+    EXPECT_FALSE(mayShowFor(static_cast<std::int32_t>(::getpid()), pid));
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished());
+    EXPECT_FALSE(placeOf(pid));
 }
 
 }  // namespace

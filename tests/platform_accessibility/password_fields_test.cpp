@@ -14,11 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDBusMessage>
 #include <QFile>
 #include <QObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,6 +88,7 @@ TEST_F(PasswordFields, AFocusedPasswordFieldIsSeenAndAPlainOneIsNot) {
     // As the capture asks, with the window's title: a number the bus does not know names no
     // application there.
     const auto sandboxNumber = [](std::int32_t pid) { return FrontWindow{numberInItsNamespace(pid), {}, "Sign in"}; };
+    const auto titled = [](std::int32_t pid) { return FrontWindow{pid, {}, "Sign in"}; };
     const std::vector<Case> toolkits = {
         {"Qt", FieldWindow::Toolkit::qt, {}},
         {"GTK 3", FieldWindow::Toolkit::gtk, {}},
@@ -98,6 +101,8 @@ TEST_F(PasswordFields, AFocusedPasswordFieldIsSeenAndAPlainOneIsNot) {
         {"GTK 3 in a PID namespace of its own", FieldWindow::Toolkit::gtk, {.sandboxed = true}},
         {"GTK 3 in a PID namespace of its own, asked by its number there", FieldWindow::Toolkit::gtk, {.sandboxed = true},
          sandboxNumber},
+        {"GTK 3 in a PID namespace of its own, on the bus through a proxy started beside it", FieldWindow::Toolkit::gtk,
+         {.sandboxed = true, .proxied = true}, titled},
     };
     for (const Case& c : toolkits) {
         SCOPED_TRACE(c.name);
@@ -298,11 +303,11 @@ TEST_F(PasswordFields, TheSecondLookSeesAFocusThatMovedIntoThePasswordField) {
 
 // Another application's window may go on saying it is active after the switch to the window in
 // front (its toolkit has not handled the change yet, or never does), and the field in it that
-// last announced the focus go on saying it has it. That tells nothing of the window in front:
-// one whose application is not on the bus is still unanswered, one whose password field has the
-// focus without having announced it is taken for what it is, and one whose focus lies in content
-// plugged in from elsewhere that announced nothing is not known to have any. A password field
-// there is taken for one wherever it is.
+// last announced the focus go on saying it has it. That tells nothing of the window in front,
+// though it bears the same title ("Sign in"): one whose application is not on the bus is still
+// unanswered, one whose password field has the focus without having announced it is taken for
+// what it is, and one whose focus lies in content plugged in from elsewhere that announced
+// nothing is not known to have any. A password field there is taken for one wherever it is.
 TEST_F(PasswordFields, AFocusInAnotherApplicationsWindowThatStillSaysItIsActiveTellsNothingOfTheWindowInFront) {
     // Qt 6.4 joins only when the desktop's support is on as it starts, and here it is off.
     FieldWindow offTheBus(FieldWindow::Toolkit::qt, {false});
@@ -338,32 +343,43 @@ TEST_F(PasswordFields, AFocusInAnotherApplicationsWindowThatStillSaysItIsActiveT
         });
         return answer;
     };
-    const QString otherTitle = QStringLiteral("Chat — Fake Messenger");
-    for (const Announced& a : announced) {
-        SCOPED_TRACE(std::string("another application's ") + a.field + " field announced the focus");
-        QObject timerContext;
-        AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
-        fields.watch(true);
-        FakeBrowser other({"--field", a.field, "--title", otherTitle, "--announce"});
-        ASSERT_TRUE(other.ready());
-        // Heard once a window bearing its window's title is told by it.
-        const PasswordFocus ofOther = QString(a.field) == "plain" ? PasswordFocus::elsewhere : PasswordFocus::password;
-        ASSERT_TRUE(spinUntil([&] { return askFocus(fields, {offTheBus.pid(), {}, otherTitle.toStdString()}) == ofOther; }))
-            << "its focus event was not heard";
-        for (const Case& c : a.cases) {
-            SCOPED_TRACE(c.name);
-            std::optional<FakeBrowser> inFront;
-            FrontWindow front{offTheBus.pid(), {}, "Sign in"};
-            if (!c.front.isEmpty()) {
-                inFront.emplace(c.front);
-                ASSERT_TRUE(inFront->ready());
-                front = {inFront->pid(), {}, "Example — Fake Browser"};
+    // While the registry fails, no application can be found to ask: only the focus events tell.
+    std::atomic<bool> registryFails = false;
+    const auto fault = [&registryFails](const QDBusMessage& call) -> std::optional<QString> {
+        if (!registryFails || call.service() != QLatin1String(ATSPI_DBUS_NAME_REGISTRY)) return std::nullopt;
+        return QStringLiteral("org.freedesktop.DBus.Error.Failed");
+    };
+    const QString inFrontTitle = QStringLiteral("Sign in");
+    for (const QString& otherTitle : {QStringLiteral("Chat — Fake Messenger"), inFrontTitle}) {
+        for (const Announced& a : announced) {
+            SCOPED_TRACE("another application's window titled \"" + otherTitle.toStdString() + "\", whose " + a.field +
+                         " field announced the focus");
+            QObject timerContext;
+            AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(fault), patientTimers(&timerContext));
+            fields.watch(true);
+            FakeBrowser other({"--field", a.field, "--title", otherTitle, "--announce"});
+            ASSERT_TRUE(other.ready());
+            // Heard once a window that names no process, titled as its window, is told by it.
+            const PasswordFocus ofOther = QString(a.field) == "plain" ? PasswordFocus::elsewhere : PasswordFocus::password;
+            registryFails = true;
+            const FrontWindow unnamed{0, {"org.example.NoSuchProgram"}, otherTitle.toStdString()};
+            ASSERT_TRUE(spinUntil([&] { return askFocus(fields, unnamed) == ofOther; })) << "its focus event was not heard";
+            registryFails = false;
+            for (const Case& c : a.cases) {
+                SCOPED_TRACE(c.name);
+                std::optional<FakeBrowser> inFront;
+                FrontWindow front{offTheBus.pid(), {}, inFrontTitle.toStdString()};
+                if (!c.front.isEmpty()) {
+                    inFront.emplace(c.front + QStringList{"--title", inFrontTitle});
+                    ASSERT_TRUE(inFront->ready());
+                    front.pid = inFront->pid();
+                }
+                EXPECT_EQ(settled(fields, front), c.expected);
+                front.title.clear();
+                EXPECT_EQ(settled(fields, front), c.expected) << "asked without a title";
             }
-            EXPECT_EQ(settled(fields, front), c.expected);
-            front.title.clear();
-            EXPECT_EQ(settled(fields, front), c.expected) << "asked without a title";
+            fields.watch(false);
         }
-        fields.watch(false);
     }
 }
 

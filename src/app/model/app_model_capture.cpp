@@ -109,7 +109,11 @@ std::optional<QString> passwordSkipStatus(PasswordFocus focus, const std::string
     case PasswordFocus::unfocused:
         return AppModel::tr("Skipped %1: no control in its window has the keyboard focus; click into it").arg(app);
     case PasswordFocus::unnamed:
-        return AppModel::tr("Skipped: the window in front names no program that Quillory can ask about password fields");
+        // Restarted while the desktop's accessibility support is on, a program that can join the
+        // bus is found there by its window's title; nothing else lets it be asked.
+        return AppModel::tr("Skipped %1: Quillory cannot find the program that shows it to ask about password fields; "
+                            "if it was open before recording began, quit it (every window of it) and start it again")
+            .arg(app);
     case PasswordFocus::absent:
         return AppModel::tr("Skipped %1: quit it (every window of it) and start it again so that it can be asked about "
                             "password fields")

@@ -1,5 +1,6 @@
 #include "platform/accessibility/focus_walk.h"
 
+#include "core/capture/process_table.h"
 #include "platform/accessibility/application_process.h"
 #include "platform/accessibility/focus_events.h"
 
@@ -267,11 +268,7 @@ PasswordFocus answerOfProcesses(const FrontWindow& front) {
     return loaded ? PasswordFocus::absent : PasswordFocus::absentUntilTyping;
 }
 
-// A password field there answers wherever it is. Anything else settles the question only in the
-// window in front: another application's window may still say it is active after the switch to
-// this one (its toolkit has not handled the change yet, or never does), and its focus then tells
-// nothing of the window in front. The second look only turns an answer into `password`: it
-// needs no more.
+// The latest focus of the bus, where it tells of the window in front (readTelling).
 void FocusWalk::readLatest() {
     const std::optional<Node> latest = request_.events ? request_.events->latest() : std::nullopt;
     const auto tell = [this](Seen seen) {
@@ -280,15 +277,46 @@ void FocusWalk::readLatest() {
     };
     if (!latest) return tell(Seen::nothing);
     readObject(*latest, Source::announced, [this, latest = *latest, tell](Seen seen) {
-        if (seen == Seen::nothing || seen == Seen::unknown) return tell(seen);
-        if (seen == Seen::inconclusive) return tell(Seen::nothing);
-        readActiveWindow(latest, 0, [this, seen, tell](std::optional<bool> active, const Node& window) {
-            if (!active) return tell(Seen::unknown);
-            if (!*active) return tell(Seen::nothing);
-            if (seen == Seen::password || request_.kind == FocusRequest::Kind::again) return tell(seen);
-            readInFront(window, [seen, tell](bool inFront) { tell(inFront ? seen : Seen::nothing); });
+        if (!settles(seen)) return tell(seen == Seen::unknown ? Seen::unknown : Seen::nothing);
+        readTelling(latest, seen, Met::onTheBus, tell);
+    });
+}
+
+// Whether a focused object tells of the window in front, one precedence for every way it is met:
+// 1. Its window is the active one; one that is not has lost the focus, or never had it (an
+//    object of a toolkit that marks one in each window).
+// 2. A password field there answers wherever it is.
+// 3. As listening begins there is no window in front to compare with: the focus of an active
+//    window stands for the latest. The second look only turns an answer into `password`.
+// 4. Anything else tells of the window in front only from that window: met in the windows of an
+//    application found for it, or in a window that is the window in front (readInFront).
+//    Another application's window may still say it is active after the switch to this one (its
+//    toolkit has not handled the change yet, or never does), and its focus then tells nothing.
+// What cannot be read is unknown, never taken for no password field.
+void FocusWalk::readTelling(const Node& node, Seen seen, Met met, SeenThen then) {
+    readActiveWindow(node, 0, [this, seen, met, then](std::optional<bool> active, const Node& window) {
+        if (!active) return then(Seen::unknown);
+        if (!*active) return then(Seen::nothing);
+        if (seen == Seen::password || request_.kind != FocusRequest::Kind::question || met == Met::inFrontApplication)
+            return then(seen);
+        readInFront(window, [seen, then](std::optional<bool> inFront) {
+            if (!inFront) return then(Seen::unknown);
+            then(*inFront ? seen : Seen::nothing);
         });
     });
+}
+
+FocusWalk::Finding FocusWalk::findingOf(Seen seen, const Node& node) {
+    switch (seen) {
+    case Seen::password: return {Told::password, node};
+    case Seen::plainField:
+    case Seen::other: return {Told::elsewhere, node};
+    case Seen::unknown: return {Told::unknown};
+    case Seen::nothing:
+    case Seen::inconclusive:
+    case Seen::around: break;
+    }
+    return {Told::unfocused};
 }
 
 // Up the parents, across the processes a page is plugged in from, to the window: the object
@@ -313,28 +341,33 @@ void FocusWalk::readActiveWindow(const Node& node, int depth, WindowThen then) {
 }
 
 // The connection's process is known for every application listed for the question; only a
-// window of an unlisted connection costs a call to the bus. A reply that does not come, or
-// does not match, leaves the window not known to be in front.
-void FocusWalk::readInFront(const Node& window, std::function<void(bool)> then) {
+// window of an unlisted connection costs a call to the bus.
+void FocusWalk::readInFront(const Node& window, std::function<void(std::optional<bool>)> then) {
     const std::int32_t pid = request_.front.pid;
-    const auto known = applications().constFind(window.service);
-    const bool pidKnown = known != applications().constEnd();
-    if (pid > 0 && pidKnown && known->pid == static_cast<quint32>(pid)) return then(true);
-    const auto byProcess = [this, window, pid, pidKnown, then] {
-        if (pid <= 0 || pidKnown) return then(false);
-        const Node driver{QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus")};
-        call(driver, "org.freedesktop.DBus", "GetConnectionUnixProcessID", {window.service},
-             [pid, then](const QDBusMessage& reply) {
-                 then(isReply(reply, "u") && reply.arguments().at(0).toUInt() == static_cast<quint32>(pid));
-             });
+    // A number that names no process of this user may be one a sandbox gave.
+    if (pid <= 0 || !isProcessOfThisUser(pid)) return readTitle(window, std::move(then));
+    const auto byConnection = [this, window, pid, then](quint32 connection) {
+        if (connection == static_cast<quint32>(pid)) return then(true);
+        if (!mayShowFor(static_cast<std::int32_t>(connection), pid)) return then(false);
+        readTitle(window, then);
     };
+    const auto known = applications().constFind(window.service);
+    if (known != applications().constEnd()) return byConnection(known->pid);
+    const Node driver{QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus")};
+    call(driver, "org.freedesktop.DBus", "GetConnectionUnixProcessID", {window.service},
+         [byConnection, then](const QDBusMessage& reply) {
+             if (isReply(reply, "u")) return byConnection(reply.arguments().at(0).toUInt());
+             then(gone(reply) ? std::optional(false) : std::nullopt);
+         });
+}
+
+void FocusWalk::readTitle(const Node& window, std::function<void(std::optional<bool>)> then) {
     const QString title = QString::fromStdString(request_.front.title);
-    if (title.isEmpty()) return byProcess();
+    if (title.isEmpty()) return then(false);
     const QVariantList nameProperty = {QStringLiteral(ATSPI_DBUS_INTERFACE_ACCESSIBLE), QStringLiteral("Name")};
-    call(window, "org.freedesktop.DBus.Properties", "Get", nameProperty, [title, byProcess, then](const QDBusMessage& name) {
-        if (isReply(name, "v") && qvariant_cast<QDBusVariant>(name.arguments().at(0)).variant().toString() == title)
-            return then(true);
-        byProcess();
+    call(window, "org.freedesktop.DBus.Properties", "Get", nameProperty, [title, then](const QDBusMessage& name) {
+        if (!isReply(name, "v")) return then(gone(name) ? std::optional(false) : std::nullopt);
+        then(qvariant_cast<QDBusVariant>(name.arguments().at(0)).variant().toString() == title);
     });
 }
 
@@ -358,10 +391,10 @@ void FocusWalk::findActive(const std::vector<Node>& applications, std::function<
         then(std::move(active), tally->failed);
     };
     if (applications.empty()) return then({}, false);
-    const QString title = QString::fromStdString(request_.front.title);
+    const bool titled = !request_.front.title.empty();
     for (std::size_t i = 0; i < applications.size(); ++i) {
         call(applications[i], ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildren", {},
-             [this, i, tally, done, title, service = applications[i].service](const QDBusMessage& reply) {
+             [this, i, tally, done, titled, service = applications[i].service](const QDBusMessage& reply) {
                  const auto children = referencesIn(reply);
                  if (!children) {
                      if (!gone(reply)) tally->failed = true;
@@ -372,7 +405,7 @@ void FocusWalk::findActive(const std::vector<Node>& applications, std::function<
                  auto left = std::make_shared<std::size_t>(windows.size());
                  for (const Node& window : windows) {
                      call(window, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetState", {},
-                          [this, i, tally, done, title, window, left](const QDBusMessage& state) {
+                          [this, i, tally, done, titled, window, left](const QDBusMessage& state) {
                               const auto windowDone = [left, done] {
                                   if (--*left == 0) done();
                               };
@@ -381,22 +414,15 @@ void FocusWalk::findActive(const std::vector<Node>& applications, std::function<
                                   return windowDone();
                               }
                               if (!hasState(state, ATSPI_STATE_ACTIVE)) return windowDone();
-                              if (title.isEmpty()) {
+                              if (!titled) {
                                   tally->active[i] = true;
                                   return windowDone();
                               }
-                              const QVariantList nameProperty = {QStringLiteral(ATSPI_DBUS_INTERFACE_ACCESSIBLE),
-                                                                 QStringLiteral("Name")};
-                              call(window, "org.freedesktop.DBus.Properties", "Get", nameProperty,
-                                   [i, tally, title, windowDone](const QDBusMessage& name) {
-                                       if (!isReply(name, "v")) {
-                                           if (!gone(name)) tally->failed = true;
-                                       } else if (qvariant_cast<QDBusVariant>(name.arguments().at(0)).variant().toString() ==
-                                                  title) {
-                                           tally->active[i] = true;
-                                       }
-                                       windowDone();
-                                   });
+                              readTitle(window, [i, tally, windowDone](std::optional<bool> bears) {
+                                  if (!bears) tally->failed = true;
+                                  if (bears == true) tally->active[i] = true;
+                                  windowDone();
+                              });
                           });
                  }
              });
@@ -473,20 +499,9 @@ void FocusWalk::sweepPages(const std::vector<Node>& applications, FoundThen then
     });
 }
 
-// A field found with the focus in a page of the active window. As listening begins it stands for
-// the latest focus, which each question checks as such; a question itself counts a plain field
-// only in the window in front, as it does the latest focus.
-void FocusWalk::sweepPage(const Node& root, FoundThen then) {
-    walk({root}, [this, then](Finding finding) {
-        if (!finding.node) return then(finding);
-        readActiveWindow(*finding.node, 0, [this, finding, then](std::optional<bool> active, const Node& window) {
-            if (!active) return then({Told::unknown});
-            if (!*active) return then({Told::unfocused});
-            if (finding.told == Told::password || request_.kind == FocusRequest::Kind::sweep) return then(finding);
-            readInFront(window, [finding, then](bool inFront) { then(inFront ? finding : Finding{Told::unfocused}); });
-        });
-    }, Source::page);
-}
+// A field found with the focus in a page, where it tells of the window in front (readTelling):
+// the page is plugged into a window from a process of its own.
+void FocusWalk::sweepPage(const Node& root, FoundThen then) { walk({root}, std::move(then), Source::page); }
 
 void FocusWalk::search(const Node& application, FoundThen then) {
     call(application, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildren", {}, [this, application, then](const QDBusMessage& reply) {
@@ -550,15 +565,7 @@ void FocusWalk::readPlugged(FoundThen then) {
         readObject(node, Source::announced, [this, node, each](Seen seen) {
             if (seen == Seen::unknown) return each({Told::unknown});
             if (!settles(seen)) return each({Told::unfocused});
-            readActiveWindow(node, 0, [this, node, seen, each](std::optional<bool> active, const Node& window) {
-                if (!active) return each({Told::unknown});
-                if (!*active) return each({Told::unfocused});
-                if (seen == Seen::password) return each({Told::password, node});
-                // As the latest focus: only in the window in front does it tell.
-                readInFront(window, [node, each](bool inFront) {
-                    each(inFront ? Finding{Told::elsewhere, node} : Finding{Told::unfocused});
-                });
-            });
+            readTelling(node, seen, Met::onTheBus, [node, each](Seen told) { each(findingOf(told, node)); });
         });
     }
 }
@@ -601,9 +608,9 @@ void FocusWalk::walk(std::vector<Node> windows, FoundThen then, Source source) {
 
 // Objects that do not say they are showing are looked into too: GTK 4 says so of no container,
 // only of its windows. Level by level, a view that has the focus is met before its items. An
-// object found with the focus answers once its window is known to be the active one, unless it
-// tells nothing by itself (Qt's current tab and items, a container): the walk then goes on.
-// Where it finds none, the focus may be in plugged content.
+// object found with the focus answers where it tells of the window in front (readTelling),
+// unless it tells nothing by itself (Qt's current tab and items, a container): the walk then
+// goes on. Where it finds none, the focus may be in plugged content.
 void FocusWalk::visitLevel(const std::shared_ptr<Walk>& walk, std::vector<Node> nodes) {
     if (walk->told) return;
     if (nodes.empty()) {
@@ -624,20 +631,17 @@ void FocusWalk::visitLevel(const std::shared_ptr<Walk>& walk, std::vector<Node> 
             }
             if (!hasState(reply, ATSPI_STATE_FOCUSED)) return visitChildren(walk, i, node);
             readFocused(node, walk->source, [this, walk, i, node](Seen seen) {
-                switch (seen) {
-                case Seen::password: return walk->tell({Told::password, node});
-                case Seen::plainField: return walk->tell({Told::elsewhere, node});
-                case Seen::unknown: return walk->tell({Told::unknown});
-                case Seen::nothing:
-                case Seen::inconclusive:
-                case Seen::around: return visitChildren(walk, i, node);
-                case Seen::other:
-                    return readActiveWindow(node, 0, [this, walk, i, node](std::optional<bool> active, const Node&) {
-                        if (!active) return walk->tell({Told::unknown});
-                        if (*active) return walk->tell({Told::elsewhere, node});
-                        visitChildren(walk, i, node);
-                    });
+                if (!settles(seen)) {
+                    if (seen == Seen::unknown) return walk->tell({Told::unknown});
+                    return visitChildren(walk, i, node);
                 }
+                // A page is plugged in from a process of its own; anything else walked lies in the
+                // windows of an application found for the window in front.
+                const Met met = walk->source == Source::page ? Met::onTheBus : Met::inFrontApplication;
+                readTelling(node, seen, met, [this, walk, i, node](Seen told) {
+                    if (told == Seen::nothing) return visitChildren(walk, i, node);
+                    walk->tell(findingOf(told, node));
+                });
             });
         });
     }

@@ -44,10 +44,12 @@ PasswordFocus answerOfProcesses(const FrontWindow& front);
 //   says it has it and its window says it is the active one. Whatever process shows it, a
 //   password field there is the answer. Any other object that truly holds the focus means there
 //   is none only when its window is the window in front: the window's application belongs to
-//   the front window's process, or the window bears its title (a page plugged into a web view
-//   from WebKit's own process, an XEmbed plug, an application in a sandbox whose window names a
-//   process the bus does not know). Another application's window may go on saying it is active
-//   after the switch; its focus then tells nothing.
+//   the front window's process, or the window bears its title where that cannot be told by the
+//   process (a window that names no process of this user, a sandbox's number for one) or where
+//   the application's process may show what the front process holds (a web engine's page
+//   process, a sandbox's proxy to the bus: mayShowFor). A title never stands against a known,
+//   different process: another application's window may go on saying it is active after the
+//   switch, whatever its title, and its focus then tells nothing.
 // - every application the process shows on the bus, or, for a window that names no process,
 //   the applications whose active window bears its title. Each searches itself in one call
 //   where it can (the Collection interface of GTK 3, Firefox, Chromium and LibreOffice); else
@@ -99,6 +101,10 @@ private:
     enum class Source { walked, announced, searched, page };
     // What one application tells.
     enum class Told { windowless, elsewhere, password, unknown, unfocused };
+    // How a focused object was met: in the windows of an application found for the window in
+    // front, or anywhere on the bus (the latest focus, what a connection announced, a page of a
+    // web engine).
+    enum class Met { inFrontApplication, onTheBus };
     struct Finding {
         Told told;
         // The object that has the focus, where one was found.
@@ -126,10 +132,17 @@ private:
     // the window, where one was reached.
     using WindowThen = std::function<void(std::optional<bool> active, const Node& window)>;
     void readActiveWindow(const Node& node, int depth, WindowThen then);
-    // Whether `window` is the window in front: its application's connection belongs to the front
-    // window's process, or it bears the front window's title (a page plugged in from another
-    // process, an application in a sandbox whose process the bus numbers otherwise).
-    void readInFront(const Node& window, std::function<void(bool)> then);
+    // What a focused object that says it is `seen` tells of the window in front: `seen`, else
+    // `nothing`, or `unknown` where that cannot be read. The one place that decides it.
+    void readTelling(const Node& node, Seen seen, Met met, SeenThen then);
+    static Finding findingOf(Seen seen, const Node& node);
+    // Whether `window` is the window in front (none when that cannot be read): its application's
+    // connection belongs to the front window's process, or it bears the front window's title
+    // where the front window names no process of this user, or the connection's process may
+    // show what the front process holds (mayShowFor).
+    void readInFront(const Node& window, std::function<void(std::optional<bool>)> then);
+    // Whether `window` bears the front window's title (none when its name cannot be read).
+    void readTitle(const Node& window, std::function<void(std::optional<bool>)> then);
     // The applications that show a window that is active (and bears the front window's title).
     void findActive(const std::vector<Node>& applications, std::function<void(std::vector<Node>, bool failed)> then);
     void sweep(const std::vector<Node>& applications);

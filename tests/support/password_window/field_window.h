@@ -3,7 +3,8 @@
 // (password_window_gtk.py), a GTK 3 one whose fields are a page in a WebKitGTK view
 // (password_window_webkit.py, beside the GTK one) and a GTK 3 one into which another process
 // plugs its fields (password_window_plug.py, beside it too). Tests that use it define
-// QUILLORY_PASSWORD_WINDOW and QUILLORY_PASSWORD_WINDOW_GTK as the paths of the first two.
+// QUILLORY_PASSWORD_WINDOW and QUILLORY_PASSWORD_WINDOW_GTK as the paths of the first two; a
+// sandbox with a proxy to the bus is started by sandbox_with_proxy.py beside the GTK one.
 #pragma once
 
 #include "support/event_loop.h"
@@ -14,8 +15,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 namespace quillory::testing {
@@ -34,6 +39,11 @@ public:
         QProcessEnvironment environment = {};
         // Runs in a PID namespace of its own (bubblewrap), as sandboxed applications do.
         bool sandboxed = false;
+        // In that sandbox, reaches the accessibility bus only through a proxy started beside
+        // it, as Flatpak's applications do.
+        bool proxied = false;
+        // The Qt window started by this path instead (a link to a copy of its program, say).
+        QString program = {};
     };
 
     explicit FieldWindow(Toolkit toolkit) : FieldWindow(toolkit, Options{}) {}
@@ -50,7 +60,7 @@ public:
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QStringList command;
         if (toolkit == Toolkit::qt) {
-            command << QStringLiteral(QUILLORY_PASSWORD_WINDOW);
+            command << (options.program.isEmpty() ? QStringLiteral(QUILLORY_PASSWORD_WINDOW) : options.program);
         } else {
             const QString gtk = QStringLiteral(QUILLORY_PASSWORD_WINDOW_GTK);
             command << QStringLiteral("/usr/bin/python3");
@@ -63,7 +73,12 @@ public:
             }
         }
         command << options.arguments;
-        if (options.sandboxed) {
+        if (options.sandboxed && options.proxied) {
+            proxyFolder_.emplace();
+            const QDir beside = QFileInfo(QStringLiteral(QUILLORY_PASSWORD_WINDOW_GTK)).dir();
+            const QStringList sandbox = {beside.filePath(QStringLiteral("sandbox_with_proxy.py")), proxyFolder_->path()};
+            process_.start(QStringLiteral("/usr/bin/python3"), sandbox + command);
+        } else if (options.sandboxed) {
             command = QStringList{QStringLiteral("--unshare-pid"), QStringLiteral("--die-with-parent"),
                                   QStringLiteral("--dev-bind"), QStringLiteral("/"), QStringLiteral("/")} +
                       command;
@@ -94,14 +109,25 @@ public:
     }
 
     // bwrap --unshare-pid starts its own init in the new namespace, which starts the program:
-    // the program's process as this machine numbers it, from the outer bwrap's.
+    // the program's process as this machine numbers it, from the outer bwrap's (whose first
+    // child may be a proxy it started before it became bwrap).
     static std::int32_t sandboxedApplication(std::int32_t bubblewrap) {
-        const auto firstChild = [](std::int32_t pid) {
-            QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
-            if (!children.open(QIODevice::ReadOnly)) return 0;
-            return QString::fromLatin1(children.readAll()).section(QLatin1Char(' '), 0, 0).toInt();
+        const auto children = [](std::int32_t pid) {
+            QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+            if (!file.open(QIODevice::ReadOnly)) return QStringList();
+            return QString::fromLatin1(file.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         };
-        return firstChild(firstChild(bubblewrap));
+        const auto pidNamespace = [](const QString& pid) {
+            std::error_code unreadable;
+            return std::filesystem::read_symlink("/proc/" + pid.toStdString() + "/ns/pid", unreadable).string();
+        };
+        const std::string outside = pidNamespace(QString::number(bubblewrap));
+        for (const QString& child : children(bubblewrap)) {
+            if (pidNamespace(child) == outside) continue;
+            const QStringList started = children(child.toInt());
+            return started.isEmpty() ? 0 : started.first().toInt();
+        }
+        return 0;
     }
 
 private:
@@ -112,6 +138,7 @@ private:
         }) && lines_.contains(line);
     }
 
+    std::optional<QTemporaryDir> proxyFolder_;
     QProcess process_;
     QStringList lines_;
     bool ready_ = false;
