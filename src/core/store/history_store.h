@@ -301,6 +301,8 @@ private:
     void refuseUnbacked(std::size_t found, std::size_t named) const;
     // The rowids a statement gives in its first column, in its order.
     std::vector<std::int64_t> rowidsOf(const std::string& sql, const std::vector<std::string>& values);
+    // How many rowids the list of screenshots spans, first to last (at most a few million).
+    std::size_t rowidSpan();
     // Rowids of the rows the full-text expression matches.
     RowidSet matchingRowids(const std::string& expression);
     // Rowids of the rows of one application, from the application index.

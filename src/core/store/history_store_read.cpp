@@ -28,6 +28,9 @@ constexpr std::size_t fewMatches = 4096;
 // Up to this many rows are read directly: a walk could save no more than a fraction of a
 // millisecond.
 constexpr std::size_t fewRows = 256;
+// The most rowids room is taken for ahead of reading them (32 MB): beyond, rowids lie far apart
+// or the library is larger than any of screenshots taken every few seconds for decades.
+constexpr std::int64_t maxReservedRowids = std::int64_t{1} << 22;
 
 // What a search query asks of the full-text index.
 struct WordFilter {
@@ -218,8 +221,20 @@ std::vector<std::int64_t> HistoryStore::rowidsOf(const std::string& sql, const s
     auto prepared = statement(sql);
     bind(values, prepared);
     std::vector<std::int64_t> rowids;
+    // Room for every row the statement can give, taken at once: a vector that grows as the
+    // rows come asks the system for fresh pages again and again and moves the rows each time,
+    // half of a search for a word on a sixth of a large library. Pages never written are never
+    // taken, so a rare word costs no more.
+    rowids.reserve(rowidSpan());
     while (prepared.step()) rowids.push_back(prepared.integer(0));
     return rowids;
+}
+
+std::size_t HistoryStore::rowidSpan() {
+    // Each end is one walk down the table's tree.
+    auto span = statement("SELECT (SELECT max(rowid) FROM memories) - (SELECT min(rowid) FROM memories) + 1");
+    if (!span.step()) return 0;
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(span.integer(0), 0, maxReservedRowids));
 }
 
 RowidSet HistoryStore::matchingRowids(const std::string& expression) {
