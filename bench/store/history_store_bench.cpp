@@ -245,6 +245,8 @@ void BM_Open(benchmark::State& state) {
     const std::filesystem::path root = library(size(state)).root();
     const bool readingOnly = state.range(1) != 0;
     const bool cold = state.range(2) != 0;
+    // Warm means warm from the first iteration on, also after a cold run.
+    if (!cold) checkIndexDirectly(root, true);
     compare(
         state,
         [&] {
@@ -269,6 +271,8 @@ void BM_Open(benchmark::State& state) {
 void BM_CheckIndex(benchmark::State& state) {
     const std::filesystem::path root = library(size(state)).root();
     const bool cold = state.range(1) != 0;
+    // Warm means warm from the first iteration on, also after a cold run.
+    if (!cold) checkIndexDirectly(root, true);
     compare(
         state,
         [&] {
