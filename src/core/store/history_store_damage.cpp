@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <regex>
+#include <system_error>
 #include <thread>
 
 namespace quillory {
@@ -240,12 +241,17 @@ void HistoryStore::startCheck(const std::filesystem::path& database) {
     // Below version 3 there is no index of this kind (quillory-mcp reads such libraries).
     const bool damageKnown = !damage_.empty();
     if (schemaVersion_ < 3 && !damageKnown) return;
-    check_ = std::make_shared<Check>(database, damageKnown,
-                                     [this](const std::vector<std::string>& parts, bool accounted) {
-                                         std::lock_guard lock(mutex_);
-                                         noteDamage(parts);
-                                         checked_ = checked_ || (accounted && !damage_.empty());
-                                     });
+    try {
+        check_ = std::make_shared<Check>(database, damageKnown,
+                                         [this](const std::vector<std::string>& parts, bool accounted) {
+                                             std::lock_guard lock(mutex_);
+                                             noteDamage(parts);
+                                             checked_ = checked_ || (accounted && !damage_.empty());
+                                         });
+    } catch (const std::system_error&) {
+        // No thread to be had: the library opens all the same, and a search that meets damage
+        // still fails with its sentence.
+    }
 }
 
 void HistoryStore::holdChecks(bool held) {
