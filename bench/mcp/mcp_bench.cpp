@@ -1,5 +1,6 @@
 // quillory-mcp on a large library: the time from starting the program to its reply to
-// "initialize" (it opens the database and nothing else first), and the search tool.
+// "initialize" (it opens the database and nothing else first), the search tool, and the first
+// search of a fresh store beside the bare full-text match of its word.
 //   QUILLORY_BENCH_SIZES   library sizes, default "1000000"
 //   QUILLORY_BENCH_DIR     where generated libraries are kept (shared with the store's benchmark)
 #include "core/store/history_store.h"
@@ -7,8 +8,11 @@
 #include "mcp/program.h"
 #include "mcp/tools.h"
 #include "store/library_generator.h"
+#include "support/taking_turns.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -64,6 +68,45 @@ void searchTool(benchmark::State& state, JSON arguments) {
     state.counters["reply_bytes"] = static_cast<double>(bytes);
 }
 
+using Clock = std::chrono::steady_clock;
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The word's rows as the full-text index alone gives them, stepped to their end, on a
+// connection opened just before (not timed).
+double bareMatch(const std::filesystem::path& library, const char* word) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2((library / "history.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const auto start = Clock::now();
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid FROM memory_search WHERE memory_search MATCH ?", -1, &statement, nullptr);
+    sqlite3_bind_text(statement, 1, word, -1, SQLITE_STATIC);
+    while (sqlite3_step(statement) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_int64(statement, 0));
+    sqlite3_finalize(statement);
+    const double seconds = secondsSince(start);
+    sqlite3_close(db);
+    return seconds;
+}
+
+// The first search of a fresh quillory-mcp: a store opened read-only as it opens one (its check
+// of the whole index starting beside it), then the search tool once; only the search is timed.
+// Beside it, the bare match of the word on a fresh connection: bare_ms, and ratio = first
+// search / bare match (the goal: at most 2).
+void firstSearch(benchmark::State& state) {
+    const auto folder = libraryFolder(size(state));
+    const JSON arguments = JSON::object({{"query", "invoice"}});
+    quillory::bench::takingTurns(
+        state, "bare_ms",
+        [&] {
+            const auto store = HistoryStore::openReadingOnly(folder);
+            const auto start = Clock::now();
+            const std::string text = Tools::search(arguments, *store);
+            const double seconds = secondsSince(start);
+            benchmark::DoNotOptimize(text.data());
+            return seconds;
+        },
+        [&] { return bareMatch(folder, "invoice"); });
+}
+
 void registerAll() {
     std::vector<std::int64_t> sizes;
     const char* chosen = std::getenv("QUILLORY_BENCH_SIZES");
@@ -77,6 +120,7 @@ void registerAll() {
     each(benchmark::RegisterBenchmark("mcp_start_up_to_initialize", startUpToInitialize))
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
+    each(benchmark::RegisterBenchmark("mcp_first_search", firstSearch))->UseManualTime()->Unit(benchmark::kMillisecond);
     const struct {
         const char* name;
         JSON arguments;

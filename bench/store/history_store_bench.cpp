@@ -14,6 +14,7 @@
 #include "core/time/local_calendar.h"
 
 #include "library_generator.h"
+#include "support/taking_turns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -104,36 +105,19 @@ std::size_t runDirectly(sqlite3* db, const std::string& sql, const std::vector<s
     return rows;
 }
 
-// Times the store's operation and the direct run of its SQL in the same iterations, taking
-// turns at going first, so that both meet the same load and cache: the reported time is the
-// store's, with the direct time and the ratio of the two as counters.
+// Times the store's operation and the direct run of its SQL in the same iterations (taking
+// turns): the reported time is the store's, with the direct time and the ratio of the two as
+// counters.
 template <typename Ours, typename Direct>
 void compare(benchmark::State& state, Ours ours, Direct direct) {
-    using Clock = std::chrono::steady_clock;
-    const auto timed = [](auto&& run) {
-        const auto start = Clock::now();
-        run();
-        return std::chrono::duration<double>(Clock::now() - start).count();
+    const auto timed = [](auto& run) {
+        return [&run] {
+            const auto start = std::chrono::steady_clock::now();
+            run();
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
     };
-    double oursTotal = 0;
-    double directTotal = 0;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        double oursTime = 0;
-        if (oursFirst) {
-            oursTime = timed(ours);
-            directTotal += timed(direct);
-        } else {
-            directTotal += timed(direct);
-            oursTime = timed(ours);
-        }
-        oursFirst = !oursFirst;
-        oursTotal += oursTime;
-        state.SetIterationTime(oursTime);
-    }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["direct_ms"] = directTotal / iterations * 1000;
-    state.counters["ratio"] = directTotal > 0 ? oursTotal / directTotal : 0;
+    quillory::bench::takingTurns(state, "direct_ms", timed(ours), timed(direct));
 }
 
 std::size_t size(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)); }
@@ -227,8 +211,8 @@ void BM_FetchDay(benchmark::State& state) {
 }
 
 // Tables of the full-text index, each read page by page, and the index searched once, run
-// directly on a connection of its own: with `allPages` the check of HistoryStore::checkIndex(),
-// else the one every opening makes.
+// directly on a connection of its own: with `allPages` the check a store makes beside its
+// operations together with the one every opening makes, else that one alone.
 void checkIndexDirectly(const std::filesystem::path& root, bool allPages) {
     sqlite3* db = nullptr;
     sqlite3_open_v2((root / "history.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -261,6 +245,8 @@ void BM_Open(benchmark::State& state) {
     const std::filesystem::path root = library(size(state)).root();
     const bool readingOnly = state.range(1) != 0;
     const bool cold = state.range(2) != 0;
+    // Warm means warm from the first iteration on, also after a cold run.
+    if (!cold) checkIndexDirectly(root, true);
     compare(
         state,
         [&] {
@@ -278,17 +264,21 @@ void BM_Open(benchmark::State& state) {
         });
 }
 
-// Reading every page of the full-text index, as the application does once the first list
-// shows and a store does before its first search; direct_ms is the same check run directly.
+// Reading every page of the full-text index's large tables, as the check each store starts
+// as it opens does beside its operations (its small tables are read by the opening itself):
+// from the opening to the check's end. direct_ms is the same reading of all four tables run
+// directly.
 void BM_CheckIndex(benchmark::State& state) {
     const std::filesystem::path root = library(size(state)).root();
     const bool cold = state.range(1) != 0;
+    // Warm means warm from the first iteration on, also after a cold run.
+    if (!cold) checkIndexDirectly(root, true);
     compare(
         state,
         [&] {
-            const auto store = HistoryStore::openReadingOnly(root);
             if (cold) dropFromFileCache(root);
-            benchmark::DoNotOptimize(store->checkIndex());
+            const auto store = HistoryStore::openReadingOnly(root);
+            benchmark::DoNotOptimize(store->waitForCheck());
         },
         [&] {
             if (cold) dropFromFileCache(root);

@@ -7,7 +7,10 @@
 #include "app/views/workspace/sidebar/sidebar.h"
 #include "app/views/workspace/states/empty_state.h"
 #include "app/views/workspace/states/first_run_view.h"
+#include "app/views/ask/ask_invitation.h"
+#include "app/views/ask/ask_view.h"
 #include "app/views/workspace/top_bar/record_button.h"
+#include "app/views/workspace/top_bar/search_well.h"
 #include "app/views/workspace/top_bar/top_bar.h"
 #include "app/views/workspace/viewer/viewer_pane.h"
 #include "app/views/workspace/viewer/viewer_toolbar.h"
@@ -19,6 +22,8 @@
 #include "support/view_harness.h"
 #include "workspace_fixture.h"
 
+#include <QAccessible>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <filesystem>
@@ -154,6 +159,105 @@ TEST_F(LibraryTroubleViewTest, AnUnavailableHistoryIsNotShownAsAnEmptyOne) {
         EXPECT_FALSE(model.showsSearchHint()) << "no screenshot to search for";
         EXPECT_FALSE(view.sidebar()->storageRow()->isVisible() &&
                      view.sidebar()->storageLine()->text() == QStringLiteral("No screenshots yet"));
+    }
+}
+
+// Over a library that could not be opened, the Ask lens says that the history is unavailable
+// and why, as the other lenses do, and offers no question: no sample question to click, and no
+// question field to type one in and press Return.
+TEST_F(LibraryTroubleViewTest, TheAskLensOfAnUnavailableHistorySaysWhyAndOffersNoQuestion) {
+    struct Case {
+        const char* name;
+        Prepare prepare;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"the database a hard link",
+         [](const testing::ModelFixture& fixture) {
+             testing::fill(fixture.library(), 3);
+             testing::hardLinkDatabase(fixture.library(), fixture.folder.path() / "Backup" / "history.sqlite");
+         },
+         QStringLiteral("put a plain copy of the file in its place.")},
+        {"the header damaged",
+         [](const testing::ModelFixture& fixture) {
+             testing::fill(fixture.library(), 3);
+             std::fstream file(fixture.library() / "history.sqlite", std::ios::in | std::ios::out | std::ios::binary);
+             file.write("not a database!", 16);
+         },
+         QStringLiteral("The history database is damaged (the database header). 3 screenshots are on disk in ")},
+        {"the end of the file cut off",
+         [](const testing::ModelFixture& fixture) {
+             testing::fill(fixture.library(), 3);
+             const fs::path database = fixture.library() / "history.sqlite";
+             fs::resize_file(database, fs::file_size(database) - 8192);
+         },
+         QStringLiteral("The history database is damaged (the end of the file). 3 screenshots are on disk in ")},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        WindowOver window(row.prepare);
+        AppModel& model = window.model;
+        WorkspaceView& view = window.view;
+        ASSERT_EQ(model.libraryState(), AppModel::LibraryState::unavailable);
+        ASSERT_TRUE(model.whyHistoryIsUnavailable().has_value());
+        EXPECT_TRUE(model.whyHistoryIsUnavailable()->contains(row.reason))
+            << model.whyHistoryIsUnavailable()->toStdString();
+
+        model.setLens(Lens::ask);
+        EXPECT_EQ(view.currentPane(), view.emptyState());
+        ASSERT_TRUE(view.emptyState()->content().has_value());
+        EXPECT_EQ(view.emptyState()->content()->title, QStringLiteral("History is unavailable"));
+        EXPECT_EQ(view.emptyState()->content()->detail, *model.whyHistoryIsUnavailable());
+        EXPECT_FALSE(view.emptyState()->actionButton()->isVisible());
+        EXPECT_FALSE(view.askView()->invitation()->isVisible());
+        const QLineEdit* field = view.topBar()->searchWell()->field();
+        EXPECT_FALSE(field->isEnabled());
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(const_cast<QLineEdit*>(field))->text(QAccessible::Description),
+                  QStringLiteral("History is unavailable."));
+
+        // The moments lens searches as before.
+        model.setLens(Lens::moments);
+        EXPECT_TRUE(field->isEnabled());
+        EXPECT_EQ(field->accessibleDescription(), QString());
+        EXPECT_EQ(view.currentPane(), view.emptyState());
+    }
+}
+
+// A damaged list of screenshots: a search says the same, in the same words, for a word on the
+// screenshots and for a word on none; neither passes for a search that found nothing.
+TEST_F(LibraryTroubleViewTest, ADamagedHistoryGivesTheSameSentenceForEverySearch) {
+    WindowOver window([](const testing::ModelFixture& fixture) {
+        testing::fill(fixture.library(), 21);
+        testing::damage(fixture.library(), "memories");
+    });
+    AppModel& model = window.model;
+    const WorkspaceView& view = window.view;
+    ASSERT_TRUE(model.whyHistoryIsUnavailable().has_value());
+    for (const char* words : {"make", "zebra"}) {
+        SCOPED_TRACE(words);
+        model.setQuery(QString::fromUtf8(words));
+        window.fixture.advance(0.18);
+        ASSERT_EQ(view.currentPane(), view.emptyState());
+        ASSERT_TRUE(view.emptyState()->content().has_value());
+        EXPECT_EQ(view.emptyState()->content()->title, QStringLiteral("The search could not be done"));
+        EXPECT_EQ(view.emptyState()->content()->detail, *model.whyHistoryIsUnavailable());
+        EXPECT_EQ(model.listFailure(), model.whyHistoryIsUnavailable());
+    }
+}
+
+// Pictures of the Ask lens over a library that could not be opened, in both appearances, at
+// the opening and the smallest size, for a person to look at.
+TEST_F(LibraryTroubleViewTest, PicturesOfTheAskLensOfAnUnavailableHistory) {
+    for (const QSize size : {WorkspaceView::openingSize, WorkspaceView::smallestSize}) {
+        WindowOver window([](const testing::ModelFixture& fixture) {
+            testing::fill(fixture.library(), 3);
+            testing::hardLinkDatabase(fixture.library(), fixture.folder.path() / "Backup" / "history.sqlite");
+        });
+        window.view.resize(size);
+        window.model.setLens(Lens::ask);
+        window.fixture.settle();
+        const QString at = size == WorkspaceView::smallestSize ? QStringLiteral("_smallest") : QString();
+        EXPECT_EQ(testing::snapshot(&window.view, QStringLiteral("library_trouble_ask") + at, 1).size(), 2);
     }
 }
 

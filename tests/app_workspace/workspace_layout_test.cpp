@@ -25,11 +25,14 @@ struct Case {
 };
 
 TEST(WorkspaceLayout, TheFirstRuleThatHoldsPicksThePane) {
-    // inputs: lens, query empty, list empty, a selection, loading
+    // inputs: lens, query empty, list empty, a selection, loading, the library not opened
     // expected: heading, results column, bottom history, pane
     const Case cases[] = {
         {"ask whatever the list holds", {Lens::ask, false, false, true, true}, {false, false, false, Pane::ask}},
         {"ask over nothing", {Lens::ask, true, true, false, false}, {false, false, false, Pane::ask}},
+        {"ask over a library that could not be opened",
+         {Lens::ask, true, true, false, false, true},
+         {false, false, false, Pane::empty}},
         {"timeline over a list", {Lens::timeline, false, false, true, false}, {true, false, false, Pane::timeline}},
         {"timeline over nothing, still selected", {Lens::timeline, true, true, true, true}, {true, false, false, Pane::viewer}},
         {"timeline over nothing, loading", {Lens::timeline, true, true, false, true}, {true, false, false, Pane::loading}},

@@ -1,6 +1,7 @@
 // quillory-mcp over a damaged history: its tools answer with the sentence the application
 // gives the owner, never with SQLite's, and a damaged full-text index never yields matches.
 #include "core/store/history_store.h"
+#include "core/store/store_error.h"
 #include "core/time/local_calendar.h"
 #include "library_fixture.h"
 #include "mcp/server.h"
@@ -62,7 +63,9 @@ TEST(ServerDamage, ADamagedSearchIndexIsToldAndTheDayIsStillRead) {
     EXPECT_NE(day->find("6 screenshots in"), std::string::npos) << *day;
 }
 
-// Damage in the list of screenshots: every tool that reads it names it, in the owner's words.
+// Damage in the list of screenshots: every tool that reads it names it, in the owner's words;
+// once it is known, a search of a word on no screenshot says so too, never that nothing
+// matches.
 TEST(ServerDamage, DamageElsewhereIsNamedInTheOwnersWords) {
     TempFolder library;
     writeSixScreenshots(library.path());
@@ -71,7 +74,8 @@ TEST(ServerDamage, DamageElsewhereIsNamedInTheOwnersWords) {
 
     for (const std::string& line : {call("search_screen_history", R"({"query":"invoice"})"),
                                     call("ask_screen_history", R"({"question":"where is the invoice?"})"),
-                                    call("screen_history_day", R"({"day":"2024-03-09"})")}) {
+                                    call("screen_history_day", R"({"day":"2024-03-09"})"),
+                                    call("search_screen_history", R"({"query":"zzzz"})")}) {
         SCOPED_TRACE(line);
         const auto reply = server.reply(line);
         ASSERT_TRUE(reply.has_value());
@@ -79,5 +83,29 @@ TEST(ServerDamage, DamageElsewhereIsNamedInTheOwnersWords) {
                   std::string::npos)
             << *reply;
         EXPECT_EQ(reply->find("malformed"), std::string::npos) << *reply;
+    }
+}
+
+// A file whose end was cut off: every tool says so as the application does when it refuses to
+// open it, naming the end of the file rather than a part it still holds.
+TEST(ServerDamage, AFileCutShortIsToldAsTheApplicationTellsIt) {
+    TempFolder library;
+    writeSixScreenshots(library.path());
+    const std::filesystem::path database = library.path() / "history.sqlite";
+    std::filesystem::resize_file(database, std::filesystem::file_size(database) - 8192);
+    Server server(HistoryStore::openReadingOnly(library.path()), library.path());
+
+    const std::string cutOff = "The history database is damaged (the end of the file).";
+    for (const std::string& line : {call("search_screen_history", R"({"query":"zzzz"})"),
+                                    call("ask_screen_history", R"({"question":"where is the invoice?"})"),
+                                    call("screen_history_day", R"({"day":"2024-03-09"})")}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(server.reply(line), failed(cutOff));
+    }
+    try {
+        HistoryStore application(library.path());
+        ADD_FAILURE() << "the application opened it";
+    } catch (const quillory::StoreError& error) {
+        EXPECT_EQ(error.message(), cutOff);
     }
 }

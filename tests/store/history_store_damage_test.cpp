@@ -1,7 +1,9 @@
 // A damaged database as the store meets it: pages of the full-text index overwritten with
-// random bytes (the header page kept), and pages of other tables. The damage is found when the
-// library opens, a damaged index never yields matches, and the check names the part each
-// damaged page belongs to.
+// random bytes (the header page kept), pages of other tables, an index that names rows the
+// history does not hold, a file cut short. The damage is found when the library opens or by
+// the check that runs beside the store's operations, a history known to be damaged never
+// yields matches nor says that nothing matches, and the check names the part each damaged
+// page belongs to.
 #include "core/store/history_store.h"
 #include "core/store/history_store_testing.h"
 #include "core/store/store_error.h"
@@ -63,11 +65,11 @@ std::unique_ptr<HistoryStore> open(const fs::path& root, bool readingOnly) {
 }  // namespace
 
 // Whichever of the index's pages is damaged, opening finds it (the index's configuration and
-// its first pages) or the first search does (a page only a search reads), before answering: a
-// search of any words fails with the owner's sentence, a word in no screenshot included (an
-// empty answer would pass for a result). What the index is not needed for still reads, and
-// nothing is written into the file.
-TEST(HistoryStoreDamage, ADamagedSearchIndexIsFoundBeforeAnySearchAndNeverYieldsMatches) {
+// its first pages) or the check beside the store's operations does (a page only a search
+// reads). From then on a search of any words fails with the owner's sentence, a word in no
+// screenshot included (an empty answer would pass for a result). What the index is not needed
+// for still reads, and nothing is written into the file.
+TEST(HistoryStoreDamage, ADamagedSearchIndexIsFoundAndThenNeverYieldsMatches) {
     struct Case {
         std::vector<std::string> tables;
         bool foundOnOpening;
@@ -86,9 +88,14 @@ TEST(HistoryStoreDamage, ADamagedSearchIndexIsFoundBeforeAnySearchAndNeverYields
             damageSearchIndex(temp.path(), tables);
             const std::string damaged = fileBytes(temp.path() / "history.sqlite");
             {
-                const auto store = open(temp.path(), readingOnly);
-                EXPECT_EQ(store->damageFound(),
-                          foundOnOpening ? std::vector<std::string>{"memory_search"} : std::vector<std::string>{});
+                std::unique_ptr<HistoryStore> store;
+                {
+                    HistoryStoreTesting::HeldChecks held;
+                    store = open(temp.path(), readingOnly);
+                    EXPECT_EQ(store->damageFound(),
+                              foundOnOpening ? std::vector<std::string>{"memory_search"} : std::vector<std::string>{});
+                }
+                EXPECT_EQ(store->waitForCheck(), std::vector<std::string>{"memory_search"});
                 for (const char* query : {"invoice", "zzzz", "blue chair"}) {
                     SCOPED_TRACE(query);
                     const auto none = std::nullopt;
@@ -111,23 +118,34 @@ TEST(HistoryStoreDamage, ADamagedSearchIndexIsFoundBeforeAnySearchAndNeverYields
     }
 }
 
-// The page a search reads and opening does not is found by checking the index, before any
-// search; a library in good order has nothing found, and its searches answer.
-TEST(HistoryStoreDamage, CheckingTheIndexFindsWhatOpeningDoesNotRead) {
+// The first search does not wait for the check of the whole index: while the check has not
+// ended, a search answers from the pages it reads (here the rows of the matching screenshots,
+// each one there), and one that meets a damaged page fails with the owner's sentence. Once the
+// check has ended, no search answers. A library in good order has nothing found, and its
+// searches answer.
+TEST(HistoryStoreDamage, TheFirstSearchDoesNotWaitForTheCheckOfTheWholeIndex) {
     TempFolder temp;
     writeSixScreenshots(temp.path());
     for (const bool readingOnly : {false, true}) {
         const auto store = open(temp.path(), readingOnly);
-        EXPECT_EQ(store->checkIndex(), std::vector<std::string>{});
+        EXPECT_EQ(store->waitForCheck(), std::vector<std::string>{});
         EXPECT_EQ(store->fetch("invoice", std::nullopt, std::nullopt, 20, false).size(), 6u);
         EXPECT_EQ(store->damagedParts(), std::vector<std::string>{});
     }
+    // Only the ranking reads the sizes of the screenshots' texts.
     damageSearchIndex(temp.path(), {"memory_search_docsize"});
     for (const bool readingOnly : {false, true}) {
-        const auto store = open(temp.path(), readingOnly);
-        ASSERT_EQ(store->damageFound(), std::vector<std::string>{});
-        EXPECT_EQ(store->checkIndex(), std::vector<std::string>{"memory_search"});
-        EXPECT_EQ(store->damageFound(), std::vector<std::string>{"memory_search"});
+        SCOPED_TRACE(readingOnly ? "read-only" : "read-write");
+        std::unique_ptr<HistoryStore> store;
+        {
+            HistoryStoreTesting::HeldChecks held;
+            store = open(temp.path(), readingOnly);
+            EXPECT_EQ(store->fetch("invoice", std::nullopt, std::nullopt, 20, false).size(), 6u);
+            EXPECT_EQ(store->dayCounts("invoice", std::nullopt).size(), 1u);
+            EXPECT_EQ(failureOf([&] { store->candidates("invoice", std::nullopt, std::nullopt, 60); }), indexDamage);
+        }
+        EXPECT_EQ(store->waitForCheck(), std::vector<std::string>{"memory_search"});
+        EXPECT_EQ(failureOf([&] { store->fetch("zzzz", std::nullopt, std::nullopt, 20, false); }), indexDamage);
     }
 }
 
@@ -203,6 +221,8 @@ TEST(HistoryStoreDamage, ADatabaseHeldElsewhereIsNoDamage) {
     // Without the write-ahead log a writer shuts readers out.
     other.exec("PRAGMA journal_mode=DELETE");
     const auto store = HistoryStore::openReadingOnly(temp.path());
+    // Its own check reads no more: the writer then gets the database to itself.
+    ASSERT_EQ(store->waitForCheck(), std::vector<std::string>{});
     other.exec("BEGIN EXCLUSIVE; DELETE FROM memory_slots;");
     EXPECT_EQ(store->damagedParts(), std::vector<std::string>{});
     EXPECT_EQ(store->damageFound(), std::vector<std::string>{});
@@ -226,4 +246,67 @@ TEST(HistoryStoreDamage, AHeaderThatIsNoDatabasesIsToldAsTheHeader) {
     EXPECT_THROW(store->fetch("", std::nullopt, std::nullopt, 20, false), StoreError);
     EXPECT_EQ(store->damageMessage(), header);
     EXPECT_TRUE(fileBytes(temp.path() / "history.sqlite") == damaged) << "the damaged file changed";
+}
+
+// Once damage is known anywhere (here the list of screenshots, met by a search of a word it
+// holds), no search answers: a word in no screenshot gets the same sentence, never an empty
+// answer that would pass for "nothing matches", and so does a question.
+TEST(HistoryStoreDamage, AHistoryKnownToBeDamagedAnswersNoSearch) {
+    TempFolder temp;
+    writeSixScreenshots(temp.path());
+    overwritePages(temp.path(), firstPages(temp.path(), {"memories"}));
+    for (const bool readingOnly : {false, true}) {
+        SCOPED_TRACE(readingOnly ? "read-only" : "read-write");
+        const auto store = open(temp.path(), readingOnly);
+        const auto none = std::nullopt;
+        const std::string sentence = failureOf([&] { store->fetch("invoice", none, none, 20, true); });
+        EXPECT_TRUE(sentence.starts_with("The history database is damaged (the list of screenshots")) << sentence;
+        EXPECT_EQ(failureOf([&] { store->fetch("zzzz", none, none, 20, true); }), sentence);
+        EXPECT_EQ(failureOf([&] { store->dayCounts("zzzz", none); }), sentence);
+        EXPECT_EQ(failureOf([&] { store->candidates("where is zzzz?", none, none, 60); }), sentence);
+        EXPECT_EQ(store->damageMessage(), sentence);
+    }
+}
+
+// An index that names a screenshot the list of screenshots does not hold (its entry outlived
+// the row) is damaged: a search whose rows it cannot back fails with the owner's sentence
+// rather than answer short.
+TEST(HistoryStoreDamage, ASearchWhoseRowsTheIndexCannotBackFails) {
+    TempFolder temp;
+    writeSixScreenshots(temp.path());
+    {
+        Database db(temp.path() / "history.sqlite");
+        db.exec("INSERT INTO memory_search(rowid, id, app_name, title, link, text) "
+                "VALUES (4242, 'gone', 'Terminal', '', '', 'invoice for a chair that is gone')");
+    }
+    const auto none = std::nullopt;
+    const std::function<void(HistoryStore&)> searches[] = {
+        [&](HistoryStore& store) { store.fetch("invoice", none, none, 20, true); },
+        [&](HistoryStore& store) { store.dayCounts("invoice", none); },
+        [&](HistoryStore& store) { store.candidates("which invoice?", none, none, 60); },
+    };
+    for (const bool readingOnly : {false, true}) {
+        for (std::size_t i = 0; i < std::size(searches); ++i) {
+            SCOPED_TRACE(std::string(readingOnly ? "read-only, search " : "read-write, search ") + std::to_string(i));
+            const auto store = open(temp.path(), readingOnly);
+            EXPECT_EQ(failureOf([&] { searches[i](*store); }), indexDamage);
+            EXPECT_EQ(store->damageFound(), std::vector<std::string>{"memory_search"});
+        }
+    }
+}
+
+// A file whose end was cut off is told as such, the same by the opening that refuses it and by
+// a reading store's search and check, never as damage of a part it still holds.
+TEST(HistoryStoreDamage, AFileWithItsEndCutOffIsToldAsSuch) {
+    TempFolder temp;
+    writeSixScreenshots(temp.path());
+    const fs::path database = temp.path() / "history.sqlite";
+    fs::resize_file(database, fs::file_size(database) - 8192);
+    const std::string damaged = fileBytes(database);
+    const std::string cutOff = "The history database is damaged (the end of the file).";
+    EXPECT_EQ(failureOf([&] { HistoryStore store(temp.path()); }), cutOff);
+    const auto store = HistoryStore::openReadingOnly(temp.path());
+    EXPECT_EQ(failureOf([&] { store->fetch("invoice", std::nullopt, std::nullopt, 20, true); }), cutOff);
+    EXPECT_EQ(store->damageMessage(), cutOff);
+    EXPECT_TRUE(fileBytes(database) == damaged) << "the damaged file changed";
 }

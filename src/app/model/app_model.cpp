@@ -36,6 +36,7 @@ QString partName(const std::string& name) {
     if (name == "embeddings") return AppModel::tr("the search by meaning");
     if (name == "sqlite_schema") return AppModel::tr("the database's table of contents");
     if (name == "header") return AppModel::tr("the database header");
+    if (name == "end") return AppModel::tr("the end of the file");
     return AppModel::tr("a part of the history");
 }
 
@@ -82,6 +83,7 @@ AppModel::AppModel(ModelServices services, QObject* parent)
 
 AppModel::~AppModel() {
     seeding_.request_stop();
+    closing_.request_stop();
     // These report from threads or centres of their own: stop them before anything goes.
     inactivity_.reset();
     services_.workspace->removeObserver(powerOffObserver_);
@@ -328,10 +330,12 @@ QCoro::Task<> AppModel::examineDamage(Examination examination) {
         std::vector<std::string> parts;
         std::size_t pictures = 0;
     };
-    const auto job = [store, examination] {
+    const std::stop_token closing = closing_.get_token();
+    const auto job = [store, examination, closing] {
         Found found;
         try {
-            found.parts = examination == Examination::wholeDatabase ? store->damagedParts() : store->checkIndex();
+            found.parts = examination == Examination::wholeDatabase ? store->damagedParts()
+                                                                    : store->waitForCheck(closing);
         } catch (const std::exception&) {
         }
         // Listing a large picture folder takes a while: only where there is damage to tell.
@@ -340,7 +344,10 @@ QCoro::Task<> AppModel::examineDamage(Examination examination) {
         }
         return found;
     };
-    const Found found = co_await storeWorker_.run(job);
+    // The store's own check reads beside its operations: waiting for it on the store's worker
+    // would hold the first searches behind it all the same.
+    Worker& worker = examination == Examination::wholeDatabase ? storeWorker_ : background_;
+    const Found found = co_await worker.run(job);
     // A search index found sound has nothing to tell.
     if (examination == Examination::searchIndex && found.parts.empty()) co_return;
     tellDamage(found.parts, found.pictures, store->images());

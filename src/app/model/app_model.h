@@ -500,9 +500,10 @@ private:
     // A store operation failed: a damaged database stops recording and is examined; any other
     // failure is shown after `prefix`. Returns whether it was damage.
     bool storeFailed(const std::exception& error, const QString& prefix = {});
-    // Checks the database on the store's worker, all of it (HistoryStore::damagedParts) or its
-    // search index page by page (HistoryStore::checkIndex, once the first list shows), and
-    // tells what it finds damaged with how many screenshots are safe on disk.
+    // The account of the damage, made on the store's worker (HistoryStore::damagedParts), or
+    // the check the store runs beside its operations from the moment it opened, waited for
+    // off that worker (HistoryStore::waitForCheck, once the first list shows); tells what is
+    // damaged with how many screenshots are safe on disk.
     enum class Examination { wholeDatabase, searchIndex };
     QCoro::Task<> examineDamage(Examination examination);
     // Damage of the history: recording stops and cannot start again, and the owner reads which
@@ -637,6 +638,9 @@ private:
     // Asked to stop when the model goes: a large library would otherwise hold the store's
     // worker, and so the quit, until its last screenshot.
     std::stop_source seeding_;
+    // Asked to stop when the model goes: waiting for the store's check would otherwise hold a
+    // background thread, and so the quit, until the check of a large library ends.
+    std::stop_source closing_;
 
     // --- Plain fields ---
 

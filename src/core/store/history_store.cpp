@@ -67,15 +67,12 @@ int readUserVersion(sqlite3* db, int& failure) {
 }
 
 // Throws `message` with the result code of the connection's last failure; damage in the
-// owner's words instead of SQLite's, naming the header when the file is no database.
+// owner's words instead of SQLite's, naming the parts the database check finds.
 [[noreturn]] void closeAndThrow(sqlite3*& db, std::string message) {
     const int code = db ? sqlite3_extended_errcode(db) : 0;
+    if (StoreError(message, code).isDamage()) message = HistoryStore::damageMessage(HistoryStore::damagedPartsOf(db));
     sqlite3_close_v2(db);
     db = nullptr;
-    if (StoreError(message, code).isDamage()) {
-        message = HistoryStore::damageMessage((code & 0xff) == SQLITE_NOTADB ? std::vector<std::string>{"header"}
-                                                                              : std::vector<std::string>{});
-    }
     throw StoreError(message, code);
 }
 
@@ -358,12 +355,13 @@ HistoryStore::HistoryStore(const fs::path& root, std::optional<ImageVault> vault
     if (auto failure = execute(db_, baseScript)) closeAndThrow(db_, *failure);
     if (auto failure = upgrade(db_)) closeAndThrow(db_, *failure);
     schemaVersion_ = userVersion(db_);
-    noteDamage(checkedIndex(false));
+    noteDamage(checkedIndex());
     // The option is kept in the file: set it only where it is not on yet, so that opening a
     // library writes nothing into it (a damaged one must stay as it was).
     purgesDeletedTerms_ =
         securelyDeletes(db_) ||
         (damage_.empty() && !execute(db_, "INSERT INTO memory_search(memory_search, rank) VALUES('secure-delete', 1)"));
+    startCheck(*file);
 }
 
 HistoryStore::HistoryStore(ReadingOnly, const fs::path& root) : root_(root) {
@@ -395,7 +393,8 @@ HistoryStore::HistoryStore(ReadingOnly, const fs::path& root) : root_(root) {
         db_ = nullptr;
         throw StoreError(cannotOpen, failure);
     }
-    noteDamage(checkedIndex(false));
+    noteDamage(checkedIndex());
+    startCheck(*file);
 }
 
 std::unique_ptr<HistoryStore> HistoryStore::openReadingOnly(const fs::path& root) {
@@ -427,7 +426,11 @@ std::optional<fs::path> HistoryStore::databaseFile() const {
     return fs::path(resolved.get()) / databaseName;
 }
 
-HistoryStore::~HistoryStore() { sqlite3_close_v2(db_); }
+HistoryStore::~HistoryStore() {
+    // The check may still keep what it found: it goes before the connection does.
+    check_.reset();
+    sqlite3_close_v2(db_);
+}
 
 std::string HistoryStore::slot(std::string_view x) {
     const std::string e(x);

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,29 +130,35 @@ public:
 
     // --- Damage ---
 
-    // SQLite's quick check of the whole database: the tables and indexes it finds damaged, in
-    // the order it reports them. An index SQLite made itself counts as its table, the
-    // full-text index's own tables as "memory_search"; "sqlite_schema" when not even the list
-    // of tables can be read, "header" when the file's header is no database's, and
-    // "history.sqlite" for damage that lies in no table (a free page, the list of free
-    // pages). Empty when it finds none. With the full-text index too damaged to be opened,
-    // SQLite's check cannot start: every table is then checked on its own. The check reads the
-    // whole database, once: once it finds damage, the finding is kept. Damage found so far
+    // The account of the damage: SQLite's quick check of the whole database, the tables and
+    // indexes it finds damaged, in the order it reports them. An index SQLite made itself
+    // counts as its table, the full-text index's own tables as "memory_search";
+    // "sqlite_schema" when not even the list of tables can be read, "header" when the file's
+    // header is no database's, "end" when the file is shorter than its header says (its end
+    // cut off), and "history.sqlite" for damage that lies in no table (a free page, the list
+    // of free pages). Empty when it finds none. With the full-text index too damaged to be
+    // opened, SQLite's check cannot start: every table is then checked on its own. The check
+    // reads the whole database, once: it runs where damage is first found or met, and once it
+    // finds damage, the finding is kept. A check under way beside the store's operations
+    // (waitForCheck()) is waited for rather than made twice. Damage found so far
     // (damageFound()) is always among the parts.
     std::vector<std::string> damagedParts();
-    // Reads the full-text index's four tables page by page and searches the index once, the
-    // first time only: {"memory_search"} joins damageFound() when any of it fails. Opening
-    // reads only the index's small tables, a fraction of this: the application calls this
-    // once the first list shows, and the first search by words of a store that has not done
-    // so yet does it first. Returns damageFound().
-    std::vector<std::string> checkIndex();
+    // From the moment the store opens, a check runs beside its operations, on a connection of
+    // its own: every page of the full-text index's large tables is read ({"memory_search"}
+    // joins damageFound() when any of it fails), and where there is damage (found by opening
+    // or by this reading) the account of damagedParts() is made. Searches go on meanwhile.
+    // Waits until that check has ended, or `stop` is asked, taking nothing of the store while
+    // it waits; returns damageFound().
+    std::vector<std::string> waitForCheck(std::stop_token stop = {});
     // The damage known without reading the whole database: what opening found (the index's
     // configuration and its table of leaves page by page, then the index searched once), what
-    // checkIndex() or a search met, what damagedParts() found. Once there is any, the store
-    // writes nothing more into the database, not even the checkpoint of closing: what is left
-    // stays as it was for the owner to copy. And once the full-text index is among it, every
-    // search by words fails with the sentence for that damage ("The history database is
-    // damaged (the search index).", isDamage()): a damaged index never yields matches.
+    // the check beside the store's operations or a search met, what damagedParts() found.
+    // Once there is any, the store writes nothing more into the database, not even the
+    // checkpoint of closing: what is left stays as it was for the owner to copy. And every
+    // search by words fails with the sentence for it (isDamage()): a history known to be
+    // damaged never answers that nothing matches, nor with a list that the damage may have
+    // cut short. A search that meets damage, or whose rows the full-text index names but the
+    // list of screenshots does not hold, makes the account and fails with its sentence.
     std::vector<std::string> damageFound();
     // The owner's sentence for the parts damagedParts() finds: "The history database is
     // damaged (the search index)."
@@ -227,6 +234,8 @@ public:
     static std::string slot(std::string_view expression);
     // A connection's user version; 0 when it cannot be read.
     static int userVersion(sqlite3* db);
+    // The check behind damagedParts(), made on a connection to a database.
+    static std::vector<std::string> damagedPartsOf(sqlite3* db);
     // Runs the pending migration steps; none on success, else SQLite's message.
     static std::optional<std::string> upgrade(sqlite3* db);
     // Sets history.sqlite and its -wal and -shm companions to 0600 where they are regular
@@ -251,22 +260,30 @@ private:
     // The database's file name for SQLite: the library's own path with its links resolved,
     // so that SQLite may refuse any link it meets; none when the folder moved meanwhile.
     std::optional<std::filesystem::path> databaseFile() const;
-    // The quick check behind damagedParts().
-    std::vector<std::string> checkedParts();
-    // The full-text index's tables read page by page (only its configuration and its list of
-    // segments, a few pages even in a large library, unless `allPages`), then the index opened
-    // and searched once: {"memory_search"} when any of it fails, else empty.
-    std::vector<std::string> checkedIndex(bool allPages);
-    // checkIndex() without the lock: reads the whole index the first time only.
-    void checkIndexOnce();
+    // What opening checks: the full-text index's small tables read page by page (its
+    // configuration and its list of segments, a few pages even in a large library), then the
+    // index opened and searched once: {"memory_search"} when any of it fails, else empty.
+    std::vector<std::string> checkedIndex();
+    // Makes the account of damagedParts() on the store's connection, unless made already.
+    // `met`: a search met damage, which is the full-text index's where the check names no
+    // part (its own records, rows it names that are gone).
+    void account(bool met);
+    // The check beside the store's operations (history_store_damage.cpp), started last by
+    // each opening, on the database file opened.
+    class Check;
+    void startCheck(const std::filesystem::path& database);
+    // Makes checks started from now on wait before they read anything, until let go. Tests
+    // hold them to see what a store does before its check has ended.
+    static void holdChecks(bool held);
     // Keeps damage found and stops every write from here on.
     void noteDamage(const std::vector<std::string>& parts);
     // Throws before anything is touched once damage is known.
     void refuseWritingIfDamaged() const;
-    // Throws damageMessage() once the full-text index is known to be damaged.
+    // Throws the sentence for the damage known, once there is any.
     void refuseSearchingIfDamaged() const;
-    // Runs a search by words: refused over a damaged index, and a search that meets damage
-    // checks the index, so that the damage is known from then on.
+    // Runs a search by words: refused over a history known to be damaged; a search that meets
+    // damage makes the account, so that the damage is known from then on, and fails with its
+    // sentence.
     template <typename Search>
     auto searching(Search search) -> decltype(search());
 
@@ -280,10 +297,15 @@ private:
     static Memory memoryAt(const Statement& statement);
     // Steps a statement whose nine columns are those of a Memory, collecting the rows.
     static std::vector<Memory> readMemories(Statement& statement);
-    // The memories of these rowids, in their order; a rowid without a row is skipped.
+    // The memories of these rowids, in their order. Every rowid has its row: one without is
+    // a full-text index out of step with the list of screenshots (StoreError, isDamage()).
     std::vector<Memory> memoriesAt(const std::vector<std::int64_t>& rowids, bool withText);
+    // Throws that damage when fewer rows were found than the full-text index named.
+    void refuseUnbacked(std::size_t found, std::size_t named) const;
     // The rowids a statement gives in its first column, in its order.
     std::vector<std::int64_t> rowidsOf(const std::string& sql, const std::vector<std::string>& values);
+    // How many rowids the list of screenshots spans, first to last (at most a few million).
+    std::size_t rowidSpan();
     // Rowids of the rows the full-text expression matches.
     RowidSet matchingRowids(const std::string& expression);
     // Rowids of the rows of one application, from the application index.
@@ -315,11 +337,12 @@ private:
     std::vector<std::string> damage_;
     // The whole database has been checked and found damaged: damage_ holds all it found.
     bool checked_ = false;
-    // checkIndex() has read every page of the full-text index.
-    bool indexChecked_ = false;
     int schemaVersion_ = 0;
     std::optional<ImageVault> vault_;
     std::mutex mutex_;
+    // Stopped and waited for before the connection closes; takes mutex_ only to keep what it
+    // found.
+    std::shared_ptr<Check> check_;
 };
 
 }  // namespace quillory

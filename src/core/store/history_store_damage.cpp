@@ -1,12 +1,22 @@
-// Damage: the check of the full-text index at opening, SQLite's check of the whole database
-// and the parts its lines name, and what the store refuses once damage is known.
+// Damage: the check of the full-text index at opening and beside the store's operations,
+// SQLite's check of the whole database and the parts its lines name, and what the store
+// refuses once damage is known.
 #include "core/store/history_store.h"
 
 #include "core/store/store_error.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <regex>
+#include <system_error>
+#include <thread>
 
 namespace quillory {
 
@@ -19,6 +29,7 @@ constexpr const char* largeIndexTables[] = {"memory_search_docsize", "memory_sea
 constexpr const char* indexPart = "memory_search";
 constexpr const char* tableListPart = "sqlite_schema";
 constexpr const char* headerPart = "header";
+constexpr const char* endPart = "end";
 constexpr const char* elsewherePart = "history.sqlite";
 
 // The rows of a statement's first column, and whether it ran to its end: SQLite's checks end
@@ -106,7 +117,151 @@ std::vector<std::string> checkedTable(sqlite3* db, const std::string& table,
     return parts;
 }
 
+// Whether the database file is shorter than the pages its header counts: its end was cut off.
+// The count holds only where the header says it is current (its change counter repeated).
+bool endIsCutOff(sqlite3* db) {
+    const char* name = sqlite3_db_filename(db, "main");
+    if (!name || !*name) return false;
+    const int file = ::open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (file < 0) return false;
+    unsigned char header[100];
+    struct stat info {};
+    const bool read = ::pread(file, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
+                      ::fstat(file, &info) == 0;
+    ::close(file);
+    if (!read) return false;
+    const auto number = [&header](int at) {
+        return std::uint32_t(header[at]) << 24 | std::uint32_t(header[at + 1]) << 16 |
+               std::uint32_t(header[at + 2]) << 8 | std::uint32_t(header[at + 3]);
+    };
+    const std::uint32_t pageSize = header[16] == 0 && header[17] == 1 ? 65536 : (header[16] << 8 | header[17]);
+    const std::uint32_t pages = number(28);
+    return number(24) == number(92) && pages > 0 &&
+           std::uint64_t(pages) * pageSize > static_cast<std::uint64_t>(info.st_size);
+}
+
+// The tables of the full-text index read page by page: {"memory_search"} when one is damaged.
+// A failure that is no damage (a busy database, a check asked to stop) says nothing either way.
+std::vector<std::string> checkedIndexTables(sqlite3* db, const std::vector<const char*>& tables) {
+    for (const char* table : tables) {
+        const Lines lines = linesOf(db, std::string("PRAGMA quick_check(") + table + ")");
+        const bool sound = lines.rows == std::vector<std::string>{"ok"} && lines.failure == SQLITE_OK;
+        if (!sound && (lines.failure == SQLITE_OK || StoreError::isDamageCode(lines.failure))) return {indexPart};
+    }
+    return {};
+}
+
+// Whether checks started now wait before reading (HistoryStore::holdChecks).
+struct CheckGate {
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    bool held = false;
+};
+CheckGate& checkGate() {
+    static CheckGate gate;
+    return gate;
+}
+
 }  // namespace
+
+// Reads on a connection of its own, so that neither the store's lock nor its connection is
+// held for the seconds the reading takes in a large library: searches go on meanwhile.
+class HistoryStore::Check {
+public:
+    // What the check found, and whether it made the account of the whole database.
+    using Found = std::function<void(const std::vector<std::string>& parts, bool accounted)>;
+
+    Check(std::filesystem::path database, bool damageKnown, Found found)
+        : thread_([this, database = std::move(database), damageKnown, found = std::move(found)](std::stop_token stop) {
+              run(stop, database, damageKnown, found);
+          }) {}
+    // The thread is asked to stop (its reading gives up at its next few pages) and joined.
+    ~Check() = default;
+    Check(const Check&) = delete;
+    Check& operator=(const Check&) = delete;
+
+    void wait(std::stop_token stop) {
+        std::unique_lock lock(mutex_);
+        ended_.wait(lock, stop, [this] { return done_; });
+    }
+
+private:
+    void run(std::stop_token stop, const std::filesystem::path& database, bool damageKnown, const Found& found) {
+        {
+            CheckGate& gate = checkGate();
+            std::unique_lock lock(gate.mutex);
+            gate.changed.wait(lock, stop, [&gate] { return !gate.held; });
+        }
+        sqlite3* db = nullptr;
+        if (!stop.stop_requested() &&
+            sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                            nullptr) == SQLITE_OK) {
+            // Up to a second, as the store's own reading connection waits while the application
+            // recovers or checkpoints the log; not once the store closes.
+            sqlite3_busy_handler(
+                db,
+                [](void* asked, int tries) {
+                    if (static_cast<std::stop_token*>(asked)->stop_requested() || tries >= 100) return 0;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    return 1;
+                },
+                &stop);
+            // SQLite's checks ask this every few pages, and give up when told to.
+            sqlite3_progress_handler(
+                db, 100, [](void* asked) { return static_cast<std::stop_token*>(asked)->stop_requested() ? 1 : 0; },
+                &stop);
+            std::vector<std::string> parts;
+            if (!damageKnown) {
+                parts = checkedIndexTables(db, {std::begin(largeIndexTables), std::end(largeIndexTables)});
+            }
+            const bool accounted = damageKnown || !parts.empty();
+            if (accounted) {
+                for (const auto& part : damagedPartsOf(db)) addPart(parts, part);
+            }
+            sqlite3_close_v2(db);
+            if (!stop.stop_requested()) found(parts, accounted);
+        } else {
+            sqlite3_close_v2(db);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable_any ended_;
+    bool done_ = false;
+    // Last: it starts once the rest is made, and is stopped and joined first.
+    std::jthread thread_;
+};
+
+void HistoryStore::startCheck(const std::filesystem::path& database) {
+    // Below version 3 there is no index of this kind (quillory-mcp reads such libraries).
+    const bool damageKnown = !damage_.empty();
+    if (schemaVersion_ < 3 && !damageKnown) return;
+    try {
+        check_ = std::make_shared<Check>(database, damageKnown,
+                                         [this](const std::vector<std::string>& parts, bool accounted) {
+                                             std::lock_guard lock(mutex_);
+                                             noteDamage(parts);
+                                             checked_ = checked_ || (accounted && !damage_.empty());
+                                         });
+    } catch (const std::system_error&) {
+        // No thread to be had: the library opens all the same, and a search that meets damage
+        // still fails with its sentence.
+    }
+}
+
+void HistoryStore::holdChecks(bool held) {
+    CheckGate& gate = checkGate();
+    {
+        std::lock_guard lock(gate.mutex);
+        gate.held = held;
+    }
+    gate.changed.notify_all();
+}
 
 std::string HistoryStore::partName(std::string_view part) {
     if (part == "memories") return "the list of screenshots";
@@ -117,6 +272,7 @@ std::string HistoryStore::partName(std::string_view part) {
     if (part == "embeddings") return "the search by meaning";
     if (part == tableListPart) return "the database's table of contents";
     if (part == headerPart) return "the database header";
+    if (part == endPart) return "the end of the file";
     return "a part of the history";
 }
 
@@ -128,14 +284,24 @@ std::string HistoryStore::damageMessage(const std::vector<std::string>& parts) {
 }
 
 std::vector<std::string> HistoryStore::damagedParts() {
+    if (check_) check_->wait({});
     std::lock_guard lock(mutex_);
-    if (!checked_) {
-        std::vector<std::string> parts = checkedParts();
-        for (const auto& part : damage_) addPart(parts, part);
-        noteDamage(parts);
-        checked_ = !parts.empty();
-    }
+    account(false);
     return damage_;
+}
+
+void HistoryStore::account(bool met) {
+    if (checked_) return;
+    std::vector<std::string> parts = damagedPartsOf(db_);
+    for (const auto& part : damage_) addPart(parts, part);
+    if (met && parts.empty()) parts.push_back(indexPart);
+    noteDamage(parts);
+    checked_ = !parts.empty();
+}
+
+std::vector<std::string> HistoryStore::waitForCheck(std::stop_token stop) {
+    if (check_) check_->wait(stop);
+    return damageFound();
 }
 
 std::vector<std::string> HistoryStore::damageFound() {
@@ -162,33 +328,15 @@ void HistoryStore::refuseWritingIfDamaged() const {
 }
 
 void HistoryStore::refuseSearchingIfDamaged() const {
-    if (std::find(damage_.begin(), damage_.end(), indexPart) != damage_.end()) {
-        throw StoreError(damageMessage(damage_), SQLITE_CORRUPT);
-    }
+    if (!damage_.empty()) throw StoreError(damageMessage(damage_), SQLITE_CORRUPT);
 }
 
-std::vector<std::string> HistoryStore::checkIndex() {
-    std::lock_guard lock(mutex_);
-    checkIndexOnce();
-    return damage_;
-}
-
-void HistoryStore::checkIndexOnce() {
-    if (indexChecked_) return;
-    noteDamage(checkedIndex(true));
-    indexChecked_ = true;
-}
-
-std::vector<std::string> HistoryStore::checkedIndex(bool allPages) {
+std::vector<std::string> HistoryStore::checkedIndex() {
     // Below version 3 there is no index of this kind (quillory-mcp reads such libraries).
     if (schemaVersion_ < 3) return {};
-    std::vector<const char*> tables(std::begin(smallIndexTables), std::end(smallIndexTables));
-    if (allPages) tables.insert(tables.end(), std::begin(largeIndexTables), std::end(largeIndexTables));
-    for (const char* table : tables) {
-        const Lines lines = linesOf(db_, std::string("PRAGMA quick_check(") + table + ")");
-        const bool sound = lines.rows == std::vector<std::string>{"ok"} && lines.failure == SQLITE_OK;
-        // A failure that is no damage (a busy database) says nothing either way.
-        if (!sound && (lines.failure == SQLITE_OK || StoreError::isDamageCode(lines.failure))) return {indexPart};
+    if (auto parts = checkedIndexTables(db_, {std::begin(smallIndexTables), std::end(smallIndexTables)});
+        !parts.empty()) {
+        return parts;
     }
     // The configuration and the index's structure are read, and a word looked up.
     const Lines probe = linesOf(db_, "SELECT rowid FROM memory_search WHERE memory_search MATCH 'quillory' LIMIT 1");
@@ -196,7 +344,7 @@ std::vector<std::string> HistoryStore::checkedIndex(bool allPages) {
     return {};
 }
 
-std::vector<std::string> HistoryStore::checkedParts() {
+std::vector<std::string> HistoryStore::damagedPartsOf(sqlite3* db) {
     // The check names a table by the page its tree starts at, an index by its name.
     std::map<std::int64_t, std::string> roots;
     std::map<std::string, std::string> ownIndexes;
@@ -204,7 +352,7 @@ std::vector<std::string> HistoryStore::checkedParts() {
     {
         sqlite3_stmt* handle = nullptr;
         const char* sql = "SELECT rootpage, name, tbl_name, sql IS NULL, type FROM sqlite_schema WHERE rootpage > 0";
-        int result = sqlite3_prepare_v2(db_, sql, -1, &handle, nullptr);
+        int result = sqlite3_prepare_v2(db, sql, -1, &handle, nullptr);
         Statement objects(handle);
         while (handle && (result = sqlite3_step(handle)) == SQLITE_ROW) {
             const std::string name = objects.text(1);
@@ -212,18 +360,19 @@ std::vector<std::string> HistoryStore::checkedParts() {
             if (objects.integer(3) != 0) ownIndexes[name] = objects.text(2);
             if (objects.text(4) == "table") tables.push_back(name);
         }
-        // The list of tables cannot be read: the header is no database's, or the list is
-        // damaged, or (a busy database) nothing is found.
+        // The list of tables cannot be read: the header is no database's, the file lost its
+        // end (SQLite then reads none of it), or the list is damaged; or (a busy database)
+        // nothing is found.
         if (result != SQLITE_DONE) {
-            const int code = sqlite3_extended_errcode(db_);
+            const int code = sqlite3_extended_errcode(db);
             if ((code & 0xff) == SQLITE_NOTADB) return {headerPart};
-            return StoreError::isDamageCode(code) ? std::vector<std::string>{tableListPart}
-                                                  : std::vector<std::string>{};
+            if (!StoreError::isDamageCode(code)) return {};
+            return {endIsCutOff(db) ? endPart : tableListPart};
         }
     }
 
     std::vector<std::string> parts;
-    const Lines lines = linesOf(db_, "PRAGMA quick_check(100)");
+    const Lines lines = linesOf(db, "PRAGMA quick_check(100)");
     if (lines.rows.empty() && lines.failure != SQLITE_OK) {
         // SQLite's check opens every virtual table first: an index whose configuration cannot
         // be read stops it before its first line. That index is damaged; each table is then
@@ -237,7 +386,7 @@ std::vector<std::string> HistoryStore::checkedParts() {
         }
         addPart(parts, partOf(match[1].str(), ownIndexes));
         for (const auto& table : tables) {
-            for (const auto& part : checkedTable(db_, table, roots, ownIndexes)) addPart(parts, part);
+            for (const auto& part : checkedTable(db, table, roots, ownIndexes)) addPart(parts, part);
         }
         return parts;
     }

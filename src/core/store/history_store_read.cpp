@@ -28,6 +28,9 @@ constexpr std::size_t fewMatches = 4096;
 // Up to this many rows are read directly: a walk could save no more than a fraction of a
 // millisecond.
 constexpr std::size_t fewRows = 256;
+// The most rowids room is taken for ahead of reading them (32 MB): beyond, rowids lie far apart
+// or the library is larger than any of screenshots taken every few seconds for decades.
+constexpr std::int64_t maxReservedRowids = std::int64_t{1} << 22;
 
 // What a search query asks of the full-text index.
 struct WordFilter {
@@ -158,17 +161,14 @@ struct HistoryStore::Filtered {
 
 template <typename Search>
 auto HistoryStore::searching(Search search) -> decltype(search()) {
-    // Searches read pages the check at opening does not: the first reads them all, so that none
-    // answers from an index known only later to be damaged.
-    checkIndexOnce();
     refuseSearchingIfDamaged();
     try {
         return search();
     } catch (const StoreError& error) {
         if (!error.isDamage()) throw;
-        // Damage that came after the check: when it is the index's, no later search may read
-        // it either.
-        noteDamage(checkedIndex(true));
+        // Damage that the check beside the store has not come to yet, or that came after it:
+        // no later search reads it either.
+        account(true);
         refuseSearchingIfDamaged();
         throw;
     }
@@ -205,15 +205,36 @@ std::vector<Memory> HistoryStore::memoriesAt(const std::vector<std::int64_t>& ro
         if (read.step()) memories.push_back(memoryAt(read));
         read.reset();
     }
+    refuseUnbacked(memories.size(), rowids.size());
     return memories;
+}
+
+void HistoryStore::refuseUnbacked(std::size_t found, std::size_t named) const {
+    // One read transaction sees the index and the rows the same: in step, each row the index
+    // names is there. Below version 3 the index, if any, is an older one of unknown layout.
+    if (found < named && schemaVersion_ >= 3) {
+        throw StoreError("The search index names screenshots that the history does not hold.", SQLITE_CORRUPT);
+    }
 }
 
 std::vector<std::int64_t> HistoryStore::rowidsOf(const std::string& sql, const std::vector<std::string>& values) {
     auto prepared = statement(sql);
     bind(values, prepared);
     std::vector<std::int64_t> rowids;
+    // Room for every row the statement can give, taken at once: a vector that grows as the
+    // rows come asks the system for fresh pages again and again and moves the rows each time,
+    // half of a search for a word on a sixth of a large library. Pages never written are never
+    // taken, so a rare word costs no more.
+    rowids.reserve(rowidSpan());
     while (prepared.step()) rowids.push_back(prepared.integer(0));
     return rowids;
+}
+
+std::size_t HistoryStore::rowidSpan() {
+    // Each end is one walk down the table's tree.
+    auto span = statement("SELECT (SELECT max(rowid) FROM memories) - (SELECT min(rowid) FROM memories) + 1");
+    if (!span.step()) return 0;
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(span.integer(0), 0, maxReservedRowids));
 }
 
 RowidSet HistoryStore::matchingRowids(const std::string& expression) {
@@ -298,6 +319,9 @@ std::vector<Memory> HistoryStore::fetch(const std::string& query, std::optional<
             chosen.clear();
             while (sorted.step()) chosen.push_back(sorted.integer(0));
         }
+        // Without a day, every row of the set is one of the memories read: fewer than asked
+        // for and than the set holds means rows the index names are gone.
+        if (!interval && found.appChecked) refuseUnbacked(chosen.size(), std::min(found.rows.size(), wanted));
         return memoriesAt(chosen, withText);
     });
 }
@@ -443,14 +467,20 @@ std::map<double, std::int64_t> HistoryStore::dayCounts(const std::string& query,
         ReadTransaction transaction(db_);
         const auto found = filtered(words.expression, app);
         if (found.rows.empty()) return {};
+        // Every row of the set is counted, unless the application is left to be checked.
+        std::size_t counted = 0;
         if (found.appChecked && found.rows.size() > fewRows) {
             auto walk = statement("SELECT rowid, timestamp FROM memories ORDER BY timestamp, rowid");
             if (walkRows(walk, found.rows, stepsPerRowRead * found.rows.size(), [&](const Statement& row) {
                     tally.add(row.real(1));
+                    ++counted;
                     return true;
-                }))
+                })) {
+                refuseUnbacked(counted, found.rows.size());
                 return std::move(tally).counts();
+            }
             tally.clear();
+            counted = 0;
         }
         const bool checkApp = !found.appChecked;
         auto sorted = statement(std::string("SELECT timestamp FROM memories NOT INDEXED WHERE ") +
@@ -458,7 +488,11 @@ std::map<double, std::int64_t> HistoryStore::dayCounts(const std::string& query,
                                 " ORDER BY timestamp");
         if (checkApp) bind({*app}, sorted);
         bindRowids(sorted, checkApp ? 2 : 1, found.rows);
-        while (sorted.step()) tally.add(sorted.real(0));
+        while (sorted.step()) {
+            tally.add(sorted.real(0));
+            ++counted;
+        }
+        if (!checkApp) refuseUnbacked(counted, found.rows.size());
         return std::move(tally).counts();
     });
 }

@@ -40,11 +40,22 @@ struct HistoryStoreTesting {
     // Makes the store as one whose checks all ran before its database was damaged: nothing is
     // known yet.
     static void forgetDamage(HistoryStore& store) {
+        store.waitForCheck();
         std::lock_guard lock(store.mutex_);
         store.damage_.clear();
         store.checked_ = false;
-        store.indexChecked_ = true;
     }
+
+    // While held, the check that each store starts as it opens waits before it reads anything:
+    // what the store does before its check has ended.
+    static void holdChecks(bool held) { HistoryStore::holdChecks(held); }
+    // Holds them for its life.
+    struct HeldChecks {
+        HeldChecks() { holdChecks(true); }
+        ~HeldChecks() { holdChecks(false); }
+        HeldChecks(const HeldChecks&) = delete;
+        HeldChecks& operator=(const HeldChecks&) = delete;
+    };
 
     // The store's own connection, for running reference SQL beside it.
     static sqlite3* connection(HistoryStore& store) { return store.db_; }

@@ -8,7 +8,7 @@ WorkspaceLayout WorkspaceLayout::of(const Inputs& inputs) {
     layout.heading = lens != Lens::ask;
     layout.resultsColumn = lens == Lens::moments && !inputs.queryEmpty && !inputs.listEmpty;
     layout.bottomHistory = lens == Lens::moments && !inputs.listEmpty;
-    if (lens == Lens::ask) {
+    if (lens == Lens::ask && !inputs.historyUnavailable) {
         layout.pane = Pane::ask;
     } else if (lens == Lens::timeline && !inputs.listEmpty) {
         layout.pane = Pane::timeline;

@@ -161,7 +161,16 @@ void SearchWell::refresh() {
         clear_->setAccessibleName(ask ? tr("Clear the question") : tr("Clear search"));
     }
     if (field_->text() != text) field_->setText(text);
+    // A library that could not be opened answers no question: the field takes none, and the
+    // pane says why.
+    const bool asks = !ask || model_.libraryState() != AppModel::LibraryState::unavailable;
+    field_->setEnabled(asks);
+    // Why, to the pointer and to a screen reader, as the controls that cannot act say.
+    const QString why = asks ? QString() : model_.historyTrouble().value_or(QString());
+    field_->setToolTip(why);
+    field_->setAccessibleDescription(why);
     accessory_ = SearchAccessory::of(lens, text, model_.isSearchingForAnswer(), model_.memories().size());
+    if (!asks) accessory_.returnHint = false;
     spinner_->setVisible(accessory_.spinner);
     returnHint_->setVisible(accessory_.returnHint);
     focusHint_->setVisible(accessory_.focusHint);

@@ -1,5 +1,6 @@
 // The top bar's one field, in its well: the search text in the moments and timeline lenses,
-// the question in the ask lens (Return asks it). Leading symbol, prompt and the accessory at
+// the question in the ask lens (Return asks it; over a library that could not be opened the
+// field is off there, since no question can be asked). Leading symbol, prompt and the accessory at
 // its end follow the lens:
 //   ask, gathering evidence        a small spinner
 //   ask, a question typed          "↩" and the clear button
