@@ -3,7 +3,7 @@
 // Quillory program (and nothing else) over the session bus:
 //   - the windows on screen, front to back, with the application the shell's window tracker
 //     gives each (and the sandboxed id of a Flatpak), title, monitor, frame, minimised state
-//     and focus;
+//     and focus, and the X window of an X11 client's;
 //   - whether the shell shows something modal of its own (a polkit or keyring prompt, the
 //     overview, the lock screen): these are drawn by the shell and belong to no window;
 //   - whether the screen shield is locked;
@@ -55,11 +55,21 @@ function quilloryVariantMap(fields) {
     return map;
 }
 
+// Whether the window is an X11 client's (XWayland's), and its X window, which its description
+// names ("0x..."); 0 where it names none.
+function quilloryXWindow(win) {
+    if (win.get_client_type() !== Meta.WindowClientType.X11)
+        return [false, 0];
+    const id = parseInt(win.get_description() || '', 16);
+    return [true, Number.isSafeInteger(id) && id > 0 && id <= 0xffffffff ? id : 0];
+}
+
 function quilloryDescribeWindow(win, tracker, workspace) {
     const app = tracker.get_window_app(win);
     const trackerId = app && !app.is_window_backed() ? app.get_id() || '' : '';
     const frame = win.get_frame_rect();
     const onWorkspace = win.is_on_all_workspaces() || win.get_workspace() === workspace;
+    const [x11, xwindow] = quilloryXWindow(win);
     return quilloryVariantMap({
         id: ['t', win.get_id()],
         app: ['s', trackerId],
@@ -68,6 +78,8 @@ function quilloryDescribeWindow(win, tracker, workspace) {
         class: ['s', win.get_wm_class() || ''],
         instance: ['s', win.get_wm_class_instance() || ''],
         pid: ['i', win.get_pid()],
+        x11: ['b', x11],
+        xwindow: ['u', xwindow],
         title: ['s', win.get_title() || ''],
         type: ['i', win.get_window_type()],
         monitor: ['i', win.get_monitor()],

@@ -248,4 +248,22 @@ protected:
     std::filesystem::path ledger_ = fixture_.folder.path() / "ledger.txt";
 };
 
+// The same in a compositor that runs XWayland, DISPLAY naming its display as the compositor
+// gives it to its programs. Every screen is kept unless something keeps it out.
+class CaptureOnXwayland : public CaptureOnWayland {
+protected:
+    static void SetUpTestSuite() {
+        CaptureOnWayland::SetUpTestSuite();
+        xFound_ = pinXDisplay();
+    }
+
+    void SetUp() override {
+        if (!xFound_) GTEST_SKIP() << "needs Sway with XWayland (run under scripts/with-sway --xwayland)";
+        CaptureOnWayland::SetUp();
+        fixture_.settings->values["skipsUnchangedScreens"] = false;
+    }
+
+    static inline bool xFound_ = false;
+};
+
 }  // namespace quillory::testing

@@ -18,20 +18,8 @@ namespace {
 
 using namespace quillory::testing;
 
-class XwaylandPrompt : public CaptureOnWayland {
+class XwaylandPrompt : public CaptureOnXwayland {
 protected:
-    static void SetUpTestSuite() {
-        CaptureOnWayland::SetUpTestSuite();
-        xFound_ = pinXDisplay();
-    }
-
-    void SetUp() override {
-        if (!xFound_) GTEST_SKIP() << "needs Sway with XWayland (run under scripts/with-sway --xwayland)";
-        CaptureOnWayland::SetUp();
-        // Every screen is kept unless something keeps it out.
-        fixture_.settings->values["skipsUnchangedScreens"] = false;
-    }
-
     // The application in front once `matches` holds of the front window (D-Bus calls are
     // answered meanwhile: this process plays logind).
     std::string frontOnce(const std::function<bool(const ScreenWindow&)>& matches) {
@@ -39,8 +27,6 @@ protected:
         EXPECT_TRUE(spinUntil([&] { return (front = probe_->frontWindow()) && matches(*front); }));
         return front ? front->app.id : std::string();
     }
-
-    static inline bool xFound_ = false;
 };
 
 TEST_F(XwaylandPrompt, NoScreenshotIsKeptWhileGnuPGsPromptTakesAPassphrase) {

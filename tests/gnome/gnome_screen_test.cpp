@@ -467,5 +467,41 @@ TEST(GnomeWindowFrom, NamesTheApplicationAsTheShellAndSandboxTellIt) {
     EXPECT_TRUE(windowFrom(fields("", "", "", "x"), identities, 42).app.ours);
 }
 
+// The shell names an X11 window's process by its _NET_WM_PID, which a program of another machine
+// (run over ssh -X) sets to a number of that machine, here another process or this very one.
+// Such a window, as XWayland tells it, names no process; so does an X11 window whose X window
+// XWayland does not know.
+TEST(GnomeWindowFrom, AnX11WindowOfAnotherMachineNamesNoProcess) {
+    AppIdentities identities(std::vector<fs::path>{}, {});
+    const auto fields = [](bool x11, qulonglong xwindow) {
+        return QVariantMap{{"id", qulonglong(7)}, {"class", "XTerm"}, {"pid", 42}, {"title", "user@elsewhere: ~"},
+                           {"x11", x11},          {"xwindow", xwindow}, {"width", 300}, {"height", 200}};
+    };
+    // As XWayland answers: 0x400003 runs on another machine, and it knows no window 0.
+    const std::unordered_set<std::uint32_t> elsewhere{0x400003, 0};
+    struct Case {
+        const char* what;
+        QVariantMap fields;
+        bool remote;
+    };
+    const Case cases[] = {
+        {"an X11 window of another machine", fields(true, 0x400003), true},
+        {"an X11 window whose X window the shell does not name", fields(true, 0), true},
+        {"an X11 window of this machine", fields(true, 0x600001), false},
+        {"a Wayland client's window", fields(false, 0x400003), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(xwindowOf(c.fields).has_value(), c.fields.value("x11").toBool());
+        for (const std::int32_t ownPid : {99, 42}) {
+            const ScreenWindow w = windowFrom(c.fields, identities, ownPid, elsewhere);
+            EXPECT_EQ(w.app.remote, c.remote);
+            EXPECT_EQ(w.app.pid, c.remote ? 0 : 42);
+            EXPECT_EQ(w.app.ours, !c.remote && ownPid == 42);
+            EXPECT_EQ(w.app.id, "xterm");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quillory::gnome

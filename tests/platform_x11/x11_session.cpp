@@ -141,6 +141,26 @@ std::string XClient::command(const std::string& line) {
     return program_.readLine();
 }
 
+std::vector<std::string> MachineCase::clientArguments(const std::string& display, const std::string& forwarder) const {
+    std::vector<std::string> all{"--display", forwarded ? forwarder : display, "--class", "Remote", "--title", what};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return all;
+}
+
+std::vector<MachineCase> machineCases() {
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    // A process of this machine that is not the window's: another machine's number may well be one.
+    const std::string someProcess = std::to_string(getpid());
+    return {
+        {"shown directly", false, false, {"--pid", "self"}},
+        {"shown directly, naming this machine", false, false, {"--machine", host, "--pid", "self"}},
+        {"forwarded, naming another machine and a process here", true, true,
+         {"--machine", "elsewhere.example", "--pid", someProcess}},
+        {"forwarded, naming another machine and no process", true, true, {"--machine", "elsewhere.example"}},
+    };
+}
+
 namespace {
 
 std::vector<std::string> xClientArguments(const WindowSpec& spec, const char* display) {

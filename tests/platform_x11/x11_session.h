@@ -83,6 +83,23 @@ private:
     std::uint32_t window_ = 0;
 };
 
+// A window of an X11 program of this machine or of another (run over ssh -X), as a test shows
+// one with x_client: directly, or through a forwarder (x_forwarder), which the X server takes for
+// its client as it takes the local ssh.
+struct MachineCase {
+    const char* what;  // also the window's title
+    bool forwarded;
+    bool elsewhere;  // of another machine
+    std::vector<std::string> arguments;  // x_client's own, for the machine and process it names
+
+    // x_client's arguments: the window of class "Remote" on `display`, or on `forwarder` when it
+    // is forwarded.
+    std::vector<std::string> clientArguments(const std::string& display, const std::string& forwarder) const;
+};
+// Shown directly, naming its own process, without and with this machine's name; forwarded,
+// naming another machine and some process here, or no process.
+std::vector<MachineCase> machineCases();
+
 // A window made by the test process on a connection of its own (by x_client when it is not
 // to be the test's own), filled with one colour.
 struct WindowSpec {

@@ -1,7 +1,7 @@
 // Which X display names can be XWayland's: only a display of this machine has a server whose
 // keyboard can be asked here; one forwarded by ssh (localhost:10) or on another host is no
 // XWayland of this session.
-#include "platform/x11/xwayland_keyboard.h"
+#include "platform/x11/xwayland.h"
 
 #include <gtest/gtest.h>
 

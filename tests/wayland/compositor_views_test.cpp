@@ -25,7 +25,7 @@ constexpr const char* tree = R"({
            "visible": true, "focused": true, "rect": {"x": 0, "y": 0, "width": 960, "height": 1080},
            "nodes": [], "floating_nodes": []},
           {"id": 8, "type": "con", "name": "xterm", "app_id": null, "pid": 502, "shell": "xwayland",
-           "window_properties": {"class": "XTerm", "instance": "xterm"},
+           "window": 4194307, "window_properties": {"class": "XTerm", "instance": "xterm"},
            "visible": true, "focused": false, "rect": {"x": 960, "y": 0, "width": 960, "height": 1080},
            "nodes": [], "floating_nodes": []}]}],
        "floating_nodes": [
@@ -43,8 +43,9 @@ TEST(SwayTree, EveryViewIsReadWithItsPlaceWhetherItShowsAndItsProcess) {
     const std::vector<CompositorView> expected = {
         {20, "org.example.Notes", "notes", 700, {0, 0, 400, 300}, false, false, "__i3", "__i3_scratch"},
         {7, "foot", "ledger.txt", 501, {0, 0, 960, 1080}, true, true, "HEADLESS-1", "1"},
-        // The toplevel protocol gives an XWayland window's class as its application id.
-        {8, "XTerm", "xterm", 502, {960, 0, 960, 1080}, true, false, "HEADLESS-1", "1"},
+        // The toplevel protocol gives an XWayland window's class as its application id; its X
+        // window is the one XWayland knows it by.
+        {8, "XTerm", "xterm", 502, {960, 0, 960, 1080}, true, false, "HEADLESS-1", "1", {}, 4194307},
         {9, "quillory", "Quillory", 900, {700, 300, 520, 480}, true, false, "HEADLESS-1", "1"},
         {11, "org.keepassxc.KeePassXC", "Passwords", 503, {0, 0, 1920, 1080}, false, false, "HEADLESS-1", "2"},
     };

@@ -1,10 +1,12 @@
 // Clients of the private headless Sway that scripts/with-sway starts: programs started by a
-// test and ended with it, bare windows of one colour, swaymsg commands, bounded waiting, and
-// Sway's views as a screen reads them, altered on the way.
+// test and ended with it, bare windows of one colour, swaymsg commands, bounded waiting, Sway's
+// views as a screen reads them, altered on the way, and its X display forwarded as ssh -X
+// forwards another machine's programs to it.
 #pragma once
 
 #include "platform/wayland/sway_ipc.h"
 #include "platform/wayland/wayland_screen.h"
+#include "support/piped_program.h"
 
 #include <gtest/gtest.h>
 
@@ -133,10 +135,42 @@ inline pid_t bare(Clients& clients, const std::string& title, std::uint32_t rgb,
     return clients.start(args);
 }
 
+// The X display ($DISPLAY) as the programs of another machine reach it over ssh -X: through a
+// forwarder on a TCP port here (tests/platform_x11/x_forwarder, `program`), which XWayland
+// takes for their client, as it takes the local ssh. Ended with the object.
+class ForwardedDisplay {
+public:
+    explicit ForwardedDisplay(const std::string& program) : forwarder_({program}) {
+        const std::string line = forwarder_.readLine(std::chrono::minutes(1));
+        if (line.rfind("display ", 0) == 0) display_ = line.substr(8);
+    }
+    // "localhost:N"; empty when the forwarder did not start.
+    const std::string& display() const { return display_; }
+    pid_t pid() const { return forwarder_.pid(); }
+
+private:
+    PipedProgram forwarder_;
+    std::string display_;
+};
+
 inline void swaymsg(const std::string& command) {
     const std::string line = "swaymsg '" + command + "' >/dev/null";
     ASSERT_EQ(std::system(line.c_str()), 0) << command;
 }
+
+// A test in the launcher's Sway with XWayland, on the screen Sway's session gives, with DISPLAY
+// naming XWayland's display as Sway gives it to its programs.
+class SwayWithXwayland : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!pinWaylandDisplay() || !pinXDisplay())
+            GTEST_SKIP() << "needs Sway with XWayland (run under scripts/with-sway --xwayland)";
+        screen_ = wayland::openScreen();
+        ASSERT_FALSE(screen_->unavailableReason()) << *screen_->unavailableReason();
+    }
+
+    std::unique_ptr<ScreenSource> screen_;
+};
 
 // Sway's views, changed by `change` before the screen sees them (`change` may throw, as a
 // reading that fails does).

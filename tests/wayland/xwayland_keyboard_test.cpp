@@ -41,15 +41,8 @@ pid_t sessionXwayland() {
     return 0;
 }
 
-class XwaylandKeyboardTest : public ::testing::Test {
+class XwaylandKeyboardTest : public quillory::testing::SwayWithXwayland {
 protected:
-    void SetUp() override {
-        if (!quillory::testing::pinWaylandDisplay() || !quillory::testing::pinXDisplay())
-            GTEST_SKIP() << "needs Sway with XWayland (run under scripts/with-sway --xwayland)";
-        screen_ = openScreen();
-        ASSERT_FALSE(screen_->unavailableReason()) << *screen_->unavailableReason();
-    }
-
     // An X11 window titled `title`, once Sway shows it in front.
     std::unique_ptr<XClient> open(const std::string& windowClass, const std::string& title) {
         auto client = std::make_unique<XClient>(std::vector<std::string>{"--class", windowClass, "--title", title});
@@ -63,8 +56,6 @@ protected:
             return front && front->title == title;
         });
     }
-
-    std::unique_ptr<ScreenSource> screen_;
 };
 
 TEST_F(XwaylandKeyboardTest, SecureInputIsSeenWhileAnX11ClientHoldsTheKeyboard) {

@@ -2,7 +2,7 @@
 
 #include "core/capture/area_average.h"
 #include "core/unique_fd.h"
-#include "platform/x11/xwayland_keyboard.h"
+#include "platform/x11/xwayland.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -165,7 +165,13 @@ std::string refusedReason() {
            "it: start that one.";
 }
 
-ScreenWindow windowFrom(const QVariantMap& fields, AppIdentities& identities, std::int32_t ownPid) {
+std::optional<std::uint32_t> xwindowOf(const QVariantMap& fields) {
+    if (!fields.value(QStringLiteral("x11")).toBool()) return std::nullopt;
+    return std::uint32_t(fields.value(QStringLiteral("xwindow")).toULongLong());
+}
+
+ScreenWindow windowFrom(const QVariantMap& fields, AppIdentities& identities, std::int32_t ownPid,
+                        const std::unordered_set<std::uint32_t>& elsewhere) {
     const auto str = [&](const char* key) { return text(fields.value(QLatin1String(key)).toString()); };
     const auto num = [&](const char* key) { return fields.value(QLatin1String(key)).toLongLong(); };
     ScreenWindow w;
@@ -184,8 +190,13 @@ ScreenWindow windowFrom(const QVariantMap& fields, AppIdentities& identities, st
         if (!gtk.empty() && std::find(w.app.names.begin(), w.app.names.end(), gtk) == w.app.names.end())
             w.app.names.push_back(gtk);
     }
-    w.app.pid = std::int32_t(num("pid"));
-    w.app.ours = w.app.pid > 0 && w.app.pid == ownPid;
+    const auto xwindow = xwindowOf(fields);
+    if (xwindow && elsewhere.contains(*xwindow)) {
+        w.app.remote = true;
+    } else {
+        w.app.pid = std::int32_t(num("pid"));
+        w.app.ours = w.app.pid > 0 && w.app.pid == ownPid;
+    }
     w.title = str("title");
     w.frame = {double(num("x")), double(num("y")), double(num("width")), double(num("height"))};
     w.kind = kindOf(int(num("type")));
@@ -202,10 +213,13 @@ bool onScreen(const QVariantMap& fields) {
 // The extension's service, and what the last call learned of it.
 class ShellClient {
 public:
-    explicit ShellClient(const GnomeScreenOptions& options)
+    // `xwayland`: asked which X11 windows run on another machine; none: each names the process
+    // the shell gives.
+    explicit ShellClient(const GnomeScreenOptions& options, x11::Xwayland* xwayland = nullptr)
         : bus_(options.bus ? *options.bus : QDBusConnection::sessionBus()),
           identities_(options.identities ? options.identities : std::make_shared<AppIdentities>()),
-          ownPid_(options.ownPid ? options.ownPid : std::int32_t(::getpid())) {
+          ownPid_(options.ownPid ? options.ownPid : std::int32_t(::getpid())),
+          xwayland_(xwayland) {
         refresh();
     }
 
@@ -268,8 +282,10 @@ public:
             if (shell.frame.width <= 0) shell.frame = {0, 0, 1e6, 1e6};
             windows.push_back(shell);
         }
-        for (const QVariantMap& fields : mapsFrom(list))
-            if (onScreen(fields)) windows.push_back(windowFrom(fields, *identities_, ownPid_));
+        const QList<QVariantMap> described = mapsFrom(list);
+        const auto away = elsewhere(described);
+        for (const QVariantMap& fields : described)
+            if (onScreen(fields)) windows.push_back(windowFrom(fields, *identities_, ownPid_, away));
         return windows;
     }
 
@@ -294,7 +310,8 @@ public:
         r.locked = args.at(3).toBool();
         r.windows = windowsFrom(args.at(0), r.modal, r.displays);
         for (const QVariantMap& fields : mapsFrom(args.at(0)))
-            if (fields.value(QStringLiteral("focus")).toBool()) r.focus = windowFrom(fields, *identities_, ownPid_);
+            if (fields.value(QStringLiteral("focus")).toBool())
+                r.focus = windowFrom(fields, *identities_, ownPid_, elsewhere({fields}));
         return r;
     }
 
@@ -303,6 +320,15 @@ public:
     std::int32_t ownPid() const { return ownPid_; }
 
 private:
+    // The X11 windows among `described` whose programs run on another machine.
+    std::unordered_set<std::uint32_t> elsewhere(const QList<QVariantMap>& described) {
+        std::vector<std::uint32_t> xwindows;
+        for (const QVariantMap& fields : described)
+            if (const auto xwindow = xwindowOf(fields)) xwindows.push_back(*xwindow);
+        if (!xwayland_ || xwindows.empty()) return {};
+        return xwayland_->elsewhere(xwindows);
+    }
+
     void setReason(std::optional<std::string> why) {
         std::lock_guard lock(mutex_);
         reason_ = std::move(why);
@@ -311,13 +337,14 @@ private:
     QDBusConnection bus_;
     std::shared_ptr<AppIdentities> identities_;
     std::int32_t ownPid_;
+    x11::Xwayland* xwayland_;
     mutable std::mutex mutex_;
     std::optional<std::string> reason_;
 };
 
 class GnomeScreen : public ScreenSource {
 public:
-    explicit GnomeScreen(const GnomeScreenOptions& options) : client_(options) {}
+    explicit GnomeScreen(const GnomeScreenOptions& options) : client_(options, &xwayland_) {}
 
     std::optional<std::string> unavailableReason() override { return client_.reason(); }
 
@@ -392,7 +419,7 @@ public:
                 return true;
             }
         }
-        return keyboard_.held();
+        return xwayland_.keyboardHeld();
     }
 
     bool displayAsleep() override { return false; }
@@ -425,8 +452,8 @@ private:
     }
 
     std::mutex mutex_;
+    x11::Xwayland xwayland_;
     ShellClient client_;
-    x11::XwaylandKeyboard keyboard_;
 };
 
 class GnomeSwitchWatcher : public AppSwitchWatcher {

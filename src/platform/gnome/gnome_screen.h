@@ -13,7 +13,9 @@
 //   - while the shell shows something modal, the window lists hold a window that names no
 //     application over every monitor (so no capture is kept), and secureInputActive() is
 //     true (the shell's prompts hold the keyboard as a password prompt does), as it is while
-//     another X11 client holds XWayland's keyboard (xwayland_keyboard.h);
+//     another X11 client holds XWayland's keyboard (xwayland.h);
+//   - an X11 window whose program runs on another machine, as XWayland tells it, names no
+//     process (the shell gives its _NET_WM_PID, a number of that machine);
 //   - our own windows are known by their process id; the extension leaves them out of its
 //     pictures (OwnWindows::leftOut).
 //
@@ -31,9 +33,11 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace quillory::gnome {
@@ -75,8 +79,14 @@ struct GnomeScreenOptions {
     std::int32_t ownPid = 0;  // 0: getpid()
 };
 
-// A window as the extension describes it, named as the screen layer names applications.
-ScreenWindow windowFrom(const QVariantMap& fields, AppIdentities& identities, std::int32_t ownPid);
+// A window as the extension describes it, named as the screen layer names applications. An X11
+// client's window whose X window is among `elsewhere` runs on another machine: the process its
+// _NET_WM_PID names is none of its own.
+ScreenWindow windowFrom(const QVariantMap& fields, AppIdentities& identities, std::int32_t ownPid,
+                        const std::unordered_set<std::uint32_t>& elsewhere = {});
+// The X window of an X11 client's window the extension describes (0 where the shell names
+// none); none for a Wayland client's.
+std::optional<std::uint32_t> xwindowOf(const QVariantMap& fields);
 
 std::unique_ptr<ScreenSource> openScreen(GnomeScreenOptions options = {});
 std::unique_ptr<AppSwitchWatcher> openAppSwitchWatcher(GnomeScreenOptions options = {});

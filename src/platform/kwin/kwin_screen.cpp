@@ -4,7 +4,7 @@
 #include "core/capture/rect_region.h"
 #include "core/capture/screen_cover.h"
 #include "platform/kwin/kwin_client.h"
-#include "platform/x11/xwayland_keyboard.h"
+#include "platform/x11/xwayland.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -55,10 +56,12 @@ std::int32_t ownPidOf(const KWinScreenOptions& options) {
     return options.ownPid != 0 ? options.ownPid : static_cast<std::int32_t>(getpid());
 }
 
-ScreenWindow windowOf(const KWinWindow& w, AppIdentities& identities, std::int32_t ownPid) {
+// `elsewhere`: the X11 windows (by X window) whose programs run on another machine.
+ScreenWindow windowOf(const KWinWindow& w, AppIdentities& identities, std::int32_t ownPid,
+                      const std::unordered_set<std::uint32_t>& elsewhere) {
     ScreenWindow window;
     window.id = stableId(w.internalId);
-    window.app = appOf(w, identities, ownPid);
+    window.app = appOf(w, identities, ownPid, w.xwindow != 0 && elsewhere.contains(w.xwindow));
     window.frame = w.frame;
     window.title = w.caption;
     window.kind = w.kind;
@@ -67,10 +70,11 @@ ScreenWindow windowOf(const KWinWindow& w, AppIdentities& identities, std::int32
 }
 
 // The windows on screen, front to back: every window not minimised.
-std::vector<ScreenWindow> visible(const KWinReading& reading, AppIdentities& identities, std::int32_t ownPid) {
+std::vector<ScreenWindow> visible(const KWinReading& reading, AppIdentities& identities, std::int32_t ownPid,
+                                  const std::unordered_set<std::uint32_t>& elsewhere) {
     std::vector<ScreenWindow> list;
     for (const KWinWindow& w : reading.windows)
-        if (!w.minimized) list.push_back(windowOf(w, identities, ownPid));
+        if (!w.minimized) list.push_back(windowOf(w, identities, ownPid, elsewhere));
     return list;
 }
 
@@ -113,13 +117,16 @@ public:
         return displaysOf(client_.read());
     }
 
-    std::vector<ScreenWindow> windows() override { return visible(client_.read(), *identities_, ownPid_); }
+    std::vector<ScreenWindow> windows() override {
+        const KWinReading reading = client_.read();
+        return visible(reading, *identities_, ownPid_, elsewhere(reading.windows));
+    }
 
     std::optional<ScreenWindow> frontWindow() override {
         const KWinReading reading = client_.read();
         const KWinWindow* active = reading.activeWindow();
         if (!active) return std::nullopt;
-        return windowOf(*active, *identities_, ownPid_);
+        return windowOf(*active, *identities_, ownPid_, elsewhere({*active}));
     }
 
     OwnWindows ownWindows() const override {
@@ -148,23 +155,32 @@ public:
             shot.image = AreaAverage::shrink(image.pixels.data(), image.width, image.height, image.stride, size);
         else
             shot.image = std::move(image);
-        shot.windowsBefore = visible(before, *identities_, ownPid_);
-        shot.windowsAfter = visible(after, *identities_, ownPid_);
+        shot.windowsBefore = visible(before, *identities_, ownPid_, elsewhere(before.windows));
+        shot.windowsAfter = visible(after, *identities_, ownPid_, elsewhere(after.windows));
         return shot;
     }
 
     // Wayland lets no client see another's keyboard grab; XWayland's keyboard is asked as an
     // X11 desktop's is, and password fields of Wayland clients are read on the accessibility
     // bus instead.
-    bool secureInputActive() override { return keyboard_.held(); }
+    bool secureInputActive() override { return xwayland_.keyboardHeld(); }
 
     bool displayAsleep() override { return false; }
 
 private:
+    // KWin names an X11 window's process by its _NET_WM_PID, which for a program of another
+    // machine is a number there: XWayland tells which of `windows` those are.
+    std::unordered_set<std::uint32_t> elsewhere(const std::vector<KWinWindow>& windows) {
+        std::vector<std::uint32_t> xwindows;
+        for (const KWinWindow& w : windows)
+            if (w.xwindow != 0) xwindows.push_back(w.xwindow);
+        return xwindows.empty() ? std::unordered_set<std::uint32_t>{} : xwayland_.elsewhere(xwindows);
+    }
+
     std::shared_ptr<AppIdentities> identities_;
     std::int32_t ownPid_;
     KWinClient client_;
-    x11::XwaylandKeyboard keyboard_;
+    x11::Xwayland xwayland_;
 };
 
 class KWinSwitchWatcher : public AppSwitchWatcher {
@@ -194,7 +210,7 @@ private:
 
 }  // namespace
 
-ScreenApp appOf(const KWinWindow& window, AppIdentities& identities, std::int32_t ownPid) {
+ScreenApp appOf(const KWinWindow& window, AppIdentities& identities, std::int32_t ownPid, bool elsewhere) {
     // A window that names no application cannot be told apart from an excluded one.
     if (window.resourceClass.empty() && window.desktopFileName.empty()) return {};
     WindowHints hints;
@@ -202,6 +218,10 @@ ScreenApp appOf(const KWinWindow& window, AppIdentities& identities, std::int32_
     hints.windowClass = window.resourceClass;
     hints.instance = window.resourceName;
     ScreenApp app = identities.identify(hints);
+    if (elsewhere) {
+        app.remote = true;
+        return app;
+    }
     app.pid = window.pid;
     app.ours = window.pid != 0 && window.pid == ownPid;
     return app;

@@ -7,7 +7,8 @@
 // too). This process's windows are known by their process id: KWin leaves them out of the
 // pictures where it can (ScreenShot2 version 5 and later), and otherwise they are painted
 // over where KWin placed them just before and just after the picture. Secure input is seen
-// while an X11 client holds XWayland's keyboard (xwayland_keyboard.h).
+// while an X11 client holds XWayland's keyboard; an X11 window whose program runs on another
+// machine, as XWayland tells it, names no process (xwayland.h).
 //
 // Threads: as ScreenSource and AppSwitchWatcher say; the watcher's handlers run on its
 // client's thread.
@@ -43,8 +44,9 @@ struct KWinOffer {
 KWinOffer probeKWin();
 
 // The application a window belongs to, as the screen layer names it; the windows of process
-// `ownPid` are ours.
-ScreenApp appOf(const KWinWindow& window, AppIdentities& identities, std::int32_t ownPid);
+// `ownPid` are ours. `elsewhere`: an X11 window whose program runs on another machine, which
+// names no process here.
+ScreenApp appOf(const KWinWindow& window, AppIdentities& identities, std::int32_t ownPid, bool elsewhere = false);
 
 // The screen layer for the session. Never fails: without a usable KWin the source says why
 // in unavailableReason().

@@ -70,6 +70,7 @@ constexpr const char* scriptText = R"JS(
                 desktopFileName: text(w.desktopFileName),
                 caption: text(w.caption),
                 pid: w.pid || 0,
+                xwindow: typeof w.windowId === "number" ? w.windowId : 0,
                 output: workspace.screens !== undefined && w.output ? text(w.output.name) : "",
                 screen: typeof w.screen === "number" ? w.screen : -1,
                 frame: rect(w.frameGeometry),
@@ -156,12 +157,13 @@ bool readRect(const QJsonObject& object, const char* key, ScreenRect& into) {
 
 std::optional<KWinWindow> readWindow(const QJsonObject& object) {
     KWinWindow w;
-    double pid = 0, screen = -1;
+    double pid = 0, screen = -1, xwindow = 0;
     std::string kind = "normal";
     if (!readString(object, "id", w.internalId) || w.internalId.empty()) return std::nullopt;
     if (!readString(object, "resourceClass", w.resourceClass) || !readString(object, "resourceName", w.resourceName) ||
         !readString(object, "desktopFileName", w.desktopFileName) || !readString(object, "caption", w.caption) ||
-        !readNumber(object, "pid", pid) || !readString(object, "output", w.output) ||
+        !readNumber(object, "pid", pid) || !readNumber(object, "xwindow", xwindow) ||
+        !readString(object, "output", w.output) ||
         !readNumber(object, "screen", screen) || !readRect(object, "frame", w.frame) ||
         !readBool(object, "minimized", w.minimized) || !readBool(object, "managed", w.managed) ||
         !readString(object, "kind", kind))
@@ -171,6 +173,8 @@ std::optional<KWinWindow> readWindow(const QJsonObject& object) {
     w.kind = *named;
     if (pid < 0 || pid > 4194304) return std::nullopt;
     w.pid = static_cast<std::int32_t>(pid);
+    if (xwindow < 0 || xwindow > 4294967295.0) return std::nullopt;
+    w.xwindow = static_cast<std::uint32_t>(xwindow);
     w.screen = screen >= 0 && screen < 1024 ? static_cast<std::int32_t>(screen) : -1;
     return w;
 }

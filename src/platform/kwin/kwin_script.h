@@ -2,8 +2,8 @@
 // KWin runs the script inside itself; on every change that matters (a window opens, closes,
 // comes to the front, is minimised, moves, changes its title or output, or the stacking
 // changes) it calls Quillory's object on the session bus with one report of the whole desktop:
-// the windows in stacking order with their application names, caption, process id, output,
-// frame and kind, the active window and the outputs. The same text serves KWin 5.27 (clients,
+// the windows in stacking order with their application names, caption, process id, X window (of
+// an X11 client), output, frame and kind, the active window and the outputs. The same text serves KWin 5.27 (clients,
 // activeClient, a stacking index on each window, screens by index) and KWin 6 (windows,
 // activeWindow, the stacking order and outputs of the workspace).
 #pragma once
@@ -28,6 +28,7 @@ struct KWinWindow {
     std::string desktopFileName;  // without ".desktop"
     std::string caption;
     std::int32_t pid = 0;
+    std::uint32_t xwindow = 0;  // the X window of an X11 client's window; 0 for a Wayland client's
     std::string output;  // the output's name; empty where KWin names none (5.27)
     std::int32_t screen = -1;  // the output's index where KWin gives one
     ScreenRect frame;

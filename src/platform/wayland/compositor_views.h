@@ -33,6 +33,7 @@ struct CompositorView {
     // inside). A tab shows while its container does, whether or not the window is the one
     // in front.
     std::vector<ScreenRect> titles = {};
+    std::uint32_t xwindow = 0;  // the X window of an XWayland view; 0 for a Wayland client's
 
     bool operator==(const CompositorView&) const = default;
 };

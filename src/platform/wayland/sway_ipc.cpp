@@ -124,6 +124,9 @@ CompositorView viewOf(const json& node, const Around& around, const std::optiona
     if (const auto properties = node.find("window_properties"); view.appId.empty() && properties != node.end())
         view.appId = textOf(*properties, "class");
     if (const auto pid = node.find("pid"); pid != node.end()) view.pid = pid->get<std::int32_t>();
+    if (const auto window = node.find("window");
+        textOf(node, "shell") == "xwayland" && window != node.end() && window->is_number_unsigned())
+        view.xwindow = window->get<std::uint32_t>();
     view.frame = rectOf(node.at("rect"));
     view.visible = node.at("visible").get<bool>();
     view.focused = node.value("focused", false);

@@ -4,12 +4,13 @@
 #include "platform/wayland/compositor_views.h"
 #include "platform/wayland/sway_ipc.h"
 #include "platform/wayland/wayland_client.h"
-#include "platform/x11/xwayland_keyboard.h"
+#include "platform/x11/xwayland.h"
 
 #include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 
 #include <unistd.h>
 
@@ -33,12 +34,35 @@ ScreenRect unite(const ScreenRect& a, const ScreenRect& b) {
     return {left, top, right - left, bottom - top};
 }
 
+// What XWayland told of the X11 windows of one reading: which run on another machine.
+struct Origins {
+    std::unordered_set<std::uint32_t> elsewhere;  // by X window, of the views that name one
+    // By name, for toplevels that no view places: none when XWayland could not tell.
+    std::optional<std::vector<x11::X11WindowName>> namesElsewhere = std::vector<x11::X11WindowName>{};
+
+    bool holds(const CompositorView& view) const { return view.xwindow != 0 && elsewhere.contains(view.xwindow); }
+    // The toplevel protocol tells no X window: a toplevel that may be an X11 window of another
+    // machine counts as one, and every toplevel does while XWayland cannot tell.
+    bool holds(const Toplevel& t) const {
+        if (!namesElsewhere) return true;
+        return std::any_of(namesElsewhere->begin(), namesElsewhere->end(),
+                           [&t](const x11::X11WindowName& name) { return name.names(t.appId, t.title); });
+    }
+};
+
 // The toplevels as last completed, and the compositor's views read beside them: none when
 // the compositor offers no interface of its own or its reading failed.
 struct Reading {
     std::vector<Toplevel> toplevels;
     std::optional<std::vector<CompositorView>> views;
+    Origins origins;
 };
+
+// For each toplevel, the index of its view; none for every toplevel without views.
+std::vector<std::optional<std::size_t>> matched(const Reading& reading) {
+    if (!reading.views) return std::vector<std::optional<std::size_t>>(reading.toplevels.size());
+    return matchViews(reading.toplevels, *reading.views);
+}
 
 // Ids of windows that only the compositor's views list (one that maps between the two
 // readings): apart from the toplevels' ids, which count from 1.
@@ -52,24 +76,30 @@ public:
           identities_(options.identities ? options.identities : std::make_shared<AppIdentities>()),
           ownPid_(options.ownPid != 0 ? options.ownPid : std::int32_t(getpid())) {}
 
-    ScreenApp app(const std::string& appId, std::int32_t pid = 0) const {
+    // `elsewhere`: the window's program runs on another machine (an X11 program over ssh -X):
+    // the process the compositor names for it is none of its own. Our application ids stay ours.
+    ScreenApp app(const std::string& appId, std::int32_t pid = 0, bool elsewhere = false) const {
         // A window that names no application cannot be told apart from an excluded one.
         if (appId.empty()) return {};
         WindowHints hints;
         hints.gtkApplicationId = appId;
         hints.windowClass = appId;
         ScreenApp app = identities_->identify(hints);
+        const bool ownId = std::find(ownAppIds_.begin(), ownAppIds_.end(), appId) != ownAppIds_.end();
+        if (elsewhere && !ownId) {
+            app.remote = true;
+            return app;
+        }
         app.pid = pid;
-        app.ours = (pid > 0 && pid == ownPid_) ||
-                   std::find(ownAppIds_.begin(), ownAppIds_.end(), appId) != ownAppIds_.end();
+        app.ours = (pid > 0 && pid == ownPid_) || ownId;
         return app;
     }
 
     // A toplevel as the protocols tell it: on the outputs it is on, its place there unknown.
-    ScreenWindow window(const Toplevel& t, const std::vector<Output>& outputs) const {
+    ScreenWindow window(const Toplevel& t, const std::vector<Output>& outputs, const Origins& origins = {}) const {
         ScreenWindow w;
         w.id = t.id;
-        w.app = app(t.appId);
+        w.app = app(t.appId, 0, origins.holds(t));
         w.title = t.title;
         w.kind = WindowKind::normal;
         w.managed = true;
@@ -84,10 +114,10 @@ public:
     }
 
     // A window the compositor's view places.
-    ScreenWindow window(std::uint32_t id, const CompositorView& view) const {
+    ScreenWindow window(std::uint32_t id, const CompositorView& view, const Origins& origins = {}) const {
         ScreenWindow w;
         w.id = id;
-        w.app = app(view.appId, view.pid);
+        w.app = app(view.appId, view.pid, origins.holds(view));
         w.title = view.title;
         w.frame = view.frame;
         return w;
@@ -99,8 +129,8 @@ public:
         for (std::size_t i = 0; i < reading.toplevels.size(); ++i) {
             const Toplevel& t = reading.toplevels[i];
             if (!t.activated) continue;
-            if (match[i]) return window(t.id, (*reading.views)[*match[i]]);
-            return window(t, outputs);
+            if (match[i]) return window(t.id, (*reading.views)[*match[i]], reading.origins);
+            return window(t, outputs, reading.origins);
         }
         return std::nullopt;
     }
@@ -120,24 +150,20 @@ public:
                 if (t.activated != (pass == 0)) continue;
                 if (match[i]) {
                     const CompositorView& view = (*reading.views)[*match[i]];
-                    if (view.visible) list.push_back(window(t.id, view));
+                    if (view.visible) list.push_back(window(t.id, view, reading.origins));
                 } else if (!t.minimized) {
-                    list.push_back(window(t, outputs));
+                    list.push_back(window(t, outputs, reading.origins));
                 }
             }
         for (std::size_t i = 0; i < taken.size(); ++i) {
             const CompositorView& view = (*reading.views)[i];
-            if (!taken[i] && view.visible) list.push_back(window(viewOnlyId | std::uint32_t(view.id), view));
+            if (!taken[i] && view.visible)
+                list.push_back(window(viewOnlyId | std::uint32_t(view.id), view, reading.origins));
         }
         return list;
     }
 
 private:
-    static std::vector<std::optional<std::size_t>> matched(const Reading& reading) {
-        if (!reading.views) return std::vector<std::optional<std::size_t>>(reading.toplevels.size());
-        return matchViews(reading.toplevels, *reading.views);
-    }
-
     std::vector<std::string> ownAppIds_;
     std::shared_ptr<AppIdentities> identities_;
     std::int32_t ownPid_;
@@ -193,10 +219,14 @@ public:
         auto shot = client_.screenshot(out->global, maxImageWidth);
         auto viewsAfter = views();
         const Settling after = settle(viewsAfter);
+        Reading readingBefore{std::move(shot.before), viewsBefore, {}};
+        Reading readingAfter{std::move(shot.after), viewsAfter, {}};
+        askXwayland(readingBefore);
+        askXwayland(readingAfter);
         Screenshot result;
         result.image = std::move(shot.image);
-        result.windowsBefore = namer_.visible({std::move(shot.before), viewsBefore}, outputs);
-        result.windowsAfter = namer_.visible({std::move(shot.after), viewsAfter}, client_.outputs());
+        result.windowsBefore = namer_.visible(readingBefore, outputs);
+        result.windowsAfter = namer_.visible(readingAfter, client_.outputs());
         ScreenDisplay copied = displayOf(*out, display.primary);
         copied.frame = shot.frame;
         // Where our windows lay just before and just after the picture.
@@ -220,7 +250,7 @@ public:
     // Wayland lets no client see another's keyboard grab; XWayland's keyboard is asked as an
     // X11 desktop's is, and password fields of Wayland clients are read on the accessibility
     // bus instead.
-    bool secureInputActive() override { return keyboard_.held(); }
+    bool secureInputActive() override { return xwayland_.keyboardHeld(); }
 
     bool displayAsleep() override { return false; }
 
@@ -315,12 +345,26 @@ private:
         Reading reading;
         reading.views = views();
         reading.toplevels = client_.toplevels();
+        askXwayland(reading);
         return reading;
+    }
+
+    // Which X11 windows of `reading` run on another machine: XWayland is asked about the views
+    // that name their X window, and, by name, about toplevels that no view places.
+    void askXwayland(Reading& reading) {
+        std::vector<std::uint32_t> xwindows;
+        if (reading.views)
+            for (const CompositorView& view : *reading.views)
+                if (view.xwindow != 0) xwindows.push_back(view.xwindow);
+        if (!xwindows.empty()) reading.origins.elsewhere = xwayland_.elsewhere(xwindows);
+        const auto match = matched(reading);
+        if (std::any_of(match.begin(), match.end(), [](const auto& view) { return !view.has_value(); }))
+            reading.origins.namesElsewhere = xwayland_.windowsElsewhere();
     }
 
     Namer namer_;
     WaylandClient client_;
-    x11::XwaylandKeyboard keyboard_;
+    x11::Xwayland xwayland_;
     std::unique_ptr<CompositorViews> views_;
     std::mutex settling_;
     std::vector<OwnPlace> places_;    // of our windows, as last read

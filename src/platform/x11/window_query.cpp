@@ -110,6 +110,10 @@ bool isOurs(std::int32_t pid, const std::string& clientMachine) {
     return pid != 0 && pid == std::int32_t(getpid()) && (clientMachine.empty() || clientMachine == hostName());
 }
 
+bool runsElsewhere(const WindowFacts& facts) {
+    return facts.pid == 0 && !facts.clientMachine.empty() && facts.clientMachine != hostName();
+}
+
 std::vector<WindowFacts> describeWindows(const Connection& connection, const std::vector<xcb_window_t>& windows) {
     xcb_connection_t* c = connection.get();
     const Atoms& atoms = connection.atoms();
@@ -280,7 +284,7 @@ ScreenWindow screenWindow(const WindowFacts& facts, AppIdentities& identities) {
     window.app = identities.identify(facts.hints);
     window.app.pid = facts.pid;
     window.app.ours = isOurs(facts.pid, facts.clientMachine);
-    window.app.remote = facts.pid == 0 && !facts.clientMachine.empty() && facts.clientMachine != hostName();
+    window.app.remote = runsElsewhere(facts);
     window.frame = facts.frame.screenRect();
     window.title = facts.title;
     window.kind = facts.kind;

@@ -50,6 +50,9 @@ std::optional<xcb_window_t> activeWindow(const Connection& connection);
 
 // Whether a window with this pid and client machine belongs to the calling process.
 bool isOurs(std::int32_t pid, const std::string& clientMachine);
+// Whether the window's program runs on another machine (over ssh -X): it names another
+// machine, and no local process was found to be its own.
+bool runsElsewhere(const WindowFacts& facts);
 
 ScreenWindow screenWindow(const WindowFacts& facts, AppIdentities& identities);
 

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -44,6 +45,8 @@ public:
         bool proxied = false;
         // The Qt window started by this path instead (a link to a copy of its program, say).
         QString program = {};
+        // Runs under this host name (bubblewrap), as a program of another machine does.
+        QString hostname = {};
     };
 
     explicit FieldWindow(Toolkit toolkit) : FieldWindow(toolkit, Options{}) {}
@@ -62,7 +65,10 @@ public:
         if (toolkit == Toolkit::qt) {
             command << (options.program.isEmpty() ? QStringLiteral(QUILLORY_PASSWORD_WINDOW) : options.program);
         } else {
-            const QString gtk = QStringLiteral(QUILLORY_PASSWORD_WINDOW_GTK);
+            QString gtk = QStringLiteral(QUILLORY_PASSWORD_WINDOW_GTK);
+            // A launcher that copies the windows beside the test puts them on its PATH.
+            if (QFileInfo(gtk).isRelative())
+                if (const QString found = QStandardPaths::findExecutable(gtk); !found.isEmpty()) gtk = found;
             command << QStringLiteral("/usr/bin/python3");
             if (toolkit == Toolkit::webkit || toolkit == Toolkit::plug) {
                 command << QFileInfo(gtk).dir().filePath(toolkit == Toolkit::webkit ? QStringLiteral("password_window_webkit.py")
@@ -78,10 +84,13 @@ public:
             const QDir beside = QFileInfo(QStringLiteral(QUILLORY_PASSWORD_WINDOW_GTK)).dir();
             const QStringList sandbox = {beside.filePath(QStringLiteral("sandbox_with_proxy.py")), proxyFolder_->path()};
             process_.start(QStringLiteral("/usr/bin/python3"), sandbox + command);
-        } else if (options.sandboxed) {
-            command = QStringList{QStringLiteral("--unshare-pid"), QStringLiteral("--die-with-parent"),
-                                  QStringLiteral("--dev-bind"), QStringLiteral("/"), QStringLiteral("/")} +
-                      command;
+        } else if (options.sandboxed || !options.hostname.isEmpty()) {
+            QStringList bubblewrap{QStringLiteral("--die-with-parent"), QStringLiteral("--dev-bind"), QStringLiteral("/"),
+                                   QStringLiteral("/")};
+            if (options.sandboxed) bubblewrap << QStringLiteral("--unshare-pid");
+            if (!options.hostname.isEmpty())
+                bubblewrap << QStringLiteral("--unshare-uts") << QStringLiteral("--hostname") << options.hostname;
+            command = bubblewrap + command;
             process_.start(QStringLiteral("bwrap"), command);
         } else {
             process_.start(command.takeFirst(), command);

@@ -1,4 +1,4 @@
-#include "platform/x11/xwayland_keyboard.h"
+#include "platform/x11/xwayland.h"
 
 #include "core/capture/process_table.h"
 #include "core/capture/screen_source.h"
@@ -62,29 +62,67 @@ std::optional<int> localDisplayNumber(const std::string& display) {
     return number;
 }
 
-XwaylandKeyboard::XwaylandKeyboard(std::string display) : display_(std::move(display)) {
+Xwayland::Xwayland(std::string display) : display_(std::move(display)) {
     if (display_.empty())
         if (const char* variable = std::getenv("DISPLAY")) display_ = variable;
     number_ = localDisplayNumber(display_);
 }
 
-bool XwaylandKeyboard::served() {
+bool Xwayland::served() {
     if (server_ > 0 && isProcessOfThisUser(server_) && servesDisplay(server_, *number_)) return true;
     server_ = serverOf(*number_);
     return server_ > 0;
 }
 
-bool XwaylandKeyboard::held() {
-    std::lock_guard lock(mutex_);
-    if (!number_ || !served()) return false;
+template <class Answer, class Question>
+Answer Xwayland::ask(Question&& question, Answer notServing, Answer unanswered) {
+    if (!number_ || !served()) return notServing;
     try {
         const Connection connection(display_);
-        KeyboardGrabProbe keyboard(connection);
-        return keyboard.held() && !menuOfActiveOpen(connection);
+        return question(connection);
     } catch (const ScreenError&) {
         // It went away meanwhile, or it refuses us while it runs: then nobody can tell.
-        return served();
+        return served() ? unanswered : notServing;
     }
+}
+
+bool Xwayland::keyboardHeld() {
+    std::lock_guard lock(mutex_);
+    return ask(
+        [](const Connection& connection) {
+            KeyboardGrabProbe keyboard(connection);
+            return keyboard.held() && !menuOfActiveOpen(connection);
+        },
+        false, true);
+}
+
+std::unordered_set<std::uint32_t> Xwayland::elsewhere(const std::vector<std::uint32_t>& windows) {
+    std::lock_guard lock(mutex_);
+    const std::unordered_set<std::uint32_t> all(windows.begin(), windows.end());
+    if (windows.empty()) return all;
+    return ask(
+        [&windows](const Connection& connection) {
+            std::unordered_set<std::uint32_t> found;
+            for (const WindowFacts& facts : describeWindows(connection, windows))
+                if (!facts.exists || runsElsewhere(facts)) found.insert(facts.id);
+            connection.check();
+            return found;
+        },
+        all, all);
+}
+
+std::optional<std::vector<X11WindowName>> Xwayland::windowsElsewhere() {
+    std::lock_guard lock(mutex_);
+    return ask(
+        [](const Connection& connection) {
+            std::vector<X11WindowName> found;
+            for (const WindowFacts& facts : readOnScreen(connection).clients)
+                if (facts.exists && runsElsewhere(facts))
+                    found.push_back({facts.hints.instance, facts.hints.windowClass, facts.title});
+            connection.check();
+            return std::optional(std::move(found));
+        },
+        std::optional(std::vector<X11WindowName>{}), std::optional<std::vector<X11WindowName>>{});
 }
 
 }  // namespace quillory::x11
