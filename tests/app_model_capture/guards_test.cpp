@@ -397,6 +397,40 @@ TEST(CaptureGuards, AKeyboardHeldByAMenuOfTheFrontApplicationIsNoSecureEntry) {
     }
 }
 
+// A passphrase prompt in front holds the keyboard, and opens a menu of its own (a right-click
+// into its entry): no other application's menu could have taken the keyboard from it, so the
+// menu does not explain it. Once the keyboard was free, the application's own menu does again.
+TEST(CaptureGuards, APromptsOwnMenuIsStillSecureEntry) {
+    const ScreenApp prompt = testing::editorWindow().app;
+    CaptureFixture capture;
+    AppModel& model = recordingTheEditor(capture);
+    testing::FakeScreen& screen = *capture.fixture.screen;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool kept;
+    };
+    std::uint32_t menu = 0;
+    const auto openMenu = [&] { menu = screen.addWindow(windowOf(prompt, WindowKind::menu, {150, 150, 200, 300})); };
+    const Step steps[] = {
+        {"the prompt holds the keyboard", [&] { screen.setSecureInput(true); }, false},
+        {"it opens a menu of its own", openMenu, false},
+        {"the menu closes, and the prompt too", [&] { screen.removeWindow(menu); screen.setSecureInput(false); }, true},
+        {"a menu of the application holds the keyboard", [&] { openMenu(); screen.setSecureInput(true); }, true},
+    };
+    std::size_t kept = capture.rows().size();
+    int shade = 500;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        capture.paint(shade += 100);
+        capture.fixture.advance(30);
+        if (step.kept) ++kept;
+        EXPECT_EQ(capture.rows().size(), kept);
+        EXPECT_EQ(model.secureInputPaused(), !step.kept);
+    }
+}
+
 // The question names the front window's process, its application's names and its title (a
 // window that names no process is found by them), and the focus is followed while recording.
 TEST(CaptureGuards, ThePasswordQuestionNamesTheFrontWindowAndTheFocusIsFollowedWhileRecording) {

@@ -1,7 +1,8 @@
 // XWayland's keyboard as the Wayland screen asks it, in the launcher's headless Sway with
 // XWayland: an X11 client that holds it, as a password prompt does (GnuPG's GTK 2 prompt),
-// is secure input; a menu of the active X11 application is not; the focused window notices
-// nothing of the question; and XWayland is never started, nor kept running, to be asked.
+// is secure input; a menu of the active X11 application is not, unless the prompt holding the
+// keyboard opened it; the focused window notices nothing of the question; and XWayland is never
+// started, nor kept running, to be asked.
 #include "platform/wayland/wayland_screen.h"
 
 #include "wayland/sway_clients.h"
@@ -89,6 +90,25 @@ TEST_F(XwaylandKeyboardTest, AMenuOfTheActiveX11ApplicationIsNoSecureInput) {
         ASSERT_EQ(c.client.command("release"), "released");
         ASSERT_EQ(c.client.command("close menu"), "closed");
     }
+}
+
+// A passphrase prompt that opens a menu of its own (a right-click into its entry) still holds
+// the keyboard: the menu takes it over and gives it back. Once it is free, a menu of the active
+// application is no prompt again.
+TEST_F(XwaylandKeyboardTest, APromptsOwnMenuIsStillSecureInput) {
+    const auto prompt = open("Prompt", "passphrase");
+    ASSERT_EQ(prompt->command("grab"), "grabbed");
+    EXPECT_TRUE(screen_->secureInputActive());
+    ASSERT_EQ(prompt->command("menu 150 150 200 300").rfind("menu ", 0), 0u);
+    EXPECT_TRUE(screen_->secureInputActive()) << "the prompt's own menu was taken for no prompt";
+    ASSERT_EQ(prompt->command("close menu"), "closed");
+    EXPECT_TRUE(screen_->secureInputActive());
+    ASSERT_EQ(prompt->command("release"), "released");
+    EXPECT_FALSE(screen_->secureInputActive());
+
+    ASSERT_EQ(prompt->command("menu 150 150 200 300").rfind("menu ", 0), 0u);
+    ASSERT_EQ(prompt->command("grab"), "grabbed");
+    EXPECT_FALSE(screen_->secureInputActive());
 }
 
 // A question that took the keyboard for a moment would make the focused window lose and regain

@@ -41,10 +41,16 @@ constexpr double recognitionIdle = 5 * 60;
 constexpr double lockAnswerStep = 0.1;
 constexpr int lockAnswerLooks = 20;
 
+// Whether someone held the keyboard, and whether a menu of the front application was open then.
+struct Keyboard {
+    bool held = false;
+    bool menuOpen = false;
+};
+
 // What the worker read of the desktop before the grab, as far as the guards let it go.
 struct Before {
     bool asleep = false;
-    bool secureInput = false;
+    Keyboard keyboard;
     DesktopReading reading;
 };
 
@@ -53,7 +59,7 @@ struct Grab {
     std::shared_ptr<const Screenshot> shot;
     std::optional<ScreenWindow> activeBefore;
     std::optional<ScreenWindow> activeAfter;
-    bool secureInput = false;
+    Keyboard keyboard;
     std::optional<Fingerprint> fingerprint;
 };
 
@@ -64,6 +70,20 @@ bool menuOfOpen(const std::vector<ScreenWindow>& windows, const ScreenApp& app) 
         if (window.kind != WindowKind::menu || window.app.ours) return false;
         return (!app.id.empty() && window.app.id == app.id) || (app.pid > 0 && window.app.pid == app.pid);
     });
+}
+
+// Whether a held keyboard is secure entry. A menu of the front application explains it, unless
+// a prompt held the keyboard before the menu opened: no other client's menu can take it from the
+// prompt, so such a menu is the prompt's own (a right-click into its entry). `promptHolds`
+// remembers from one reading to the next that the keyboard was held with no such menu open,
+// until a reading finds it free.
+bool secureEntry(const Keyboard& keyboard, bool& promptHolds) {
+    if (!keyboard.held) {
+        promptHolds = false;
+        return false;
+    }
+    if (!keyboard.menuOpen) promptHolds = true;
+    return promptHolds;
 }
 
 std::vector<std::string> ids(const QStringList& bundles) {
@@ -291,10 +311,10 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         if (before.asleep) return before;
         before.reading.active = screen->frontWindow();
         if (CaptureRules::checkFront(before.reading.active, excluded)) return before;
-        const bool keyboardHeld = screen->secureInputActive();
+        before.keyboard.held = screen->secureInputActive();
         before.reading.displays = screen->displays();
         before.reading.windows = screen->windows();
-        before.secureInput = keyboardHeld && !menuOfOpen(before.reading.windows, before.reading.active->app);
+        before.keyboard.menuOpen = menuOfOpen(before.reading.windows, before.reading.active->app);
         return before;
     };
     captureWaits(tr("Still waiting for the desktop to say which windows are on screen"), generation);
@@ -308,7 +328,7 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         setStatus(skipStatus(*skip));
         co_return;
     }
-    if (before->secureInput) {
+    if (secureEntry(before->keyboard, promptHoldsKeyboard_)) {
         setStatus(secureInputSkipped());
         co_return;
     }
@@ -349,7 +369,7 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         auto shot = std::make_shared<Screenshot>(screen->screenshot(display));
         // Asked at once, so that a switch or a password prompt during the grab drops it.
         grab.activeAfter = screen->frontWindow();
-        grab.secureInput = screen->secureInputActive() && !menuOfOpen(shot->windowsAfter, app);
+        grab.keyboard = {screen->secureInputActive(), menuOfOpen(shot->windowsAfter, app)};
         grab.fingerprint = ScreenFingerprint::make(shot->image.view(), fingerprintSize);
         grab.shot = std::move(shot);
         return grab;
@@ -367,7 +387,7 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         if (!captureWanted(generation)) co_return;
     }
     if (!lockAllowsCapture()) co_return;
-    if (grab->secureInput || passwordFocus == PasswordFocus::password) {
+    if (secureEntry(grab->keyboard, promptHoldsKeyboard_) || passwordFocus == PasswordFocus::password) {
         setStatus(secureInputSkipped());
         co_return;
     }

@@ -71,6 +71,8 @@ Xwayland::Xwayland(std::string display) : display_(std::move(display)) {
 bool Xwayland::served() {
     if (server_ > 0 && isProcessOfThisUser(server_) && servesDisplay(server_, *number_)) return true;
     server_ = serverOf(*number_);
+    // Whatever held the keyboard of the last one is gone with it.
+    promptHolds_ = false;
     return server_ > 0;
 }
 
@@ -89,9 +91,14 @@ Answer Xwayland::ask(Question&& question, Answer notServing, Answer unanswered) 
 bool Xwayland::keyboardHeld() {
     std::lock_guard lock(mutex_);
     return ask(
-        [](const Connection& connection) {
+        [this](const Connection& connection) {
             KeyboardGrabProbe keyboard(connection);
-            return keyboard.held() && !menuOfActiveOpen(connection);
+            if (!keyboard.held()) {
+                promptHolds_ = false;
+                return false;
+            }
+            if (!menuOfActiveOpen(connection)) promptHolds_ = true;
+            return promptHolds_;
         },
         false, true);
 }

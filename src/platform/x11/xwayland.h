@@ -47,7 +47,10 @@ public:
     explicit Xwayland(std::string display = {});
 
     // Whether another X client holds the keyboard now, other than a menu of the application of
-    // the active X window (an open menu holds it too). False while no XWayland of this user serves the display, or the
+    // the active X window (an open menu holds it too). A menu opened while a prompt holds the
+    // keyboard is the prompt's own (no other client's menu can take it from the prompt): once a
+    // question found the keyboard held with no such menu open, menus do not explain it until a
+    // question finds it free. False while no XWayland of this user serves the display, or the
     // session gives its applications none; true while one runs but cannot be asked.
     bool keyboardHeld();
 
@@ -72,6 +75,9 @@ private:
     std::string display_;
     std::optional<int> number_;  // the display's number; none when it is not on this machine
     pid_t server_ = 0;           // the XWayland last found serving it
+    // A question found the keyboard held with no menu of the active application open, and
+    // every question since found it held: a prompt holds it.
+    bool promptHolds_ = false;
 };
 
 // The number of an X display on this machine (":1", ":1.0", "unix:1"); none for one on
