@@ -2,16 +2,28 @@
 
 #include "core/capture/process_table.h"
 #include "core/capture/screen_source.h"
+#include "core/unique_fd.h"
+#include "platform/x11/display_socket.h"
 #include "platform/x11/keyboard_grab.h"
 #include "platform/x11/window_query.h"
 #include "platform/x11/x11_connection.h"
 
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace quillory::x11 {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a running XWayland may take to take a new client. A hung one (its desktop went away
+// under it) would hold a connection's setup forever.
+constexpr auto answerWithin = std::chrono::seconds(5);
 
 // Whether process `pid` is an XWayland serving display `number` (given as ":N" among its
 // arguments, as every desktop starts it).
@@ -27,6 +39,32 @@ pid_t serverOf(int number) {
         if (servesDisplay(pid, number)) return pid;
     }
     return 0;
+}
+
+// Whether the server of display `number` answers a new client within `answerWithin`, reached
+// as XCB reaches it (the abstract socket, else the one in /tmp/.X11-unix). The client offers
+// no authorization: a server that wants one answers all the same, with a refusal.
+bool answers(int number) {
+    for (const bool abstract : {true, false}) {
+        const DisplaySocket socket(number, abstract);
+        UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (!fd || ::connect(fd.get(), socket.get(), socket.length) != 0) continue;
+        // Byte order, protocol 11.0, no authorization name or data.
+        const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        if (::send(fd.get(), setup, sizeof setup, MSG_NOSIGNAL) != ssize_t(sizeof setup)) return false;
+        const auto deadline = Clock::now() + answerWithin;
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return false;
+            pollfd ready{fd.get(), POLLIN, 0};
+            const int n = ::poll(&ready, 1, int(left));
+            if (n > 0) break;
+            if (n < 0 && errno != EINTR) return false;
+        }
+        char first = 0;
+        return ::recv(fd.get(), &first, 1, MSG_DONTWAIT) == 1;
+    }
+    return false;
 }
 
 // Whether a menu of the active window's application is open: of the same X client, or of
@@ -80,10 +118,11 @@ template <class Answer, class Question>
 Answer Xwayland::ask(Question&& question, Answer notServing, Answer unanswered) {
     if (!number_ || !served()) return notServing;
     try {
+        if (!answers(*number_)) throw ScreenError("XWayland does not answer.");
         const Connection connection(display_);
         return question(connection);
     } catch (const ScreenError&) {
-        // It went away meanwhile, or it refuses us while it runs: then nobody can tell.
+        // It went away meanwhile, or it runs but does not answer or refuses us: then nobody can tell.
         return served() ? unanswered : notServing;
     }
 }

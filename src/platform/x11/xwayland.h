@@ -10,7 +10,8 @@
 // The server is asked only while it runs. Desktops start it when the first X11 application
 // connects (Sway) and may end it once the last one left, so a connection of ours would start
 // it or keep it running: each question connects anew and lets go at once, and none is asked
-// while no XWayland of this user serves the display.
+// while no XWayland of this user serves the display. A server that runs but does not answer
+// within a few seconds cannot be asked.
 //
 // Threads: any thread; questions are answered one at a time.
 #pragma once
