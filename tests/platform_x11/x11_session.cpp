@@ -131,7 +131,8 @@ std::vector<std::string> withProgram(const std::vector<std::string>& arguments) 
 }  // namespace
 
 XClient::XClient(const std::vector<std::string>& arguments) : program_(withProgram(arguments)) {
-    const std::string first = program_.readLine();
+    // A busy machine may take long to show a window; the limit is no measure of speed.
+    const std::string first = program_.readLine(std::chrono::minutes(2));
     if (first.rfind("window ", 0) != 0) throw std::runtime_error("x_client made no window");
     window_ = std::uint32_t(std::stoul(first.substr(7)));
 }

@@ -440,7 +440,7 @@ TEST_F(WaylandScreenTest, AWindowTheViewsDoNotPlaceCountsAsTheProtocolsTellIt) {
     swaymsg("[title=\"^hidden window$\"] move container to workspace 2");
     bare(clients_, "other window", 0xe0e020, "org.example.Other");
     bare(clients_, "own window", 0xff00ff, "quillory");
-    ASSERT_TRUE(eventually([&] { return windowTitled(screen(), "own window").has_value(); }));
+    ASSERT_TRUE(eventually([&] { return windowTitled(screen(), "own window") && windowTitled(screen(), "other window"); }));
     ASSERT_TRUE(eventually([&] { return !windowTitled(screen(), "hidden window"); }));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,16 +4,25 @@
 // keyboard opened it; the focused window notices nothing of the question; and XWayland is never
 // started, nor kept running, to be asked.
 #include "platform/wayland/wayland_screen.h"
+#include "platform/x11/display_socket.h"
+#include "platform/x11/xwayland.h"
 
+#include "core/unique_fd.h"
 #include "wayland/sway_clients.h"
 #include "x11_session.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace quillory::wayland {
@@ -41,6 +50,86 @@ pid_t sessionXwayland() {
     }
     return 0;
 }
+
+// An XWayland of the test's own, a client of the session's compositor, run as a desktop runs
+// it: on a display whose socket the test holds for it, taken at the first number that other
+// servers left free, so that it ends and comes back on the same display while others start and
+// end beside it. The socket is an abstract one, which XCB tries first and other servers find
+// taken: nothing of it stays on disk, or running, however the test ends.
+class OwnXwayland {
+public:
+    OwnXwayland() {
+        for (int number = 0; number < 256 && !socket_; ++number) {
+            // A number another server holds, or held and left its lock behind, is not taken.
+            if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
+            const x11::DisplaySocket address(number, true);
+            socket_ = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            if (socket_ && ::bind(socket_.get(), address.get(), address.length) == 0 && ::listen(socket_.get(), 16) == 0)
+                display_ = ":" + std::to_string(number);
+            else
+                socket_.reset();
+        }
+    }
+    ~OwnXwayland() { end(); }
+    OwnXwayland(const OwnXwayland&) = delete;
+    OwnXwayland& operator=(const OwnXwayland&) = delete;
+
+    // ":N"; empty when no display could be held.
+    const std::string& display() const { return display_; }
+
+    // Starts XWayland on the display; true once it says it serves.
+    bool start() {
+        int ready[2];
+        if (display_.empty() || ::pipe2(ready, O_CLOEXEC) != 0) return false;
+        UniqueFd readEnd(ready[0]), writeEnd(ready[1]);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        // Kept open in XWayland (the same number clears close-on-exec).
+        for (const int fd : {socket_.get(), writeEnd.get()}) posix_spawn_file_actions_adddup2(&actions, fd, fd);
+        std::vector<std::string> arguments{"Xwayland", display_, "-rootless", "-listenfd", std::to_string(socket_.get()),
+                                           "-displayfd", std::to_string(writeEnd.get())};
+        std::vector<char*> argv;
+        for (auto& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        const int failed = posix_spawnp(&server_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed != 0) {
+            server_ = 0;
+            return false;
+        }
+        writeEnd.reset();
+        // It writes its display's number and then the end of the line once it serves (closed
+        // before the end, the pipe would end it); it ended when the pipe closes first.
+        for (char c = 0; c != '\n';) {
+            const ssize_t got = ::read(readEnd.get(), &c, 1);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+        }
+        return true;
+    }
+
+    // Ends it as a desktop ends it, and waits until it has ended.
+    void end() {
+        if (server_ <= 0) return;
+        ::kill(server_, SIGTERM);
+        // Killed should it not end within a minute.
+        for (int tenth = 0; tenth < 600; ++tenth) {
+            if (::waitpid(server_, nullptr, WNOHANG) == server_) {
+                server_ = 0;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ::kill(server_, SIGKILL);
+        ::waitpid(server_, nullptr, 0);
+        server_ = 0;
+    }
+
+private:
+    std::string display_;
+    UniqueFd socket_;
+    pid_t server_ = 0;
+};
 
 class XwaylandKeyboardTest : public quillory::testing::SwayWithXwayland {
 protected:
@@ -123,31 +212,34 @@ TEST_F(XwaylandKeyboardTest, TheFocusedX11WindowDoesNotNoticeTheQuestion) {
 }
 
 // Run in a Sway of its own, where no X11 client has connected yet: Sway starts XWayland for the
-// first one, and a question must not be that client.
+// first one, and a question must not be that client. Then an XWayland that ends and comes back
+// on its display is asked only while it runs, and again once it is back (Sway 1.7 cannot be
+// relied on to bring its own back, so the test runs one as Sway does).
 TEST_F(XwaylandKeyboardTest, XWaylandIsAskedOnlyWhileItRunsAndAgainWhenItComesBack) {
     ASSERT_EQ(sessionXwayland(), 0) << "run in a Sway of its own";
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(screen_->secureInputActive());
     EXPECT_EQ(sessionXwayland(), 0) << "asking started XWayland";
 
+    OwnXwayland server;
+    ASSERT_FALSE(server.display().empty()) << "no X display is free";
+    x11::Xwayland xwayland(server.display());
+    // Its display is held while no server runs there: a question that connected would wait for
+    // one, and count as one that XWayland does not answer.
+    EXPECT_FALSE(xwayland.keyboardHeld());
+    ASSERT_TRUE(server.start());
     {
-        const auto prompt = open("Prompt", "first prompt");
-        ASSERT_EQ(prompt->command("grab"), "grabbed");
-        EXPECT_TRUE(screen_->secureInputActive());
-        // XWayland goes away, ended as the desktop ends it with its last client. (Killed
-        // outright, Sway 1.7 now and then starts a new one that never serves, or crashes.)
-        const pid_t server = sessionXwayland();
-        ASSERT_GT(server, 0);
-        kill(server, SIGTERM);
-        ASSERT_TRUE(eventually([] { return sessionXwayland() == 0; }));
-        EXPECT_FALSE(screen_->secureInputActive());
-        EXPECT_EQ(sessionXwayland(), 0) << "asking started XWayland again";
+        XClient prompt({"--display", server.display(), "--class", "Prompt", "--title", "first prompt"});
+        ASSERT_EQ(prompt.command("grab"), "grabbed");
+        EXPECT_TRUE(xwayland.keyboardHeld());
+        server.end();
+        EXPECT_FALSE(xwayland.keyboardHeld());
     }
-    // The next X11 client brings it back, on the same display.
-    const auto prompt = open("Prompt", "second prompt");
-    ASSERT_EQ(prompt->command("grab"), "grabbed");
-    EXPECT_TRUE(screen_->secureInputActive());
-    ASSERT_EQ(prompt->command("release"), "released");
-    EXPECT_FALSE(screen_->secureInputActive());
+    ASSERT_TRUE(server.start());
+    XClient prompt({"--display", server.display(), "--class", "Prompt", "--title", "second prompt"});
+    ASSERT_EQ(prompt.command("grab"), "grabbed");
+    EXPECT_TRUE(xwayland.keyboardHeld());
+    ASSERT_EQ(prompt.command("release"), "released");
+    EXPECT_FALSE(xwayland.keyboardHeld());
 }
 
 }  // namespace

@@ -53,11 +53,12 @@ bool viewable(xcb_connection_t* c, xcb_window_t window) {
     return shown;
 }
 
-// Maps `window` and waits until it is viewable (a window manager may take a moment).
+// Maps `window` and waits until it is viewable, however long the window manager takes on a
+// busy machine (the test bounds its own wait); false when the server went away.
 bool mapAndWait(xcb_connection_t* c, xcb_window_t window) {
     xcb_map_window(c, window);
     xcb_flush(c);
-    for (int i = 0; i < 500; ++i) {
+    while (!xcb_connection_has_error(c)) {
         if (viewable(c, window)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
