@@ -339,14 +339,21 @@ bool focusMoves(SignInApp& app, bool password, const std::set<PasswordFocus>& wa
     });
 }
 
-// The front window of process `pid`, once it is on screen.
+// The front window of process `pid`, once it is on screen and says whose it is: its application
+// as well as its process. A window still being mapped on a busy machine may not say yet.
 bool shows(ScreenSource& screen, std::int32_t pid) {
     return waitUntil(
         [&] {
             const auto front = screen.frontWindow();
-            return front && front->app.pid == pid;
+            return front && front->app.pid == pid && !front->app.id.empty();
         },
         std::chrono::seconds(60));
+}
+
+// Whether every window on screen says which application it belongs to, as a capture needs.
+bool everyWindowSaysWhose(ScreenSource& screen) {
+    const auto windows = screen.windows();
+    return std::none_of(windows.begin(), windows.end(), [](const ScreenWindow& w) { return w.app.id.empty() && !w.app.ours; });
 }
 
 // A window of process `pid` anywhere on screen.
@@ -409,11 +416,10 @@ TEST_P(PasswordToolkits, AFocusedPasswordFieldIsNeverCapturedWhileRecording) {
 
     // One capture of the loop, once its question about the password field was answered. A window
     // still being mapped on a busy machine may not say yet whose it is: that capture is skipped
-    // before it asks, and a later one, once the window said, asks.
+    // (before it asks, or after the picture), and once every window says, a later one asks.
     const QString unattributed = "Skipped: a window on screen does not say which app it belongs to";
     const auto captureOnce = [&] {
         for (int attempt = 0; attempt < 20; ++attempt) {
-            if (attempt > 0) QThread::msleep(500);
             const int asked = fields->answered;
             fixture.advance(2);
             const bool over = spinUntil([&] {
@@ -421,6 +427,7 @@ TEST_P(PasswordToolkits, AFocusedPasswordFieldIsNeverCapturedWhileRecording) {
                 return (fields->answered > asked || model.status() == unattributed) && !model.isCapturing();
             });
             if (!over) return false;
+            if (model.status() == unattributed && !spinUntil([&] { return everyWindowSaysWhose(*screen); })) return false;
             if (fields->answered > asked) return true;
         }
         return false;

@@ -1,7 +1,9 @@
 #include "app/look/app_icon.h"
 #include "app/look/look.h"
+#include "app/look/switch.h"
 #include "app/model/app_model.h"
 #include "app/model/quit_expectation.h"
+#include "app/settings/general_section.h"
 #include "app/settings/preferences_view.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/application_commands.h"
@@ -35,6 +37,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace quillory {
 namespace {
@@ -202,6 +205,62 @@ TEST_F(ApplicationTest, ALaunchAtLoginLeavesOnlyTheTray) {
         EXPECT_EQ(application.app->mainWindow()->isVisible(), !atLogin);
         EXPECT_EQ(fixture.loginItems->current, LoginItemBackend::Status::notRegistered)
             << "launch upkeep ran: the item is only kept, never made";
+    }
+}
+
+// A desktop's startup-applications tool, or the owner, removes or switches off the entry while
+// Quillory runs, and nothing tells the application: opening a window, opening Quillory again,
+// opening the tray menu and quitting read it again. The settings then show it off, the wish is
+// forgotten, and the desktop's accessibility support is no longer kept for the next session.
+TEST_F(ApplicationTest, OpeningAtLoginTurnedOffElsewhereIsReadWhenAWindowOrTheTrayMenuOpensAndAtQuit) {
+    struct Case {
+        const char* what;
+        std::function<void(Application&)> use;
+        // The settings window stays open, behind another application's window.
+        bool settingsOpen = false;
+    };
+    const auto openSettings = [](Application& application) { application.app->openSettings(); };
+    const Case cases[] = {
+        {"the main window opens", [](Application& application) { application.app->openWorkspace(); }},
+        {"a second start", [](Application& application) { application.app->reopen(); }},
+        {"the settings open", openSettings},
+        {"the settings, open already, come forward", openSettings, true},
+        {"the tray menu opens",
+         [](Application& application) {
+             QMenu* menu = application.app->trayMenu().menu();
+             menu->popup(QPoint(10, 10));
+             menu->hide();
+         }},
+        {"Quillory quits",
+         [](Application& application) {
+             application.app->quitGuard().requestQuit();
+             EXPECT_EQ(application.terminations, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelFixture fixture;
+        fixture.loginItems->current = LoginItemBackend::Status::enabled;
+        AppModel& model = fixture.start();
+        Application application(fixture, model);
+        application.start();
+        application.app->openSettings();
+        Switch* login = application.app->settingsWindow()->findChild<GeneralSection*>()->loginSwitch();
+        EXPECT_TRUE(login->isChecked());
+        if (!c.settingsOpen) application.app->settingsWindow()->close();
+        application.app->mainWindow()->close();
+        fixture.settle();
+
+        fixture.loginItems->current = LoginItemBackend::Status::notRegistered;
+        fixture.settle();
+        ASSERT_TRUE(fixture.desktopAccessibility->kept) << "nothing read the entry yet";
+        ASSERT_TRUE(fixture.settings->values[QStringLiteral("opensAtLogin")].toBool());
+        c.use(application);
+        fixture.settle();
+        EXPECT_EQ(model.loginItemState(), LoginItem::State::off);
+        EXPECT_FALSE(login->isChecked());
+        EXPECT_FALSE(fixture.settings->values[QStringLiteral("opensAtLogin")].toBool());
+        EXPECT_FALSE(fixture.desktopAccessibility->kept);
     }
 }
 

@@ -2,10 +2,12 @@
 // private accessibility bus, whose support starts off as on a desktop without a screen reader.
 // Another party (a screen reader, the desktop's settings) sets it over a connection of its own.
 #include "platform/accessibility/desktop_accessibility.h"
+#include "platform/xdg/xdg_autostart.h"
 
 #include "manual_timers.h"
 #include "support/event_loop.h"
 #include "support/login_bus.h"
+#include "support/scratch.h"
 #include "support_changes.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +18,12 @@
 #include <QProcess>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <utility>
 
 #include <signal.h>
@@ -30,6 +36,7 @@ using quillory::testing::LoginBus;
 using quillory::testing::setLauncherProperty;
 using quillory::testing::storedToolkitAccessibility;
 using quillory::testing::ManualTimers;
+using quillory::testing::ScopedEnvironment;
 using quillory::testing::spinUntil;
 using quillory::testing::SupportChanges;
 
@@ -356,6 +363,29 @@ TEST_F(DesktopAccessibilitySupport, ARunThatWasKilledHasItGivenBackByTheNextReco
     }
 }
 
+// The program in a home of its own in `folder` (its marker of the support there too), on this
+// session bus, without a display.
+QProcessEnvironment homeIn(const MarkerFolder& folder) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const auto made = [&folder](const char* name) {
+        const std::filesystem::path path = folder.folder() / name;
+        std::filesystem::create_directories(path);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return QString::fromStdString(path.string());
+    };
+    environment.insert(QStringLiteral("HOME"), made("home"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), made("config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), made("data"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), made("cache"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), made("runtime"));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(folder.folder().string()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return environment;
+}
+
 // `quillory --demo` builds the desktop's services beside the instance that records.
 TEST_F(DesktopAccessibilitySupport, ADemoBesideARecordingLeavesTheSupportAndItsMarkerAlone) {
     MarkerFolder folder;
@@ -370,12 +400,7 @@ TEST_F(DesktopAccessibilitySupport, ADemoBesideARecordingLeavesTheSupportAndItsM
 
     QProcess demo;
     demo.setProcessChannelMode(QProcess::ForwardedChannels);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(folder.folder().string()));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    demo.setProcessEnvironment(environment);
+    demo.setProcessEnvironment(homeIn(folder));
     const QString picture = QString::fromStdString((folder.folder() / "demo.png").string());
     demo.start(QStringLiteral(QUILLORY_PROGRAM),
                {QStringLiteral("--demo"), QStringLiteral("--snapshot"), picture, QStringLiteral("--snapshot-hold"),
@@ -391,6 +416,82 @@ TEST_F(DesktopAccessibilitySupport, ADemoBesideARecordingLeavesTheSupportAndItsM
     recording.giveBack();
     settle();
     EXPECT_EQ(supportIsOn(), false);
+}
+
+// Opening at login, Quillory leaves the support on when it quits, for the next session. Turned
+// off outside Quillory while it runs (the entry removed, hidden or switched off, as a desktop's
+// startup-applications tool or the owner does), the support is given back as it quits, and the
+// desktop's setting with it.
+TEST_F(DesktopAccessibilitySupport, OpeningAtLoginTurnedOffOutsideQuilloryHasItGivenBackAtQuit) {
+    const auto replace = [](const std::filesystem::path& entry, const std::string& from, const std::string& to) {
+        std::stringstream text;
+        text << std::ifstream(entry).rdbuf();
+        std::string changed = text.str();
+        const auto at = changed.find(from);
+        ASSERT_NE(at, std::string::npos) << changed;
+        changed.replace(at, from.size(), to);
+        std::ofstream(entry, std::ios::trunc) << changed;
+    };
+    const std::string enabled = "X-GNOME-Autostart-enabled=true\n";
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> turnOff;
+        // How Quillory is quit: as the owner quits it (an ordinary quit), or as a log-out does.
+        int quit;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"still opens at login", [](const std::filesystem::path&) {}, SIGTERM, true},
+        {"the entry removed", [](const std::filesystem::path& entry) { std::filesystem::remove(entry); }, SIGINT, false},
+        {"the entry hidden",
+         [&](const std::filesystem::path& entry) { replace(entry, enabled, enabled + "Hidden=true\n"); }, SIGTERM, false},
+        {"the entry switched off",
+         [&](const std::filesystem::path& entry) { replace(entry, enabled, "X-GNOME-Autostart-enabled=false\n"); },
+         SIGINT, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MarkerFolder folder;
+        // A login of its own, whose launcher keeps the desktop's setting where this process reads it.
+        LoginBus login;
+        ASSERT_TRUE(login.ready());
+        setSupport(false, login.bus());
+        QProcessEnvironment environment = homeIn(folder);
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), login.address());
+        environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+        std::filesystem::path entry;
+        {
+            const ScopedEnvironment config("XDG_CONFIG_HOME", environment.value(QStringLiteral("XDG_CONFIG_HOME")).toStdString());
+            quillory::XdgAutostart item(QUILLORY_PROGRAM);
+            item.registerItem();
+            ASSERT_EQ(item.status(), quillory::LoginItemBackend::Status::enabled);
+            entry = item.file().value();
+        }
+
+        QProcess quillory;
+        quillory.setProcessChannelMode(QProcess::ForwardedChannels);
+        quillory.setProcessEnvironment(environment);
+        quillory.start(QStringLiteral(QUILLORY_PROGRAM), QStringList{});
+        ASSERT_TRUE(spinUntil([&] { return supportIsOn(login.bus()) == true && folder.marked(); })) << "kept while it runs";
+        // Opened again, it shows its window from its event loop, its start-up behind it: the
+        // entry was read with opening at login still on.
+        QProcess again;
+        again.setProcessChannelMode(QProcess::ForwardedChannels);
+        again.setProcessEnvironment(environment);
+        again.start(QStringLiteral(QUILLORY_PROGRAM), QStringList{});
+        ASSERT_TRUE(spinUntil([&] { return again.state() == QProcess::NotRunning; }));
+        ASSERT_EQ(again.exitCode(), 0) << "the running Quillory did not answer";
+
+        c.turnOff(entry);
+        ::kill(static_cast<pid_t>(quillory.processId()), c.quit);
+        ASSERT_TRUE(spinUntil([&] { return quillory.state() == QProcess::NotRunning; }));
+        EXPECT_EQ(quillory.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(quillory.exitCode(), 0);
+        EXPECT_EQ(supportIsOn(login.bus()), c.kept);
+        EXPECT_EQ(folder.marked(), c.kept);
+        EXPECT_TRUE(spinUntil([&] { return storedToolkitAccessibility() == c.kept; })) << "the desktop's setting";
+        setSupport(false, login.bus());
+    }
 }
 
 // A session bus of its own, with the accessibility bus's launcher, that the test can end as a

@@ -1,6 +1,9 @@
 // Opening at login: the item's state as the desktop reports it, and the owner's wish, kept in
 // "opensAtLogin" with the program file it was recorded for in "opensAtLoginPath". While the item
-// is on, the desktop's accessibility support is kept on between sessions.
+// is on, the desktop's accessibility support is kept on between sessions. The desktop's tools
+// and the owner change the item without telling: it is read again whenever the application
+// becomes active, the owner opens one of its windows, opens it again or opens its tray menu,
+// and as it quits.
 #include "app/model/app_model.h"
 
 #include "app/model/setting_value.h"

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QMenu>
 #include <QSessionManager>
 #include <QWidget>
 
@@ -50,6 +51,7 @@ QuilloryApp::QuilloryApp(AppModel& model, Options options)
                                                        .openSettings = [this] { openSettings(); },
                                                        .quit = [this] { guard_->requestQuit(); },
                                                    });
+    connect(trayMenu_->menu(), &QMenu::aboutToShow, this, [this] { model_.refreshLoginItem(); });
     followColorScheme();
     main_ = buildMainWindow();
     commands_->attach(main_);
@@ -142,9 +144,13 @@ void QuilloryApp::followColorScheme() {
     apply();
 }
 
-void QuilloryApp::openWorkspace() { bringForward(main_); }
+void QuilloryApp::openWorkspace() {
+    model_.refreshLoginItem();
+    bringForward(main_);
+}
 
 void QuilloryApp::openSettings() {
+    model_.refreshLoginItem();
     if (!settings_) {
         QWidget* view = SettingsWindow::make(model_);
         commands_->attach(view);
@@ -156,9 +162,10 @@ void QuilloryApp::openSettings() {
 bool QuilloryApp::hasVisibleWindows() const { return isOnScreen(main_) || isOnScreen(settings_); }
 
 void QuilloryApp::reopen() {
+    model_.refreshLoginItem();
     if (!delegate_->applicationShouldHandleReopen(hasVisibleWindows())) return;
     if (!hasVisibleWindows()) {
-        openWorkspace();
+        bringForward(main_);
         return;
     }
     // The windows on screen come forward, the main window last so that it is in front.

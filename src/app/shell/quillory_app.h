@@ -10,7 +10,9 @@
 //   commands                 ApplicationCommands on every window
 //
 // The application keeps running with its windows closed; closing the main window hides it.
-// Every window follows the model's colour scheme.
+// Every window follows the model's colour scheme. Each time the owner opens a window, opens
+// Quillory again or opens the tray menu, the login item is read again from the desktop, which
+// may have changed it meanwhile without the application becoming active.
 #pragma once
 
 #include "app/model/clock.h"

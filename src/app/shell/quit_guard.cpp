@@ -62,6 +62,10 @@ void QuitGuard::expectQuit() { QuitExpectation::expectUntil(model_.timers().now(
 void QuitGuard::end() {
     if (ended_) return;
     ended_ = true;
+    // Whether Quillory still opens at login decides whether the desktop's accessibility support
+    // stays on after it: the entry may have been removed or switched off elsewhere since it was
+    // last read.
+    model_.refreshLoginItem();
     terminate_();
 }
 

@@ -6,7 +6,9 @@
 //   4. demo mode: quit at once, touching no setting;
 //   5. otherwise remove "pausedUntil" and "recordsAfterRelaunch" and quit.
 // So a timed pause or an interrupted recording outlives a relaunch, a log-out and a
-// shut-down, but not an ordinary quit.
+// shut-down, but not an ordinary quit. Whatever ends the application, the login item is read
+// again from the desktop first, so that the accessibility support is left on only while
+// Quillory still opens at login.
 //
 // Ordinary quits: the menus' "Quit Quillory", Ctrl+Q, Ctrl+C in a terminal, and every
 // QCoreApplication::quit() (install() routes the application's quit event here).
