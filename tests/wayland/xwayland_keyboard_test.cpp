@@ -86,7 +86,10 @@ public:
         posix_spawn_file_actions_init(&actions);
         // Kept open in XWayland (the same number clears close-on-exec).
         for (const int fd : {socket_.get(), writeEnd.get()}) posix_spawn_file_actions_adddup2(&actions, fd, fd);
-        std::vector<std::string> arguments{"Xwayland", display_, "-rootless", "-listenfd", std::to_string(socket_.get()),
+        // Its desktop's window manager stays connected, and so the server never resets between
+        // its other clients: without one, it must not.
+        std::vector<std::string> arguments{"Xwayland",  display_,   "-rootless",
+                                           "-noreset",  "-listenfd", std::to_string(socket_.get()),
                                            "-displayfd", std::to_string(writeEnd.get())};
         std::vector<char*> argv;
         for (auto& argument : arguments) argv.push_back(argument.data());
@@ -108,10 +111,17 @@ public:
         return true;
     }
 
+    // Stops it where it is, so that it takes no client (as one whose desktop went away), or lets
+    // it go on.
+    void stop(bool stopped) {
+        if (server_ > 0) ::kill(server_, stopped ? SIGSTOP : SIGCONT);
+    }
+
     // Ends it as a desktop ends it, and waits until it has ended.
     void end() {
         if (server_ <= 0) return;
         ::kill(server_, SIGTERM);
+        ::kill(server_, SIGCONT);
         // Killed should it not end within a minute.
         for (int tenth = 0; tenth < 600; ++tenth) {
             if (::waitpid(server_, nullptr, WNOHANG) == server_) {
@@ -198,6 +208,21 @@ TEST_F(XwaylandKeyboardTest, APromptsOwnMenuIsStillSecureInput) {
     ASSERT_EQ(prompt->command("menu 150 150 200 300").rfind("menu ", 0), 0u);
     ASSERT_EQ(prompt->command("grab"), "grabbed");
     EXPECT_FALSE(screen_->secureInputActive());
+}
+
+// An XWayland that runs but takes no new client (a desktop that went away leaves one so, stopped
+// here) cannot be asked: the question gives up on it rather than wait for ever, and takes it for
+// one whose keyboard may be held.
+TEST_F(XwaylandKeyboardTest, AnXWaylandThatTakesNoClientCannotBeAsked) {
+    OwnXwayland server;
+    ASSERT_FALSE(server.display().empty()) << "no X display is free";
+    ASSERT_TRUE(server.start());
+    x11::Xwayland xwayland(server.display());
+    EXPECT_FALSE(xwayland.keyboardHeld());
+    server.stop(true);
+    EXPECT_TRUE(xwayland.keyboardHeld());
+    server.stop(false);
+    EXPECT_FALSE(xwayland.keyboardHeld());
 }
 
 // A question that took the keyboard for a moment would make the focused window lose and regain
