@@ -356,6 +356,18 @@ bool everyWindowSaysWhose(ScreenSource& screen) {
     return std::none_of(windows.begin(), windows.end(), [](const ScreenWindow& w) { return w.app.id.empty() && !w.app.ours; });
 }
 
+// The windows on screen that say nothing of whose they are, for a failure to name them.
+std::string windowsThatDoNotSayWhose(ScreenSource& screen) {
+    std::string named;
+    for (const ScreenWindow& w : screen.windows())
+        if (w.app.id.empty() && !w.app.ours)
+            named += "\n  window " + std::to_string(w.id) + " \"" + w.title + "\" of process " +
+                     std::to_string(w.app.pid) + (w.managed ? "" : ", unmanaged") + " at " +
+                     std::to_string(int(w.frame.x)) + "," + std::to_string(int(w.frame.y)) + " " +
+                     std::to_string(int(w.frame.width)) + "x" + std::to_string(int(w.frame.height));
+    return named;
+}
+
 // A window of process `pid` anywhere on screen.
 bool anyWindowOf(ScreenSource& screen, std::int32_t pid) {
     return waitUntil(
@@ -427,7 +439,10 @@ TEST_P(PasswordToolkits, AFocusedPasswordFieldIsNeverCapturedWhileRecording) {
                 return (fields->answered > asked || model.status() == unattributed) && !model.isCapturing();
             });
             if (!over) return false;
-            if (model.status() == unattributed && !spinUntil([&] { return everyWindowSaysWhose(*screen); })) return false;
+            if (model.status() == unattributed && !spinUntil([&] { return everyWindowSaysWhose(*screen); })) {
+                ADD_FAILURE() << "windows that never said whose they are:" << windowsThatDoNotSayWhose(*screen);
+                return false;
+            }
             if (fields->answered > asked) return true;
         }
         return false;
