@@ -21,6 +21,7 @@
 #include <QIcon>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -38,6 +39,11 @@ namespace {
 void limitRecognitionThreads(char** argv) {
     if (std::getenv("OMP_THREAD_LIMIT")) return;
     setenv("OMP_THREAD_LIMIT", "1", 1);
+    // Started again by the program's own path, so that the process keeps its name ("quillory",
+    // as ps, pkill and the desktop's task lists show it) rather than the link's ("exe").
+    std::error_code failed;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failed);
+    if (!failed) execv(self.c_str(), argv);
     execv("/proc/self/exe", argv);
     // Could not start again: run on, with more threads than needed.
 }
