@@ -38,10 +38,12 @@ TEST_F(RemoteWindow, APasswordFieldOfAProgramOfAnotherMachineIsNeverKept) {
     struct Case {
         const char* what;
         FieldWindow::Options options;
+        const char* status;  // what the status says of it
     };
     const Case cases[] = {
-        {"of another machine", signIn(forwarded.display(), QStringLiteral("elsewhere.example"))},
-        {"of this machine, shown directly", signIn(std::getenv("DISPLAY"))},
+        {"of another machine", signIn(forwarded.display(), QStringLiteral("elsewhere.example")), "another computer"},
+        // Off the bus here: its own process is asked, and is not there.
+        {"of this machine, shown directly", signIn(std::getenv("DISPLAY")), "start it again"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -55,7 +57,7 @@ TEST_F(RemoteWindow, APasswordFieldOfAProgramOfAnotherMachineIsNeverKept) {
         for (int capture = 0; capture < 3; ++capture) {
             captureOnce();
             // Skipped, saying why the password question could not be settled.
-            EXPECT_TRUE(model.status().contains(QLatin1String("password fields"))) << model.status().toStdString();
+            EXPECT_TRUE(model.status().contains(QLatin1String(c.status))) << model.status().toStdString();
         }
         EXPECT_EQ(rows().size(), before) << "a screenshot of the focused password field was kept";
         model.toggleRecording();

@@ -453,22 +453,20 @@ TEST(CaptureGuards, ThePasswordQuestionNamesTheFrontWindowAndTheFocusIsFollowedW
     EXPECT_FALSE(capture.fixture.passwordFields->watching);
 }
 
-// A window of a program run on another machine names no process here: it is never taken for a
-// local program of the same name, so the question has only its title to go by.
-TEST(CaptureGuards, AWindowOfAnotherMachineIsNeverTakenForALocalProgramOfItsName) {
+// A window of a program run on another machine tells its focus only there: it is skipped, saying
+// so, and no application here is asked about it, not even one whose window bears its title.
+TEST(CaptureGuards, AWindowOfAnotherMachineIsSkippedWithoutAskingAnyApplicationHere) {
     CaptureFixture capture;
     ScreenApp remote{"xterm", "XTerm", 0, false, {"xterm", "XTerm"}};
     remote.remote = true;
     capture.fixture.screen->activate(
         capture.fixture.screen->addWindow(windowOf(remote, WindowKind::normal, {0, 0, 1200, 800}, "user@elsewhere: ~")));
-    capture.start();
-    capture.model().toggleRecording();
+    AppModel& model = capture.start();
+    model.toggleRecording();
     capture.fixture.settle();
-    ASSERT_EQ(capture.fixture.passwordFields->windowsAsked.size(), 1u);
-    const FrontWindow& asked = capture.fixture.passwordFields->windowsAsked.front();
-    EXPECT_EQ(asked.pid, 0);
-    EXPECT_TRUE(asked.appNames.empty());
-    EXPECT_EQ(asked.title, "user@elsewhere: ~");
+    EXPECT_TRUE(capture.fixture.passwordFields->windowsAsked.empty());
+    EXPECT_TRUE(capture.rows().empty());
+    EXPECT_EQ(model.status(), "Skipped XTerm: it runs on another computer, where Quillory cannot ask it about password fields");
 }
 
 TEST(CaptureGuards, TheDerivedFlagsHoldWhileRecordingAndTheStatusSaysSo) {

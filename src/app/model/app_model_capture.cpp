@@ -349,17 +349,22 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         lastChecked_.reset();
     }
     lastDisplayID_ = target.display.id;
+    // A program of another machine (ssh -X) tells its focus only there: no process here can say
+    // whether its password field has the keyboard, and a window here of the same title must not
+    // answer for it.
+    if (app.remote) {
+        setStatus(tr("Skipped %1: it runs on another computer, where Quillory cannot ask it about password fields")
+                      .arg(QString::fromStdString(nameOf(app))));
+        co_return;
+    }
 
     // Asked while the screen is grabbed: a password field that has the focus then drops the
     // picture. Only the application itself can tell; most take a password without holding
     // the keyboard.
     FrontWindow front;
     front.pid = app.pid;
-    // A program of another machine is no process here, whatever it is called.
-    if (!app.remote) {
-        front.appNames.push_back(app.id);
-        front.appNames.insert(front.appNames.end(), app.names.begin(), app.names.end());
-    }
+    front.appNames.push_back(app.id);
+    front.appNames.insert(front.appNames.end(), app.names.begin(), app.names.end());
     if (target.frontWindow) front.title = target.frontWindow->title;
     QCoro::Task<PasswordFocus> passwordAsked = passwordFields_.focused(front);
     const double capturedAt = timers_.now();
