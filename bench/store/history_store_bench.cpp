@@ -217,7 +217,7 @@ void checkIndexDirectly(const std::filesystem::path& root, bool allPages) {
     sqlite3* db = nullptr;
     sqlite3_open_v2((root / "history.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     std::vector<std::string> tables = {"memory_search_config", "memory_search_idx"};
-    if (allPages) tables.insert(tables.end(), {"memory_search_docsize", "memory_search_data"});
+    if (allPages) tables.insert(tables.end(), {"memory_search_docsize", "memory_search_data", "memories"});
     for (const std::string& table : tables) {
         benchmark::DoNotOptimize(runDirectly(db, "PRAGMA quick_check(" + table + ")", {}));
     }
@@ -264,10 +264,10 @@ void BM_Open(benchmark::State& state) {
         });
 }
 
-// Reading every page of the full-text index's large tables, as the check each store starts
-// as it opens does beside its operations (its small tables are read by the opening itself):
-// from the opening to the check's end. direct_ms is the same reading of all four tables run
-// directly.
+// Reading every page of the full-text index's large tables and of the list of screenshots, as
+// the check each store starts as it opens does beside its operations (the index's small tables
+// are read by the opening itself): from the opening to the check's end. direct_ms is the same
+// reading of all five tables run directly.
 void BM_CheckIndex(benchmark::State& state) {
     const std::filesystem::path root = library(size(state)).root();
     const bool cold = state.range(1) != 0;

@@ -63,20 +63,22 @@ TEST(ServerDamage, ADamagedSearchIndexIsToldAndTheDayIsStillRead) {
     EXPECT_NE(day->find("6 screenshots in"), std::string::npos) << *day;
 }
 
-// Damage in the list of screenshots: every tool that reads it names it, in the owner's words;
-// once it is known, a search of a word on no screenshot says so too, never that nothing
-// matches.
+// Damage in the list of screenshots: every tool names it, in the owner's words, also as the
+// first request of a fresh server, as an assistant asks at the start of a conversation; a
+// search of a word on no screenshot, which reads none of the list, says so too, never that
+// nothing matches.
 TEST(ServerDamage, DamageElsewhereIsNamedInTheOwnersWords) {
     TempFolder library;
     writeSixScreenshots(library.path());
     quillory::testing::overwritePages(library.path(), quillory::testing::firstPages(library.path(), {"memories"}));
-    Server server(HistoryStore::openReadingOnly(library.path()), library.path());
 
     for (const std::string& line : {call("search_screen_history", R"({"query":"invoice"})"),
                                     call("ask_screen_history", R"({"question":"where is the invoice?"})"),
                                     call("screen_history_day", R"({"day":"2024-03-09"})"),
-                                    call("search_screen_history", R"({"query":"zzzz"})")}) {
+                                    call("search_screen_history", R"({"query":"zzzz"})"),
+                                    call("ask_screen_history", R"({"question":"where is zzzz?"})")}) {
         SCOPED_TRACE(line);
+        Server server(HistoryStore::openReadingOnly(library.path()), library.path());
         const auto reply = server.reply(line);
         ASSERT_TRUE(reply.has_value());
         EXPECT_NE(reply->find(R"("message":"The history database is damaged (the list of screenshots)"),

@@ -268,6 +268,33 @@ TEST(HistoryStoreDamage, AHistoryKnownToBeDamagedAnswersNoSearch) {
     }
 }
 
+// A search of a word on no screenshot reads none of the list of screenshots: asked first, before
+// anything has met its damage, it still never answers that nothing matches, in a search, a
+// count of days or a question. Over a sound library it answers nothing found.
+TEST(HistoryStoreDamage, AWordOnNoScreenshotAskedFirstIsNeverNothingFoundOverADamagedList) {
+    const auto none = std::nullopt;
+    const std::vector<std::function<bool(HistoryStore&)>> searches = {
+        [&](HistoryStore& store) { return store.fetch("zzzz", none, none, 20, true).empty(); },
+        [&](HistoryStore& store) { return store.dayCounts("zzzz", none).empty(); },
+        [&](HistoryStore& store) { return store.candidates("where is zzzz?", none, none, 60).empty(); },
+    };
+    TempFolder sound;
+    writeSixScreenshots(sound.path());
+    TempFolder damaged;
+    writeSixScreenshots(damaged.path());
+    overwritePages(damaged.path(), firstPages(damaged.path(), {"memories"}));
+    for (const bool readingOnly : {false, true}) {
+        SCOPED_TRACE(readingOnly ? "read-only" : "read-write");
+        for (std::size_t i = 0; i < searches.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(searches[i](*open(sound.path(), readingOnly)));
+            const auto store = open(damaged.path(), readingOnly);
+            const std::string sentence = failureOf([&] { searches[i](*store); });
+            EXPECT_TRUE(sentence.starts_with("The history database is damaged (the list of screenshots")) << sentence;
+        }
+    }
+}
+
 // An index that names a screenshot the list of screenshots does not hold (its entry outlived
 // the row) is damaged: a search whose rows it cannot back fails with the owner's sentence
 // rather than answer short.

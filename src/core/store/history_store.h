@@ -281,6 +281,11 @@ private:
     void refuseWritingIfDamaged() const;
     // Throws the sentence for the damage known, once there is any.
     void refuseSearchingIfDamaged() const;
+    // With mutex_ held: notes what the check beside the store found, once it has ended.
+    void takeCheck();
+    // With mutex_ held, for a search that found nothing: waits for the check beside the store
+    // and fails with the damage it found, if any.
+    void confirmNothingFound();
     // Runs a search by words: refused over a history known to be damaged; a search that meets
     // damage makes the account, so that the damage is known from then on, and fails with its
     // sentence.

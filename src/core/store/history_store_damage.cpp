@@ -140,14 +140,25 @@ bool endIsCutOff(sqlite3* db) {
            std::uint64_t(pages) * pageSize > static_cast<std::uint64_t>(info.st_size);
 }
 
+// Whether one table (with its indexes) reads sound page by page. A failure that is no damage (a
+// busy database, a check asked to stop) says nothing either way, and counts as sound.
+bool readsSound(sqlite3* db, const std::string& table) {
+    const Lines lines = linesOf(db, "PRAGMA quick_check(" + table + ")");
+    const bool sound = lines.rows == std::vector<std::string>{"ok"} && lines.failure == SQLITE_OK;
+    return sound || !(lines.failure == SQLITE_OK || StoreError::isDamageCode(lines.failure));
+}
+
 // The tables of the full-text index read page by page: {"memory_search"} when one is damaged.
-// A failure that is no damage (a busy database, a check asked to stop) says nothing either way.
 std::vector<std::string> checkedIndexTables(sqlite3* db, const std::vector<const char*>& tables) {
     for (const char* table : tables) {
-        const Lines lines = linesOf(db, std::string("PRAGMA quick_check(") + table + ")");
-        const bool sound = lines.rows == std::vector<std::string>{"ok"} && lines.failure == SQLITE_OK;
-        if (!sound && (lines.failure == SQLITE_OK || StoreError::isDamageCode(lines.failure))) return {indexPart};
+        if (!readsSound(db, table)) return {indexPart};
     }
+    return {};
+}
+
+// The list of screenshots and its indexes read page by page: {"memories"} when damaged.
+std::vector<std::string> checkedListOfScreenshots(sqlite3* db) {
+    if (!readsSound(db, "memories")) return {"memories"};
     return {};
 }
 
@@ -185,6 +196,17 @@ public:
         ended_.wait(lock, stop, [this] { return done_; });
     }
 
+    // What the check found once it has ended; none before, or when it was stopped or could
+    // not read the database.
+    struct Findings {
+        std::vector<std::string> parts;
+        bool accounted = false;
+    };
+    std::optional<Findings> findings() {
+        std::lock_guard lock(mutex_);
+        return findings_;
+    }
+
 private:
     void run(std::stop_token stop, const std::filesystem::path& database, bool damageKnown, const Found& found) {
         {
@@ -213,13 +235,27 @@ private:
             std::vector<std::string> parts;
             if (!damageKnown) {
                 parts = checkedIndexTables(db, {std::begin(largeIndexTables), std::end(largeIndexTables)});
+                // The list of screenshots (with its indexes) too: a search of a word on no
+                // screenshot reads none of it, and must not answer that nothing matches from
+                // a damaged one.
+                if (parts.empty() && !stop.stop_requested()) parts = checkedListOfScreenshots(db);
             }
             const bool accounted = damageKnown || !parts.empty();
             if (accounted) {
                 for (const auto& part : damagedPartsOf(db)) addPart(parts, part);
             }
             sqlite3_close_v2(db);
-            if (!stop.stop_requested()) found(parts, accounted);
+            if (!stop.stop_requested()) {
+                // Kept before the store hears of it: a search that waits for the check reads it
+                // while it holds the store.
+                {
+                    std::lock_guard lock(mutex_);
+                    findings_ = Findings{parts, accounted};
+                    done_ = true;
+                }
+                ended_.notify_all();
+                found(parts, accounted);
+            }
         } else {
             sqlite3_close_v2(db);
         }
@@ -233,6 +269,7 @@ private:
     std::mutex mutex_;
     std::condition_variable_any ended_;
     bool done_ = false;
+    std::optional<Findings> findings_;
     // Last: it starts once the rest is made, and is stopped and joined first.
     std::jthread thread_;
 };
@@ -286,8 +323,24 @@ std::string HistoryStore::damageMessage(const std::vector<std::string>& parts) {
 std::vector<std::string> HistoryStore::damagedParts() {
     if (check_) check_->wait({});
     std::lock_guard lock(mutex_);
+    takeCheck();
     account(false);
     return damage_;
+}
+
+void HistoryStore::takeCheck() {
+    if (!check_) return;
+    if (const auto findings = check_->findings()) {
+        noteDamage(findings->parts);
+        checked_ = checked_ || (findings->accounted && !damage_.empty());
+    }
+}
+
+void HistoryStore::confirmNothingFound() {
+    // The caller holds mutex_; the check keeps what it found without it.
+    if (check_) check_->wait({});
+    takeCheck();
+    refuseSearchingIfDamaged();
 }
 
 void HistoryStore::account(bool met) {
@@ -301,7 +354,9 @@ void HistoryStore::account(bool met) {
 
 std::vector<std::string> HistoryStore::waitForCheck(std::stop_token stop) {
     if (check_) check_->wait(stop);
-    return damageFound();
+    std::lock_guard lock(mutex_);
+    takeCheck();
+    return damage_;
 }
 
 std::vector<std::string> HistoryStore::damageFound() {

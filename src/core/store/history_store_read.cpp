@@ -162,8 +162,9 @@ struct HistoryStore::Filtered {
 template <typename Search>
 auto HistoryStore::searching(Search search) -> decltype(search()) {
     refuseSearchingIfDamaged();
+    decltype(search()) found;
     try {
-        return search();
+        found = search();
     } catch (const StoreError& error) {
         if (!error.isDamage()) throw;
         // Damage that the check beside the store has not come to yet, or that came after it:
@@ -172,6 +173,11 @@ auto HistoryStore::searching(Search search) -> decltype(search()) {
         refuseSearchingIfDamaged();
         throw;
     }
+    // Nothing found is told only of a history known to be sound: a search of a word on no
+    // screenshot reads none of them, so it waits for the check beside the store (once it has
+    // ended, at once).
+    if (found.empty()) confirmNothingFound();
+    return found;
 }
 
 std::string HistoryStore::titleAndLinkColumns(std::string_view prefix) const {
