@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -356,13 +357,22 @@ bool everyWindowSaysWhose(ScreenSource& screen) {
     return std::none_of(windows.begin(), windows.end(), [](const ScreenWindow& w) { return w.app.id.empty() && !w.app.ours; });
 }
 
+// The command line of process `pid`, for a failure to name it.
+std::string programOf(std::int32_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    return line.empty() ? "gone" : line;
+}
+
 // The windows on screen that say nothing of whose they are, for a failure to name them.
 std::string windowsThatDoNotSayWhose(ScreenSource& screen) {
     std::string named;
     for (const ScreenWindow& w : screen.windows())
         if (w.app.id.empty() && !w.app.ours)
             named += "\n  window " + std::to_string(w.id) + " \"" + w.title + "\" of process " +
-                     std::to_string(w.app.pid) + (w.managed ? "" : ", unmanaged") + " at " +
+                     std::to_string(w.app.pid) + " (" + programOf(w.app.pid) + ")" + (w.managed ? "" : ", unmanaged") +
+                     " at " +
                      std::to_string(int(w.frame.x)) + "," + std::to_string(int(w.frame.y)) + " " +
                      std::to_string(int(w.frame.width)) + "x" + std::to_string(int(w.frame.height));
     return named;
