@@ -214,6 +214,7 @@ private:
             std::unique_lock lock(gate.mutex);
             gate.changed.wait(lock, stop, [&gate] { return !gate.held; });
         }
+        std::optional<Findings> findings;
         sqlite3* db = nullptr;
         if (!stop.stop_requested() &&
             sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
@@ -245,25 +246,19 @@ private:
                 for (const auto& part : damagedPartsOf(db)) addPart(parts, part);
             }
             sqlite3_close_v2(db);
-            if (!stop.stop_requested()) {
-                // Kept before the store hears of it: a search that waits for the check reads it
-                // while it holds the store.
-                {
-                    std::lock_guard lock(mutex_);
-                    findings_ = Findings{parts, accounted};
-                    done_ = true;
-                }
-                ended_.notify_all();
-                found(parts, accounted);
-            }
+            if (!stop.stop_requested()) findings = Findings{parts, accounted};
         } else {
             sqlite3_close_v2(db);
         }
+        // Kept, and the check told ended, before the store hears of it: a search that waits for
+        // the check reads it while it holds the store.
         {
             std::lock_guard lock(mutex_);
+            findings_ = findings;
             done_ = true;
         }
         ended_.notify_all();
+        if (findings) found(findings->parts, findings->accounted);
     }
 
     std::mutex mutex_;
