@@ -41,16 +41,10 @@ constexpr double recognitionIdle = 5 * 60;
 constexpr double lockAnswerStep = 0.1;
 constexpr int lockAnswerLooks = 20;
 
-// Whether someone held the keyboard, and whether a menu of the front application was open then.
-struct Keyboard {
-    bool held = false;
-    bool menuOpen = false;
-};
-
 // What the worker read of the desktop before the grab, as far as the guards let it go.
 struct Before {
     bool asleep = false;
-    Keyboard keyboard;
+    bool secureInput = false;
     DesktopReading reading;
 };
 
@@ -59,32 +53,9 @@ struct Grab {
     std::shared_ptr<const Screenshot> shot;
     std::optional<ScreenWindow> activeBefore;
     std::optional<ScreenWindow> activeAfter;
-    Keyboard keyboard;
+    bool secureInput = false;
     std::optional<Fingerprint> fingerprint;
 };
-
-// An open menu holds the keyboard as a password prompt does: one of the front application's
-// own (a drop-down, a context menu, a combo box's list) is no secure entry.
-bool menuOfOpen(const std::vector<ScreenWindow>& windows, const ScreenApp& app) {
-    return std::any_of(windows.begin(), windows.end(), [&app](const ScreenWindow& window) {
-        if (window.kind != WindowKind::menu || window.app.ours) return false;
-        return (!app.id.empty() && window.app.id == app.id) || (app.pid > 0 && window.app.pid == app.pid);
-    });
-}
-
-// Whether a held keyboard is secure entry. A menu of the front application explains it, unless
-// a prompt held the keyboard before the menu opened: no other client's menu can take it from the
-// prompt, so such a menu is the prompt's own (a right-click into its entry). `promptHolds`
-// remembers from one reading to the next that the keyboard was held with no such menu open,
-// until a reading finds it free.
-bool secureEntry(const Keyboard& keyboard, bool& promptHolds) {
-    if (!keyboard.held) {
-        promptHolds = false;
-        return false;
-    }
-    if (!keyboard.menuOpen) promptHolds = true;
-    return promptHolds;
-}
 
 std::vector<std::string> ids(const QStringList& bundles) {
     std::vector<std::string> result;
@@ -311,10 +282,9 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         if (before.asleep) return before;
         before.reading.active = screen->frontWindow();
         if (CaptureRules::checkFront(before.reading.active, excluded)) return before;
-        before.keyboard.held = screen->secureInputActive();
+        before.secureInput = screen->secureInputActive();
         before.reading.displays = screen->displays();
         before.reading.windows = screen->windows();
-        before.keyboard.menuOpen = menuOfOpen(before.reading.windows, before.reading.active->app);
         return before;
     };
     captureWaits(tr("Still waiting for the desktop to say which windows are on screen"), generation);
@@ -328,7 +298,7 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         setStatus(skipStatus(*skip));
         co_return;
     }
-    if (secureEntry(before->keyboard, promptHoldsKeyboard_)) {
+    if (before->secureInput) {
         setStatus(secureInputSkipped());
         co_return;
     }
@@ -368,13 +338,13 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
     if (target.frontWindow) front.title = target.frontWindow->title;
     QCoro::Task<PasswordFocus> passwordAsked = passwordFields_.focused(front);
     const double capturedAt = timers_.now();
-    const auto shoot = [screen, display = target.display, app] {
+    const auto shoot = [screen, display = target.display] {
         Grab grab;
         grab.activeBefore = screen->frontWindow();
         auto shot = std::make_shared<Screenshot>(screen->screenshot(display));
         // Asked at once, so that a switch or a password prompt during the grab drops it.
         grab.activeAfter = screen->frontWindow();
-        grab.keyboard = {screen->secureInputActive(), menuOfOpen(shot->windowsAfter, app)};
+        grab.secureInput = screen->secureInputActive();
         grab.fingerprint = ScreenFingerprint::make(shot->image.view(), fingerprintSize);
         grab.shot = std::move(shot);
         return grab;
@@ -392,7 +362,7 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         if (!captureWanted(generation)) co_return;
     }
     if (!lockAllowsCapture()) co_return;
-    if (secureEntry(grab->keyboard, promptHoldsKeyboard_) || passwordFocus == PasswordFocus::password) {
+    if (grab->secureInput || passwordFocus == PasswordFocus::password) {
         setStatus(secureInputSkipped());
         co_return;
     }

@@ -67,22 +67,6 @@ bool answers(int number) {
     return false;
 }
 
-// Whether a menu of the active window's application is open: of the same X client, or of
-// its process.
-bool menuOfActiveOpen(const Connection& connection) {
-    const auto active = activeWindow(connection);
-    if (!active) return false;
-    const auto facts = describeWindows(connection, {*active});
-    if (!facts[0].exists) return false;
-    const std::uint32_t clientBits = ~xcb_get_setup(connection.get())->resource_id_mask;
-    for (const WindowFacts& window : readOnScreen(connection).clients) {
-        if (!window.onScreen() || window.kind != WindowKind::menu) continue;
-        if ((window.id & clientBits) == (*active & clientBits) || (facts[0].pid > 0 && window.pid == facts[0].pid))
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 std::optional<int> localDisplayNumber(const std::string& display) {
@@ -109,8 +93,11 @@ Xwayland::Xwayland(std::string display) : display_(std::move(display)) {
 bool Xwayland::served() {
     if (server_ > 0 && isProcessOfThisUser(server_) && servesDisplay(server_, *number_)) return true;
     server_ = serverOf(*number_);
-    // Whatever held the keyboard of the last one is gone with it.
-    promptHolds_ = false;
+    // Whatever held the keyboard of the last one is gone with it. One found after a question that
+    // found it gone, or none, came up since: every window on it is new (desktops start it for the
+    // first X11 program, a prompt as often as not).
+    prompt_.forget(looked_);
+    looked_ = true;
     return server_ > 0;
 }
 
@@ -132,12 +119,7 @@ bool Xwayland::keyboardHeld() {
     return ask(
         [this](const Connection& connection) {
             KeyboardGrabProbe keyboard(connection);
-            if (!keyboard.held()) {
-                promptHolds_ = false;
-                return false;
-            }
-            if (!menuOfActiveOpen(connection)) promptHolds_ = true;
-            return promptHolds_;
+            return prompt_.holds(connection, keyboard.held());
         },
         false, true);
 }

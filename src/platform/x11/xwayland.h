@@ -16,6 +16,8 @@
 // Threads: any thread; questions are answered one at a time.
 #pragma once
 
+#include "platform/x11/keyboard_grab.h"
+
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -25,8 +27,6 @@
 #include <vector>
 
 namespace quillory::x11 {
-
-class Connection;
 
 // An X11 window by the names a Wayland desktop may give it: the toplevel protocol carries its
 // class (or instance) as its application id, and its title.
@@ -47,12 +47,11 @@ public:
     // `display`: the X display the session gives its applications; empty: $DISPLAY.
     explicit Xwayland(std::string display = {});
 
-    // Whether another X client holds the keyboard now, other than a menu of the application of
-    // the active X window (an open menu holds it too). A menu opened while a prompt holds the
-    // keyboard is the prompt's own (no other client's menu can take it from the prompt): once a
-    // question found the keyboard held with no such menu open, menus do not explain it until a
-    // question finds it free. False while no XWayland of this user serves the display, or the
-    // session gives its applications none; true while one runs but cannot be asked.
+    // Whether an X11 passphrase prompt has the keyboard now, as KeyboardPrompt tells from one
+    // question to the next (keyboard_grab.h): another X client holds it, other than a menu of the
+    // application of the active X window, or a prompt seen holding it is still up and active.
+    // False while no XWayland of this user serves the display, or the session gives its
+    // applications none; true while one runs but cannot be asked.
     bool keyboardHeld();
 
     // Of `windows` (X window ids), those whose program runs on another machine, or whose
@@ -76,9 +75,8 @@ private:
     std::string display_;
     std::optional<int> number_;  // the display's number; none when it is not on this machine
     pid_t server_ = 0;           // the XWayland last found serving it
-    // A question found the keyboard held with no menu of the active application open, and
-    // every question since found it held: a prompt holds it.
-    bool promptHolds_ = false;
+    bool looked_ = false;        // a question looked for one
+    KeyboardPrompt prompt_;  // of the XWayland last found serving
 };
 
 // The number of an X display on this machine (":1", ":1.0", "unix:1"); none for one on
