@@ -40,6 +40,7 @@
 #include "core/retrieval/evidence.h"
 #include "core/store/history_store.h"
 #include "core/store/image_vault.h"
+#include "core/store/library_folder.h"
 #include "core/store/library_stats.h"
 #include "core/store/memory.h"
 
@@ -299,6 +300,8 @@ public:
     std::optional<QString> askFailure() const { return told(askFailure_); }
     // What the owner is told when the disk the library lies on is full.
     static QString diskFullMessage();
+    // Why a copy started while another records the same library records nothing.
+    static QString recordedElsewhereText();
     // What the owner is told when a save failed because another program holds the database.
     static QString heldDatabaseMessage();
     // Screen recording is possible: the screen layer gives no reason why not (an X11 session).
@@ -651,6 +654,8 @@ private:
     Timers timers_;
     Lifetime lifetime_;
 
+    // This process records the library: no other may (let go after the store has closed).
+    std::shared_ptr<RecorderLock> recorderLock_;
     std::shared_ptr<HistoryStore> store_;
     std::optional<ImageVault> vault_;
     LibraryState libraryState_ = LibraryState::opening;

@@ -95,6 +95,10 @@ struct ModelServices {
     QStringList arguments;
     // The owner's library folder; empty: the standard one (LibraryLocation::library()).
     std::filesystem::path library;
+    // Where this process answers a later start that wants its window (the one-instance
+    // socket), left in the library's recorder lock for starts that cannot find it otherwise
+    // (another runtime folder). Empty: nowhere.
+    QString answersAt;
     // Which desktop this is and what recording there needs.
     DesktopFound desktop;
     // Objects the services above depend on (the D-Bus listener behind the two centres).
