@@ -145,6 +145,7 @@ bool runBy(pid_t server, pid_t compositor) {
 // when the compositor cannot be told.
 std::vector<Server> sessionServers() {
     std::vector<Server> servers = xwaylandsOfThisUser();
+    if (servers.empty()) return servers;
     if (const auto compositor = waylandCompositor())
         std::erase_if(servers, [&](const Server& server) { return !runBy(server.pid, *compositor); });
     return servers;
