@@ -1,10 +1,11 @@
 #include "platform/x11/window_query.h"
 
+#include "core/capture/process_table.h"
+
 #include <unistd.h>
 #include <xcb/res.h>
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -76,7 +77,7 @@ std::optional<WindowKind> kindOf(const std::vector<std::uint32_t>& types, const 
 
 // The number the process behind `pid` has in its own PID namespace, the last of its NSpid.
 std::optional<std::int32_t> innermostNumber(std::int32_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::istringstream status(processFile(pid, "status").value_or(std::string()));
     std::string line;
     while (std::getline(status, line)) {
         if (!line.starts_with("NSpid:")) continue;
