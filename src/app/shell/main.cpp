@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     // Only the instance that records touches the desktop's accessibility support.
     auto model = std::make_unique<AppModel>(
         ModelServices::forThisDesktop(demo ? ModelServices::Recorder::no : ModelServices::Recorder::yes));
+    quitSignals.setLastWords(model->services().lastWords);
     const bool snapshot = Snapshot::value(QStringLiteral("--snapshot"), arguments).has_value();
     // "--snapshot-text-scale 1.5" draws a snapshot's text at that scale (1 when absent).
     const double textScale = Snapshot::value(QStringLiteral("--snapshot-text-scale")).value_or(QString()).toDouble();
