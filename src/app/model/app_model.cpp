@@ -58,6 +58,7 @@ AppModel::AppModel(ModelServices services, QObject* parent)
       lastPruneAt_(distantPast) {
     status_ = idleStatus();
     day_ = Calendar().startOfDay(timers_.now());
+    dayDate_ = Calendar().date(*day_);
     loginItemState_ = LoginItem::State::off;
     meaning_ = std::make_unique<Meaning>(storeWorker_, background_, services_.ollama);
     // meaningIsReady() follows the indexer's count.
@@ -87,6 +88,7 @@ AppModel::~AppModel() {
     // These report from threads or centres of their own: stop them before anything goes.
     inactivity_.reset();
     services_.workspace->removeObserver(powerOffObserver_);
+    services_.workspace->removeObserver(timeZoneObserver_);
     services_.appSwitches->removeObserver(appSwitchObserver_);
 }
 
@@ -226,6 +228,10 @@ void AppModel::registerObservers() {
     powerOffObserver_ = services_.workspace->addObserver(
         std::string(willPowerOffNotification), [this, owner](const std::string&) {
             GuiThread::post(owner, [this] { poweringOff(); });
+        });
+    timeZoneObserver_ = services_.workspace->addObserver(
+        std::string(timeZoneChangedNotification), [this, owner](const std::string&) {
+            GuiThread::post(owner, [this] { followTimeZone(); });
         });
 }
 

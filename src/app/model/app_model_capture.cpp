@@ -8,7 +8,6 @@
 #include "core/capture/window_title.h"
 #include "core/imaging/changed_text.h"
 #include "core/store/store_error.h"
-#include "core/time/date_format.h"
 
 #include <QUuid>
 
@@ -553,10 +552,7 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         if (meaningIsReady()) meaning_->read(memory, store, embeddingModel_);
     }
     if (addressAsked) copyRefusedBrowsers();
-    if (captureWanted(generation)) {
-        const QString time = QString::fromStdString(formatDateTime(capturedAt, DateStyle::none, DateStyle::shortened));
-        setStatus(tr("Saved at %1").arg(time));
-    }
+    if (captureWanted(generation)) setStatusAt(tr("Saved at %1"), capturedAt);
     co_await applyRetention(false);
     co_await refresh();
 }

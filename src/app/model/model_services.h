@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -83,6 +84,10 @@ struct ModelServices {
     std::shared_ptr<PasswordFieldSource> passwordFields;
     // The desktop's accessibility support, on while recording so that applications answer.
     std::shared_ptr<accessibility::DesktopAccessibility> desktopAccessibility;
+    // What must be done even when the process ends at once from another thread, its event loop
+    // held (a quit held up past its time): that support given back, unless Quillory still opens
+    // at login. Safe on any thread; empty where nothing is owed.
+    std::function<void()> lastWords;
     std::shared_ptr<LoginItemBackend> loginItems;
     // The desktop's colour scheme, which the "system" appearance follows.
     std::shared_ptr<ColorSchemeSource> colorScheme;

@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
     ModelServices services = ModelServices::forThisDesktop(records ? ModelServices::Recorder::yes : ModelServices::Recorder::no);
     if (instance && instance->isListening()) services.answersAt = instance->socketPath();
     auto model = std::make_unique<AppModel>(std::move(services));
+    quitSignals.setLastWords(model->services().lastWords);
     const bool snapshot = Snapshot::value(QStringLiteral("--snapshot"), arguments).has_value();
     // "--snapshot-text-scale 1.5" draws a snapshot's text at that scale (1 when absent).
     const double textScale = Snapshot::value(QStringLiteral("--snapshot-text-scale")).value_or(QString()).toDouble();

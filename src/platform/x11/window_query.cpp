@@ -1,9 +1,9 @@
 #include "platform/x11/window_query.h"
 
+#include "core/capture/process_table.h"
+
 #include <unistd.h>
 #include <xcb/res.h>
-
-#include "core/capture/process_table.h"
 
 #include <algorithm>
 #include <limits>
