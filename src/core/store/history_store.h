@@ -171,7 +171,10 @@ public:
     // its sentence; so does a write that meets damage. A search that finds nothing says so
     // only of a history the check has found sound: until it has, it waits for the check,
     // letting go of the store meanwhile, and fails with the check's failure where the check
-    // could not read the database.
+    // could not read the database. One that finds something answers from the pages it read
+    // (its rows are real), once the check has read the small tables (the totals, the index's
+    // configuration and list of segments; in a database of up to 32 MB, every table, which
+    // takes about as long as a search): damage there is never left to chance.
     std::vector<std::string> damageFound();
     // The owner's sentence for the parts damagedParts() finds: "The history database is
     // damaged (the search index)."
@@ -305,6 +308,10 @@ private:
     // the store has ended, waits for it with the store let go, then fails with the damage it
     // found, or with its failure where it could not read the database.
     void confirmNothingFound(std::unique_lock<std::mutex>& lock);
+    // With mutex_ held through `lock`, for a search that found something: unless the check
+    // beside the store has ended, waits (a few milliseconds, with the store let go) for it to
+    // read the small tables, then fails with any damage found so far.
+    void confirmSmallTablesRead(std::unique_lock<std::mutex>& lock);
     // Runs a search by words under `lock`: refused over a history known to be damaged; a search
     // that meets damage makes the account, so that the damage is known from then on, and fails
     // with its sentence.

@@ -26,8 +26,14 @@ namespace {
 // FTS5 keeps the index in these tables; a search reads them all. The first two stay small in
 // a large library (its configuration, and a row per leaf of the other two): opening reads them.
 constexpr const char* smallIndexTables[] = {"memory_search_config", "memory_search_idx"};
-// Read first by the check beside the store: a search reads them, then the list of screenshots.
-constexpr const char* firstChecked[] = {"memory_search_docsize", "memory_search_data", "memories"};
+// Read first by the check beside the store: the small tables (a few milliseconds even in a
+// large library: a search that finds something waits for them), then what a search reads (the
+// index's large tables, the list of screenshots), then the rest, the search by meaning among it.
+constexpr const char* smallTables[] = {"memory_slots", "memory_search_config", "memory_search_idx"};
+constexpr const char* largeTables[] = {"memory_search_docsize", "memory_search_data", "memories"};
+// Up to this many pages (32 MB, some 25,000 screenshots) the whole database is read in about the
+// time of a search, and every table counts as small.
+constexpr std::int64_t smallDatabasePages = 8192;
 constexpr const char* indexPart = "memory_search";
 constexpr const char* tableListPart = "sqlite_schema";
 constexpr const char* headerPart = "header";
@@ -155,16 +161,22 @@ void addPart(std::vector<std::string>& parts, const std::string& part) {
 
 // The parts the lines of SQLite's check name. An index whose entries no longer add up to its
 // table's rows is damaged only where its table reads sound: a table with damaged pages loses
-// rows, and its indexes, sound themselves, then count more.
+// rows, and its indexes, sound themselves, then count more. Likewise a page no tree reaches
+// lies in no table only where no tree is damaged: the pages below a damaged one are no longer
+// reached.
 std::vector<std::string> partsOfLines(const std::vector<std::string>& lines, const Schema& schema) {
     static const std::regex entries(R"(^wrong # of entries in index (\w+)$)");
+    static const std::regex unreached(R"(^Page \d+: never used$)");
     std::vector<std::string> parts;
     std::vector<std::string> miscounted;
+    bool pagesUnreached = false;
     for (const auto& line : lines) {
         if (line == "ok") continue;
         std::smatch match;
         if (std::regex_search(line, match, entries)) {
             miscounted.push_back(match[1].str());
+        } else if (std::regex_search(line, unreached)) {
+            pagesUnreached = true;
         } else {
             addPart(parts, partOfLine(line, schema));
         }
@@ -176,6 +188,7 @@ std::vector<std::string> partsOfLines(const std::vector<std::string>& lines, con
         }
         addPart(parts, partOf(index, schema));
     }
+    if (pagesUnreached && parts.empty()) parts.push_back(elsewherePart);
     return parts;
 }
 
@@ -322,6 +335,22 @@ public:
         if (findings_) return {findings_, std::nullopt};
         return {std::nullopt, failures_ > seen ? failure_ : std::nullopt};
     }
+    // Waits until the check's first reading has read the small tables, or found damage, or could
+    // not read the database, or until `stop` is asked.
+    void waitForSmallTables(std::stop_token stop) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, stop, [&] { return smallRead_ || ended_; });
+    }
+    // Whether the small tables have been read (waitForSmallTables() would not wait).
+    bool smallTablesRead() {
+        std::lock_guard lock(mutex_);
+        return smallRead_ || ended_;
+    }
+    // The damage the check has found so far, before its account of the whole database.
+    std::vector<std::string> damageSoFar() {
+        std::lock_guard lock(mutex_);
+        return soFar_;
+    }
 
     // What the check found once it has ended; none before.
     std::optional<Findings> findings() {
@@ -377,10 +406,8 @@ private:
     // One reading of the whole database: every table, page by page, and whether the full-text
     // index keeps step with the list of screenshots; where that finds damage (or it was known
     // already), the account of the whole database.
-    static Attempt read(std::stop_token stop, const std::filesystem::path& database, bool damageKnown,
-                        const LetGo& letGo, bool first) {
-        if (first) holdForTests(stop);
-        if (stop.stop_requested()) return {};
+    Attempt read(std::stop_token stop, const std::filesystem::path& database, bool damageKnown, const LetGo& letGo,
+                 bool first) {
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
                             nullptr) != SQLITE_OK) {
@@ -404,7 +431,7 @@ private:
             db, 100, [](void* asked) { return static_cast<std::stop_token*>(asked)->stop_requested() ? 1 : 0; },
             &stop);
         if (first) holdWhileReadingForTests(db, stop);
-        const Reading reading = damageKnown ? Reading{} : readTables(db, stop, letGo);
+        const Reading reading = damageKnown ? Reading{} : readTables(db, stop, letGo, first);
         Attempt attempt;
         if (reading.couldNotRead()) {
             attempt.failure = StoreError(reading.message, reading.failure);
@@ -429,29 +456,66 @@ private:
 
     // Every table, page by page, the index's large tables and the list of screenshots first,
     // until one is damaged or cannot be read.
-    static Reading readTables(sqlite3* db, std::stop_token stop, const LetGo& letGo) {
+    Reading readTables(sqlite3* db, std::stop_token stop, const LetGo& letGo, bool first) {
+        const Reading reading = readEveryTable(db, stop, letGo, first);
+        {
+            std::lock_guard lock(mutex_);
+            smallRead_ = true;
+            for (const auto& part : reading.parts) addPart(soFar_, part);
+        }
+        changed_.notify_all();
+        return reading;
+    }
+
+    // Every table, page by page, the small ones first, then the index's large tables and the
+    // list of screenshots, until one is damaged or cannot be read.
+    Reading readEveryTable(sqlite3* db, std::stop_token stop, const LetGo& letGo, bool first) {
         int failure = SQLITE_OK;
         const auto schema = schemaOf(db, failure);
         if (!schema) {
             if (StoreError::isDamageCode(failure)) return accountOf(db);
             return Reading::failed(failure, sqlite3_errmsg(db));
         }
+        const auto has = [&schema](const std::string& table) {
+            return std::find(schema->tables.begin(), schema->tables.end(), table) != schema->tables.end();
+        };
+        const auto listed = [](const std::vector<std::string>& order, const std::string& table) {
+            return std::find(order.begin(), order.end(), table) != order.end();
+        };
+        const Lines pages = linesOf(db, "PRAGMA page_count");
+        const bool smallDatabase = pages.failure == SQLITE_OK && pages.rows.size() == 1 &&
+                                   std::stoll(pages.rows[0]) <= smallDatabasePages;
         std::vector<std::string> order;
-        for (const char* table : firstChecked) {
-            if (std::find(schema->tables.begin(), schema->tables.end(), table) != schema->tables.end()) {
-                order.emplace_back(table);
-            }
+        for (const char* table : smallTables) {
+            if (has(table)) order.emplace_back(table);
+        }
+        std::vector<std::string> large;
+        for (const char* table : largeTables) {
+            if (has(table)) large.emplace_back(table);
         }
         for (const auto& table : schema->tables) {
-            if (std::find(order.begin(), order.end(), table) == order.end()) order.push_back(table);
+            if (smallDatabase && !listed(order, table) && !listed(large, table)) order.push_back(table);
         }
-        const bool indexed = std::find(order.begin(), order.end(), "memory_search_docsize") != order.end() &&
-                             std::find(order.begin(), order.end(), "memories") != order.end();
-        for (const auto& table : order) {
-            Reading reading = checkedTable(db, table, *schema);
+        const std::size_t small = order.size();
+        order.insert(order.end(), large.begin(), large.end());
+        for (const auto& table : schema->tables) {
+            if (!listed(order, table)) order.push_back(table);
+        }
+
+        const bool indexed = has("memory_search_docsize") && has("memories");
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (i == small) {
+                {
+                    std::lock_guard lock(mutex_);
+                    smallRead_ = true;
+                }
+                changed_.notify_all();
+                if (first) holdForTests(stop);
+            }
+            Reading reading = checkedTable(db, order[i], *schema);
             if (letGo) letGo();
             if (stop.stop_requested() || reading.couldNotRead() || !reading.parts.empty()) return reading;
-            if (indexed && table == "memories") {
+            if (indexed && order[i] == "memories") {
                 reading = indexKeepsStep(db);
                 if (letGo) letGo();
                 if (reading.couldNotRead() || !reading.parts.empty()) return reading;
@@ -460,7 +524,8 @@ private:
         return {};
     }
 
-    // Tests hold checks before they read, or with a read of the database open.
+    // Tests hold checks once they have read the small tables (what the store does before its
+    // check has ended), or with a read of the database open.
     static void holdForTests(std::stop_token stop) {
         CheckGate& gate = checkGate();
         std::unique_lock lock(gate.mutex);
@@ -492,6 +557,10 @@ private:
     std::optional<StoreError> failure_;
     // A wait for the check cuts the pause before the next reading short.
     bool wanted_ = false;
+    // The first reading has read the small tables (or ended its reading of tables), and the
+    // damage found by the readings so far.
+    bool smallRead_ = false;
+    std::vector<std::string> soFar_;
     int waiting_ = 0;
     // Last: it starts once the rest is made, and is stopped and joined first.
     std::jthread thread_;
@@ -565,22 +634,39 @@ void HistoryStore::noteCheck(const std::vector<std::string>& parts, bool account
 
 void HistoryStore::takeCheck() {
     if (!check_) return;
-    if (const auto findings = check_->findings()) noteCheck(findings->parts, findings->accounted);
+    if (const auto findings = check_->findings()) {
+        noteCheck(findings->parts, findings->accounted);
+    } else {
+        noteDamage(check_->damageSoFar());
+    }
+}
+
+void HistoryStore::confirmSmallTablesRead(std::unique_lock<std::mutex>& lock) {
+    if (check_ && !check_->smallTablesRead()) {
+        lock.unlock();
+        check_->waitForSmallTables({});
+        lock.lock();
+    }
+    // Taken after the look at the check: it may have ended just before, its findings not yet
+    // handed to the store.
+    takeCheck();
+    refuseSearchingIfDamaged();
 }
 
 void HistoryStore::confirmNothingFound(std::unique_lock<std::mutex>& lock) {
-    takeCheck();
-    refuseSearchingIfDamaged();
-    if (!check_ || check_->findings()) return;
-    // The store is let go meanwhile: saves and other searches go on, and the check keeps what
-    // it found without it.
-    lock.unlock();
-    const Check::Outcome outcome = check_->wait({});
-    lock.lock();
+    std::optional<StoreError> failure;
+    if (check_ && !check_->findings()) {
+        // The store is let go meanwhile: saves and other searches go on, and the check keeps
+        // what it found without it.
+        lock.unlock();
+        const Check::Outcome outcome = check_->wait({});
+        lock.lock();
+        if (!outcome.findings) failure = outcome.failure;
+    }
     takeCheck();
     refuseSearchingIfDamaged();
     // Not known to be sound: nothing found would pass for an answer.
-    if (!outcome.findings && outcome.failure) throw *outcome.failure;
+    if (failure) throw *failure;
 }
 
 void HistoryStore::account(bool met) {

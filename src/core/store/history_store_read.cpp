@@ -176,7 +176,11 @@ auto HistoryStore::searching(std::unique_lock<std::mutex>& lock, Search search) 
     // Nothing found is told only of a history known to be sound: a search of a word on no
     // screenshot reads none of them, so it waits for the check beside the store (once it has
     // ended, at once).
-    if (found.empty()) confirmNothingFound(lock);
+    if (found.empty()) {
+        confirmNothingFound(lock);
+    } else {
+        confirmSmallTablesRead(lock);
+    }
     return found;
 }
 

@@ -46,8 +46,9 @@ struct HistoryStoreTesting {
         store.checked_ = false;
     }
 
-    // While held, the check that each store starts as it opens waits before it reads anything:
-    // what the store does before its check has ended.
+    // While held, the check that each store starts as it opens waits once it has read the small
+    // tables, before the full-text index's large tables and the list of screenshots: what the
+    // store does before its check has ended.
     static void holdChecks(bool held) { HistoryStore::holdChecks(held); }
     // Holds them for its life; `whileReading`: each holds a read of the database meanwhile,
     // as a check in the middle of a large library does.
