@@ -116,10 +116,9 @@ TEST(ServerDamage, AFileCutShortIsToldAsTheApplicationTellsIt) {
     }
 }
 
-// Garbage over the totals or over the search by meaning: once the check beside the store has
-// read it, every search and question gives the sentence the application gives, and so does a
-// day on which nothing was recorded and a word on no screenshot, asked as a fresh server's first
-// request; a day with screenshots, which reads neither table, is still told.
+// Garbage over the totals or over the search by meaning: every search and question gives the
+// sentence the application gives, also as a fresh server's first request, and so does a day on
+// which nothing was recorded; a day with screenshots, which reads neither table, is still told.
 TEST(ServerDamage, DamageInAnyTableAnAnswerReadsIsTold) {
     for (const auto& c : quillory::testing::answeredTables) {
         SCOPED_TRACE(c.table);
@@ -130,7 +129,9 @@ TEST(ServerDamage, DamageInAnyTableAnAnswerReadsIsTold) {
 
         for (const std::string& first : {call("search_screen_history", R"({"query":"zzzz"})"),
                                          call("ask_screen_history", R"({"question":"where is zzzz?"})"),
-                                         call("screen_history_day", R"({"day":"2024-03-10"})")}) {
+                                         call("screen_history_day", R"({"day":"2024-03-10"})"),
+                                         call("search_screen_history", R"({"query":"invoice"})"),
+                                         call("ask_screen_history", R"({"question":"where is the invoice?"})")}) {
             SCOPED_TRACE(first);
             EXPECT_EQ(fresh().reply(first), failed(c.sentence));
         }
