@@ -649,6 +649,32 @@ TEST(CaptureGuards, ADatabaseAnotherProgramHoldsStopsRecordingSayingWhy) {
     EXPECT_EQ(capture.rows().size(), 1u);
 }
 
+// The database file cut short while recording (by another program, or a full disk's repair):
+// the pages a save needs may all still be at hand, yet the next save notices and recording
+// stops with the damage sentence naming the end of the file; nothing more is written into it.
+TEST(CaptureGuards, AFileCutShortWhileRecordingStopsRecordingNamingIt) {
+    CaptureFixture capture;
+    capture.showEditor();
+    AppModel& model = capture.start();
+    model.toggleRecording();
+    capture.fixture.settle();
+    ASSERT_EQ(capture.rows().size(), 1u);
+    const auto database = model.store()->root() / "history.sqlite";
+    std::filesystem::resize_file(database, std::filesystem::file_size(database) / 2);
+    const std::string cut = testing::fileBytes(database);
+
+    capture.paint(40);
+    capture.fixture.advance(60);
+    EXPECT_FALSE(model.isRecording());
+    ASSERT_TRUE(model.errorMessage());
+    EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral(
+        "The history database is damaged (the end of the file). Recording is stopped so that nothing more is "
+        "written into it.")))
+        << model.errorMessage()->toStdString();
+    EXPECT_EQ(HistoryStore::picturesIn(model.store()->images()), 1u);
+    EXPECT_TRUE(testing::fileBytes(database) == cut) << "written into";
+}
+
 TEST(CaptureGuards, AFailureOfAStepNoLongerWantedIsDroppedSilently) {
     CaptureFixture capture;
     capture.showEditor();

@@ -343,7 +343,7 @@ HistoryStore::HistoryStore(const fs::path& root, std::optional<ImageVault> vault
     purgesDeletedTerms_ =
         securelyDeletes(db_) ||
         (damage_.empty() && !execute(db_, "INSERT INTO memory_search(memory_search, rank) VALUES('secure-delete', 1)"));
-    startCheck(*file);
+    startCheck(*file, false);
 }
 
 HistoryStore::HistoryStore(ReadingOnly, const fs::path& root) : root_(root) {
@@ -376,7 +376,7 @@ HistoryStore::HistoryStore(ReadingOnly, const fs::path& root) : root_(root) {
         throw StoreError(cannotOpen, failure);
     }
     noteDamage(checkedIndex());
-    startCheck(*file);
+    startCheck(*file, true);
 }
 
 std::unique_ptr<HistoryStore> HistoryStore::openReadingOnly(const fs::path& root) {
