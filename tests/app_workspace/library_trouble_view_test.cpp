@@ -134,9 +134,9 @@ TEST_F(LibraryTroubleViewTest, AnUnavailableHistoryIsNotShownAsAnEmptyOne) {
              testing::damage(fixture.library(), "memories");
          },
          [](const testing::ModelFixture& fixture) {
-             return QStringLiteral("The history database is damaged (the list of screenshots, the application "
-                                   "index, the time index). Recording is stopped so that nothing more is written "
-                                   "into it. 21 screenshots are on disk in %1.")
+             return QStringLiteral("The history database is damaged (the list of screenshots). Recording is "
+                                   "stopped so that nothing more is written into it. 21 screenshots are on disk in "
+                                   "%1.")
                  .arg(QString::fromStdString((fixture.library() / "Images").string()));
          }},
     };

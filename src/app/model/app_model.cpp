@@ -58,6 +58,7 @@ AppModel::AppModel(ModelServices services, QObject* parent)
       lastPruneAt_(distantPast) {
     status_ = idleStatus();
     day_ = Calendar().startOfDay(timers_.now());
+    dayDate_ = Calendar().date(*day_);
     loginItemState_ = LoginItem::State::off;
     meaning_ = std::make_unique<Meaning>(storeWorker_, background_, services_.ollama);
     // meaningIsReady() follows the indexer's count.
@@ -87,6 +88,7 @@ AppModel::~AppModel() {
     // These report from threads or centres of their own: stop them before anything goes.
     inactivity_.reset();
     services_.workspace->removeObserver(powerOffObserver_);
+    services_.workspace->removeObserver(timeZoneObserver_);
     services_.appSwitches->removeObserver(appSwitchObserver_);
 }
 
@@ -118,16 +120,27 @@ QCoro::Task<> AppModel::openLibrary() {
         std::size_t pictures = 0;
         // Pictures sealed under a key the keyring no longer held when a new one was made.
         std::size_t sealedWithLostKey = 0;
+        std::shared_ptr<RecorderLock> recorderLock;
+        // Another process records this library: nothing was opened.
+        bool recordedElsewhere = false;
     };
     const bool demo = isDemo_;
     const auto keys = services_.keys;
     const auto root = libraryRoot_;
-    const auto job = [demo, keys, root] {
+    const std::string note = services_.answersAt.toStdString();
+    const auto job = [demo, keys, root, note] {
         Opened result;
         try {
             if (demo) {
                 DemoLibraries::create(root);
             } else {
+                // Before the keyring is asked: a copy that may not record wants no key.
+                std::optional<RecorderLock> lock = RecorderLock::take(root, note);
+                if (!lock) {
+                    result.recordedElsewhere = true;
+                    return result;
+                }
+                result.recorderLock = std::make_shared<RecorderLock>(std::move(*lock));
                 try {
                     // A new key cannot open what an old one sealed: before one is made, look
                     // for pictures that only the lost key opens, so the owner learns why.
@@ -153,6 +166,7 @@ QCoro::Task<> AppModel::openLibrary() {
         return result;
     };
     const Opened opened = co_await storeWorker_.run(job);
+    recorderLock_ = opened.recorderLock;
     vault_ = opened.vault;
     QStringList keyNotes;
     if (opened.sealedWithLostKey == 1) {
@@ -168,6 +182,11 @@ QCoro::Task<> AppModel::openLibrary() {
     libraryDamaged_ = opened.damaged;
     // Told before anything meets it: recording does not start, and a search says why.
     if (!opened.damage.empty()) tellDamage(opened.damage, opened.pictures, libraryRoot_ / "Images");
+    if (opened.recordedElsewhere) {
+        const QString reason = recordedElsewhereText();
+        whyHistoryIsUnavailable_ = reason;
+        setErrorMessage(tr("History is unavailable: ") + reason);
+    }
     if (opened.storeFailure) {
         QString reason = *opened.storeFailure;
         if (opened.damaged && opened.pictures > 0) reason += QStringLiteral(" ") + picturesOnDiskText(opened.pictures, libraryRoot_ / "Images");
@@ -209,6 +228,10 @@ void AppModel::registerObservers() {
     powerOffObserver_ = services_.workspace->addObserver(
         std::string(willPowerOffNotification), [this, owner](const std::string&) {
             GuiThread::post(owner, [this] { poweringOff(); });
+        });
+    timeZoneObserver_ = services_.workspace->addObserver(
+        std::string(timeZoneChangedNotification), [this, owner](const std::string&) {
+            GuiThread::post(owner, [this] { followTimeZone(); });
         });
 }
 
@@ -301,6 +324,11 @@ AppModel::FirstRun AppModel::firstRun() const {
 
 bool AppModel::showsFirstRun() const {
     return libraryState_ == LibraryState::open && !libraryDamaged_ && stats_.count == 0 && !picturesOnDisk_;
+}
+
+QString AppModel::recordedElsewhereText() {
+    return tr("Another Quillory is recording this history. This copy records nothing: use the one that is running, or "
+              "quit it and open Quillory again.");
 }
 
 QString AppModel::diskFullMessage() { return tr("The disk is full. Free some space, then start recording again."); }

@@ -40,8 +40,10 @@
 #include "core/retrieval/evidence.h"
 #include "core/store/history_store.h"
 #include "core/store/image_vault.h"
+#include "core/store/library_folder.h"
 #include "core/store/library_stats.h"
 #include "core/store/memory.h"
+#include "core/time/local_calendar.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -299,6 +301,8 @@ public:
     std::optional<QString> askFailure() const { return told(askFailure_); }
     // What the owner is told when the disk the library lies on is full.
     static QString diskFullMessage();
+    // Why a copy started while another records the same library records nothing.
+    static QString recordedElsewhereText();
     // What the owner is told when a save failed because another program holds the database.
     static QString heldDatabaseMessage();
     // Screen recording is possible: the screen layer gives no reason why not (an X11 session).
@@ -483,6 +487,9 @@ public:
 Q_SIGNALS:
     // After every change of a published field, and for announceChange().
     void changed();
+    // The system's time zone changed and the model follows it: views write again the times
+    // and dates they keep, and the local days they hold as instants.
+    void timeZoneChanged();
 
 private:
     // Stores `value` in a published field and, when it differs (containers always count as
@@ -530,6 +537,9 @@ private:
 
     // app_model_recording.cpp
     void setStatus(const QString& text);
+    // A status that tells a time of day, `pattern` with the time of `at` for its %1: written
+    // again in the new zone when the system's time zone changes.
+    void setStatusAt(const QString& pattern, double at);
     void cancelPause();
     // The pause that ends at `end` is over: recording starts, unless that pause was replaced
     // or ended meanwhile.
@@ -601,6 +611,10 @@ private:
     // Moves a day that was today when chosen on to the new today once that day has ended.
     // Returns whether it moved (a refresh for the new day is then scheduled).
     bool followToday();
+    // The system's time zone changed: the C library reads it again, today stays today and a
+    // day chosen before keeps its date, and the list, the totals by day and the status are
+    // made again in the new zone; then timeZoneChanged().
+    void followTimeZone();
 
     // app_model_meaning.cpp
     QCoro::Task<std::vector<Memory>> resolve(std::vector<std::string> ids, std::shared_ptr<HistoryStore> store);
@@ -651,6 +665,8 @@ private:
     Timers timers_;
     Lifetime lifetime_;
 
+    // This process records the library: no other may (let go after the store has closed).
+    std::shared_ptr<RecorderLock> recorderLock_;
     std::shared_ptr<HistoryStore> store_;
     std::optional<ImageVault> vault_;
     LibraryState libraryState_ = LibraryState::opening;
@@ -687,6 +703,7 @@ private:
     std::int64_t refreshGeneration_ = 0;
     std::unique_ptr<InactivityMonitor> inactivity_;
     NotificationCentre::Token powerOffObserver_ = 0;
+    NotificationCentre::Token timeZoneObserver_ = 0;
     AppSwitchWatcher::Token appSwitchObserver_ = 0;
     std::unique_ptr<Meaning> meaning_;
     std::unique_ptr<Asker> asker_;
@@ -709,6 +726,17 @@ private:
     std::optional<std::string> earlierFrom_;
     // The listed day was today when it was chosen (construction chooses today).
     bool dayFollowsToday_ = true;
+    // The dates of the listed day and of the last question's day, in the zone they were
+    // chosen in: a change of the time zone keeps them (followTimeZone).
+    std::optional<CivilDate> dayDate_;
+    std::optional<CivilDate> askedDate_;
+    // The status tells a time (setStatusAt): how to write it again.
+    struct TimedStatus {
+        QString text;
+        QString pattern;
+        double at = 0;
+    };
+    std::optional<TimedStatus> timedStatus_;
     // List readings started and not yet ended, overtaken ones included.
     int readingsInFlight_ = 0;
     std::int64_t libraryEpoch_ = 0;

@@ -22,24 +22,6 @@ namespace {
 
 constexpr const char* databaseName = "history.sqlite";
 
-// Creates `folder` and any missing parents with permissions 0700; an existing folder is kept
-// as it is.
-void createPrivateFolder(const fs::path& folder) {
-    fs::path current;
-    for (const auto& part : folder) {
-        current /= part;
-        if (::mkdir(current.c_str(), 0700) == 0) {
-            fs::permissions(current, fs::perms::owner_all, fs::perm_options::replace);  // past the umask
-            continue;
-        }
-        const int error = errno;
-        std::error_code ignored;
-        if (error == EEXIST && fs::is_directory(current, ignored)) continue;
-        throw fs::filesystem_error("Could not create the folder", current,
-                                   std::error_code(error == EEXIST ? ENOTDIR : error, std::generic_category()));
-    }
-}
-
 // Runs `action` when the scope ends, however it ends.
 template <typename Action>
 struct AtExit {
@@ -308,7 +290,7 @@ std::string pictureCount(std::size_t pictures) {
 HistoryStore::HistoryStore(const fs::path& root, std::optional<ImageVault> vault)
     : root_(root), vault_(std::move(vault)) {
     const fs::path library = withoutTrailingSlash(root_);
-    if (library.has_parent_path() && library.parent_path() != library) createPrivateFolder(library.parent_path());
+    if (library.has_parent_path() && library.parent_path() != library) LibraryFolder::createPrivateFolder(library.parent_path());
     rootFolder_ = LibraryFolder::open(AT_FDCWD, library.string(), library, true);
     folder("Images", true);
     folder("Pending", true);
@@ -361,7 +343,7 @@ HistoryStore::HistoryStore(const fs::path& root, std::optional<ImageVault> vault
     purgesDeletedTerms_ =
         securelyDeletes(db_) ||
         (damage_.empty() && !execute(db_, "INSERT INTO memory_search(memory_search, rank) VALUES('secure-delete', 1)"));
-    startCheck(*file);
+    startCheck(*file, false);
 }
 
 HistoryStore::HistoryStore(ReadingOnly, const fs::path& root) : root_(root) {
@@ -394,7 +376,7 @@ HistoryStore::HistoryStore(ReadingOnly, const fs::path& root) : root_(root) {
         throw StoreError(cannotOpen, failure);
     }
     noteDamage(checkedIndex());
-    startCheck(*file);
+    startCheck(*file, true);
 }
 
 std::unique_ptr<HistoryStore> HistoryStore::openReadingOnly(const fs::path& root) {
