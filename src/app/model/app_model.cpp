@@ -7,6 +7,7 @@
 #include "core/store/library_location.h"
 #include "core/store/store_error.h"
 #include "core/store/vault_key.h"
+#include "core/text/counts.h"
 #include "core/time/local_calendar.h"
 
 #include <QCoreApplication>
@@ -40,10 +41,14 @@ QString partName(const std::string& name) {
     return AppModel::tr("a part of the history");
 }
 
+QString counted(std::size_t number) {
+    return QString::fromStdString(text::formattedCount(static_cast<std::int64_t>(number)));
+}
+
 QString picturesOnDiskText(std::size_t pictures, const std::filesystem::path& images) {
     const QString folder = QString::fromStdString(images.string());
     if (pictures == 1) return AppModel::tr("1 screenshot is on disk in %1.").arg(folder);
-    return AppModel::tr("%1 screenshots are on disk in %2.").arg(pictures).arg(folder);
+    return AppModel::tr("%1 screenshots are on disk in %2.").arg(counted(pictures), folder);
 }
 
 }  // namespace
@@ -158,7 +163,7 @@ QCoro::Task<> AppModel::openLibrary() {
     if (opened.sealedWithLostKey == 1) {
         keyNotes << tr("1 screenshot was sealed with a key this keyring does not hold.");
     } else if (opened.sealedWithLostKey > 1) {
-        keyNotes << tr("%1 screenshots were sealed with a key this keyring does not hold.").arg(opened.sealedWithLostKey);
+        keyNotes << tr("%1 screenshots were sealed with a key this keyring does not hold.").arg(counted(opened.sealedWithLostKey));
     }
     if (opened.keyFailure) keyNotes << tr("Screenshots will be saved unencrypted: ") + *opened.keyFailure;
     if (!keyNotes.isEmpty()) setErrorMessage(keyNotes.join(QStringLiteral(" ")));
@@ -288,7 +293,7 @@ QCoro::Task<> AppModel::sealScreenshotsFromBeforeEncryption() {
     if (total == 1) {
         publish(status_, tr("Encrypted 1 screenshot saved earlier"), &AppModel::statusChanged);
     } else if (total > 1) {
-        publish(status_, tr("Encrypted %1 screenshots saved earlier").arg(total), &AppModel::statusChanged);
+        publish(status_, tr("Encrypted %1 screenshots saved earlier").arg(counted(static_cast<std::size_t>(total))), &AppModel::statusChanged);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "core/store/history_store.h"
 
 #include "core/store/store_error.h"
+#include "core/text/counts.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -300,7 +301,8 @@ fs::path withoutTrailingSlash(const fs::path& path) {
 }
 
 std::string pictureCount(std::size_t pictures) {
-    return pictures == 1 ? std::string("1 screenshot") : std::to_string(pictures) + " screenshots";
+    return pictures == 1 ? std::string("1 screenshot")
+                         : text::formattedCount(static_cast<std::int64_t>(pictures)) + " screenshots";
 }
 
 }  // namespace
