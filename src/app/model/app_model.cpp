@@ -15,8 +15,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <set>
 #include <iostream>
 
 namespace quillory {
@@ -304,6 +306,18 @@ AppModel::FirstRun AppModel::firstRun() const {
     return isRecording_ ? FirstRun::waiting : FirstRun::ready;
 }
 
+std::optional<QString> AppModel::searchTrouble() const { return historyTrouble(); }
+
+bool AppModel::browsingWorks() const {
+    if (libraryState_ == LibraryState::unavailable) return false;
+    if (!libraryDamaged_) return true;
+    if (damagedParts_.empty()) return false;
+    // What a list by day reads: the list of screenshots through its time index.
+    static const std::set<std::string> read = {"memories", "memories_time", "sqlite_schema", "header", "end"};
+    return std::none_of(damagedParts_.begin(), damagedParts_.end(),
+                        [](const std::string& part) { return read.contains(part); });
+}
+
 bool AppModel::showsFirstRun() const {
     return libraryState_ == LibraryState::open && !libraryDamaged_ && stats_.count == 0 && !picturesOnDisk_;
 }
@@ -362,6 +376,7 @@ void AppModel::tellDamage(const std::vector<std::string>& parts, std::optional<s
                           const std::filesystem::path& images) {
     // Writing on into a damaged file could only lose more of it.
     libraryDamaged_ = true;
+    damagedParts_ = parts;
     offersLibraryFolder_ = true;
     QString message = tr("The history database is damaged");
     QStringList names;

@@ -290,6 +290,14 @@ public:
     // could not be opened, or what of its database is damaged; none otherwise. The window
     // shows it in place of an empty history, also once the error was dismissed.
     const std::optional<QString>& whyHistoryIsUnavailable() const { return whyHistoryIsUnavailable_; }
+    // Why the history cannot be searched by words, nor a question asked of it, in the short
+    // sentence of historyTrouble(): the library could not be opened, or its database is
+    // damaged, over which the store refuses every search. None while it can be searched.
+    std::optional<QString> searchTrouble() const;
+    // Whether screenshots can still be listed by day: the library is open, and damage, where
+    // there is any, is known to lie only in parts a list by day does not read (the search
+    // index, the totals, the vectors). Damage not yet accounted for counts as reaching it.
+    bool browsingWorks() const;
     // Why the list for the current search and filters could not be read: damage as
     // whyHistoryIsUnavailable() tells it, any other failure by its description. None after a
     // reading that succeeded. A failed search lists nothing: no list stands as its result.
@@ -656,6 +664,8 @@ private:
     LibraryState libraryState_ = LibraryState::opening;
     QCoro::Task<> opening_;
     bool libraryDamaged_ = false;
+    // The parts of the database the account of the damage names; empty while not yet known.
+    std::vector<std::string> damagedParts_;
     bool offersLibraryFolder_ = false;
     std::optional<QString> whyHistoryIsUnavailable_;
     std::optional<Failure> listFailure_;
