@@ -19,11 +19,15 @@
 #include <cstdint>
 #include <exception>
 #include <set>
+#include <system_error>
 #include <iostream>
 
 namespace quillory {
 
 namespace {
+
+// Between attempts to open a history that another program held or a full disk kept shut.
+constexpr double reopenSpacing = 3;
 
 // Where the picture key is kept in the key store.
 const std::string keyService = "local.brenok.desktop.images";
@@ -114,75 +118,121 @@ void AppModel::announceChange() { Q_EMIT changed(); }
 // Loads the picture key and opens the store on the store's worker, so a keyring that asks the
 // owner to unlock it holds no window. Store work asked for meanwhile queues behind it.
 QCoro::Task<> AppModel::openLibrary() {
-    struct Opened {
-        std::shared_ptr<HistoryStore> store;
+    struct Keyed {
         std::optional<ImageVault> vault;
         std::optional<QString> keyFailure;
-        std::optional<QString> storeFailure;
-        bool damaged = false;
-        // What opening found damaged in a library it opened.
-        std::vector<std::string> damage;
-        std::size_t pictures = 0;
         // Pictures sealed under a key the keyring no longer held when a new one was made.
         std::size_t sealedWithLostKey = 0;
+        LibraryOpening opening;
     };
     const bool demo = isDemo_;
     const auto keys = services_.keys;
     const auto root = libraryRoot_;
     const auto job = [demo, keys, root] {
-        Opened result;
-        try {
-            if (demo) {
-                DemoLibraries::create(root);
-            } else {
-                try {
-                    // A new key cannot open what an old one sealed: before one is made, look
-                    // for pictures that only the lost key opens, so the owner learns why.
-                    if (!VaultKey::read(keyService, keyAccount, *keys)) {
-                        result.sealedWithLostKey = HistoryStore::sealedPicturesIn(root / "Images");
-                    }
-                    result.vault = ImageVault(VaultKey::load(keyService, keyAccount, *keys));
-                } catch (const std::exception& error) {
-                    result.keyFailure = described(error);
+        Keyed result;
+        if (!demo) {
+            try {
+                // A new key cannot open what an old one sealed: before one is made, look for
+                // pictures that only the lost key opens, so the owner learns why.
+                if (!VaultKey::read(keyService, keyAccount, *keys)) {
+                    result.sealedWithLostKey = HistoryStore::sealedPicturesIn(root / "Images");
                 }
+                result.vault = ImageVault(VaultKey::load(keyService, keyAccount, *keys));
+            } catch (const std::exception& error) {
+                result.keyFailure = described(error);
             }
-            result.store = std::make_shared<HistoryStore>(root, result.vault);
-            result.damage = result.store->damageFound();
-        } catch (const StoreError& error) {
-            result.storeFailure = described(error);
-            result.damaged = error.isDamage();
-        } catch (const std::exception& error) {
-            result.storeFailure = described(error);
         }
-        // Only a failure or damage counts them all; otherwise whether there is one is enough.
-        const bool trouble = result.storeFailure || !result.damage.empty();
-        result.pictures = HistoryStore::picturesIn(root / "Images", trouble ? SIZE_MAX : 1);
+        result.opening = openStore(root, result.vault, demo);
         return result;
     };
-    const Opened opened = co_await storeWorker_.run(job);
-    vault_ = opened.vault;
+    const Keyed keyed = co_await storeWorker_.run(job);
+    vault_ = keyed.vault;
     QStringList keyNotes;
-    if (opened.sealedWithLostKey == 1) {
+    if (keyed.sealedWithLostKey == 1) {
         keyNotes << tr("1 screenshot was sealed with a key this keyring does not hold.");
-    } else if (opened.sealedWithLostKey > 1) {
-        keyNotes << tr("%1 screenshots were sealed with a key this keyring does not hold.").arg(counted(opened.sealedWithLostKey));
+    } else if (keyed.sealedWithLostKey > 1) {
+        keyNotes << tr("%1 screenshots were sealed with a key this keyring does not hold.").arg(counted(keyed.sealedWithLostKey));
     }
-    if (opened.keyFailure) keyNotes << tr("Screenshots will be saved unencrypted: ") + *opened.keyFailure;
+    if (keyed.keyFailure) keyNotes << tr("Screenshots will be saved unencrypted: ") + *keyed.keyFailure;
     if (!keyNotes.isEmpty()) setErrorMessage(keyNotes.join(QStringLiteral(" ")));
+    tookOpening(keyed.opening, false);
+}
+
+AppModel::LibraryOpening AppModel::openStore(const std::filesystem::path& root, std::optional<ImageVault> vault,
+                                             bool demo) {
+    LibraryOpening result;
+    try {
+        if (demo) DemoLibraries::create(root);
+        result.store = std::make_shared<HistoryStore>(root, std::move(vault));
+        result.damage = result.store->damageFound();
+    } catch (const StoreError& error) {
+        result.failure = described(error);
+        result.damaged = error.isDamage();
+        result.full = error.isFull();
+        result.held = error.isHeld();
+    } catch (const std::system_error& error) {
+        result.failure = QString::fromStdString(error.what());
+        result.full = error.code() == std::errc::no_space_on_device;
+    } catch (const std::exception& error) {
+        result.failure = described(error);
+    }
+    // Only damage is told with how many there are; otherwise whether there is one is enough (and
+    // a library tried again every few seconds is not listed through each time).
+    const bool damage = result.damaged || !result.damage.empty();
+    result.pictures = HistoryStore::picturesIn(root / "Images", damage ? SIZE_MAX : 1);
+    return result;
+}
+
+void AppModel::tookOpening(const LibraryOpening& opened, bool again) {
     store_ = opened.store;
     libraryState_ = store_ ? LibraryState::open : LibraryState::unavailable;
     picturesOnDisk_ = opened.pictures > 0;
     libraryDamaged_ = opened.damaged;
+    // Another program's hold and a full disk pass by themselves: the history opens then.
+    reopensByItself_ = !store_ && (opened.held || opened.full);
+    if (store_ && again) {
+        // What was said of the history that could not be opened is no longer so.
+        whyHistoryIsUnavailable_.reset();
+        offersLibraryFolder_ = false;
+        if (errorMessage_ == unavailableMessage_) setErrorMessage(std::nullopt);
+        unavailableMessage_.reset();
+    }
     // Told before anything meets it: recording does not start, and a search says why.
     if (!opened.damage.empty()) tellDamage(opened.damage, opened.pictures, libraryRoot_ / "Images");
-    if (opened.storeFailure) {
-        QString reason = *opened.storeFailure;
+    if (opened.failure) {
+        QString reason = opened.full ? diskFullMessage() : *opened.failure;
         if (opened.damaged && opened.pictures > 0) reason += QStringLiteral(" ") + picturesOnDiskText(opened.pictures, libraryRoot_ / "Images");
         whyHistoryIsUnavailable_ = reason;
         offersLibraryFolder_ = picturesOnDisk_;
-        setErrorMessage(tr("History is unavailable: ") + reason);
+        const QString message = tr("History is unavailable: ") + reason;
+        // Each attempt that meets the same reason leaves what the owner sees, dismissed or not.
+        if (message != unavailableMessage_) setErrorMessage(message);
+        unavailableMessage_ = message;
+        if (reopensByItself_ && (!reopenTask_ || reopenTask_.isFinished())) {
+            reopenTask_ = ModelTask::start([this](CancelToken token) { return keepOpeningAgain(token); });
+        }
     }
     announceChange();
+}
+
+QCoro::Task<> AppModel::keepOpeningAgain(CancelToken token) {
+    while (libraryState_ == LibraryState::unavailable && reopensByItself_) {
+        const bool slept = co_await timers_.sleep(reopenSpacing, token);
+        if (!slept) co_return;
+        co_await openAgain();
+    }
+}
+
+QCoro::Task<> AppModel::openAgain() {
+    if (openingAgain_ || libraryState_ != LibraryState::unavailable || !reopensByItself_) co_return;
+    openingAgain_ = true;
+    const auto job = [root = libraryRoot_, vault = vault_, demo = isDemo_] { return openStore(root, vault, demo); };
+    const LibraryOpening opened = co_await storeWorker_.run(job);
+    openingAgain_ = false;
+    tookOpening(opened, true);
+    if (!store_) co_return;
+    co_await settleLibrary();
+    historyOpenedAgain();
 }
 
 QCoro::Task<std::shared_ptr<HistoryStore>> AppModel::openedStore() {
@@ -233,6 +283,8 @@ void AppModel::readFrontApp(std::function<void(const std::optional<ScreenApp>&)>
 }
 
 void AppModel::applicationBecameActive() {
+    // The owner may come back from freeing space or closing the program that held the history.
+    if (reopensByItself_) ModelTask::start([this](CancelToken) { return openAgain(); });
     followToday();
     refreshLoginItem();
     announceChange();
@@ -240,6 +292,10 @@ void AppModel::applicationBecameActive() {
 
 QCoro::Task<> AppModel::startUp(CancelToken) {
     co_await openedStore();
+    co_await settleLibrary();
+}
+
+QCoro::Task<> AppModel::settleLibrary() {
     if (isDemo_) co_await seedDemo();
     // Retention otherwise runs only after a saved capture, so with recording off expired
     // screenshots would stay. A demo library is fresh each run and never expires.

@@ -290,6 +290,10 @@ public:
     // could not be opened, or what of its database is damaged; none otherwise. The window
     // shows it in place of an empty history, also once the error was dismissed.
     const std::optional<QString>& whyHistoryIsUnavailable() const { return whyHistoryIsUnavailable_; }
+    // The library could not be opened for a reason that passes by itself (another program
+    // holds its database, the disk is full): it is tried again every few seconds and when the
+    // application becomes active, and opens once the reason has passed.
+    bool reopensByItself() const { return reopensByItself_; }
     // Why the history cannot be searched by words, nor a question asked of it, in the short
     // sentence of historyTrouble(): the library could not be opened, or its database is
     // damaged, over which the store refuses every search. None while it can be searched.
@@ -501,6 +505,29 @@ private:
     // app_model.cpp
     void readSettings();
     QCoro::Task<> openLibrary();
+    // What an opening of the library found: the store, or why there is none.
+    struct LibraryOpening {
+        std::shared_ptr<HistoryStore> store;
+        std::optional<QString> failure;
+        bool damaged = false;
+        // The failure passes by itself: another program held the database, the disk was full.
+        bool held = false;
+        bool full = false;
+        // What opening found damaged in a library it opened.
+        std::vector<std::string> damage;
+        std::size_t pictures = 0;
+    };
+    // Opens the store on the calling thread (the store's worker).
+    static LibraryOpening openStore(const std::filesystem::path& root, std::optional<ImageVault> vault, bool demo);
+    // Takes what an opening found: the first one (`again` false) or a later one.
+    void tookOpening(const LibraryOpening& opened, bool again);
+    // Tries to open the library again every few seconds while reopensByItself().
+    QCoro::Task<> keepOpeningAgain(CancelToken token);
+    // One attempt; once it opens, the start-up's work on the library follows.
+    QCoro::Task<> openAgain();
+    // The start-up's work on an opened library: the demo seeds, retention, the first refresh,
+    // the check, tidying, the meaning indexer and sealing.
+    QCoro::Task<> settleLibrary();
     void registerObservers();
     QCoro::Task<> startUp(CancelToken token);
     QCoro::Task<> tidyImages();
@@ -538,6 +565,9 @@ private:
 
     // app_model_recording.cpp
     void setStatus(const QString& text);
+    // The library opened after all: a status that said recording could not start for it goes,
+    // and recording wanted at launch (or on return) starts.
+    void historyOpenedAgain();
     void cancelPause();
     // The pause that ends at `end` is over: recording starts, unless that pause was replaced
     // or ended meanwhile.
@@ -663,6 +693,14 @@ private:
     std::optional<ImageVault> vault_;
     LibraryState libraryState_ = LibraryState::opening;
     QCoro::Task<> opening_;
+    bool reopensByItself_ = false;
+    bool openingAgain_ = false;
+    ModelTask reopenTask_;
+    // What the error message said of the library that could not be opened.
+    std::optional<QString> unavailableMessage_;
+    // Recording was wanted without asking (launch, return) while the history could not be
+    // opened for a reason that passes: it starts once the history opens.
+    bool recordsWhenOpen_ = false;
     bool libraryDamaged_ = false;
     // The parts of the database the account of the damage names; empty while not yet known.
     std::vector<std::string> damagedParts_;
