@@ -109,5 +109,25 @@ TEST(Reopening, AFirstStartOnAFullDiskSaysSoAndOpensOnceThereIsRoom) {
     model.stop();
 }
 
+// Screenshots saved unencrypted, which the unavailable history's error stood in front of: once
+// the history opens, the owner is told of them again.
+TEST(Reopening, WhatTheKeyringSaidComesBackOnceTheHistoryOpens) {
+    testing::FullDisk disk;
+    ModelFixture fixture;
+    fixture.keys->failure = 1;
+    disk.setFull(true);
+    AppModel& model = fixture.start();
+    fixture.settle();
+    ASSERT_TRUE(model.errorMessage().has_value());
+    ASSERT_TRUE(model.errorMessage()->startsWith(QStringLiteral("History is unavailable: ")));
+
+    disk.setFull(false);
+    fixture.advance(pastTheNextAttempt);
+    ASSERT_EQ(model.libraryState(), AppModel::LibraryState::open);
+    ASSERT_TRUE(model.errorMessage().has_value());
+    EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral("Screenshots will be saved unencrypted: ")))
+        << model.errorMessage()->toStdString();
+}
+
 }  // namespace
 }  // namespace quillory

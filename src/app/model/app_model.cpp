@@ -154,7 +154,10 @@ QCoro::Task<> AppModel::openLibrary() {
         keyNotes << tr("%1 screenshots were sealed with a key this keyring does not hold.").arg(counted(keyed.sealedWithLostKey));
     }
     if (keyed.keyFailure) keyNotes << tr("Screenshots will be saved unencrypted: ") + *keyed.keyFailure;
-    if (!keyNotes.isEmpty()) setErrorMessage(keyNotes.join(QStringLiteral(" ")));
+    if (!keyNotes.isEmpty()) {
+        keyMessage_ = keyNotes.join(QStringLiteral(" "));
+        setErrorMessage(keyMessage_);
+    }
     tookOpening(keyed.opening, false);
 }
 
@@ -194,7 +197,8 @@ void AppModel::tookOpening(const LibraryOpening& opened, bool again) {
         // What was said of the history that could not be opened is no longer so.
         whyHistoryIsUnavailable_.reset();
         offersLibraryFolder_ = false;
-        if (errorMessage_ == unavailableMessage_) setErrorMessage(std::nullopt);
+        // What the keyring said, which that error stood in front of, holds again.
+        if (errorMessage_ == unavailableMessage_) setErrorMessage(keyMessage_);
         unavailableMessage_.reset();
     }
     // Told before anything meets it: recording does not start, and a search says why.

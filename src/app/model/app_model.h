@@ -696,8 +696,9 @@ private:
     bool reopensByItself_ = false;
     bool openingAgain_ = false;
     ModelTask reopenTask_;
-    // What the error message said of the library that could not be opened.
+    // What the error message said of the library that could not be opened, and of the key.
     std::optional<QString> unavailableMessage_;
+    std::optional<QString> keyMessage_;
     // Recording was wanted without asking (launch, return) while the history could not be
     // opened for a reason that passes: it starts once the history opens.
     bool recordsWhenOpen_ = false;
