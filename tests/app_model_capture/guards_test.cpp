@@ -469,6 +469,57 @@ TEST(CaptureGuards, AWindowOfAnotherMachineIsSkippedWithoutAskingAnyApplicationH
     EXPECT_EQ(model.status(), "Skipped XTerm: it runs on another computer, where Quillory cannot ask it about password fields");
 }
 
+// A window whose process here cannot be told (its X client and the process it names disagree) is
+// skipped as one of another machine is: no application here answers for it.
+TEST(CaptureGuards, AWindowWhoseProcessCannotBeToldIsSkippedWithoutAskingAnyApplicationHere) {
+    CaptureFixture capture;
+    ScreenApp unknown{"org.example.editor", "Editor", 0, false, {"editor", "Editor"}};
+    unknown.processUnknown = true;
+    capture.fixture.screen->activate(
+        capture.fixture.screen->addWindow(windowOf(unknown, WindowKind::normal, {0, 0, 1200, 800}, "notes.txt")));
+    AppModel& model = capture.start();
+    model.toggleRecording();
+    capture.fixture.settle();
+    EXPECT_TRUE(capture.fixture.passwordFields->windowsAsked.empty());
+    EXPECT_TRUE(capture.rows().empty());
+    EXPECT_EQ(model.status(), "Skipped Editor: Quillory cannot tell which program on this computer shows it, to ask it "
+                              "about password fields; if it runs on another computer, it is never recorded");
+}
+
+// While XWayland cannot be asked, an X11 prompt may hold the keyboard: nothing is kept, the status
+// says why and what to do rather than that a password field has the focus, and recording goes on
+// once it can be asked again.
+TEST(CaptureGuards, WhileXWaylandCannotBeAskedTheStatusSaysWhyAndRecordingGoesOnAfter) {
+    struct Case {
+        XwaylandTrouble trouble;
+        const char* status;
+    };
+    const Case cases[] = {
+        {XwaylandTrouble::silent, "Skipped: XWayland does not answer, so Quillory cannot tell whether an X11 window "
+                                  "holds the keyboard; recording goes on once it answers again"},
+        {XwaylandTrouble::noDisplay,
+         "Skipped: Quillory was started without the session's display, so it cannot ask XWayland whether an X11 "
+         "window holds the keyboard; quit Quillory and start it from the application menu"},
+        {XwaylandTrouble::refused, "Skipped: XWayland does not let Quillory in, so Quillory cannot tell whether an X11 "
+                                   "window holds the keyboard; quit Quillory and start it from the application menu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        CaptureFixture capture;
+        capture.showEditor();
+        capture.fixture.screen->setXwaylandTrouble(c.trouble);
+        AppModel& model = capture.start();
+        model.toggleRecording();
+        capture.fixture.settle();
+        EXPECT_TRUE(capture.rows().empty());
+        EXPECT_EQ(model.status(), c.status);
+        capture.fixture.screen->setXwaylandTrouble(std::nullopt);
+        capture.fixture.advance(30);
+        capture.fixture.settle();
+        EXPECT_EQ(capture.rows().size(), 1u) << model.status().toStdString();
+    }
+}
+
 TEST(CaptureGuards, TheDerivedFlagsHoldWhileRecordingAndTheStatusSaysSo) {
     CaptureFixture capture;
     capture.fixture.screen->setSecureInput(true);

@@ -468,36 +468,48 @@ TEST(GnomeWindowFrom, NamesTheApplicationAsTheShellAndSandboxTellIt) {
 }
 
 // The shell names an X11 window's process by its _NET_WM_PID, which a program of another machine
-// (run over ssh -X) sets to a number of that machine, here another process or this very one.
-// Such a window, as XWayland tells it, names no process; so does an X11 window whose X window
-// XWayland does not know.
-TEST(GnomeWindowFrom, AnX11WindowOfAnotherMachineNamesNoProcess) {
+// (run over ssh -X) sets to a number of that machine, here another process or this very one, and
+// which many programs of this one (Tk, Xt) do not set. The process XWayland tells stands for it:
+// none for a window of another machine, none that can be told for one whose client and named
+// process disagree or that XWayland does not know, and the client's own for the others.
+TEST(GnomeWindowFrom, AnX11WindowHasTheProcessXWaylandTells) {
     AppIdentities identities(std::vector<fs::path>{}, {});
     const auto fields = [](bool x11, qulonglong xwindow) {
         return QVariantMap{{"id", qulonglong(7)}, {"class", "XTerm"}, {"pid", 42}, {"title", "user@elsewhere: ~"},
                            {"x11", x11},          {"xwindow", xwindow}, {"width", 300}, {"height", 200}};
     };
-    // As XWayland answers: 0x400003 runs on another machine, and it knows no window 0.
-    const std::unordered_set<std::uint32_t> elsewhere{0x400003, 0};
+    using x11::WindowOrigin;
+    // As XWayland answers: 0x400003 runs on another machine, 0x500001 is shown by process 77 (which
+    // names none), 0x500002 by a process that names another, and it knows no window 0.
+    const std::unordered_map<std::uint32_t, x11::WindowProcess> processes{
+        {0x400003, {0, WindowOrigin::elsewhere}},
+        {0x500001, {77, WindowOrigin::here}},
+        {0x500002, {0, WindowOrigin::unknown}},
+        {0, {0, WindowOrigin::unknown}},
+    };
     struct Case {
         const char* what;
         QVariantMap fields;
-        bool remote;
+        WindowOrigin origin;
+        std::int32_t pid;
     };
     const Case cases[] = {
-        {"an X11 window of another machine", fields(true, 0x400003), true},
-        {"an X11 window whose X window the shell does not name", fields(true, 0), true},
-        {"an X11 window of this machine", fields(true, 0x600001), false},
-        {"a Wayland client's window", fields(false, 0x400003), false},
+        {"an X11 window of another machine", fields(true, 0x400003), WindowOrigin::elsewhere, 0},
+        {"an X11 window whose process the shell does not know", fields(true, 0x500001), WindowOrigin::here, 77},
+        {"an X11 window whose client and named process disagree", fields(true, 0x500002), WindowOrigin::unknown, 0},
+        {"an X11 window whose X window the shell does not name", fields(true, 0), WindowOrigin::unknown, 0},
+        {"an X11 window XWayland was not asked about", fields(true, 0x600001), WindowOrigin::here, 42},
+        {"a Wayland client's window", fields(false, 0x400003), WindowOrigin::here, 42},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(xwindowOf(c.fields).has_value(), c.fields.value("x11").toBool());
         for (const std::int32_t ownPid : {99, 42}) {
-            const ScreenWindow w = windowFrom(c.fields, identities, ownPid, elsewhere);
-            EXPECT_EQ(w.app.remote, c.remote);
-            EXPECT_EQ(w.app.pid, c.remote ? 0 : 42);
-            EXPECT_EQ(w.app.ours, !c.remote && ownPid == 42);
+            const ScreenWindow w = windowFrom(c.fields, identities, ownPid, processes);
+            EXPECT_EQ(w.app.remote, c.origin == WindowOrigin::elsewhere);
+            EXPECT_EQ(w.app.processUnknown, c.origin == WindowOrigin::unknown);
+            EXPECT_EQ(w.app.pid, c.pid);
+            EXPECT_EQ(w.app.ours, c.pid != 0 && ownPid == c.pid);
             EXPECT_EQ(w.app.id, "xterm");
         }
     }

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -125,38 +128,80 @@ TEST_F(Screen, AWindowOfASandboxedProgramNamesItsProcessAsThisMachineNumbersIt) 
     EXPECT_FALSE(window->app.ours);
 }
 
-// Many programs name no process in their windows (Xt and Xlib ones, window-less helpers'
+// Many programs name no process in their windows (Xt and Xlib ones, Tk, window-less helpers'
 // pop-ups); the X server knows the local process behind each client. A window of another
-// machine (a program run over ssh -X) names a process of that machine, which may well be
-// some other program's number here, and its client here is ssh: it names no local process.
+// machine (a program run over ssh -X) comes through the local ssh, or another forwarder, which
+// speaks X for it without an X library of its own: it names no local process, whatever it names
+// (another machine, a number that is some process here, this machine's name, or nothing). A
+// window whose client and named process disagree is of no process that can be told.
 TEST_F(Screen, AWindowIsOwnedByItsClientsProcessUnlessItRunsOnAnotherMachine) {
     char host[256] = {};
     ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
     const std::string self = std::to_string(getpid());
+    PipedProgram forwarder({QUILLORY_X_FORWARDER});
+    const std::string line = forwarder.readLine(std::chrono::minutes(1));
+    ASSERT_EQ(line.rfind("display ", 0), 0u) << "the forwarder did not start";
+    const std::string forwarded = line.substr(8);
+    using x11::WindowOrigin;
     struct Case {
         const char* what;
+        bool forwarded;
         std::vector<std::string> arguments;
-        bool local;  // expected: the process of x_client itself, else none
+        WindowOrigin origin;  // here: the process of x_client itself
     };
     const Case cases[] = {
-        {"naming no process", {}, true},
-        {"naming no process, on this machine", {"--machine", host}, true},
-        {"naming itself under an old name of this machine", {"--machine", "before-the-rename", "--pid", "self"}, true},
-        {"of another machine, naming a number that is a process here", {"--machine", "elsewhere.example", "--pid", self},
-         false},
-        {"of another machine, naming no process", {"--machine", "elsewhere.example"}, false},
+        {"naming no process", false, {}, WindowOrigin::here},
+        {"naming no process, on this machine", false, {"--machine", host}, WindowOrigin::here},
+        {"naming itself under an old name of this machine", false, {"--machine", "before-the-rename", "--pid", "self"},
+         WindowOrigin::here},
+        {"of another machine, naming a number that is a process here", false,
+         {"--machine", "elsewhere.example", "--pid", self}, WindowOrigin::elsewhere},
+        {"of another machine, naming no process", false, {"--machine", "elsewhere.example"}, WindowOrigin::elsewhere},
+        {"naming another process under this machine's name", false, {"--machine", host, "--pid", self},
+         WindowOrigin::unknown},
+        {"forwarded, naming this machine's name and a process here", true, {"--machine", host, "--pid", self},
+         WindowOrigin::elsewhere},
+        {"forwarded, naming nothing", true, {}, WindowOrigin::elsewhere},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> arguments{"--class", "Remote", "--title", c.what};
+        if (c.forwarded) arguments.insert(arguments.end(), {"--display", forwarded});
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         XClient client(arguments);
         std::optional<ScreenWindow> window;
         ASSERT_TRUE(waitUntil([&] { return (window = findWindow(screen_->windows(), client.id())).has_value(); }));
-        EXPECT_EQ(window->app.pid, c.local ? client.pid() : 0);
-        EXPECT_EQ(window->app.remote, !c.local);
+        EXPECT_EQ(window->app.pid, c.origin == WindowOrigin::here ? client.pid() : 0);
+        EXPECT_EQ(window->app.remote, c.origin == WindowOrigin::elsewhere);
+        EXPECT_EQ(window->app.processUnknown, c.origin == WindowOrigin::unknown);
         EXPECT_FALSE(window->app.ours);
     }
+}
+
+// The machine renamed while the program runs (as DHCP may rename it): a window opened since,
+// naming the new name and no process, is of this machine, once its name is read again.
+TEST_F(Screen, AWindowNamingTheMachinesNewNameIsOfThisMachine) {
+    if (::geteuid() != 0 || ::unshare(CLONE_NEWUTS) != 0) GTEST_SKIP() << "needs to rename the machine (root)";
+    char before[256] = {};
+    ASSERT_EQ(gethostname(before, sizeof before - 1), 0);
+    {
+        XClient old({"--class", "Remote", "--title", "under the old name", "--machine", before});
+        std::optional<ScreenWindow> window;
+        ASSERT_TRUE(waitUntil([&] { return (window = findWindow(screen_->windows(), old.id())).has_value(); }));
+        EXPECT_FALSE(window->app.remote);
+    }
+    const std::string renamed = std::string("renamed-") + std::to_string(getpid());
+    ASSERT_EQ(sethostname(renamed.data(), renamed.size()), 0);
+    // The tests after this one run under the name they began with.
+    struct Restore {
+        const char* name;
+        ~Restore() { sethostname(name, std::strlen(name)); }
+    } restore{before};
+    XClient client({"--class", "Remote", "--title", "under the new name", "--machine", renamed});
+    std::optional<ScreenWindow> window;
+    ASSERT_TRUE(waitUntil([&] { return (window = findWindow(screen_->windows(), client.id())).has_value(); }));
+    EXPECT_FALSE(window->app.remote);
+    EXPECT_EQ(window->app.pid, client.pid());
 }
 
 TEST_F(Screen, MinimisedWindowsAreNotOnScreen) {

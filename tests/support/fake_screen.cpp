@@ -136,6 +136,11 @@ void FakeScreen::setSecureInput(bool active) {
     secureInput_ = active;
 }
 
+void FakeScreen::setXwaylandTrouble(std::optional<XwaylandTrouble> trouble) {
+    std::lock_guard lock(mutex_);
+    trouble_ = trouble;
+}
+
 void FakeScreen::setDisplayAsleep(bool asleep) {
     std::lock_guard lock(mutex_);
     asleep_ = asleep;
@@ -259,7 +264,12 @@ bool FakeScreen::secureInputActive() {
     std::lock_guard lock(mutex_);
     if (unavailable_) return false;
     ++probes_;
-    return secureInput_;
+    return secureInput_ || trouble_.has_value();
+}
+
+std::optional<XwaylandTrouble> FakeScreen::xwaylandTrouble() {
+    std::lock_guard lock(mutex_);
+    return trouble_;
 }
 
 void FakeScreen::setOwnWindows(OwnWindows own) {

@@ -42,6 +42,8 @@ public:
     // Opens `window` and activates it; none: deactivate().
     void setFront(std::optional<ScreenWindow> window);
     void setSecureInput(bool active);
+    // XWayland cannot be asked, for this reason (the keyboard then counts as held); none: it can.
+    void setXwaylandTrouble(std::optional<XwaylandTrouble> trouble);
     void setDisplayAsleep(bool asleep);
     // What screenshots do about this process's windows (painted over, as on X11, unless set).
     void setOwnWindows(OwnWindows own);
@@ -73,6 +75,7 @@ public:
     std::optional<ScreenWindow> frontWindow() override;
     Screenshot screenshot(const ScreenDisplay& display) override;
     bool secureInputActive() override;
+    std::optional<XwaylandTrouble> xwaylandTrouble() override;
     bool displayAsleep() override;
     OwnWindows ownWindows() const override;
 
@@ -92,6 +95,7 @@ private:
     std::vector<Placed> windows_;  // front to back
     std::optional<std::uint32_t> active_;
     bool secureInput_ = false;
+    std::optional<XwaylandTrouble> trouble_;
     bool asleep_ = false;
     OwnWindows own_ = OwnWindows::paintedOver;
     std::optional<std::string> unavailable_;

@@ -69,6 +69,7 @@ AppModel::AppModel(ModelServices services, QObject* parent)
       lastPruneAt_(distantPast) {
     status_ = idleStatus();
     day_ = Calendar().startOfDay(timers_.now());
+    dayDate_ = Calendar().date(*day_);
     loginItemState_ = LoginItem::State::off;
     meaning_ = std::make_unique<Meaning>(storeWorker_, background_, services_.ollama);
     // meaningIsReady() follows the indexer's count.
@@ -98,6 +99,7 @@ AppModel::~AppModel() {
     // These report from threads or centres of their own: stop them before anything goes.
     inactivity_.reset();
     services_.workspace->removeObserver(powerOffObserver_);
+    services_.workspace->removeObserver(timeZoneObserver_);
     services_.appSwitches->removeObserver(appSwitchObserver_);
 }
 
@@ -118,55 +120,47 @@ void AppModel::announceChange() { Q_EMIT changed(); }
 // Loads the picture key and opens the store on the store's worker, so a keyring that asks the
 // owner to unlock it holds no window. Store work asked for meanwhile queues behind it.
 QCoro::Task<> AppModel::openLibrary() {
-    struct Keyed {
-        std::optional<ImageVault> vault;
-        std::optional<QString> keyFailure;
-        // Pictures sealed under a key the keyring no longer held when a new one was made.
-        std::size_t sealedWithLostKey = 0;
-        LibraryOpening opening;
-    };
-    const bool demo = isDemo_;
-    const auto keys = services_.keys;
-    const auto root = libraryRoot_;
-    const auto job = [demo, keys, root] {
-        Keyed result;
-        if (!demo) {
-            try {
-                // A new key cannot open what an old one sealed: before one is made, look for
-                // pictures that only the lost key opens, so the owner learns why.
-                if (!VaultKey::read(keyService, keyAccount, *keys)) {
-                    result.sealedWithLostKey = HistoryStore::sealedPicturesIn(root / "Images");
-                }
-                result.vault = ImageVault(VaultKey::load(keyService, keyAccount, *keys));
-            } catch (const std::exception& error) {
-                result.keyFailure = described(error);
-            }
-        }
-        result.opening = openStore(root, result.vault, demo);
-        return result;
-    };
-    const Keyed keyed = co_await storeWorker_.run(job);
-    vault_ = keyed.vault;
-    QStringList keyNotes;
-    if (keyed.sealedWithLostKey == 1) {
-        keyNotes << tr("1 screenshot was sealed with a key this keyring does not hold.");
-    } else if (keyed.sealedWithLostKey > 1) {
-        keyNotes << tr("%1 screenshots were sealed with a key this keyring does not hold.").arg(counted(keyed.sealedWithLostKey));
-    }
-    if (keyed.keyFailure) keyNotes << tr("Screenshots will be saved unencrypted: ") + *keyed.keyFailure;
-    if (!keyNotes.isEmpty()) {
-        keyMessage_ = keyNotes.join(QStringLiteral(" "));
-        setErrorMessage(keyMessage_);
-    }
-    tookOpening(keyed.opening, false);
+    const auto job = [root = libraryRoot_, note = services_.answersAt.toStdString(), demo = isDemo_,
+                      keys = services_.keys] { return openStore(root, note, demo, keys, nullptr, std::nullopt); };
+    tookOpening(co_await storeWorker_.run(job), false);
 }
 
-AppModel::LibraryOpening AppModel::openStore(const std::filesystem::path& root, std::optional<ImageVault> vault,
-                                             bool demo) {
+AppModel::LibraryOpening AppModel::openStore(const std::filesystem::path& root, const std::string& note, bool demo,
+                                             const std::shared_ptr<KeyStore>& keys,
+                                             std::shared_ptr<RecorderLock> lock,
+                                             std::optional<std::optional<ImageVault>> vault) {
     LibraryOpening result;
+    result.recorderLock = std::move(lock);
     try {
-        if (demo) DemoLibraries::create(root);
-        result.store = std::make_shared<HistoryStore>(root, std::move(vault));
+        if (demo) {
+            DemoLibraries::create(root);
+        } else {
+            if (!result.recorderLock) {
+                // Before the keyring is asked: a copy that may not record wants no key.
+                std::optional<RecorderLock> taken = RecorderLock::take(root, note);
+                if (!taken) {
+                    result.recordedElsewhere = true;
+                    return result;
+                }
+                result.recorderLock = std::make_shared<RecorderLock>(std::move(*taken));
+            }
+            if (!vault) {
+                vault.emplace();
+                result.keyAsked = true;
+                try {
+                    // A new key cannot open what an old one sealed: before one is made, look
+                    // for pictures that only the lost key opens, so the owner learns why.
+                    if (!VaultKey::read(keyService, keyAccount, *keys)) {
+                        result.sealedWithLostKey = HistoryStore::sealedPicturesIn(root / "Images");
+                    }
+                    vault = ImageVault(VaultKey::load(keyService, keyAccount, *keys));
+                } catch (const std::exception& error) {
+                    result.keyFailure = described(error);
+                }
+            }
+            result.vault = *vault;
+        }
+        result.store = std::make_shared<HistoryStore>(root, result.vault);
         result.damage = result.store->damageFound();
     } catch (const StoreError& error) {
         result.failure = described(error);
@@ -187,6 +181,23 @@ AppModel::LibraryOpening AppModel::openStore(const std::filesystem::path& root, 
 }
 
 void AppModel::tookOpening(const LibraryOpening& opened, bool again) {
+    if (opened.recorderLock) recorderLock_ = opened.recorderLock;
+    if (opened.keyAsked) {
+        vault_ = opened.vault;
+        keyAsked_ = true;
+        QStringList keyNotes;
+        if (opened.sealedWithLostKey == 1) {
+            keyNotes << tr("1 screenshot was sealed with a key this keyring does not hold.");
+        } else if (opened.sealedWithLostKey > 1) {
+            keyNotes << tr("%1 screenshots were sealed with a key this keyring does not hold.")
+                            .arg(counted(opened.sealedWithLostKey));
+        }
+        if (opened.keyFailure) keyNotes << tr("Screenshots will be saved unencrypted: ") + *opened.keyFailure;
+        if (!keyNotes.isEmpty()) {
+            keyMessage_ = keyNotes.join(QStringLiteral(" "));
+            setErrorMessage(keyMessage_);
+        }
+    }
     store_ = opened.store;
     libraryState_ = store_ ? LibraryState::open : LibraryState::unavailable;
     picturesOnDisk_ = opened.pictures > 0;
@@ -203,6 +214,11 @@ void AppModel::tookOpening(const LibraryOpening& opened, bool again) {
     }
     // Told before anything meets it: recording does not start, and a search says why.
     if (!opened.damage.empty()) tellDamage(opened.damage, opened.pictures, libraryRoot_ / "Images");
+    if (opened.recordedElsewhere) {
+        const QString reason = recordedElsewhereText();
+        whyHistoryIsUnavailable_ = reason;
+        setErrorMessage(tr("History is unavailable: ") + reason);
+    }
     if (opened.failure) {
         QString reason = opened.full ? diskFullMessage() : *opened.failure;
         if (opened.damaged && opened.pictures > 0) reason += QStringLiteral(" ") + picturesOnDiskText(opened.pictures, libraryRoot_ / "Images");
@@ -230,7 +246,13 @@ QCoro::Task<> AppModel::keepOpeningAgain(CancelToken token) {
 QCoro::Task<> AppModel::openAgain() {
     if (openingAgain_ || libraryState_ != LibraryState::unavailable || !reopensByItself_) co_return;
     openingAgain_ = true;
-    const auto job = [root = libraryRoot_, vault = vault_, demo = isDemo_] { return openStore(root, vault, demo); };
+    // The lock and the key an earlier attempt took are kept: the keyring is asked once.
+    const std::optional<std::optional<ImageVault>> vault =
+        keyAsked_ ? std::optional<std::optional<ImageVault>>(vault_) : std::nullopt;
+    const auto job = [root = libraryRoot_, note = services_.answersAt.toStdString(), demo = isDemo_,
+                      keys = services_.keys, lock = recorderLock_, vault] {
+        return openStore(root, note, demo, keys, lock, vault);
+    };
     const LibraryOpening opened = co_await storeWorker_.run(job);
     openingAgain_ = false;
     tookOpening(opened, true);
@@ -270,6 +292,10 @@ void AppModel::registerObservers() {
     powerOffObserver_ = services_.workspace->addObserver(
         std::string(willPowerOffNotification), [this, owner](const std::string&) {
             GuiThread::post(owner, [this] { poweringOff(); });
+        });
+    timeZoneObserver_ = services_.workspace->addObserver(
+        std::string(timeZoneChangedNotification), [this, owner](const std::string&) {
+            GuiThread::post(owner, [this] { followTimeZone(); });
         });
 }
 
@@ -380,6 +406,11 @@ bool AppModel::browsingWorks() const {
 
 bool AppModel::showsFirstRun() const {
     return libraryState_ == LibraryState::open && !libraryDamaged_ && stats_.count == 0 && !picturesOnDisk_;
+}
+
+QString AppModel::recordedElsewhereText() {
+    return tr("Another Quillory is recording this history. This copy records nothing: use the one that is running, or "
+              "quit it and open Quillory again.");
 }
 
 QString AppModel::diskFullMessage() { return tr("The disk is full. Free some space, then start recording again."); }

@@ -40,8 +40,10 @@
 #include "core/retrieval/evidence.h"
 #include "core/store/history_store.h"
 #include "core/store/image_vault.h"
+#include "core/store/library_folder.h"
 #include "core/store/library_stats.h"
 #include "core/store/memory.h"
+#include "core/time/local_calendar.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -311,6 +313,8 @@ public:
     std::optional<QString> askFailure() const { return told(askFailure_); }
     // What the owner is told when the disk the library lies on is full.
     static QString diskFullMessage();
+    // Why a copy started while another records the same library records nothing.
+    static QString recordedElsewhereText();
     // What the owner is told when a save failed because another program holds the database.
     static QString heldDatabaseMessage();
     // Screen recording is possible: the screen layer gives no reason why not (an X11 session).
@@ -495,6 +499,9 @@ public:
 Q_SIGNALS:
     // After every change of a published field, and for announceChange().
     void changed();
+    // The system's time zone changed and the model follows it: views write again the times
+    // and dates they keep, and the local days they hold as instants.
+    void timeZoneChanged();
 
 private:
     // Stores `value` in a published field and, when it differs (containers always count as
@@ -507,6 +514,15 @@ private:
     QCoro::Task<> openLibrary();
     // What an opening of the library found: the store, or why there is none.
     struct LibraryOpening {
+        std::shared_ptr<RecorderLock> recorderLock;
+        // Another process records this library: nothing was opened.
+        bool recordedElsewhere = false;
+        // The keyring was asked for the picture key this time: what it gave, or why not, and
+        // the pictures sealed under a key it no longer held when a new one was made.
+        bool keyAsked = false;
+        std::optional<ImageVault> vault;
+        std::optional<QString> keyFailure;
+        std::size_t sealedWithLostKey = 0;
         std::shared_ptr<HistoryStore> store;
         std::optional<QString> failure;
         bool damaged = false;
@@ -517,8 +533,12 @@ private:
         std::vector<std::string> damage;
         std::size_t pictures = 0;
     };
-    // Opens the store on the calling thread (the store's worker).
-    static LibraryOpening openStore(const std::filesystem::path& root, std::optional<ImageVault> vault, bool demo);
+    // Opens the library on the calling thread (the store's worker): takes the recorder lock
+    // unless `lock` holds it, asks the keyring for the key unless `vault` tells it already,
+    // then opens the store.
+    static LibraryOpening openStore(const std::filesystem::path& root, const std::string& note, bool demo,
+                                    const std::shared_ptr<KeyStore>& keys, std::shared_ptr<RecorderLock> lock,
+                                    std::optional<std::optional<ImageVault>> vault);
     // Takes what an opening found: the first one (`again` false) or a later one.
     void tookOpening(const LibraryOpening& opened, bool again);
     // Tries to open the library again every few seconds while reopensByItself().
@@ -568,6 +588,9 @@ private:
     // The library opened after all: a status that said recording could not start for it goes,
     // and recording wanted at launch (or on return) starts.
     void historyOpenedAgain();
+    // A status that tells a time of day, `pattern` with the time of `at` for its %1: written
+    // again in the new zone when the system's time zone changes.
+    void setStatusAt(const QString& pattern, double at);
     void cancelPause();
     // The pause that ends at `end` is over: recording starts, unless that pause was replaced
     // or ended meanwhile.
@@ -639,6 +662,10 @@ private:
     // Moves a day that was today when chosen on to the new today once that day has ended.
     // Returns whether it moved (a refresh for the new day is then scheduled).
     bool followToday();
+    // The system's time zone changed: the C library reads it again, today stays today and a
+    // day chosen before keeps its date, and the list, the totals by day and the status are
+    // made again in the new zone; then timeZoneChanged().
+    void followTimeZone();
 
     // app_model_meaning.cpp
     QCoro::Task<std::vector<Memory>> resolve(std::vector<std::string> ids, std::shared_ptr<HistoryStore> store);
@@ -689,11 +716,15 @@ private:
     Timers timers_;
     Lifetime lifetime_;
 
+    // This process records the library: no other may (let go after the store has closed).
+    std::shared_ptr<RecorderLock> recorderLock_;
     std::shared_ptr<HistoryStore> store_;
     std::optional<ImageVault> vault_;
     LibraryState libraryState_ = LibraryState::opening;
     QCoro::Task<> opening_;
     bool reopensByItself_ = false;
+    // The keyring was asked for the picture key (vault_ is its answer).
+    bool keyAsked_ = false;
     bool openingAgain_ = false;
     ModelTask reopenTask_;
     // What the error message said of the library that could not be opened, and of the key.
@@ -739,6 +770,7 @@ private:
     std::int64_t refreshGeneration_ = 0;
     std::unique_ptr<InactivityMonitor> inactivity_;
     NotificationCentre::Token powerOffObserver_ = 0;
+    NotificationCentre::Token timeZoneObserver_ = 0;
     AppSwitchWatcher::Token appSwitchObserver_ = 0;
     std::unique_ptr<Meaning> meaning_;
     std::unique_ptr<Asker> asker_;
@@ -761,6 +793,17 @@ private:
     std::optional<std::string> earlierFrom_;
     // The listed day was today when it was chosen (construction chooses today).
     bool dayFollowsToday_ = true;
+    // The dates of the listed day and of the last question's day, in the zone they were
+    // chosen in: a change of the time zone keeps them (followTimeZone).
+    std::optional<CivilDate> dayDate_;
+    std::optional<CivilDate> askedDate_;
+    // The status tells a time (setStatusAt): how to write it again.
+    struct TimedStatus {
+        QString text;
+        QString pattern;
+        double at = 0;
+    };
+    std::optional<TimedStatus> timedStatus_;
     // List readings started and not yet ended, overtaken ones included.
     int readingsInFlight_ = 0;
     std::int64_t libraryEpoch_ = 0;

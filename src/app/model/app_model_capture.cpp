@@ -8,7 +8,6 @@
 #include "core/capture/window_title.h"
 #include "core/imaging/changed_text.h"
 #include "core/store/store_error.h"
-#include "core/time/date_format.h"
 
 #include <QUuid>
 
@@ -41,10 +40,12 @@ constexpr double recognitionIdle = 5 * 60;
 constexpr double lockAnswerStep = 0.1;
 constexpr int lockAnswerLooks = 20;
 
-// Whether someone held the keyboard, and whether a menu of the front application was open then.
+// Whether someone held the keyboard, and whether a menu of the front application was open then;
+// why the desktop's XWayland could not tell.
 struct Keyboard {
     bool held = false;
     bool menuOpen = false;
+    std::optional<XwaylandTrouble> trouble;
 };
 
 // What the worker read of the desktop before the grab, as far as the guards let it go.
@@ -110,6 +111,23 @@ QString skipStatus(CaptureSkip skip) {
         return AppModel::tr("Skipped a screen during an app switch");
     case CaptureSkip::frontWindowChanged:
         return AppModel::tr("Skipped a screen while the front window changed");
+    }
+    return {};
+}
+
+// Why no screenshot is kept while XWayland cannot be asked, with what lets it be asked again.
+QString xwaylandTroubleStatus(XwaylandTrouble trouble) {
+    switch (trouble) {
+    case XwaylandTrouble::silent:
+        return AppModel::tr("Skipped: XWayland does not answer, so Quillory cannot tell whether an X11 window holds "
+                            "the keyboard; recording goes on once it answers again");
+    case XwaylandTrouble::noDisplay:
+        return AppModel::tr("Skipped: Quillory was started without the session's display, so it cannot ask XWayland "
+                            "whether an X11 window holds the keyboard; quit Quillory and start it from the "
+                            "application menu");
+    case XwaylandTrouble::refused:
+        return AppModel::tr("Skipped: XWayland does not let Quillory in, so Quillory cannot tell whether an X11 window "
+                            "holds the keyboard; quit Quillory and start it from the application menu");
     }
     return {};
 }
@@ -312,6 +330,7 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         before.reading.active = screen->frontWindow();
         if (CaptureRules::checkFront(before.reading.active, excluded)) return before;
         before.keyboard.held = screen->secureInputActive();
+        before.keyboard.trouble = screen->xwaylandTrouble();
         before.reading.displays = screen->displays();
         before.reading.windows = screen->windows();
         before.keyboard.menuOpen = menuOfOpen(before.reading.windows, before.reading.active->app);
@@ -326,6 +345,11 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
     }
     if (const auto skip = CaptureRules::checkFront(before->reading.active, excluded)) {
         setStatus(skipStatus(*skip));
+        co_return;
+    }
+    // An X11 prompt may hold the keyboard while XWayland cannot say.
+    if (before->keyboard.trouble) {
+        setStatus(xwaylandTroubleStatus(*before->keyboard.trouble));
         co_return;
     }
     if (secureEntry(before->keyboard, promptHoldsKeyboard_)) {
@@ -357,6 +381,13 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
                       .arg(QString::fromStdString(nameOf(app))));
         co_return;
     }
+    // Nor may any process here answer for a window whose own process here cannot be told.
+    if (app.processUnknown) {
+        setStatus(tr("Skipped %1: Quillory cannot tell which program on this computer shows it, to ask it about "
+                     "password fields; if it runs on another computer, it is never recorded")
+                      .arg(QString::fromStdString(nameOf(app))));
+        co_return;
+    }
 
     // Asked while the screen is grabbed: a password field that has the focus then drops the
     // picture. Only the application itself can tell; most take a password without holding
@@ -374,7 +405,9 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         auto shot = std::make_shared<Screenshot>(screen->screenshot(display));
         // Asked at once, so that a switch or a password prompt during the grab drops it.
         grab.activeAfter = screen->frontWindow();
-        grab.keyboard = {screen->secureInputActive(), menuOfOpen(shot->windowsAfter, app)};
+        grab.keyboard.held = screen->secureInputActive();
+        grab.keyboard.trouble = screen->xwaylandTrouble();
+        grab.keyboard.menuOpen = menuOfOpen(shot->windowsAfter, app);
         grab.fingerprint = ScreenFingerprint::make(shot->image.view(), fingerprintSize);
         grab.shot = std::move(shot);
         return grab;
@@ -392,6 +425,10 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         if (!captureWanted(generation)) co_return;
     }
     if (!lockAllowsCapture()) co_return;
+    if (grab->keyboard.trouble) {
+        setStatus(xwaylandTroubleStatus(*grab->keyboard.trouble));
+        co_return;
+    }
     if (secureEntry(grab->keyboard, promptHoldsKeyboard_) || passwordFocus == PasswordFocus::password) {
         setStatus(secureInputSkipped());
         co_return;
@@ -517,10 +554,7 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
     if (addressAsked) copyRefusedBrowsers();
     // A save went through: the hold or the full disk that stopped recording before is over.
     if (errorMessage_ == heldDatabaseMessage() || errorMessage_ == diskFullMessage()) setErrorMessage(std::nullopt);
-    if (captureWanted(generation)) {
-        const QString time = QString::fromStdString(formatDateTime(capturedAt, DateStyle::none, DateStyle::shortened));
-        setStatus(tr("Saved at %1").arg(time));
-    }
+    if (captureWanted(generation)) setStatusAt(tr("Saved at %1"), capturedAt);
     co_await applyRetention(false);
     co_await refresh();
 }

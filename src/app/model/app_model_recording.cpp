@@ -52,6 +52,12 @@ QString notStartedStatus(const QString& refusal) { return AppModel::tr("Recordin
 
 void AppModel::setStatus(const QString& text) { publish(status_, text, &AppModel::statusChanged); }
 
+void AppModel::setStatusAt(const QString& pattern, double at) {
+    const QString text = pattern.arg(QString::fromStdString(formatDateTime(at, DateStyle::none, DateStyle::shortened)));
+    timedStatus_ = TimedStatus{text, pattern, at};
+    setStatus(text);
+}
+
 std::optional<QString> AppModel::whyRecordingCannotStart() const {
     if (isRecording_ || isDemo_) return std::nullopt;
     if (std::optional<QString> trouble = historyTrouble()) return trouble;
@@ -155,8 +161,7 @@ void AppModel::cancelTimedPause() {
 
 void AppModel::resumePause(double until) {
     publish(pausedUntil_, until, &AppModel::pausedUntilChanged);
-    const QString end = QString::fromStdString(formatDateTime(until, DateStyle::none, DateStyle::shortened));
-    publish(status_, tr("Paused until %1").arg(end), &AppModel::statusChanged);
+    setStatusAt(tr("Paused until %1"), until);
     // A pause waiting already would otherwise start recording at its own, older end.
     resumeTask_.cancel();
     resumeTask_ = ModelTask::start([this, until](CancelToken token) { return pauseTask(until, token); });

@@ -47,6 +47,10 @@ struct ScreenApp {
     // The window belongs to a program on another machine (run over ssh -X): no process here
     // is its own, so nothing here can be asked about it.
     bool remote = false;
+    // Which process here shows the window cannot be told (the X server's client and the process
+    // the window names disagree, or the X server cannot be asked): nothing here may answer for
+    // it, neither a process nor a window of the same title.
+    bool processUnknown = false;
     // The other names the application's desktop entry goes by (the window class it names,
     // its program), which an exclusion may hold however the window names itself.
     std::vector<std::string> entryNames = {};
@@ -57,6 +61,15 @@ struct ScreenApp {
     bool isAnyOf(const std::vector<std::string>& appIds) const;
 
     bool operator==(const ScreenApp&) const = default;
+};
+
+// Why the X server that a Wayland desktop runs for its X11 applications (XWayland) cannot be
+// asked while it runs: then nothing tells whether an X11 prompt holds the keyboard, nor which
+// process shows an X11 window.
+enum class XwaylandTrouble {
+    silent,     // it takes no question (stopped, or hung)
+    noDisplay,  // its display is not known: Quillory was started without the session's DISPLAY
+    refused,    // it does not let Quillory in: no authorization it takes (XAUTHORITY)
 };
 
 // What a window is for, as it tells the window manager.
@@ -175,6 +188,10 @@ public:
     // Whether another client holds the keyboard, as a password prompt does. Asking is not
     // noticed by the focused window.
     virtual bool secureInputActive() = 0;
+
+    // Why the desktop's XWayland could not be asked at the last question to it (the keyboard
+    // then counts as held); none when it answered, or when none runs.
+    virtual std::optional<XwaylandTrouble> xwaylandTrouble() { return std::nullopt; }
 
     // Whether the monitors are asleep (powered down by display power management).
     virtual bool displayAsleep() = 0;

@@ -23,24 +23,6 @@ namespace {
 
 constexpr const char* databaseName = "history.sqlite";
 
-// Creates `folder` and any missing parents with permissions 0700; an existing folder is kept
-// as it is.
-void createPrivateFolder(const fs::path& folder) {
-    fs::path current;
-    for (const auto& part : folder) {
-        current /= part;
-        if (::mkdir(current.c_str(), 0700) == 0) {
-            fs::permissions(current, fs::perms::owner_all, fs::perm_options::replace);  // past the umask
-            continue;
-        }
-        const int error = errno;
-        std::error_code ignored;
-        if (error == EEXIST && fs::is_directory(current, ignored)) continue;
-        throw fs::filesystem_error("Could not create the folder", current,
-                                   std::error_code(error == EEXIST ? ENOTDIR : error, std::generic_category()));
-    }
-}
-
 // Runs `action` when the scope ends, however it ends.
 template <typename Action>
 struct AtExit {
@@ -319,7 +301,7 @@ std::string pictureCount(std::size_t pictures) {
 HistoryStore::HistoryStore(const fs::path& root, std::optional<ImageVault> vault)
     : root_(root), vault_(std::move(vault)) {
     const fs::path library = withoutTrailingSlash(root_);
-    if (library.has_parent_path() && library.parent_path() != library) createPrivateFolder(library.parent_path());
+    if (library.has_parent_path() && library.parent_path() != library) LibraryFolder::createPrivateFolder(library.parent_path());
     rootFolder_ = LibraryFolder::open(AT_FDCWD, library.string(), library, true);
     folder("Images", true);
     folder("Pending", true);

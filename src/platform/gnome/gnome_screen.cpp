@@ -171,7 +171,7 @@ std::optional<std::uint32_t> xwindowOf(const QVariantMap& fields) {
 }
 
 ScreenWindow windowFrom(const QVariantMap& fields, AppIdentities& identities, std::int32_t ownPid,
-                        const std::unordered_set<std::uint32_t>& elsewhere) {
+                        const std::unordered_map<std::uint32_t, x11::WindowProcess>& processes) {
     const auto str = [&](const char* key) { return text(fields.value(QLatin1String(key)).toString()); };
     const auto num = [&](const char* key) { return fields.value(QLatin1String(key)).toLongLong(); };
     ScreenWindow w;
@@ -191,11 +191,16 @@ ScreenWindow windowFrom(const QVariantMap& fields, AppIdentities& identities, st
             w.app.names.push_back(gtk);
     }
     const auto xwindow = xwindowOf(fields);
-    if (xwindow && elsewhere.contains(*xwindow)) {
-        w.app.remote = true;
-    } else {
-        w.app.pid = std::int32_t(num("pid"));
-        w.app.ours = w.app.pid > 0 && w.app.pid == ownPid;
+    const auto x11 = xwindow ? processes.find(*xwindow) : processes.end();
+    std::int32_t pid = std::int32_t(num("pid"));
+    if (x11 != processes.end()) {
+        w.app.remote = x11->second.origin == x11::WindowOrigin::elsewhere;
+        w.app.processUnknown = x11->second.origin == x11::WindowOrigin::unknown;
+        if (x11->second.pid != 0) pid = x11->second.pid;
+    }
+    if (!w.app.remote && !w.app.processUnknown) {
+        w.app.pid = pid;
+        w.app.ours = pid > 0 && pid == ownPid;
     }
     w.title = str("title");
     w.frame = {double(num("x")), double(num("y")), double(num("width")), double(num("height"))};
@@ -213,7 +218,7 @@ bool onScreen(const QVariantMap& fields) {
 // The extension's service, and what the last call learned of it.
 class ShellClient {
 public:
-    // `xwayland`: asked which X11 windows run on another machine; none: each names the process
+    // `xwayland`: asked which process here shows each X11 window; none: each names the process
     // the shell gives.
     explicit ShellClient(const GnomeScreenOptions& options, x11::Xwayland* xwayland = nullptr)
         : bus_(options.bus ? *options.bus : QDBusConnection::sessionBus()),
@@ -283,9 +288,9 @@ public:
             windows.push_back(shell);
         }
         const QList<QVariantMap> described = mapsFrom(list);
-        const auto away = elsewhere(described);
+        const auto x11 = processes(described);
         for (const QVariantMap& fields : described)
-            if (onScreen(fields)) windows.push_back(windowFrom(fields, *identities_, ownPid_, away));
+            if (onScreen(fields)) windows.push_back(windowFrom(fields, *identities_, ownPid_, x11));
         return windows;
     }
 
@@ -311,7 +316,7 @@ public:
         r.windows = windowsFrom(args.at(0), r.modal, r.displays);
         for (const QVariantMap& fields : mapsFrom(args.at(0)))
             if (fields.value(QStringLiteral("focus")).toBool())
-                r.focus = windowFrom(fields, *identities_, ownPid_, elsewhere({fields}));
+                r.focus = windowFrom(fields, *identities_, ownPid_, processes({fields}));
         return r;
     }
 
@@ -320,13 +325,13 @@ public:
     std::int32_t ownPid() const { return ownPid_; }
 
 private:
-    // The X11 windows among `described` whose programs run on another machine.
-    std::unordered_set<std::uint32_t> elsewhere(const QList<QVariantMap>& described) {
+    // The process here of each X11 window among `described`, as XWayland tells it.
+    std::unordered_map<std::uint32_t, x11::WindowProcess> processes(const QList<QVariantMap>& described) {
         std::vector<std::uint32_t> xwindows;
         for (const QVariantMap& fields : described)
             if (const auto xwindow = xwindowOf(fields)) xwindows.push_back(*xwindow);
         if (!xwayland_ || xwindows.empty()) return {};
-        return xwayland_->elsewhere(xwindows);
+        return xwayland_->processes(xwindows);
     }
 
     void setReason(std::optional<std::string> why) {
@@ -421,6 +426,8 @@ public:
         }
         return xwayland_.keyboardHeld();
     }
+
+    std::optional<XwaylandTrouble> xwaylandTrouble() override { return xwayland_.trouble(); }
 
     bool displayAsleep() override { return false; }
 

@@ -28,6 +28,7 @@
 #include "core/capture/session_state.h"
 #include "platform/desktop/app_identity.h"
 #include "platform/session/session_signals.h"
+#include "platform/x11/window_query.h"
 
 #include <QDBusConnection>
 #include <QString>
@@ -37,7 +38,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace quillory::gnome {
@@ -80,10 +81,10 @@ struct GnomeScreenOptions {
 };
 
 // A window as the extension describes it, named as the screen layer names applications. An X11
-// client's window whose X window is among `elsewhere` runs on another machine: the process its
-// _NET_WM_PID names is none of its own.
+// client's window whose X window is among `processes` has the process here that XWayland tells,
+// rather than the one the shell names (its _NET_WM_PID, a number of another machine or none).
 ScreenWindow windowFrom(const QVariantMap& fields, AppIdentities& identities, std::int32_t ownPid,
-                        const std::unordered_set<std::uint32_t>& elsewhere = {});
+                        const std::unordered_map<std::uint32_t, x11::WindowProcess>& processes = {});
 // The X window of an X11 client's window the extension describes (0 where the shell names
 // none); none for a Wayland client's.
 std::optional<std::uint32_t> xwindowOf(const QVariantMap& fields);

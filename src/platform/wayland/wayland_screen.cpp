@@ -10,7 +10,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
-#include <unordered_set>
+#include <unordered_map>
 
 #include <unistd.h>
 
@@ -34,19 +34,27 @@ ScreenRect unite(const ScreenRect& a, const ScreenRect& b) {
     return {left, top, right - left, bottom - top};
 }
 
-// What XWayland told of the X11 windows of one reading: which run on another machine.
+// What XWayland told of the X11 windows of one reading: which process here shows each.
 struct Origins {
-    std::unordered_set<std::uint32_t> elsewhere;  // by X window, of the views that name one
-    // By name, for toplevels that no view places: none when XWayland could not tell.
+    // By X window, of the views that name one.
+    std::unordered_map<std::uint32_t, x11::WindowProcess> processes;
+    // By name, the windows of no process here that can be told, for toplevels that no view
+    // places: none when XWayland could not tell.
     std::optional<std::vector<x11::X11WindowName>> namesElsewhere = std::vector<x11::X11WindowName>{};
 
-    bool holds(const CompositorView& view) const { return view.xwindow != 0 && elsewhere.contains(view.xwindow); }
-    // The toplevel protocol tells no X window: a toplevel that may be an X11 window of another
-    // machine counts as one, and every toplevel does while XWayland cannot tell.
-    bool holds(const Toplevel& t) const {
-        if (!namesElsewhere) return true;
-        return std::any_of(namesElsewhere->begin(), namesElsewhere->end(),
-                           [&t](const x11::X11WindowName& name) { return name.names(t.appId, t.title); });
+    std::optional<x11::WindowProcess> of(const CompositorView& view) const {
+        if (view.xwindow == 0) return std::nullopt;
+        const auto found = processes.find(view.xwindow);
+        if (found == processes.end()) return x11::WindowProcess{0, x11::WindowOrigin::unknown};
+        return found->second;
+    }
+    // The toplevel protocol tells no X window: a toplevel that may be such an X11 window counts
+    // as one, and every toplevel does while XWayland cannot tell.
+    std::optional<x11::WindowProcess> of(const Toplevel& t) const {
+        if (!namesElsewhere) return x11::WindowProcess{0, x11::WindowOrigin::unknown};
+        for (const x11::X11WindowName& name : *namesElsewhere)
+            if (name.names(t.appId, t.title)) return x11::WindowProcess{0, name.origin};
+        return std::nullopt;
     }
 };
 
@@ -76,9 +84,10 @@ public:
           identities_(options.identities ? options.identities : std::make_shared<AppIdentities>()),
           ownPid_(options.ownPid != 0 ? options.ownPid : std::int32_t(getpid())) {}
 
-    // `elsewhere`: the window's program runs on another machine (an X11 program over ssh -X):
-    // the process the compositor names for it is none of its own. Our application ids stay ours.
-    ScreenApp app(const std::string& appId, std::int32_t pid = 0, bool elsewhere = false) const {
+    // `x11`: the process here of an X11 window as XWayland tells it, which stands for the one the
+    // compositor names (the local ssh of a program of another machine, say). Our application
+    // ids stay ours.
+    ScreenApp app(const std::string& appId, std::int32_t pid = 0, const std::optional<x11::WindowProcess>& x11 = {}) const {
         // A window that names no application cannot be told apart from an excluded one.
         if (appId.empty()) return {};
         WindowHints hints;
@@ -86,9 +95,11 @@ public:
         hints.windowClass = appId;
         ScreenApp app = identities_->identify(hints);
         const bool ownId = std::find(ownAppIds_.begin(), ownAppIds_.end(), appId) != ownAppIds_.end();
-        if (elsewhere && !ownId) {
-            app.remote = true;
-            return app;
+        if (x11 && !ownId) {
+            app.remote = x11->origin == x11::WindowOrigin::elsewhere;
+            app.processUnknown = x11->origin == x11::WindowOrigin::unknown;
+            if (x11->origin != x11::WindowOrigin::here) return app;
+            if (x11->pid != 0) pid = x11->pid;
         }
         app.pid = pid;
         app.ours = (pid > 0 && pid == ownPid_) || ownId;
@@ -99,7 +110,7 @@ public:
     ScreenWindow window(const Toplevel& t, const std::vector<Output>& outputs, const Origins& origins = {}) const {
         ScreenWindow w;
         w.id = t.id;
-        w.app = app(t.appId, 0, origins.holds(t));
+        w.app = app(t.appId, 0, origins.of(t));
         w.title = t.title;
         w.kind = WindowKind::normal;
         w.managed = true;
@@ -117,7 +128,7 @@ public:
     ScreenWindow window(std::uint32_t id, const CompositorView& view, const Origins& origins = {}) const {
         ScreenWindow w;
         w.id = id;
-        w.app = app(view.appId, view.pid, origins.holds(view));
+        w.app = app(view.appId, view.pid, origins.of(view));
         w.title = view.title;
         w.frame = view.frame;
         return w;
@@ -252,6 +263,8 @@ public:
     // bus instead.
     bool secureInputActive() override { return xwayland_.keyboardHeld(); }
 
+    std::optional<XwaylandTrouble> xwaylandTrouble() override { return xwayland_.trouble(); }
+
     bool displayAsleep() override { return false; }
 
 private:
@@ -356,7 +369,7 @@ private:
         if (reading.views)
             for (const CompositorView& view : *reading.views)
                 if (view.xwindow != 0) xwindows.push_back(view.xwindow);
-        if (!xwindows.empty()) reading.origins.elsewhere = xwayland_.elsewhere(xwindows);
+        if (!xwindows.empty()) reading.origins.processes = xwayland_.processes(xwindows);
         const auto match = matched(reading);
         if (std::any_of(match.begin(), match.end(), [](const auto& view) { return !view.has_value(); }))
             reading.origins.namesElsewhere = xwayland_.windowsElsewhere();
