@@ -503,7 +503,7 @@ TEST(CaptureGuards, AFailedSaveStopsRecordingWithTheStoresWords) {
 }
 
 // A full disk, whether the file system or the database says so, gets words the owner can act
-// on instead of a path to a temporary file.
+// on instead of a path to a temporary file; once recording goes on, they go.
 TEST(CaptureGuards, AFullDiskStopsRecordingWithPlainWords) {
     struct Case {
         const char* name;
@@ -534,12 +534,19 @@ TEST(CaptureGuards, AFullDiskStopsRecordingWithPlainWords) {
         EXPECT_FALSE(model.isRecording());
         EXPECT_EQ(model.errorMessage(), QStringLiteral("The disk is full. Free some space, then start recording again."));
         EXPECT_FALSE(model.isSaving());
+
+        model.toggleRecording();
+        capture.fixture.settle();
+        EXPECT_TRUE(model.isRecording());
+        EXPECT_EQ(capture.rows().size(), 1u);
+        EXPECT_EQ(model.errorMessage(), std::nullopt) << "the disk had room again";
+        model.stop();
     }
 }
 
 // Another program holding the database (an sqlite3 shell's write transaction) stops
 // recording with words that say why, that nothing is lost and what to do; once it lets go,
-// recording starts again.
+// recording starts again and those words go.
 TEST(CaptureGuards, ADatabaseAnotherProgramHoldsStopsRecordingSayingWhy) {
     CaptureFixture capture;
     capture.showEditor();
@@ -563,6 +570,7 @@ TEST(CaptureGuards, ADatabaseAnotherProgramHoldsStopsRecordingSayingWhy) {
     capture.fixture.settle();
     EXPECT_TRUE(model.isRecording());
     EXPECT_EQ(capture.rows().size(), 1u);
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
 }
 
 // The database file cut short while recording (by another program, or a full disk's repair):

@@ -215,10 +215,10 @@ TEST_F(LibraryTroubleViewTest, TheAskLensOfAnUnavailableHistorySaysWhyAndOffersN
         EXPECT_EQ(QAccessible::queryAccessibleInterface(const_cast<QLineEdit*>(field))->text(QAccessible::Description),
                   QStringLiteral("History is unavailable."));
 
-        // The moments lens searches as before.
+        // Nor does the moments lens offer a search it cannot do.
         model.setLens(Lens::moments);
-        EXPECT_TRUE(field->isEnabled());
-        EXPECT_EQ(field->accessibleDescription(), QString());
+        EXPECT_FALSE(field->isEnabled());
+        EXPECT_EQ(field->accessibleDescription(), QStringLiteral("History is unavailable."));
         EXPECT_EQ(view.currentPane(), view.emptyState());
     }
 }

@@ -292,6 +292,18 @@ public:
     // could not be opened, or what of its database is damaged; none otherwise. The window
     // shows it in place of an empty history, also once the error was dismissed.
     const std::optional<QString>& whyHistoryIsUnavailable() const { return whyHistoryIsUnavailable_; }
+    // The library could not be opened for a reason that passes by itself (another program
+    // holds its database, the disk is full): it is tried again every few seconds and when the
+    // application becomes active, and opens once the reason has passed.
+    bool reopensByItself() const { return reopensByItself_; }
+    // Why the history cannot be searched by words, nor a question asked of it, in the short
+    // sentence of historyTrouble(): the library could not be opened, or its database is
+    // damaged, over which the store refuses every search. None while it can be searched.
+    std::optional<QString> searchTrouble() const;
+    // Whether screenshots can still be listed by day: the library is open, and damage, where
+    // there is any, is known to lie only in parts a list by day does not read (the search
+    // index, the totals, the vectors). Damage not yet accounted for counts as reaching it.
+    bool browsingWorks() const;
     // Why the list for the current search and filters could not be read: damage as
     // whyHistoryIsUnavailable() tells it, any other failure by its description. None after a
     // reading that succeeded. A failed search lists nothing: no list stands as its result.
@@ -500,6 +512,42 @@ private:
     // app_model.cpp
     void readSettings();
     QCoro::Task<> openLibrary();
+    // What an opening of the library found: the store, or why there is none.
+    struct LibraryOpening {
+        std::shared_ptr<RecorderLock> recorderLock;
+        // Another process records this library: nothing was opened.
+        bool recordedElsewhere = false;
+        // The keyring was asked for the picture key this time: what it gave, or why not, and
+        // the pictures sealed under a key it no longer held when a new one was made.
+        bool keyAsked = false;
+        std::optional<ImageVault> vault;
+        std::optional<QString> keyFailure;
+        std::size_t sealedWithLostKey = 0;
+        std::shared_ptr<HistoryStore> store;
+        std::optional<QString> failure;
+        bool damaged = false;
+        // The failure passes by itself: another program held the database, the disk was full.
+        bool held = false;
+        bool full = false;
+        // What opening found damaged in a library it opened.
+        std::vector<std::string> damage;
+        std::size_t pictures = 0;
+    };
+    // Opens the library on the calling thread (the store's worker): takes the recorder lock
+    // unless `lock` holds it, asks the keyring for the key unless `vault` tells it already,
+    // then opens the store.
+    static LibraryOpening openStore(const std::filesystem::path& root, const std::string& note, bool demo,
+                                    const std::shared_ptr<KeyStore>& keys, std::shared_ptr<RecorderLock> lock,
+                                    std::optional<std::optional<ImageVault>> vault);
+    // Takes what an opening found: the first one (`again` false) or a later one.
+    void tookOpening(const LibraryOpening& opened, bool again);
+    // Tries to open the library again every few seconds while reopensByItself().
+    QCoro::Task<> keepOpeningAgain(CancelToken token);
+    // One attempt; once it opens, the start-up's work on the library follows.
+    QCoro::Task<> openAgain();
+    // The start-up's work on an opened library: the demo seeds, retention, the first refresh,
+    // the check, tidying, the meaning indexer and sealing.
+    QCoro::Task<> settleLibrary();
     void registerObservers();
     QCoro::Task<> startUp(CancelToken token);
     QCoro::Task<> tidyImages();
@@ -537,6 +585,9 @@ private:
 
     // app_model_recording.cpp
     void setStatus(const QString& text);
+    // The library opened after all: a status that said recording could not start for it goes,
+    // and recording wanted at launch (or on return) starts.
+    void historyOpenedAgain();
     // A status that tells a time of day, `pattern` with the time of `at` for its %1: written
     // again in the new zone when the system's time zone changes.
     void setStatusAt(const QString& pattern, double at);
@@ -671,7 +722,20 @@ private:
     std::optional<ImageVault> vault_;
     LibraryState libraryState_ = LibraryState::opening;
     QCoro::Task<> opening_;
+    bool reopensByItself_ = false;
+    // The keyring was asked for the picture key (vault_ is its answer).
+    bool keyAsked_ = false;
+    bool openingAgain_ = false;
+    ModelTask reopenTask_;
+    // What the error message said of the library that could not be opened, and of the key.
+    std::optional<QString> unavailableMessage_;
+    std::optional<QString> keyMessage_;
+    // Recording was wanted without asking (launch, return) while the history could not be
+    // opened for a reason that passes: it starts once the history opens.
+    bool recordsWhenOpen_ = false;
     bool libraryDamaged_ = false;
+    // The parts of the database the account of the damage names; empty while not yet known.
+    std::vector<std::string> damagedParts_;
     bool offersLibraryFolder_ = false;
     std::optional<QString> whyHistoryIsUnavailable_;
     std::optional<Failure> listFailure_;

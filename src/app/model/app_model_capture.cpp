@@ -525,6 +525,8 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         if (meaningIsReady()) meaning_->read(memory, store, embeddingModel_);
     }
     if (addressAsked) copyRefusedBrowsers();
+    // A save went through: the hold or the full disk that stopped recording before is over.
+    if (errorMessage_ == heldDatabaseMessage() || errorMessage_ == diskFullMessage()) setErrorMessage(std::nullopt);
     if (captureWanted(generation)) setStatusAt(tr("Saved at %1"), capturedAt);
     co_await applyRetention(false);
     co_await refresh();

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace quillory {
 
@@ -191,6 +192,7 @@ void AppModel::startWithoutAsking() {
     if (isRecording_) return;
     if (const std::optional<QString> why = whyRecordingCannotStart()) {
         publish(status_, notStartedStatus(*why), &AppModel::statusChanged);
+        recordsWhenOpen_ = reopensByItself_;
         return;
     }
     toggleRecording();
@@ -289,6 +291,12 @@ void AppModel::reopen() {
     QuitExpectation::expectUntil(timers_.now() + expectedQuitWindow);
     const auto relauncher = services_.relauncher;
     GuiThread::post(lifetime_.watch(), [relauncher] { relauncher->quit(); });
+}
+
+void AppModel::historyOpenedAgain() {
+    if (status_ == notStartedStatus(tr("History is unavailable."))) setStatus(idleStatus());
+    if (!std::exchange(recordsWhenOpen_, false)) return;
+    startWithoutAsking();
 }
 
 void AppModel::requestPermission() {

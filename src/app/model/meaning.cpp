@@ -3,6 +3,7 @@
 #include "app/model/error_text.h"
 
 #include "core/retrieval/meaningful.h"
+#include "core/text/counts.h"
 
 #include <algorithm>
 #include <exception>
@@ -159,7 +160,7 @@ QCoro::Task<> Meaning::readLibrary(std::shared_ptr<HistoryStore> store, std::str
                 // The counts are the indexer's own and may disagree with the store's.
                 const std::int64_t left = std::max<std::int64_t>(0, total_ - embedded_);
                 stopWith(left == 1 ? tr("Ollama stopped answering, so 1 screenshot is still unread.")
-                                   : tr("Ollama stopped answering, so %1 screenshots are still unread.").arg(left));
+                                   : tr("Ollama stopped answering, so %1 screenshots are still unread.").arg(QString::fromStdString(text::formattedCount(left))));
                 co_return;
             }
 
