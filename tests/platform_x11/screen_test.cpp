@@ -1,5 +1,6 @@
 // The screen layer against a real X server: the launcher's Xvfb (2560x1440) with openbox.
 #include "platform/x11/x11_screen.h"
+#include "prompt_steps.h"
 #include "x11_session.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,19 @@ protected:
     }
 
     ScreenDisplay display() { return screen_->displays().at(0); }
+
+    // x_client windows, activated through the window manager.
+    PromptWorld promptWorld() {
+        return {*screen_,
+                [this](const XClient& client, const std::string&) {
+                    activate(client.id());
+                    ASSERT_TRUE(waitUntil([&] {
+                        const auto front = screen_->frontWindow();
+                        return front && front->id == client.id();
+                    }));
+                },
+                [](const std::vector<std::string>& arguments) { return std::make_unique<XClient>(arguments); }};
+    }
 
     // The colour at root position (x, y) of a screenshot of `display` (scaled to the picture).
     static std::vector<int> colourAt(const ScreenImage& image, const ScreenDisplay& display, int x, int y) {
@@ -299,6 +313,16 @@ TEST_F(Screen, SecureInputIsSeenWhileAnotherClientHoldsTheKeyboard) {
     EXPECT_TRUE(screen_->secureInputActive()) << "the probe must not take the grab away";
     prompt.release();
     EXPECT_FALSE(screen_->secureInputActive());
+}
+
+TEST_F(Screen, AMenuOfTheActiveApplicationIsNoSecureInput) {
+    PromptWorld world = promptWorld();
+    expectMenuSteps(world);
+}
+
+TEST_F(Screen, APromptIsSecureInputForAsLongAsItIsUpAndInFront) {
+    PromptWorld world = promptWorld();
+    expectPromptSteps(world);
 }
 
 // A probe that took the keyboard for a moment would make the focused window lose and regain

@@ -1,13 +1,14 @@
 // XWayland's keyboard as the Wayland screen asks it, in the launcher's headless Sway with
 // XWayland: an X11 client that holds it, as a password prompt does (GnuPG's GTK 2 prompt),
-// is secure input; a menu of the active X11 application is not, unless the prompt holding the
-// keyboard opened it; the focused window notices nothing of the question; and XWayland is never
-// started, nor kept running, to be asked.
+// is secure input, and such a prompt stays so while it is up and in front; a menu of the active
+// X11 application is not, unless the prompt holding the keyboard opened it; the focused window
+// notices nothing of the question; and XWayland is never started, nor kept running, to be asked.
 #include "platform/wayland/wayland_screen.h"
 #include "platform/x11/display_socket.h"
 #include "platform/x11/xwayland.h"
 
 #include "core/unique_fd.h"
+#include "prompt_steps.h"
 #include "wayland/sway_clients.h"
 #include "x11_session.h"
 
@@ -188,6 +189,16 @@ protected:
         return client;
     }
 
+    // x_client windows, brought to the front by Sway.
+    quillory::testing::PromptWorld promptWorld() {
+        return {*screen_,
+                [this](const XClient& client, const std::string& title) {
+                    swaymsg("[id=" + std::to_string(client.id()) + "] focus");
+                    ASSERT_TRUE(inFront(title));
+                },
+                [](const std::vector<std::string>& arguments) { return std::make_unique<XClient>(arguments); }};
+    }
+
     bool inFront(const std::string& title) {
         return eventually([&] {
             const auto front = screen_->frontWindow();
@@ -206,46 +217,16 @@ TEST_F(XwaylandKeyboardTest, SecureInputIsSeenWhileAnX11ClientHoldsTheKeyboard) 
     EXPECT_FALSE(screen_->secureInputActive());
 }
 
-// An open menu holds the keyboard too: the active application's own is no password prompt,
-// another application's may be.
 TEST_F(XwaylandKeyboardTest, AMenuOfTheActiveX11ApplicationIsNoSecureInput) {
-    const auto editor = open("Editor", "notes");
-    const auto other = open("Other", "elsewhere");
-    swaymsg("[title=\"^notes$\"] focus");
-    ASSERT_TRUE(inFront("notes"));
-    struct Case {
-        const char* what;
-        XClient& client;
-        bool secure;
-    };
-    for (const Case& c : {Case{"the active window's application", *editor, false},
-                          Case{"another application", *other, true}}) {
-        SCOPED_TRACE(c.what);
-        ASSERT_EQ(c.client.command("menu 150 150 200 300").rfind("menu ", 0), 0u);
-        ASSERT_EQ(c.client.command("grab"), "grabbed");
-        EXPECT_EQ(screen_->secureInputActive(), c.secure);
-        ASSERT_EQ(c.client.command("release"), "released");
-        ASSERT_EQ(c.client.command("close menu"), "closed");
-    }
+    quillory::testing::PromptWorld world = promptWorld();
+    quillory::testing::expectMenuSteps(world);
 }
 
-// A passphrase prompt that opens a menu of its own (a right-click into its entry) still holds
-// the keyboard: the menu takes it over and gives it back. Once it is free, a menu of the active
-// application is no prompt again.
-TEST_F(XwaylandKeyboardTest, APromptsOwnMenuIsStillSecureInput) {
-    const auto prompt = open("Prompt", "passphrase");
-    ASSERT_EQ(prompt->command("grab"), "grabbed");
-    EXPECT_TRUE(screen_->secureInputActive());
-    ASSERT_EQ(prompt->command("menu 150 150 200 300").rfind("menu ", 0), 0u);
-    EXPECT_TRUE(screen_->secureInputActive()) << "the prompt's own menu was taken for no prompt";
-    ASSERT_EQ(prompt->command("close menu"), "closed");
-    EXPECT_TRUE(screen_->secureInputActive());
-    ASSERT_EQ(prompt->command("release"), "released");
-    EXPECT_FALSE(screen_->secureInputActive());
-
-    ASSERT_EQ(prompt->command("menu 150 150 200 300").rfind("menu ", 0), 0u);
-    ASSERT_EQ(prompt->command("grab"), "grabbed");
-    EXPECT_FALSE(screen_->secureInputActive());
+// A GTK 2 prompt under XWayland lets the keyboard go as its own menu closes (Escape), and stays up
+// with its passphrase field focused.
+TEST_F(XwaylandKeyboardTest, APromptIsSecureInputForAsLongAsItIsUpAndInFront) {
+    quillory::testing::PromptWorld world = promptWorld();
+    quillory::testing::expectPromptSteps(world);
 }
 
 // An XWayland that runs but takes no new client (a desktop that went away leaves one so, stopped

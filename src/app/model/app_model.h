@@ -752,9 +752,6 @@ private:
     std::optional<std::string> groupedFrom_;
     int openWorkspaces_ = 0;
     bool isCapturing_ = false;
-    // The last reading found the keyboard held, and held with no menu of the front application
-    // open since: a prompt holds it.
-    bool promptHoldsKeyboard_ = false;
     // The session has told the lock once: from then on a lock it cannot tell is skipped at once.
     bool lockHeard_ = false;
     // What the running capture step waits for, said once it has waited a while (nothing else

@@ -40,11 +40,9 @@ constexpr double recognitionIdle = 5 * 60;
 constexpr double lockAnswerStep = 0.1;
 constexpr int lockAnswerLooks = 20;
 
-// Whether someone held the keyboard, and whether a menu of the front application was open then;
-// why the desktop's XWayland could not tell.
+// Whether a password prompt held the keyboard; why the desktop's XWayland could not tell.
 struct Keyboard {
     bool held = false;
-    bool menuOpen = false;
     std::optional<XwaylandTrouble> trouble;
 };
 
@@ -63,29 +61,6 @@ struct Grab {
     Keyboard keyboard;
     std::optional<Fingerprint> fingerprint;
 };
-
-// An open menu holds the keyboard as a password prompt does: one of the front application's
-// own (a drop-down, a context menu, a combo box's list) is no secure entry.
-bool menuOfOpen(const std::vector<ScreenWindow>& windows, const ScreenApp& app) {
-    return std::any_of(windows.begin(), windows.end(), [&app](const ScreenWindow& window) {
-        if (window.kind != WindowKind::menu || window.app.ours) return false;
-        return (!app.id.empty() && window.app.id == app.id) || (app.pid > 0 && window.app.pid == app.pid);
-    });
-}
-
-// Whether a held keyboard is secure entry. A menu of the front application explains it, unless
-// a prompt held the keyboard before the menu opened: no other client's menu can take it from the
-// prompt, so such a menu is the prompt's own (a right-click into its entry). `promptHolds`
-// remembers from one reading to the next that the keyboard was held with no such menu open,
-// until a reading finds it free.
-bool secureEntry(const Keyboard& keyboard, bool& promptHolds) {
-    if (!keyboard.held) {
-        promptHolds = false;
-        return false;
-    }
-    if (!keyboard.menuOpen) promptHolds = true;
-    return promptHolds;
-}
 
 std::vector<std::string> ids(const QStringList& bundles) {
     std::vector<std::string> result;
@@ -333,7 +308,6 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         before.keyboard.trouble = screen->xwaylandTrouble();
         before.reading.displays = screen->displays();
         before.reading.windows = screen->windows();
-        before.keyboard.menuOpen = menuOfOpen(before.reading.windows, before.reading.active->app);
         return before;
     };
     captureWaits(tr("Still waiting for the desktop to say which windows are on screen"), generation);
@@ -352,7 +326,7 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         setStatus(xwaylandTroubleStatus(*before->keyboard.trouble));
         co_return;
     }
-    if (secureEntry(before->keyboard, promptHoldsKeyboard_)) {
+    if (before->keyboard.held) {
         setStatus(secureInputSkipped());
         co_return;
     }
@@ -399,7 +373,7 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
     if (target.frontWindow) front.title = target.frontWindow->title;
     QCoro::Task<PasswordFocus> passwordAsked = passwordFields_.focused(front);
     const double capturedAt = timers_.now();
-    const auto shoot = [screen, display = target.display, app] {
+    const auto shoot = [screen, display = target.display] {
         Grab grab;
         grab.activeBefore = screen->frontWindow();
         auto shot = std::make_shared<Screenshot>(screen->screenshot(display));
@@ -407,7 +381,6 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         grab.activeAfter = screen->frontWindow();
         grab.keyboard.held = screen->secureInputActive();
         grab.keyboard.trouble = screen->xwaylandTrouble();
-        grab.keyboard.menuOpen = menuOfOpen(shot->windowsAfter, app);
         grab.fingerprint = ScreenFingerprint::make(shot->image.view(), fingerprintSize);
         grab.shot = std::move(shot);
         return grab;
@@ -429,7 +402,7 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         setStatus(xwaylandTroubleStatus(*grab->keyboard.trouble));
         co_return;
     }
-    if (secureEntry(grab->keyboard, promptHoldsKeyboard_) || passwordFocus == PasswordFocus::password) {
+    if (grab->keyboard.held || passwordFocus == PasswordFocus::password) {
         setStatus(secureInputSkipped());
         co_return;
     }

@@ -185,8 +185,10 @@ public:
     // list. Throws ScreenError.
     virtual Screenshot screenshot(const ScreenDisplay& display) = 0;
 
-    // Whether another client holds the keyboard, as a password prompt does. Asking is not
-    // noticed by the focused window.
+    // Whether a password prompt has the keyboard: another client holds it, other than an open
+    // menu of the active window's application; and a prompt seen holding it counts for as long
+    // as its window stays up and active, whatever its own menus and clicks do with the keyboard
+    // meanwhile. Asking is not noticed by the focused window.
     virtual bool secureInputActive() = 0;
 
     // Why the desktop's XWayland could not be asked at the last question to it (the keyboard

@@ -282,22 +282,6 @@ private:
     std::thread watch_;  // last: it uses the members above
 };
 
-// Whether a menu of the active window's application is open: of the same X client, or of
-// its process.
-bool menuOfActiveOpen(const Connection& connection) {
-    const auto active = activeWindow(connection);
-    if (!active) return false;
-    const auto facts = describeWindows(connection, {*active});
-    if (!facts[0].exists) return false;
-    const std::uint32_t clientBits = ~xcb_get_setup(connection.get())->resource_id_mask;
-    for (const WindowFacts& window : readOnScreen(connection).clients) {
-        if (!window.onScreen() || window.kind != WindowKind::menu) continue;
-        if ((window.id & clientBits) == (*active & clientBits) || (facts[0].pid > 0 && window.pid == facts[0].pid))
-            return true;
-    }
-    return false;
-}
-
 std::uint16_t bigEndian16(std::istream& in) {
     unsigned char bytes[2] = {};
     in.read(reinterpret_cast<char*>(bytes), 2);
@@ -356,8 +340,7 @@ Xwayland::Xwayland(std::string display) : display_(std::move(display)) {
 Xwayland::Where Xwayland::locate() {
     if (number_) {
         if (server_ > 0 && isProcessOfThisUser(server_) && servesDisplay(server_, *number_)) return Where::serving;
-        // Whatever held the keyboard of the last one is gone with it.
-        promptHolds_ = false;
+        serverChanged();
         server_ = 0;
         for (const Server& server : xwaylandsOfThisUser()) {
             if (server.number != *number_) continue;
@@ -380,7 +363,7 @@ Xwayland::Where Xwayland::learn() {
         number_ = server.number;
         server_ = server.pid;
         serverAuthority_ = server.authority;
-        promptHolds_ = false;
+        serverChanged();
         return Where::serving;
     };
     if (servers.size() == 1) return take(servers.front());
@@ -406,6 +389,14 @@ std::vector<std::optional<XAuthCookie>> Xwayland::cookies() {
     // A server that wants none takes a client that offers none.
     if (offered.empty()) offered.push_back(std::nullopt);
     return offered;
+}
+
+void Xwayland::serverChanged() {
+    // Whatever held the keyboard of the last one is gone with it. One found after a question that
+    // found it gone, or none, came up since: every window on it is new (desktops start it for the
+    // first X11 program, a prompt as often as not).
+    prompt_.forget(looked_);
+    looked_ = true;
 }
 
 template <class Answer, class Question>
@@ -486,12 +477,7 @@ bool Xwayland::keyboardHeld() {
     return ask(
         [this](const Connection& connection) {
             KeyboardGrabProbe keyboard(connection);
-            if (!keyboard.held()) {
-                promptHolds_ = false;
-                return false;
-            }
-            if (!menuOfActiveOpen(connection)) promptHolds_ = true;
-            return promptHolds_;
+            return prompt_.holds(connection, keyboard.held());
         },
         false, true);
 }

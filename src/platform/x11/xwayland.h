@@ -24,6 +24,7 @@
 #pragma once
 
 #include "core/capture/screen_source.h"
+#include "platform/x11/keyboard_grab.h"
 #include "platform/x11/window_query.h"
 #include "platform/x11/x11_connection.h"
 
@@ -59,13 +60,12 @@ public:
     // one the session tells.
     explicit Xwayland(std::string display = {});
 
-    // Whether another X client holds the keyboard now, other than a menu of the application of
-    // the active X window (an open menu holds it too). A menu opened while a prompt holds the
-    // keyboard is the prompt's own (no other client's menu can take it from the prompt): once a
-    // question found the keyboard held with no such menu open, menus do not explain it until a
-    // question finds it free. False while no XWayland of this user serves the display, or the
-    // session gives its applications none; true while one that may serve it runs but cannot be
-    // asked (trouble() says why).
+    // Whether an X11 passphrase prompt has the keyboard now, as KeyboardPrompt tells from one
+    // question to the next (keyboard_grab.h): another X client holds it, other than a menu of the
+    // application of the active X window, or a prompt seen holding it is still up and active.
+    // False while no XWayland of this user serves the display, or the session gives its
+    // applications none; true while one that may serve it runs but cannot be asked (trouble()
+    // says why).
     bool keyboardHeld();
 
     // The process of each of `windows` (X window ids) as processOf() tells it; of no process
@@ -93,6 +93,8 @@ private:
     Answer ask(Question&& question, Answer notServing, Answer unanswered);
     // The authorizations to offer the server, the one that worked last first.
     std::vector<std::optional<XAuthCookie>> cookies();
+    // Whatever held the keyboard of the last one found serving is gone with it.
+    void serverChanged();
 
     std::mutex mutex_;
     std::string display_;
@@ -103,9 +105,8 @@ private:
     std::optional<XAuthCookie> cookie_;  // the authorization it took last
     std::optional<XwaylandTrouble> trouble_;
     Clock::time_point learnt_{};  // when the session was last asked
-    // A question found the keyboard held with no menu of the active application open, and
-    // every question since found it held: a prompt holds it.
-    bool promptHolds_ = false;
+    bool looked_ = false;        // a question looked for one
+    KeyboardPrompt prompt_;      // of the XWayland last found serving
 };
 
 // The number of an X display on this machine (":1", ":1.0", "unix:1"); none for one on
