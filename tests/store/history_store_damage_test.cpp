@@ -430,6 +430,29 @@ TEST(HistoryStoreDamage, ASearchWaitingForTheCheckHoldsUpNothingElse) {
     EXPECT_EQ(nothing.get(), 0u);
 }
 
+// A store told not to wait: a search that finds nothing before the check has ended says at once
+// that the check is under way, without waiting for it, while one that finds something answers.
+// Once the check has ended, nothing found is the answer.
+TEST(HistoryStoreDamage, ASearchToldNotToWaitSaysThatTheCheckIsUnderWay) {
+    TempFolder temp;
+    writeSixScreenshots(temp.path());
+    std::optional<HistoryStoreTesting::HeldChecks> held(std::in_place);
+    HistoryStore store(temp.path());
+    store.setSearchesWaitForCheck(false);
+    const auto none = std::nullopt;
+    EXPECT_THROW(store.fetch("zzzz", none, none, 20, true), HistoryStore::CheckUnderWay);
+    EXPECT_THROW(store.dayCounts("zzzz", none), HistoryStore::CheckUnderWay);
+    EXPECT_THROW(store.candidates("where is zzzz?", none, none, 60), HistoryStore::CheckUnderWay);
+    EXPECT_FALSE(HistoryStoreTesting::checkAwaited(store));
+    EXPECT_EQ(store.fetch("invoice", none, none, 20, false).size(), 6u);
+
+    held.reset();
+    EXPECT_EQ(store.waitForCheck(), std::vector<std::string>{});
+    EXPECT_TRUE(store.fetch("zzzz", none, none, 20, true).empty());
+    EXPECT_TRUE(store.dayCounts("zzzz", none).empty());
+    EXPECT_TRUE(store.candidates("where is zzzz?", none, none, 60).empty());
+}
+
 // The sentence names only the parts found damaged: a damaged page of the list of screenshots
 // is the list's, not also its indexes' (whose entries then no longer add up to its rows); a
 // damaged index is the index's.

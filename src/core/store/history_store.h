@@ -159,6 +159,16 @@ public:
     // that reading's failure (StoreError) where no damage is known and the check has not
     // ended: such a history is not known to be sound.
     std::vector<std::string> waitForCheck(std::stop_token stop = {});
+    // Thrown in place of that wait, by a search that found nothing before the check has ended,
+    // where searches are told not to wait for it (setSearchesWaitForCheck): the caller waits
+    // for the check itself (waitForCheck()) and searches again. Deliberately no std::exception:
+    // the handlers for failures must not take it for one.
+    struct CheckUnderWay {};
+    // Whether a search that found nothing waits for the check before it says so (the default,
+    // for a caller that asks one thing at a time), or throws CheckUnderWay at once: a caller
+    // that runs the store's operations in order on one thread would hold every save and read
+    // queued behind it for the seconds the check takes in a large library.
+    void setSearchesWaitForCheck(bool wait);
     // The damage known without reading the whole database: what opening found (the index's
     // configuration and its table of leaves page by page, then the index searched once), what
     // the check beside the store's operations or a search met, what damagedParts() found, and
@@ -171,10 +181,11 @@ public:
     // its sentence; so does a write that meets damage. A search that finds nothing says so
     // only of a history the check has found sound: until it has, it waits for the check,
     // letting go of the store meanwhile, and fails with the check's failure where the check
-    // could not read the database. One that finds something answers from the pages it read
-    // (its rows are real), once the check has read the small tables (the totals, the index's
-    // configuration and list of segments; in a database of up to 32 MB, every table, which
-    // takes about as long as a search): damage there is never left to chance.
+    // could not read the database (where searches do not wait, it throws CheckUnderWay). One
+    // that finds something answers from the pages it read (its rows are real), once the check
+    // has read the small tables (the totals, the index's configuration and list of segments;
+    // in a database of up to 32 MB, every table, which takes about as long as a search):
+    // damage there is never left to chance.
     std::vector<std::string> damageFound();
     // The owner's sentence for the parts damagedParts() finds: "The history database is
     // damaged (the search index)."
@@ -306,7 +317,8 @@ private:
     void takeCheck();
     // With mutex_ held through `lock`, for a search that found nothing: unless the check beside
     // the store has ended, waits for it with the store let go, then fails with the damage it
-    // found, or with its failure where it could not read the database.
+    // found, or with its failure where it could not read the database. Where searches do not
+    // wait, throws CheckUnderWay instead, once damage found so far has been told.
     void confirmNothingFound(std::unique_lock<std::mutex>& lock);
     // With mutex_ held through `lock`, for a search that found something: unless the check
     // beside the store has ended, waits (a few milliseconds, with the store let go) for it to
@@ -380,6 +392,8 @@ private:
     std::vector<std::string> damage_;
     // The whole database has been checked and found damaged: damage_ holds all it found.
     bool checked_ = false;
+    // A search that found nothing waits for the check (setSearchesWaitForCheck).
+    bool searchesWaitForCheck_ = true;
     // A deletion's checkpoint was held back by a reader: what it deleted may still be in the
     // database's files until the checkpoint is made.
     bool checkpointOwed_ = false;

@@ -352,6 +352,11 @@ public:
         return soFar_;
     }
 
+    // Whether the check has ended (wait() would not wait).
+    bool hasEnded() {
+        std::lock_guard lock(mutex_);
+        return findings_ || ended_;
+    }
     // What the check found once it has ended; none before.
     std::optional<Findings> findings() {
         std::lock_guard lock(mutex_);
@@ -655,6 +660,11 @@ void HistoryStore::confirmSmallTablesRead(std::unique_lock<std::mutex>& lock) {
 
 void HistoryStore::confirmNothingFound(std::unique_lock<std::mutex>& lock) {
     std::optional<StoreError> failure;
+    if (check_ && !searchesWaitForCheck_ && !check_->hasEnded()) {
+        takeCheck();
+        refuseSearchingIfDamaged();
+        throw CheckUnderWay{};
+    }
     if (check_ && !check_->findings()) {
         // The store is let go meanwhile: saves and other searches go on, and the check keeps
         // what it found without it.
@@ -685,6 +695,11 @@ std::vector<std::string> HistoryStore::waitForCheck(std::stop_token stop) {
     takeCheck();
     if (damage_.empty() && failure && !stop.stop_requested()) throw *failure;
     return damage_;
+}
+
+void HistoryStore::setSearchesWaitForCheck(bool wait) {
+    std::lock_guard lock(mutex_);
+    searchesWaitForCheck_ = wait;
 }
 
 std::vector<std::string> HistoryStore::damageFound() {
