@@ -63,11 +63,17 @@ void CaptureFixture::useScreen(std::shared_ptr<FakeScreen> screen) {
 }
 
 AppModel& CaptureFixture::start() {
+    begin();
+    fixture.settle();
+    return model();
+}
+
+AppModel& CaptureFixture::begin() {
     ModelServices services = fixture.services();
     services.session = lock;
     services.recognizer = recognizer;
     services.pageAddresses = addresses;
-    return fixture.start(std::move(services));
+    return fixture.begin(std::move(services));
 }
 
 void CaptureFixture::paint(int changed) { *changed_ = changed; }

@@ -85,6 +85,8 @@ public:
 
     // The model over the fixture's fakes with the lock, recognizer and browsers above.
     AppModel& start();
+    // The same, without waiting for what it starts (ModelFixture::begin).
+    AppModel& begin();
     AppModel& model() { return fixture.model(); }
 
     // Records `screen` in place of the fixture's own (before start()).

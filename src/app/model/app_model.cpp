@@ -161,6 +161,9 @@ AppModel::LibraryOpening AppModel::openStore(const std::filesystem::path& root, 
             result.vault = *vault;
         }
         result.store = std::make_shared<HistoryStore>(root, result.vault);
+        // A search waiting there for the store's check would hold every save and reading queued
+        // on the store's one thread: the model waits for it elsewhere (searched()).
+        result.store->setSearchesWaitForCheck(false);
         result.damage = result.store->damageFound();
     } catch (const StoreError& error) {
         result.failure = described(error);
@@ -436,31 +439,31 @@ bool AppModel::storeFailed(const std::exception& error, const QString& prefix) {
 QCoro::Task<> AppModel::examineDamage(Examination examination) {
     const auto store = store_;
     if (!store) co_return;
-    struct Found {
-        std::vector<std::string> parts;
-        std::size_t pictures = 0;
-    };
     const std::stop_token closing = closing_.get_token();
-    const auto job = [store, examination, closing] {
-        Found found;
+    const auto examine = [store, examination, closing] {
         try {
-            found.parts = examination == Examination::wholeDatabase ? store->damagedParts()
-                                                                    : store->waitForCheck(closing);
+            return examination == Examination::wholeDatabase ? store->damagedParts() : store->waitForCheck(closing);
         } catch (const std::exception&) {
+            return std::vector<std::string>();
         }
-        // Listing a large picture folder takes a while: only where there is damage to tell.
-        if (!found.parts.empty() || examination == Examination::wholeDatabase) {
-            found.pictures = HistoryStore::picturesIn(store->images());
-        }
-        return found;
     };
     // The store's own check reads beside its operations: waiting for it on the store's worker
     // would hold the first searches behind it all the same.
-    Worker& worker = examination == Examination::wholeDatabase ? storeWorker_ : background_;
-    const Found found = co_await worker.run(job);
+    Worker& worker = examination == Examination::wholeDatabase ? storeWorker_ : checkWaits_;
+    const std::vector<std::string> parts = co_await worker.run(examine);
     // A search index found sound has nothing to tell.
-    if (examination == Examination::searchIndex && found.parts.empty()) co_return;
-    tellDamage(found.parts, found.pictures, store->images());
+    if (examination == Examination::searchIndex && parts.empty()) co_return;
+    // Listing a large picture folder takes a while: only where there is damage to tell, and
+    // where no search waiting for the check waits for it too.
+    const auto count = [images = store->images()] { return HistoryStore::picturesIn(images); };
+    const std::size_t pictures = co_await background_.run(count);
+    tellDamage(parts, pictures, store->images());
+}
+
+QCoro::Task<> AppModel::checkEnded(std::shared_ptr<HistoryStore> store) {
+    const std::stop_token closing = closing_.get_token();
+    const auto wait = [store, closing] { store->waitForCheck(closing); };
+    co_await checkWaits_.run(wait);
 }
 
 void AppModel::tellDamage(const std::vector<std::string>& parts, std::optional<std::size_t> pictures,

@@ -223,6 +223,8 @@ public:
     Worker& storeWorker() { return storeWorker_; }
     // Several threads: the key store, Ollama, text recognition, file reading.
     Worker& background() { return background_; }
+    // One thread: waits for the store's check beside its operations.
+    Worker& checkWaits() { return checkWaits_; }
     // Sleeps and delayed calls on the injected clock; they end with the model.
     Timers& timers() { return timers_; }
     // The start-up task (ended once the first refresh, tidying and sealing are done).
@@ -566,6 +568,17 @@ private:
     // counted).
     void tellDamage(const std::vector<std::string>& parts, std::optional<std::size_t> pictures,
                     const std::filesystem::path& images);
+    // Runs a search by words, `job` on the store's worker, to its answer. One that found nothing
+    // before the store's check has ended does not wait for the check there, where every save and
+    // reading queued behind it would wait too: the check is awaited on a thread of its own, then
+    // the search runs again, unless `wanted` no longer holds (none is returned then). Throws
+    // what the search throws, or the check's failure where it could not read the database.
+    template <typename Job>
+    QCoro::Task<std::optional<std::invoke_result_t<Job&>>> searched(std::shared_ptr<HistoryStore> store, Job job,
+                                                                    std::function<bool()> wanted);
+    // Waits for the store's check on checkWaits_ (HistoryStore::waitForCheck): until it has
+    // ended, or throws the failure of a reading of it that could not read the database.
+    QCoro::Task<> checkEnded(std::shared_ptr<HistoryStore> store);
     // A reading or a question that failed: damage is told as whyHistoryIsUnavailable() tells
     // it now (each part named once the damage is examined), anything else by its description.
     struct Failure {
@@ -703,8 +716,8 @@ private:
     // Asked to stop when the model goes: a large library would otherwise hold the store's
     // worker, and so the quit, until its last screenshot.
     std::stop_source seeding_;
-    // Asked to stop when the model goes: waiting for the store's check would otherwise hold a
-    // background thread, and so the quit, until the check of a large library ends.
+    // Asked to stop when the model goes: waiting for the store's check would otherwise hold
+    // checkWaits_, and so the quit, until the check of a large library ends.
     std::stop_source closing_;
 
     // --- Plain fields ---
@@ -713,6 +726,9 @@ private:
     // Destroyed after the tasks below: nothing they await resumes once the model is gone.
     Worker storeWorker_{1};
     Worker background_{4};
+    // Only waits for the store's check: a wait holds its thread for as long as the check of a
+    // large library reads, and no capture or reading may queue behind it.
+    Worker checkWaits_{1};
     Timers timers_;
     Lifetime lifetime_;
 
@@ -851,6 +867,19 @@ double AppModel::step(Number of, const List& in) {
         ++position;
     }
     return static_cast<double>(best);
+}
+
+template <typename Job>
+QCoro::Task<std::optional<std::invoke_result_t<Job&>>> AppModel::searched(std::shared_ptr<HistoryStore> store, Job job,
+                                                                          std::function<bool()> wanted) {
+    for (;;) {
+        try {
+            co_return co_await storeWorker_.run(job);
+        } catch (const HistoryStore::CheckUnderWay&) {
+        }
+        co_await checkEnded(store);
+        if (!wanted()) co_return std::nullopt;
+    }
 }
 
 // A moment long before any screenshot (the first day of year 1).

@@ -103,6 +103,8 @@ QCoro::Task<> AppModel::readList(std::shared_ptr<HistoryStore> store) {
 
     const std::string query = filters.query.toStdString();
     const bool countsDays = !filters.query.isEmpty() || filters.app.has_value();
+    // A search that would wait for the store's check leaves at once (HistoryStore::CheckUnderWay
+    // passes the handlers below): searched() waits for the check elsewhere and reads again.
     const auto read = [store, query, day = filters.day, app = filters.app, limit] {
         Reading reading;
         try {
@@ -120,26 +122,28 @@ QCoro::Task<> AppModel::readList(std::shared_ptr<HistoryStore> store) {
     };
     const auto countDays = [store, query, app = filters.app] { return store->dayCounts(query, app); };
 
+    const auto current = [this, generation] { return generation == refreshGeneration_; };
     bool listRead = false;
     try {
-        Reading reading = co_await storeWorker_.run(read);
-        if (reading.stats && generation == refreshGeneration_) {
-            picturesOnDisk_ = reading.picturesOnDisk;
-            publish(stats_, std::move(*reading.stats), &AppModel::statsChanged);
+        // None: overtaken while it waited for the store's check.
+        std::optional<Reading> reading = co_await searched(store, read, current);
+        if (reading && reading->stats && current()) {
+            picturesOnDisk_ = reading->picturesOnDisk;
+            publish(stats_, std::move(*reading->stats), &AppModel::statsChanged);
         }
-        if (reading.listFailure) std::rethrow_exception(reading.listFailure);
+        if (reading && reading->listFailure) std::rethrow_exception(reading->listFailure);
         std::optional<DayCounts> dayCounts;
         // An overtaken reading would drop the counts: it does not ask for them.
-        if (countsDays && generation == refreshGeneration_) dayCounts = co_await storeWorker_.run(countDays);
+        if (reading && countsDays && current()) dayCounts = co_await searched(store, countDays, current);
 
-        if (generation == refreshGeneration_) {
+        if (reading && current()) {
             publish(dayMatches_, std::move(dayCounts), &AppModel::dayMatchesChanged);
 
             std::optional<std::size_t> anchorAt;
             if (anchor) {
-                const auto found = std::find_if(reading.fetched->begin(), reading.fetched->end(),
+                const auto found = std::find_if(reading->fetched->begin(), reading->fetched->end(),
                                                 [&anchor](const Memory& memory) { return memory.id == *anchor; });
-                if (found != reading.fetched->end()) anchorAt = static_cast<std::size_t>(found - reading.fetched->begin());
+                if (found != reading->fetched->end()) anchorAt = static_cast<std::size_t>(found - reading->fetched->begin());
             }
             std::size_t keep = 0;
             if (anchorAt) {
@@ -147,7 +151,7 @@ QCoro::Task<> AppModel::readList(std::shared_ptr<HistoryStore> store) {
             } else {
                 keep = static_cast<std::size_t>(sameFilters ? std::max(listed, base) : base);
             }
-            Memories& rows = *reading.fetched;
+            Memories& rows = *reading->fetched;
             const std::size_t fetched = rows.size();
             const std::size_t count = std::min({keep, static_cast<std::size_t>(listCap), fetched});
             rows.resize(count);
@@ -171,10 +175,10 @@ QCoro::Task<> AppModel::readList(std::shared_ptr<HistoryStore> store) {
             earlierFrom_.reset();
             listFailure_.reset();
             listRead = true;
-            if (reading.statsFailure) std::rethrow_exception(reading.statsFailure);
+            if (reading->statsFailure) std::rethrow_exception(reading->statsFailure);
         }
     } catch (const std::exception& error) {
-        if (generation == refreshGeneration_) {
+        if (current()) {
             const Failure failure{storeFailed(error), described(error)};
             if (!listRead) listFailed(filters, failure);
             earlierFrom_.reset();

@@ -58,7 +58,11 @@ QCoro::Task<> AppModel::ask() {
         const auto keywords = [store, question, day, app] {
             return store->candidates(question, day, app, keywordCandidates);
         };
-        const Memories candidates = co_await storeWorker_.run(keywords);
+        const auto current = [this, generation] { return generation == askGeneration_; };
+        std::optional<Memories> found = co_await searched(store, keywords, current);
+        // Overtaken while it waited for the store's check: the newer question is answered.
+        if (!found) co_return;
+        const Memories candidates = std::move(*found);
 
         Memories byMeaning;
         if (meaningIsReady()) {

@@ -41,9 +41,14 @@ ModelServices ModelFixture::services(const QStringList& arguments) const {
 AppModel& ModelFixture::start(const QStringList& arguments) { return start(services(arguments)); }
 
 AppModel& ModelFixture::start(ModelServices services) {
+    begin(std::move(services));
+    settle();
+    return *model_;
+}
+
+AppModel& ModelFixture::begin(ModelServices services) {
     model_.reset();
     model_ = std::make_unique<AppModel>(std::move(services));
-    settle();
     return *model_;
 }
 
@@ -54,7 +59,8 @@ void ModelFixture::settle() {
 void ModelFixture::settle(AppModel& model) {
     runUntilIdle(
         [&model] {
-            return model.storeWorker().pending() > 0 || model.background().pending() > 0 || model.meaning().pending() > 0;
+            return model.storeWorker().pending() > 0 || model.background().pending() > 0 ||
+                   model.checkWaits().pending() > 0 || model.meaning().pending() > 0;
         },
         [this] { clock->advance(0); });
 }

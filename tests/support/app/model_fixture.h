@@ -43,6 +43,9 @@ public:
     AppModel& start(const QStringList& arguments = {});
     // The same over services of the test's own (some fakes replaced, or real layers).
     AppModel& start(ModelServices services);
+    // Makes the model without waiting for anything it starts: for a test that holds what the
+    // start-up waits for (settle() would wait for it too).
+    AppModel& begin(ModelServices services);
     // The model start() made.
     AppModel& model() { return *model_; }
     // Drops the model (its workers finish their queues first).
