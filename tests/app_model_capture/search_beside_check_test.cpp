@@ -67,16 +67,21 @@ TEST(SearchBesideCheck, ASaveGoesOnWhileASearchWaitsForTheCheckWhichThenGivesThe
             testing::overwritePages(capture.fixture.library(), {page});
         }
         capture.showEditor();
+        // A screenshot every second, changed or not.
+        capture.fixture.settings->values["interval"] = 1;
+        capture.fixture.settings->values["skipsUnchangedScreens"] = false;
 
         std::optional<HistoryStoreTesting::HeldChecks> held(std::in_place);
         AppModel& model = capture.begin();
-        const auto runUntil = [&capture](const std::function<bool()>& condition) {
+        // Runs the event loop, the fake clock moving `step` seconds a round.
+        const auto runUntil = [&capture](double step, const std::function<bool()>& condition) {
             return testing::spinUntil([&] {
-                capture.fixture.clock->advance(0);
+                capture.fixture.clock->advance(step);
                 return condition();
             });
         };
-        ASSERT_TRUE(runUntil([&] { return model.libraryState() == AppModel::LibraryState::open; }));
+        const auto saved = [&capture] { return HistoryStore::picturesIn(capture.fixture.library() / "Images"); };
+        ASSERT_TRUE(runUntil(0, [&] { return model.libraryState() == AppModel::LibraryState::open; }));
         // The first list read is of the word: the oldest rows stay unread.
         model.setQuery(QStringLiteral("zzzz"));
         model.workspaceAppeared();
@@ -84,8 +89,10 @@ TEST(SearchBesideCheck, ASaveGoesOnWhileASearchWaitsForTheCheckWhichThenGivesThe
         const auto asking = model.ask();
         model.toggleRecording();
 
-        const bool kept = runUntil([&] { return model.status().startsWith(QStringLiteral("Saved at ")); });
+        const bool kept = runUntil(0, [&] { return saved() == 1; });
         EXPECT_TRUE(kept) << "no screenshot was kept while a search waited for the check: " << model.status().toStdString();
+        // Recording goes on: its step, which reads the list again, did not wait for the check.
+        EXPECT_TRUE(runUntil(0.25, [&] { return saved() >= 3; })) << "recording waited for the check";
         // Meanwhile both searches are still under way, and neither says that nothing matches.
         EXPECT_TRUE(model.isLoading());
         EXPECT_EQ(model.listFailure(), std::nullopt);
@@ -111,7 +118,7 @@ TEST(SearchBesideCheck, ASaveGoesOnWhileASearchWaitsForTheCheckWhichThenGivesThe
             EXPECT_EQ(model.listFailure(), std::nullopt);
             EXPECT_EQ(model.askFailure(), std::nullopt);
             EXPECT_EQ(model.dayMatches(), std::optional<AppModel::DayCounts>(AppModel::DayCounts{}));
-            EXPECT_EQ(model.stats().count, 2001);
+            EXPECT_EQ(model.stats().count, 2000 + static_cast<std::int64_t>(saved()));
         }
     }
 }

@@ -162,7 +162,7 @@ AppModel::LibraryOpening AppModel::openStore(const std::filesystem::path& root, 
         }
         result.store = std::make_shared<HistoryStore>(root, result.vault);
         // A search waiting there for the store's check would hold every save and reading queued
-        // on the store's one thread: the model waits for it elsewhere (searched()).
+        // on the store's one thread: the model waits for it elsewhere (checkEnded()).
         result.store->setSearchesWaitForCheck(false);
         result.damage = result.store->damageFound();
     } catch (const StoreError& error) {

@@ -568,16 +568,10 @@ private:
     // counted).
     void tellDamage(const std::vector<std::string>& parts, std::optional<std::size_t> pictures,
                     const std::filesystem::path& images);
-    // Runs a search by words, `job` on the store's worker, to its answer. One that found nothing
-    // before the store's check has ended does not wait for the check there, where every save and
-    // reading queued behind it would wait too: the check is awaited on a thread of its own, then
-    // the search runs again, unless `wanted` no longer holds (none is returned then). Throws
-    // what the search throws, or the check's failure where it could not read the database.
-    template <typename Job>
-    QCoro::Task<std::optional<std::invoke_result_t<Job&>>> searched(std::shared_ptr<HistoryStore> store, Job job,
-                                                                    std::function<bool()> wanted);
     // Waits for the store's check on checkWaits_ (HistoryStore::waitForCheck): until it has
-    // ended, or throws the failure of a reading of it that could not read the database.
+    // ended, or throws the failure of a reading of it that could not read the database. A
+    // search that found nothing before then (HistoryStore::CheckUnderWay) waits here, not on
+    // the store's worker, where every save and reading queued behind it would wait too.
     QCoro::Task<> checkEnded(std::shared_ptr<HistoryStore> store);
     // A reading or a question that failed: damage is told as whyHistoryIsUnavailable() tells
     // it now (each part named once the damage is examined), anything else by its description.
@@ -665,8 +659,15 @@ private:
     void regroup();
     // Reads the library totals alone.
     QCoro::Task<> refreshTotals(std::shared_ptr<HistoryStore> store);
-    // Reads the list for the current filters.
+    // Reads the list for the current filters. A search that found nothing before the store's
+    // check has ended leaves the list loading and returns: it is read again once the check has
+    // ended (readAfterCheck).
     QCoro::Task<> readList(std::shared_ptr<HistoryStore> store);
+    // Waits for the store's check, then reads the list of reading `generation` again, unless
+    // overtaken; a check that could not read the database fails the list for `filters`.
+    QCoro::Task<> readAfterCheck(std::shared_ptr<HistoryStore> store, std::int64_t generation, Filters filters);
+    // A reading of the list has ended: the list stops loading, unless a newer one is under way.
+    void readingEnded(std::int64_t generation);
     // The list for `filters` could not be read: a list read for other filters, or one found by
     // words, goes, so that it never stands as this reading's result.
     void listFailed(const Filters& filters, Failure failure);
@@ -867,19 +868,6 @@ double AppModel::step(Number of, const List& in) {
         ++position;
     }
     return static_cast<double>(best);
-}
-
-template <typename Job>
-QCoro::Task<std::optional<std::invoke_result_t<Job&>>> AppModel::searched(std::shared_ptr<HistoryStore> store, Job job,
-                                                                          std::function<bool()> wanted) {
-    for (;;) {
-        try {
-            co_return co_await storeWorker_.run(job);
-        } catch (const HistoryStore::CheckUnderWay&) {
-        }
-        co_await checkEnded(store);
-        if (!wanted()) co_return std::nullopt;
-    }
 }
 
 // A moment long before any screenshot (the first day of year 1).

@@ -103,8 +103,8 @@ QCoro::Task<> AppModel::readList(std::shared_ptr<HistoryStore> store) {
 
     const std::string query = filters.query.toStdString();
     const bool countsDays = !filters.query.isEmpty() || filters.app.has_value();
-    // A search that would wait for the store's check leaves at once (HistoryStore::CheckUnderWay
-    // passes the handlers below): searched() waits for the check elsewhere and reads again.
+    // A search that would wait for the store's check leaves at once: HistoryStore::CheckUnderWay
+    // passes the handlers below.
     const auto read = [store, query, day = filters.day, app = filters.app, limit] {
         Reading reading;
         try {
@@ -122,28 +122,27 @@ QCoro::Task<> AppModel::readList(std::shared_ptr<HistoryStore> store) {
     };
     const auto countDays = [store, query, app = filters.app] { return store->dayCounts(query, app); };
 
-    const auto current = [this, generation] { return generation == refreshGeneration_; };
     bool listRead = false;
+    bool awaitsCheck = false;
     try {
-        // None: overtaken while it waited for the store's check.
-        std::optional<Reading> reading = co_await searched(store, read, current);
-        if (reading && reading->stats && current()) {
-            picturesOnDisk_ = reading->picturesOnDisk;
-            publish(stats_, std::move(*reading->stats), &AppModel::statsChanged);
+        Reading reading = co_await storeWorker_.run(read);
+        if (reading.stats && generation == refreshGeneration_) {
+            picturesOnDisk_ = reading.picturesOnDisk;
+            publish(stats_, std::move(*reading.stats), &AppModel::statsChanged);
         }
-        if (reading && reading->listFailure) std::rethrow_exception(reading->listFailure);
+        if (reading.listFailure) std::rethrow_exception(reading.listFailure);
         std::optional<DayCounts> dayCounts;
         // An overtaken reading would drop the counts: it does not ask for them.
-        if (reading && countsDays && current()) dayCounts = co_await searched(store, countDays, current);
+        if (countsDays && generation == refreshGeneration_) dayCounts = co_await storeWorker_.run(countDays);
 
-        if (reading && current()) {
+        if (generation == refreshGeneration_) {
             publish(dayMatches_, std::move(dayCounts), &AppModel::dayMatchesChanged);
 
             std::optional<std::size_t> anchorAt;
             if (anchor) {
-                const auto found = std::find_if(reading->fetched->begin(), reading->fetched->end(),
+                const auto found = std::find_if(reading.fetched->begin(), reading.fetched->end(),
                                                 [&anchor](const Memory& memory) { return memory.id == *anchor; });
-                if (found != reading->fetched->end()) anchorAt = static_cast<std::size_t>(found - reading->fetched->begin());
+                if (found != reading.fetched->end()) anchorAt = static_cast<std::size_t>(found - reading.fetched->begin());
             }
             std::size_t keep = 0;
             if (anchorAt) {
@@ -151,7 +150,7 @@ QCoro::Task<> AppModel::readList(std::shared_ptr<HistoryStore> store) {
             } else {
                 keep = static_cast<std::size_t>(sameFilters ? std::max(listed, base) : base);
             }
-            Memories& rows = *reading->fetched;
+            Memories& rows = *reading.fetched;
             const std::size_t fetched = rows.size();
             const std::size_t count = std::min({keep, static_cast<std::size_t>(listCap), fetched});
             rows.resize(count);
@@ -175,16 +174,52 @@ QCoro::Task<> AppModel::readList(std::shared_ptr<HistoryStore> store) {
             earlierFrom_.reset();
             listFailure_.reset();
             listRead = true;
-            if (reading->statsFailure) std::rethrow_exception(reading->statsFailure);
+            if (reading.statsFailure) std::rethrow_exception(reading.statsFailure);
         }
+    } catch (const HistoryStore::CheckUnderWay&) {
+        awaitsCheck = true;
     } catch (const std::exception& error) {
-        if (current()) {
+        if (generation == refreshGeneration_) {
             const Failure failure{storeFailed(error), described(error)};
             if (!listRead) listFailed(filters, failure);
             earlierFrom_.reset();
         }
     }
+    if (awaitsCheck && generation == refreshGeneration_) {
+        // Nothing found is no answer before the store's check has ended. The list stays loading
+        // and is read again once it has, while whoever asked for this reading goes on: a capture
+        // step that waited here would hold up the recording.
+        ModelTask::start([this, store, generation, filters](CancelToken) {
+            return readAfterCheck(store, generation, filters);
+        });
+        co_return;
+    }
+    readingEnded(generation);
+}
 
+QCoro::Task<> AppModel::readAfterCheck(std::shared_ptr<HistoryStore> store, std::int64_t generation, Filters filters) {
+    std::exception_ptr failure;
+    try {
+        co_await checkEnded(store);
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    }
+    if (generation == refreshGeneration_ && !failure) {
+        // The same filters (a change would have taken a new generation), read by a reading that
+        // takes this one's place: the list never stops loading in between.
+        --readingsInFlight_;
+        co_await readList(store);
+        co_return;
+    }
+    // A check that could not read the database: the history is not known to be sound.
+    if (generation == refreshGeneration_) {
+        listFailed(filters, toldFailure(failure, {}));
+        earlierFrom_.reset();
+    }
+    readingEnded(generation);
+}
+
+void AppModel::readingEnded(std::int64_t generation) {
     // Also when overtaken: a newer change may start no reading of its own (the window closed,
     // a search by meaning), and the last reading to end must not leave the list loading.
     --readingsInFlight_;

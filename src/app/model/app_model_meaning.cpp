@@ -58,10 +58,18 @@ QCoro::Task<> AppModel::ask() {
         const auto keywords = [store, question, day, app] {
             return store->candidates(question, day, app, keywordCandidates);
         };
-        const auto current = [this, generation] { return generation == askGeneration_; };
-        std::optional<Memories> found = co_await searched(store, keywords, current);
-        // Overtaken while it waited for the store's check: the newer question is answered.
-        if (!found) co_return;
+        std::optional<Memories> found;
+        while (!found) {
+            try {
+                found = co_await storeWorker_.run(keywords);
+            } catch (const HistoryStore::CheckUnderWay&) {
+            }
+            if (found) break;
+            // Nothing found before the store's check has ended: asked again once it has, unless
+            // a newer question was asked meanwhile (it is the one answered).
+            co_await checkEnded(store);
+            if (generation != askGeneration_) co_return;
+        }
         const Memories candidates = std::move(*found);
 
         Memories byMeaning;
