@@ -43,12 +43,15 @@ protected:
 
     // A window of another application on the left, and on the right one that the screen opened
     // here counts as its own (by its process); that screen.
-    std::unique_ptr<ScreenSource> otherAndMine(std::uint32_t otherColour, std::uint32_t ownColour) {
-        bare(clients_, "other window", otherColour, "org.example.Other");
+    // `pids`, when given, gets the processes of the two windows, the other's first.
+    std::unique_ptr<ScreenSource> otherAndMine(std::uint32_t otherColour, std::uint32_t ownColour,
+                                               std::vector<pid_t>* pids = nullptr) {
+        const pid_t other = bare(clients_, "other window", otherColour, "org.example.Other");
         EXPECT_TRUE(eventually([&] { return windowTitled(screen(), "other window").has_value(); }));
         swaymsg("layout splith");
         WaylandScreenOptions options;
         options.ownPid = bare(clients_, "mine", ownColour, "org.example.Mine");
+        if (pids) *pids = {other, options.ownPid};
         auto mine = openScreen(options);
         EXPECT_TRUE(eventually([&] { return windowTitled(*mine, "mine").has_value(); }));
         return mine;
@@ -413,6 +416,74 @@ TEST_F(WaylandScreenTest, APictureTakenWhileSwayLaysOutAnewKeepsOurWindowOut) {
         const Screenshot shot = mine->screenshot(display);
         return kept(shot, display) && !anyPixelOf(shot.image, magenta) && pixelAt(shot.image, 480, 540) == yellow;
     }));
+}
+
+// Windows busy elsewhere (a loaded machine) hold a new layout back: Sway shows it once they drew
+// at their new sizes or 200 ms after it was given, and a layout given meanwhile only after that
+// one. The screen then shows our window where Sway has long stopped saying it is, for longer than
+// a fixed wait allows: no picture the capture rules would keep shows it.
+TEST_F(WaylandScreenTest, APictureTakenWhileBusyWindowsHoldSwaysLayoutBackKeepsOurWindowOut) {
+    constexpr std::uint32_t yellow = 0xe0e020, magenta = 0xff00ff;
+    std::vector<pid_t> pids;
+    const auto mine = otherAndMine(yellow, magenta, &pids);
+    swaymsg("[title=\"^other window$\"] focus");
+    const SplitAfterwards splitAfterwards;
+    const ScreenDisplay display = mine->displays().at(0);
+    // Both drawn side by side before the windows stop answering.
+    ASSERT_TRUE(eventually([&] {
+        const Screenshot shot = mine->screenshot(display);
+        return pixelAt(shot.image, 480, 540) == yellow;
+    }));
+    struct Busy {
+        const std::vector<pid_t>& pids;
+        explicit Busy(const std::vector<pid_t>& p) : pids(p) {
+            for (const pid_t pid : pids) kill(pid, SIGSTOP);
+        }
+        ~Busy() {
+            for (const pid_t pid : pids) kill(pid, SIGCONT);
+        }
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("picture " + std::to_string(i));
+        const Busy busy(pids);
+        // Ours goes below the other, then behind the other's tab: the second layout waits for the first.
+        swaymsg("layout splitv");
+        swaymsg("layout tabbed");
+        const Screenshot shot = mine->screenshot(display);
+        bool kept = true;
+        for (const auto* windows : {&shot.windowsBefore, &shot.windowsAfter})
+            if (CaptureRules::checkWindows(*windows, display, {}, OwnWindows::paintedOver)) kept = false;
+        // Nothing changes while the windows are busy: the layout shows in time, and is kept.
+        EXPECT_TRUE(kept);
+        EXPECT_FALSE(anyPixelOf(shot.image, magenta));
+        swaymsg("layout splith");
+    }
+}
+
+// A window of ours that closed stays on screen until Sway shows the layout without it, which
+// windows busy elsewhere hold back: a picture taken meanwhile, before any showed the window to
+// the screen layer, does not show it.
+TEST_F(WaylandScreenTest, OurWindowThatClosedJustBeforeThePictureIsNotInIt) {
+    constexpr std::uint32_t yellow = 0xe0e020, magenta = 0xff00ff;
+    const pid_t other = bare(clients_, "other window", yellow, "org.example.Other");
+    ASSERT_TRUE(eventually([&] { return windowTitled(screen(), "other window").has_value(); }));
+    swaymsg("layout splith");
+    bare(clients_, "own window", magenta, "quillory");
+    // Seen by a screen that takes no window for its own.
+    WaylandScreenOptions options;
+    options.ownAppIds = {};
+    const auto onlooker = openScreen(options);
+    const ScreenDisplay display = onlooker->displays().at(0);
+    ASSERT_TRUE(eventually([&] {
+        const Screenshot shot = onlooker->screenshot(display);
+        return pixelAt(shot.image, 480, 540) == yellow && pixelAt(shot.image, 1440, 540) == magenta;
+    }));
+    kill(other, SIGSTOP);
+    clients_.stopLast();
+    ASSERT_TRUE(eventually([&] { return !windowTitled(screen(), "own window"); }));
+    const Screenshot shot = screen().screenshot(display);
+    kill(other, SIGCONT);
+    EXPECT_FALSE(anyPixelOf(shot.image, magenta));
 }
 
 // Where Sway's views do not say it, a window counts as the protocols alone tell it: on every

@@ -230,6 +230,10 @@ struct WaylandClient::Handlers {
     }
     static void closed(void* data, zwlr_foreign_toplevel_handle_v1* handle) {
         WaylandClient* c = client(data);
+        if (ToplevelSlot* s = slotOf(c, handle)) {
+            std::lock_guard lock(c->mutex_);
+            c->closed_.insert(s->current.appId);
+        }
         std::erase_if(c->toplevels_, [&](auto& t) { return t->current.handle == handle; });
         zwlr_foreign_toplevel_handle_v1_destroy(handle);
         c->toplevelDone(nullptr);
@@ -261,7 +265,8 @@ struct WaylandClient::Handlers {
     static void bufferDone(void* data, zwlr_screencopy_frame_v1*) { static_cast<FrameState*>(data)->bufferDone = true; }
 
     static void synced(void* data, wl_callback* callback, std::uint32_t) {
-        *static_cast<bool*>(data) = true;
+        // None: the wait for it ended before it came.
+        if (data) *static_cast<bool*>(data) = true;
         wl_callback_destroy(callback);
     }
 
@@ -434,7 +439,7 @@ bool WaylandClient::roundTrip() {
     wl_callback_add_listener(callback, &Handlers::syncListener, &synced);
     if (pumpUntil([&] { return synced; }, Clock::now() + answerWithin)) return true;
     // The callback may still come: let it find nothing to set.
-    wl_callback_add_listener(callback, nullptr, nullptr);
+    wl_callback_set_user_data(callback, nullptr);
     return false;
 }
 
@@ -492,6 +497,17 @@ std::optional<Toplevel> WaylandClient::front() {
             if (t->current.announced && t->current.activated) return t->current;
         return std::nullopt;
     });
+}
+
+void WaylandClient::sync() {
+    run([this] { requireUsable(); });
+}
+
+std::vector<std::string> WaylandClient::takeClosed() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> ids(closed_.begin(), closed_.end());
+    closed_.clear();
+    return ids;
 }
 
 WaylandClient::Shot WaylandClient::screenshot(std::uint32_t outputGlobal, int maxWidth) {

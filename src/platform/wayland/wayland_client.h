@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +85,13 @@ public:
     std::vector<Toplevel> toplevels();
     std::optional<Toplevel> front();
 
+    // Returns once the compositor handled every request sent before. Throws ScreenError when it
+    // does not answer in time.
+    void sync();
+
+    // The application ids of the windows that closed since the last call.
+    std::vector<std::string> takeClosed();
+
     // The windows around one screenshot of the output with this registry name, standing as the
     // person sees it and scaled to at most `maxWidth` wide. Throws ScreenError.
     struct Shot {
@@ -131,6 +139,7 @@ private:
     WaylandGlobals globals_;
     std::int32_t compositorPid_ = 0;
     std::string failure_;  // set once the connection broke (on the thread, read under mutex_)
+    std::set<std::string> closed_;  // under mutex_
 
     struct Buffer;
     std::unique_ptr<Buffer> buffer_;  // kept between grabs of one size
