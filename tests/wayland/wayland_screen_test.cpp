@@ -6,6 +6,7 @@
 
 #include "core/capture/capture_rules.h"
 #include "platform/wayland/sway_ipc.h"
+#include "support/held_process.h"
 #include "support/switch_log.h"
 #include "wayland/sway_clients.h"
 
@@ -13,6 +14,10 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,6 +28,8 @@ using namespace std::chrono_literals;
 using quillory::testing::bare;
 using quillory::testing::Clients;
 using quillory::testing::eventually;
+using quillory::testing::expectNotAnswered;
+using quillory::testing::HeldProcess;
 using quillory::testing::swaymsg;
 
 std::optional<ScreenWindow> windowTitled(ScreenSource& screen, const std::string& title) {
@@ -81,6 +88,27 @@ TEST_F(WaylandScreenTest, TheCompositorOffersEveryGlobalTheLayerNeeds) {
     EXPECT_TRUE(unreachable->displays().empty());
     EXPECT_THROW(unreachable->windows(), ScreenError);
     EXPECT_THROW(unreachable->screenshot({}), ScreenError);
+}
+
+// A Sway held back for a moment (as on a busy machine) misses the replies of that moment: the
+// screen layer says Sway did not answer, as a compositor that answers when asked again, and
+// stays available; once Sway runs again it reads and takes pictures.
+TEST_F(WaylandScreenTest, ASwayThatDoesNotAnswerForAMomentIsAskedAgain) {
+    const std::string ipc = std::getenv("SWAYSOCK");
+    // sway-ipc.<user>.<process>.sock
+    const std::string name = std::filesystem::path(ipc).filename().string();
+    const auto last = name.rfind('.'), before = name.rfind('.', last - 1);
+    const pid_t sway = std::atoi(name.substr(before + 1, last - before - 1).c_str());
+    ASSERT_GT(sway, 0) << ipc;
+    const ScreenDisplay display = screen().displays().at(0);
+    {
+        const HeldProcess held(sway);
+        expectNotAnswered([&] { screen().windows(); }, "sway", ScreenRequest::windows, "log out and back in");
+        EXPECT_EQ(screen().unavailableReason(), std::nullopt);
+    }
+    EXPECT_FALSE(screen().displays().empty());
+    EXPECT_GT(screen().screenshot(display).image.width, 0);
+    EXPECT_EQ(screen().unavailableReason(), std::nullopt);
 }
 
 TEST_F(WaylandScreenTest, TheOutputIsListedWithItsNameAndLogicalFrame) {
@@ -434,18 +462,9 @@ TEST_F(WaylandScreenTest, APictureTakenWhileBusyWindowsHoldSwaysLayoutBackKeepsO
         const Screenshot shot = mine->screenshot(display);
         return pixelAt(shot.image, 480, 540) == yellow;
     }));
-    struct Busy {
-        const std::vector<pid_t>& pids;
-        explicit Busy(const std::vector<pid_t>& p) : pids(p) {
-            for (const pid_t pid : pids) kill(pid, SIGSTOP);
-        }
-        ~Busy() {
-            for (const pid_t pid : pids) kill(pid, SIGCONT);
-        }
-    };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE("picture " + std::to_string(i));
-        const Busy busy(pids);
+        const HeldProcess busyOther(pids[0]), busyMine(pids[1]);
         // Ours goes below the other, then behind the other's tab: the second layout waits for the first.
         swaymsg("layout splitv");
         swaymsg("layout tabbed");
@@ -478,11 +497,13 @@ TEST_F(WaylandScreenTest, OurWindowThatClosedJustBeforeThePictureIsNotInIt) {
         const Screenshot shot = onlooker->screenshot(display);
         return pixelAt(shot.image, 480, 540) == yellow && pixelAt(shot.image, 1440, 540) == magenta;
     }));
-    kill(other, SIGSTOP);
-    clients_.stopLast();
-    ASSERT_TRUE(eventually([&] { return !windowTitled(screen(), "own window"); }));
-    const Screenshot shot = screen().screenshot(display);
-    kill(other, SIGCONT);
+    Screenshot shot;
+    {
+        const HeldProcess busy(other);
+        clients_.stopLast();
+        ASSERT_TRUE(eventually([&] { return !windowTitled(screen(), "own window"); }));
+        shot = screen().screenshot(display);
+    }
     EXPECT_FALSE(anyPixelOf(shot.image, magenta));
 }
 

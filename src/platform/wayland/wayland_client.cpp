@@ -1,6 +1,7 @@
 #include "platform/wayland/wayland_client.h"
 
 #include "core/capture/area_average.h"
+#include "core/capture/screen_backend.h"
 #include "core/capture/upright_picture.h"
 
 #include "protocols/wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -443,9 +445,22 @@ bool WaylandClient::roundTrip() {
     return false;
 }
 
-void WaylandClient::requireUsable() {
+void WaylandClient::requireUsable(ScreenRequest request) {
     if (auto reason = unavailableReason()) throw ScreenError(*reason);
-    if (!roundTrip()) throw ScreenError(unavailableReason().value_or(noAnswer));
+    if (roundTrip()) return;
+    if (auto reason = unavailableReason()) throw ScreenError(*reason);
+    throw silent(request, noAnswer);
+}
+
+ScreenNotAnswering WaylandClient::silent(ScreenRequest request, const std::string& message) const {
+    // As the desktop calls itself (XDG_CURRENT_DESKTOP), which is how the owner knows it.
+    const std::string server =
+        desktopName(SessionFacts::fromEnvironment([](const char* name) { return std::getenv(name); }))
+            .value_or("the Wayland compositor");
+    return ScreenNotAnswering(server, request,
+                              "If your computer is very busy, turn recording on again once it is quieter. If " + server +
+                                  " keeps not answering, log out and back in.",
+                              message);
 }
 
 void WaylandClient::toplevelDone(ToplevelSlot* slot) {
@@ -475,7 +490,7 @@ std::vector<Toplevel> WaylandClient::completedToplevels() const {
 
 std::vector<Output> WaylandClient::outputs() {
     return run([this] {
-        requireUsable();
+        requireUsable(ScreenRequest::windows);
         std::vector<Output> list;
         for (auto& o : outputs_)
             if (o->described) list.push_back(*o);
@@ -485,22 +500,22 @@ std::vector<Output> WaylandClient::outputs() {
 
 std::vector<Toplevel> WaylandClient::toplevels() {
     return run([this] {
-        requireUsable();
+        requireUsable(ScreenRequest::windows);
         return completedToplevels();
     });
 }
 
 std::optional<Toplevel> WaylandClient::front() {
     return run([this]() -> std::optional<Toplevel> {
-        requireUsable();
+        requireUsable(ScreenRequest::windows);
         for (auto& t : toplevels_)
             if (t->current.announced && t->current.activated) return t->current;
         return std::nullopt;
     });
 }
 
-void WaylandClient::sync() {
-    run([this] { requireUsable(); });
+void WaylandClient::sync(ScreenRequest request) {
+    run([this, request] { requireUsable(request); });
 }
 
 std::vector<std::string> WaylandClient::takeClosed() {
@@ -512,7 +527,7 @@ std::vector<std::string> WaylandClient::takeClosed() {
 
 WaylandClient::Shot WaylandClient::screenshot(std::uint32_t outputGlobal, int maxWidth) {
     return run([&]() -> Shot {
-        requireUsable();
+        requireUsable(ScreenRequest::screenshot);
         auto out = std::find_if(outputs_.begin(), outputs_.end(), [&](auto& o) { return o->global == outputGlobal; });
         if (out == outputs_.end()) throw ScreenError("The display to record is no longer connected.");
         Shot shot;
@@ -531,6 +546,8 @@ WaylandClient::Shot WaylandClient::screenshot(std::uint32_t outputGlobal, int ma
         const bool described = pumpUntil(
             [&] { return state.failed || (state.bufferKnown && (screencopyVersion_ < 3 || state.bufferDone)); },
             deadline);
+        if (!described && !state.failed && !unavailableReason())
+            throw silent(ScreenRequest::screenshot, "The Wayland compositor did not describe the screen in time.");
         if (!described || state.failed || !state.bufferKnown || state.width == 0 || state.height == 0 ||
             state.stride < state.width * 4)
             throw ScreenError(unavailableReason().value_or("The Wayland compositor did not hand over the screen."));
@@ -554,7 +571,10 @@ WaylandClient::Shot WaylandClient::screenshot(std::uint32_t outputGlobal, int ma
             buffer_ = std::move(b);
         }
         zwlr_screencopy_frame_v1_copy(frame, buffer_->buffer);
-        if (!pumpUntil([&] { return state.ready || state.failed; }, Clock::now() + answerWithin) || !state.ready)
+        const bool over = pumpUntil([&] { return state.ready || state.failed; }, Clock::now() + answerWithin);
+        if (!over && !unavailableReason())
+            throw silent(ScreenRequest::screenshot, "The Wayland compositor did not hand over the screen in time.");
+        if (!state.ready)
             throw ScreenError(unavailableReason().value_or("The Wayland compositor did not hand over the screen."));
 
         // The turn and the logical frame as the copy was asked and as it came (the output may
@@ -571,7 +591,7 @@ WaylandClient::Shot WaylandClient::screenshot(std::uint32_t outputGlobal, int ma
                                   !sameOrder(buffer_->format)};
         shot.image = scaled(copied, layout, maxWidth);
 
-        if (!roundTrip()) throw ScreenError(unavailableReason().value_or(noAnswer));
+        requireUsable(ScreenRequest::screenshot);
         shot.after = completedToplevels();
         return shot;
     });

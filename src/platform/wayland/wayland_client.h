@@ -85,9 +85,10 @@ public:
     std::vector<Toplevel> toplevels();
     std::optional<Toplevel> front();
 
-    // Returns once the compositor handled every request sent before. Throws ScreenError when it
-    // does not answer in time.
-    void sync();
+    // Returns once the compositor handled every request sent before. Throws ScreenNotAnswering
+    // for `request` when it does not answer in time, ScreenError when the connection is
+    // unusable.
+    void sync(ScreenRequest request);
 
     // The application ids of the windows that closed since the last call.
     std::vector<std::string> takeClosed();
@@ -120,7 +121,11 @@ private:
     // breaks; whether `done` holds.
     bool pumpUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline);
     bool roundTrip();
-    void requireUsable();
+    // Throws ScreenError when the connection is unusable, ScreenNotAnswering for `request` when
+    // the compositor does not answer a round trip in time.
+    void requireUsable(ScreenRequest request);
+    // The compositor did not answer `request` in time.
+    ScreenNotAnswering silent(ScreenRequest request, const std::string& message) const;
     std::vector<Toplevel> completedToplevels() const;
     void toplevelDone(ToplevelSlot* slot);  // none: a toplevel closed
 

@@ -341,7 +341,7 @@ private:
         constexpr auto layoutShownWithin = std::chrono::milliseconds(250);
         for (int layout = 0; layout < 2; ++layout) {
             std::this_thread::sleep_for(layoutShownWithin);
-            client_.sync();
+            client_.sync(ScreenRequest::screenshot);
         }
     }
 
