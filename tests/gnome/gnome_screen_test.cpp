@@ -6,6 +6,7 @@
 
 #include "core/capture/capture_rules.h"
 #include "support/event_loop.h"
+#include "support/held_process.h"
 #include "support/quartered_window.h"
 
 #include "support/switch_log.h"
@@ -289,11 +290,57 @@ TEST_F(GnomeScreenTest, NoPictureIsWrittenToAnyFile) {
     EXPECT_FALSE(fs::exists(home / "Pictures"));
 }
 
+// The session's GNOME Shell: 0 when it cannot be found.
+pid_t shellProcess() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        struct stat status {};
+        if (std::getline(comm, name) && name == "gnome-shell" && ::stat(entry.path().c_str(), &status) == 0 &&
+            status.st_uid == ::getuid())
+            return pid_t(std::atoi(entry.path().filename().c_str()));
+    }
+    return 0;
+}
+
+// A shell held back for a moment (as on a busy machine) misses the replies of that moment: the
+// screen layer says GNOME Shell did not answer, as a shell that answers when asked again, and
+// stays available, as does a layer made meanwhile; once the shell runs again both read and
+// take pictures.
+TEST_F(GnomeScreenTest, AShellThatDoesNotAnswerForAMomentIsAskedAgain) {
+    const pid_t shell = shellProcess();
+    ASSERT_GT(shell, 0);
+    std::unique_ptr<ScreenSource> madeMeanwhile;
+    {
+        const testing::HeldProcess held(shell);
+        testing::expectNotAnswered([&] { screen().windows(); }, "GNOME Shell", ScreenRequest::windows, "Extensions app");
+        EXPECT_EQ(screen().unavailableReason(), std::nullopt);
+        madeMeanwhile = openScreen();
+        EXPECT_EQ(madeMeanwhile->unavailableReason(), std::nullopt);
+    }
+    for (ScreenSource* answering : {&screen(), madeMeanwhile.get()}) {
+        std::vector<ScreenDisplay> displays;
+        EXPECT_TRUE(eventually([&] {
+            try {
+                displays = answering->displays();
+                return !displays.empty() && answering->screenshot(displays.at(0)).image.width > 0;
+            } catch (const ScreenNotAnswering&) {
+                return false;
+            }
+        }));
+        EXPECT_EQ(answering->unavailableReason(), std::nullopt);
+    }
+}
+
 TEST_F(GnomeScreenTest, TheExtensionTurnedOffIsNamedAndTurnedOnAgainServes) {
     // The shell hears of the setting through dconf, a moment after it is written.
     const auto refused = [&] {
         try {
             screen().windows();
+            return false;
+        } catch (const ScreenNotAnswering&) {
+            // Gone a moment before the shell tells why.
             return false;
         } catch (const ScreenError&) {
             return true;

@@ -1,5 +1,7 @@
 // The screen layer against a real X server: the launcher's Xvfb (2560x1440) with openbox.
 #include "platform/x11/x11_screen.h"
+
+#include "core/capture/capture_rules.h"
 #include "prompt_steps.h"
 #include "x11_session.h"
 
@@ -15,6 +17,7 @@
 #include <mutex>
 #include <thread>
 #include <poll.h>
+#include <xcb/xcb.h>
 #include <unistd.h>
 
 namespace quillory::x11 {
@@ -376,6 +379,34 @@ TEST_F(Screen, KeysTypedWhileTheProbeRunsAllArrive) {
     ASSERT_EQ(status, 0);
     EXPECT_GT(probes.load(), 1) << "the probe ran while keys were typed";
     EXPECT_EQ(arrived, typed);
+}
+
+// The parent of `window` now; none once it is gone.
+std::optional<std::uint32_t> parentOf(std::uint32_t window) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    const std::optional<std::uint32_t> parent = tree ? std::optional<std::uint32_t>(tree->parent) : std::nullopt;
+    const std::uint32_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    std::free(tree);
+    xcb_disconnect(c);
+    if (parent == root) return std::nullopt;
+    return parent;
+}
+
+// A program may map a window whose hints say it starts withdrawn, as a dock application's does:
+// openbox takes it into its dock, a window of openbox's own that names nobody, as large as the
+// window it holds. The tests' desktop keeps its dock off the screen: nothing there keeps a
+// capture out.
+TEST_F(Screen, AWindowTakenIntoTheDockLeavesNothingOnScreenThatNamesNobody) {
+    XClient docked({"--withdrawn", "--rect", "0,0,2560,1440", "--class", "Docked", "--title", "docked"});
+    ASSERT_TRUE(waitUntil([&] { return parentOf(docked.id()).has_value(); })) << "the dock did not take the window";
+    const auto windows = screen_->windows();
+    std::string listed;
+    for (const ScreenWindow& w : windows)
+        listed += "\n  \"" + w.title + "\" of " + w.app.id + " at " + std::to_string(int(w.frame.x)) + "," +
+                  std::to_string(int(w.frame.y)) + " " + std::to_string(int(w.frame.width)) + "x" +
+                  std::to_string(int(w.frame.height));
+    EXPECT_EQ(CaptureRules::checkWindows(windows, display(), {}, screen_->ownWindows()), std::nullopt) << listed;
 }
 
 TEST_F(Screen, DisplayIsAwakeWithoutPowerManagement) {

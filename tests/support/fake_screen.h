@@ -57,9 +57,18 @@ public:
     void duringNextGrab(std::function<void(FakeScreen&)> change);
     // The next screenshot throws ScreenError with this sentence.
     void failNextScreenshot(std::string sentence);
+    // The next screenshot is refused because the screen locked meanwhile: it throws ScreenLocked.
+    void lockDuringNextScreenshot();
+    // The next `count` requests of this kind go unanswered: they throw ScreenNotAnswering from
+    // `server`, whose advice is fakeAdvice. Window readings are frontWindow(), windows() and
+    // displays().
+    void missReplies(ScreenRequest request, int count, std::string server = "the desktop");
+    static constexpr const char* fakeAdvice = "Restart the desktop.";
 
     // --- What was asked --------------------------------------------------------------------
     int screenshotsTaken() const;
+    // Requests that went unanswered as missReplies() said.
+    int repliesMissed() const;
     int secureInputProbes() const;
     // Whether anyone observes the watcher.
     bool watched() const { return !observers_.empty(); }
@@ -87,6 +96,8 @@ private:
     };
 
     void checkAvailable() const;
+    // Throws when a reply of this kind is to be missed now (under mutex_).
+    void answerOrMiss(ScreenRequest request);
     ScreenImage paint(const ScreenDisplay& display) const;
     std::optional<ScreenApp> frontApp() const;
 
@@ -102,6 +113,10 @@ private:
     std::function<ScreenImage(const ScreenDisplay&)> painter_;
     std::function<void(FakeScreen&)> duringGrab_;
     std::optional<std::string> failure_;
+    bool lockedForNext_ = false;
+    std::map<ScreenRequest, int> toMiss_;
+    std::string silentServer_;
+    int missed_ = 0;
     std::uint32_t nextId_ = 0x100;
     int screenshots_ = 0;
     int probes_ = 0;

@@ -628,12 +628,22 @@ private:
     // Waits, bounded, while the session has never yet told whether the screen is locked; false
     // when the step is no longer wanted meanwhile.
     QCoro::Task<bool> lockAnswered(CancelToken token, std::int64_t generation);
+    // One attempt of the capture step; capture() makes another while the desktop misses a reply,
+    // which is left in unanswered_.
+    QCoro::Task<> captureAttempt(CancelToken token, std::int64_t generation, std::int64_t epoch);
+    // The desktop missed a reply of the step: after a pause that grows with each miss in a row
+    // the step is tried again (true), unless it is no longer wanted, or the desktop has missed
+    // every reply for so long that recording stops and says what to do (false).
+    QCoro::Task<bool> askAgain(const ScreenNotAnswering& silence, CancelToken token, std::int64_t generation);
     // A capture step failed: it is no longer saving, and while it is still wanted, recording
     // stops and the error says why.
     void captureFailed(const QString& description, std::int64_t generation);
-    // Runs a job of the capture step on `worker`; none once a failure has been handled.
+    // Runs a job of the capture step on `worker`; none once a failure has been handled, or when
+    // the desktop missed a reply: unanswered_ then holds it, as a miss of `asking` (what the
+    // job asks of the desktop, whichever call missed).
     template <typename Job>
-    QCoro::Task<std::optional<std::invoke_result_t<Job&>>> captureJob(Worker& worker, Job job, std::int64_t generation);
+    QCoro::Task<std::optional<std::invoke_result_t<Job&>>> captureJob(Worker& worker, Job job, std::int64_t generation,
+                                                                      ScreenRequest asking = ScreenRequest::windows);
     // Recording is on and has not been restarted or stopped since `generation` was taken.
     bool captureWanted(std::int64_t generation) const;
     // The running step now waits for what `status` says; it is said once the wait has lasted.
@@ -775,6 +785,16 @@ private:
     // would say why no screenshot is kept meanwhile), by this timer.
     QString captureWaitsFor_;
     std::optional<Clock::Timer> captureWaitTimer_;
+    // The reply the running attempt of the capture step did not get.
+    std::optional<ScreenNotAnswering> unanswered_;
+    // The desktop's replies missed in a row by the steps of one recording generation: since
+    // when (uptime) and how many.
+    struct Silence {
+        std::int64_t generation = 0;
+        double since = 0;
+        int misses = 0;
+    };
+    std::optional<Silence> silence_;
     bool stoppedForAway_ = false;
     std::optional<ActiveApp> lastActiveApp_;
     ModelTask recordingTask_;

@@ -39,6 +39,11 @@ constexpr double recognitionIdle = 5 * 60;
 // second, for at most two.
 constexpr double lockAnswerStep = 0.1;
 constexpr int lockAnswerLooks = 20;
+// A desktop that missed a reply is asked again after a second, then after twice as long each
+// time, a minute at most; one that has missed every reply for five minutes is given up.
+constexpr double firstAskAgain = 1;
+constexpr double longestAskAgain = 60;
+constexpr double silenceGivenUpAfter = 5 * 60;
 
 // Whether a password prompt held the keyboard; why the desktop's XWayland could not tell.
 struct Keyboard {
@@ -225,11 +230,22 @@ void AppModel::captureFailed(const QString& description, std::int64_t generation
 
 template <typename Job>
 QCoro::Task<std::optional<std::invoke_result_t<Job&>>> AppModel::captureJob(Worker& worker, Job job,
-                                                                            std::int64_t generation) {
+                                                                            std::int64_t generation,
+                                                                            ScreenRequest asking) {
     std::optional<std::invoke_result_t<Job&>> result;
     std::optional<QString> failure;
     try {
         result = co_await worker.run(job);
+    } catch (const ScreenNotAnswering& silence) {
+        // Asked again by capture().
+        publish(isSaving_, false, &AppModel::isSavingChanged);
+        unanswered_.emplace(silence.server(), asking, silence.advice(), silence.what());
+        co_return result;
+    } catch (const ScreenLocked&) {
+        // The screen locked between the look at the lock and the picture: the lock it is.
+        publish(isSaving_, false, &AppModel::isSavingChanged);
+        if (captureWanted(generation)) stopForLock();
+        co_return result;
     } catch (const StoreError& error) {
         if (error.isDamage()) {
             publish(isSaving_, false, &AppModel::isSavingChanged);
@@ -266,17 +282,7 @@ void AppModel::releaseIdleRecognition() {
 }
 
 QCoro::Task<> AppModel::capture(CancelToken token) {
-    if (!isRecording_ || isCapturing_) co_return;
-    const std::shared_ptr<HistoryStore> store = store_;
-    if (!store) co_return;
-    const std::shared_ptr<ScreenSource> screen = services_.screen;
-    if (const auto reason = screenUnavailableReason()) {
-        // A Wayland session, or the display went away: nothing here can be recorded.
-        stop();
-        setErrorMessage(*reason);
-        co_return;
-    }
-
+    if (!isRecording_ || isCapturing_ || !store_) co_return;
     const std::int64_t generation = generation_;
     const std::int64_t epoch = libraryEpoch_;
     isCapturing_ = true;
@@ -291,6 +297,65 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         }
     };
     const Ending ending{*this};
+    for (;;) {
+        unanswered_.reset();
+        co_await captureAttempt(token, generation, epoch);
+        if (!unanswered_) {
+            // Every request of the step was answered (or the step was overtaken).
+            if (captureWanted(generation)) silence_.reset();
+            co_return;
+        }
+        const ScreenNotAnswering silence = *std::exchange(unanswered_, std::nullopt);
+        if (!co_await askAgain(silence, token, generation)) co_return;
+    }
+}
+
+QCoro::Task<bool> AppModel::askAgain(const ScreenNotAnswering& silence, CancelToken token, std::int64_t generation) {
+    captureWaited();
+    if (!captureWanted(generation) || token.isCancelled()) co_return false;
+    const double now = timers_.uptime();
+    if (!silence_ || silence_->generation != generation) silence_ = Silence{generation, now, 0};
+    ++silence_->misses;
+    const QString server = QString::fromStdString(silence.server());
+    const bool screenshot = silence.request() == ScreenRequest::screenshot;
+    if (now - silence_->since >= silenceGivenUpAfter) {
+        const int minutes = int(std::lround(silenceGivenUpAfter / 60));
+        const QString advice = QString::fromStdString(silence.advice());
+        silence_.reset();
+        stop();
+        setErrorMessage(screenshot ? tr("Capture stopped: %1 did not take a screenshot in %2 minutes of asking. %3")
+                                         .arg(server)
+                                         .arg(minutes)
+                                         .arg(advice)
+                                   : tr("Capture stopped: %1 did not say which windows are on screen in %2 minutes of "
+                                        "asking. %3")
+                                         .arg(server)
+                                         .arg(minutes)
+                                         .arg(advice));
+        co_return false;
+    }
+    setStatus(screenshot ? tr("Still waiting for %1 to take a screenshot").arg(server)
+                         : tr("Still waiting for %1 to say which windows are on screen").arg(server));
+    // Recording stopped or restarted meanwhile ends the wait within a second.
+    double left = std::min(longestAskAgain, firstAskAgain * std::pow(2.0, silence_->misses - 1));
+    while (left > 0) {
+        const double step = std::min(1.0, left);
+        if (!co_await timers_.sleep(step, token) || !captureWanted(generation)) co_return false;
+        left -= step;
+    }
+    co_return true;
+}
+
+QCoro::Task<> AppModel::captureAttempt(CancelToken token, std::int64_t generation, std::int64_t epoch) {
+    const std::shared_ptr<HistoryStore> store = store_;
+    if (!store) co_return;
+    const std::shared_ptr<ScreenSource> screen = services_.screen;
+    if (const auto reason = screenUnavailableReason()) {
+        // A Wayland session, or the display went away: nothing here can be recorded.
+        stop();
+        setErrorMessage(*reason);
+        co_return;
+    }
     // The status keeps what it said while the session has yet to tell the lock.
     if (!co_await lockAnswered(token, generation) || !lockAllowsCapture()) co_return;
 
@@ -310,7 +375,8 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         before.reading.windows = screen->windows();
         return before;
     };
-    captureWaits(tr("Still waiting for the desktop to say which windows are on screen"), generation);
+    // While the desktop misses replies, the status says whose it waits for.
+    if (!silence_) captureWaits(tr("Still waiting for the desktop to say which windows are on screen"), generation);
     const std::optional<Before> before = co_await captureJob(background_, readBefore, generation);
     if (!before || !captureWanted(generation)) co_return;
     if (before->asleep) {
@@ -385,8 +451,12 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         grab.shot = std::move(shot);
         return grab;
     };
-    captureWaits(tr("Still waiting for the desktop's screenshot"), generation);
-    const std::optional<Grab> grab = co_await captureJob(background_, shoot, generation);
+    if (silence_) {
+        captureWaited();
+    } else {
+        captureWaits(tr("Still waiting for the desktop's screenshot"), generation);
+    }
+    const std::optional<Grab> grab = co_await captureJob(background_, shoot, generation, ScreenRequest::screenshot);
     if (!grab || !captureWanted(generation)) co_return;
     // The question has a short limit of its own.
     captureWaited();

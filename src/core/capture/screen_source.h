@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillory {
@@ -140,6 +141,38 @@ public:
     explicit ScreenError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// The desktop refused the picture because the screen locked after the lock was last looked at.
+class ScreenLocked : public ScreenError {
+public:
+    using ScreenError::ScreenError;
+};
+
+// What the desktop was asked.
+enum class ScreenRequest {
+    windows,     // the displays, the windows on screen, the front window
+    screenshot,  // the pixels
+};
+
+// The desktop's server did not answer in time, or went away for a moment. A busy machine (a
+// build, an update) keeps a server from answering now and then; asked again, it answers. what()
+// says what did not come.
+class ScreenNotAnswering : public ScreenError {
+public:
+    // `server` names it as the owner knows it ("KWin"); `advice` says what the owner can do
+    // when it keeps not answering.
+    ScreenNotAnswering(std::string server, ScreenRequest request, std::string advice, const std::string& message)
+        : ScreenError(message), server_(std::move(server)), request_(request), advice_(std::move(advice)) {}
+
+    const std::string& server() const { return server_; }
+    ScreenRequest request() const { return request_; }
+    const std::string& advice() const { return advice_; }
+
+private:
+    std::string server_;
+    ScreenRequest request_;
+    std::string advice_;
+};
+
 // What the capture step needs of every backend, read from the desktop itself: the active
 // window with its application id and title, the displays and every window on screen with
 // its application id and frame (so the display holding the front window, and every window
@@ -150,6 +183,10 @@ public:
 // Each answers on the calling thread. Operations other than unavailableReason() and
 // ownWindows() may block for a few round trips to the display server (a screenshot of a
 // large display for tens of milliseconds): the application calls them on a worker thread.
+//
+// A desktop server that does not answer in time makes these operations throw
+// ScreenNotAnswering (secureInputActive() and displays() too, which otherwise answer for what
+// they cannot tell); unavailableReason() never names such a moment.
 class ScreenSource {
 public:
     // Screenshots are never wider than this; narrower displays are not enlarged.

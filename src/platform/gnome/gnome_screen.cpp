@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -215,6 +216,24 @@ bool onScreen(const QVariantMap& fields) {
     return fields.value(QStringLiteral("shown")).toBool() && !fields.value(QStringLiteral("minimized")).toBool();
 }
 
+// Whether a call's answer did not come in time: a shell busy with other work (or held back on a
+// busy machine) answers when asked again.
+bool late(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ErrorMessage) return false;
+    const QString name = reply.errorName();
+    return name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+           name == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
+           name == QLatin1String("org.freedesktop.DBus.Error.TimedOut");
+}
+
+ScreenNotAnswering silentShell(ScreenRequest request, const std::string& message) {
+    return ScreenNotAnswering("GNOME Shell", request,
+                              "If your computer is very busy, turn recording on again once it is quieter. If GNOME Shell "
+                              "keeps not answering, turn Quillory off and on again in the Extensions app, or log out and "
+                              "back in.",
+                              message);
+}
+
 // The extension's service, and what the last call learned of it.
 class ShellClient {
 public:
@@ -235,46 +254,66 @@ public:
         return reason_;
     }
 
-    // Asks the shell about the extension again.
-    void refresh() {
+    // Asks the shell about the extension again; false when the shell did not answer in time (the
+    // reason then stays as it was, and the shell is asked again by the next call).
+    bool refresh() {
         QDBusMessage ask = QDBusMessage::createMethodCall(shellService, shellPath, shellExtensions,
                                                           QStringLiteral("GetExtensionInfo"));
         ask << QString::fromLatin1(extensionUuid);
         const QDBusMessage reply = bus_.call(ask, QDBus::Block, callTimeoutMs);
+        if (late(reply)) {
+            std::lock_guard lock(mutex_);
+            told_ = false;
+            return false;
+        }
         const bool answered = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
         const auto info = ExtensionInfo::fromShell(answered, answered ? mapFrom(reply.arguments().at(0)) : QVariantMap());
         std::optional<std::string> problem = extensionProblem(info);
         if (!problem && !bus_.isConnected()) problem = "Quillory cannot reach the session bus.";
         setReason(problem);
+        std::lock_guard lock(mutex_);
+        told_ = true;
+        return true;
     }
 
-    // Throws ScreenError when the extension cannot serve (asking the shell again first).
-    void ensureServing() {
-        if (!reason()) return;
-        refresh();
+    // Throws when the extension cannot serve (asking the shell again first): ScreenError with
+    // the reason, or ScreenNotAnswering for `request` while the shell does not answer.
+    void ensureServing(ScreenRequest request) {
+        {
+            std::lock_guard lock(mutex_);
+            if (told_ && !reason_) return;
+        }
+        if (!refresh()) throw silentShell(request, "GNOME Shell did not say in time whether the Quillory extension runs.");
         if (const auto why = reason()) throw ScreenError(*why);
     }
 
-    // The reply of a call; a refusal or a failure becomes the reason and is thrown.
-    QDBusMessage checked(const QDBusMessage& reply) {
+    // The reply of a call. A refusal becomes the reason; a reply that did not come is
+    // ScreenNotAnswering, unless the shell says the extension no longer serves, which becomes
+    // the reason.
+    QDBusMessage checked(const QDBusMessage& reply, ScreenRequest request) {
         if (reply.type() == QDBusMessage::ReplyMessage) return reply;
         if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.AccessDenied")) {
             setReason(refusedReason());
-        } else if (reply.errorName().startsWith(QLatin1String("org.quillory.Shell.Error."))) {
-            // The service works; it could not do this one thing (the screen locked meanwhile).
-            throw ScreenError(text(reply.errorMessage()));
-        } else {
-            refresh();
-            if (!reason()) setReason("The Quillory extension for GNOME Shell did not answer. " + text(reply.errorMessage()));
+            throw ScreenError(refusedReason());
         }
-        throw ScreenError(*reason());
+        if (reply.errorName() == QLatin1String("org.quillory.Shell.Error.Locked")) throw ScreenLocked(text(reply.errorMessage()));
+        if (reply.errorName().startsWith(QLatin1String("org.quillory.Shell.Error."))) {
+            // The service works; it could not do this one thing.
+            throw ScreenError(text(reply.errorMessage()));
+        }
+        // Gone from the bus: the shell tells why (turned off, failed), or it was a moment.
+        if (!late(reply) && refresh()) {
+            if (const auto why = reason()) throw ScreenError(*why);
+        }
+        throw silentShell(request, "The Quillory extension for GNOME Shell did not answer in time. " +
+                                       text(reply.errorMessage()));
     }
 
     QDBusMessage call(const QString& method) {
-        ensureServing();
+        ensureServing(ScreenRequest::windows);
         const auto ask = QDBusMessage::createMethodCall(QString::fromLatin1(busName), QString::fromLatin1(objectPath),
                                                         QString::fromLatin1(interfaceName), method);
-        return checked(bus_.call(ask, QDBus::Block, callTimeoutMs));
+        return checked(bus_.call(ask, QDBus::Block, callTimeoutMs), ScreenRequest::windows);
     }
 
     std::vector<ScreenWindow> windowsFrom(const QVariant& list, bool modal, const std::vector<ScreenDisplay>& displays) {
@@ -345,6 +384,7 @@ private:
     x11::Xwayland* xwayland_;
     mutable std::mutex mutex_;
     std::optional<std::string> reason_;
+    bool told_ = false;  // the shell has answered about the extension since it last did not
 };
 
 class GnomeScreen : public ScreenSource {
@@ -357,6 +397,8 @@ public:
         std::lock_guard lock(mutex_);
         try {
             return client_.read().displays;
+        } catch (const ScreenNotAnswering&) {
+            throw;
         } catch (const ScreenError&) {
             return {};
         }
@@ -395,7 +437,7 @@ public:
         }();  // every copy of the write end here is closed: the shell's closing it ends the picture
         const QByteArray png = readAll(readEnd.get(), pending);
         pending.waitForFinished();
-        const QDBusMessage reply = client_.checked(pending.reply());
+        const QDBusMessage reply = client_.checked(pending.reply(), ScreenRequest::screenshot);
         const auto args = reply.arguments();
         if (args.size() < 3) throw ScreenError("The Quillory extension for GNOME Shell gave an answer Quillory cannot read.");
 
@@ -420,6 +462,8 @@ public:
             std::lock_guard lock(mutex_);
             try {
                 if (client_.read().modal) return true;
+            } catch (const ScreenNotAnswering&) {
+                throw;
             } catch (const ScreenError&) {
                 return true;
             }
@@ -565,7 +609,7 @@ private:
                          [this, method](QDBusPendingCallWatcher* call) {
                              call->deleteLater();
                              if (call->isError()) {
-                                 known_ = false;
+                                 missed(call->reply());
                                  return;
                              }
                              auto* read = new QDBusPendingCallWatcher(bus_.asyncCall(method("Desktop"), callTimeoutMs), &relay_);
@@ -574,19 +618,33 @@ private:
                                                   answer->deleteLater();
                                                   const auto args = answer->reply().arguments();
                                                   if (answer->isError() || args.size() < 4) {
-                                                      known_ = false;
+                                                      missed(answer->reply());
                                                       return;
                                                   }
                                                   shieldLocked_ = args.at(3).toBool();
                                                   known_ = true;
+                                                  misses_ = 0;
                                               });
                          });
+    }
+
+    // The lock is unknown until the extension answers. One that took its name answers when it
+    // is asked again (its taking the name asks again too); a busy shell is asked again after a
+    // pause that doubles with each miss, a minute at most.
+    void missed(const QDBusMessage& reply) {
+        known_ = false;
+        if (!late(reply)) return;
+        const int pause = 1000 << std::min(misses_++, 6);
+        QTimer::singleShot(std::min(pause, 60000), &relay_, [this] {
+            if (!known_) ask();
+        });
     }
 
     SessionSignals& signals_;
     QDBusConnection bus_;
     std::atomic<bool> known_ = false;
     std::atomic<bool> shieldLocked_ = true;
+    int misses_ = 0;  // the late answers in a row, on the thread the lock state lives on
     SignalRelay relay_;
     std::unique_ptr<QDBusServiceWatcher> watcher_;
 };

@@ -19,6 +19,10 @@
 //   - our own windows are known by their process id; the extension leaves them out of its
 //     pictures (OwnWindows::leftOut).
 //
+// A shell that does not answer a call in time makes it throw ScreenNotAnswering, and is asked
+// again by the next call; only what the shell says of the extension (turned off, failed, of
+// another version, refusing this program) becomes the reason unavailableReason() gives.
+//
 // Threads: as ScreenSource and AppSwitchWatcher say; unavailableReason() answers from what
 // the last call learned and never blocks. Both need a QCoreApplication; the watcher's
 // handlers run on a thread of its own, and the lock state lives on the thread it is made on.
@@ -93,8 +97,9 @@ std::unique_ptr<ScreenSource> openScreen(GnomeScreenOptions options = {});
 std::unique_ptr<AppSwitchWatcher> openAppSwitchWatcher(GnomeScreenOptions options = {});
 
 // The lock as GNOME Shell's screen shield tells it through the extension, together with
-// logind's: unknown while the extension does not answer. Make and destroy it on a thread with
-// an event loop (the main thread); `source` must outlive it.
+// logind's: unknown while the extension does not answer (a shell too busy to answer is asked
+// again, after a pause that doubles, a minute at most). Make and destroy it on a thread with an
+// event loop (the main thread); `source` must outlive it.
 std::shared_ptr<SessionState> openLockState(SessionSignals& source, GnomeScreenOptions options = {});
 
 }  // namespace quillory::gnome

@@ -18,8 +18,6 @@ namespace quillory::wayland {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // The same number for the same output name, in every process and every session.
 std::uint32_t displayId(const std::string& name) {
     std::uint32_t hash = 2166136261u;
@@ -186,8 +184,6 @@ public:
         if (client_.unavailableReason()) return;
         views_ = options.compositorViews ? options.compositorViews(client_.compositorPid())
                                          : swayViews(client_.compositorPid());
-        // Taken as held since long before.
-        places_ = ownPlaces(views());
     }
 
     std::optional<std::string> unavailableReason() override { return client_.unavailableReason(); }
@@ -220,16 +216,28 @@ public:
         });
         if (out == outputs.end()) throw ScreenError("The display to record is no longer connected.");
         auto viewsBefore = views();
-        // After our windows moved, the picture waits until the screen shows them where they are.
-        Settling before = settle(viewsBefore);
-        for (int wait = 0; wait < 3 && before.left > Clock::duration::zero(); ++wait) {
-            std::this_thread::sleep_for(before.left);
-            viewsBefore = views();
-            before = settle(viewsBefore);
+        // While a window of ours may be on screen, the picture waits until Sway shows the layout
+        // it tells; one that Sway keeps changing meanwhile counts as on the output, place unknown.
+        bool unsettled = false;
+        if (views_ && mayShowOwn(viewsBefore)) {
+            for (int wait = 0;; ++wait) {
+                awaitShownLayout();
+                auto now = views();
+                const bool same = ownPlaces(now) == ownPlaces(viewsBefore);
+                viewsBefore = std::move(now);
+                if (same) break;
+                if (wait == 2) {
+                    unsettled = true;
+                    break;
+                }
+            }
         }
         auto shot = client_.screenshot(out->global, maxImageWidth);
         auto viewsAfter = views();
-        const Settling after = settle(viewsAfter);
+        {
+            std::lock_guard lock(own_);
+            ownSeen_ = hasOwn(viewsBefore) || hasOwn(viewsAfter);
+        }
         Reading readingBefore{std::move(shot.before), viewsBefore, {}};
         Reading readingAfter{std::move(shot.after), viewsAfter, {}};
         askXwayland(readingBefore);
@@ -243,18 +251,19 @@ public:
         // Where our windows lay just before and just after the picture.
         ScreenCover::coverOwn(result.image, copied, shot.upright, result.windowsBefore, ownTitles(viewsBefore));
         ScreenCover::coverOwn(result.image, copied, shot.upright, result.windowsAfter, ownTitles(viewsAfter));
-        // The screen may still show them where they were: they count as on it, place unknown.
-        const auto keepOut = [&](std::vector<ScreenWindow>& windows, const std::vector<OwnPlace>& moving) {
-            for (const OwnPlace& place : moving) {
-                if (place.output != out->name) continue;
-                ScreenWindow unplaced = place.window;
-                unplaced.placed = false;
-                unplaced.frame = copied.frame;
-                windows.push_back(unplaced);
-            }
-        };
-        keepOut(result.windowsBefore, before.moving);
-        keepOut(result.windowsAfter, after.moving);
+        if (unsettled) {
+            // The screen may show them anywhere they were meanwhile: they count as on it, place
+            // unknown.
+            for (const auto* views : {&viewsBefore, &viewsAfter})
+                for (const OwnPlace& place : ownPlaces(*views)) {
+                    if (place.output != out->name) continue;
+                    ScreenWindow unplaced = place.window;
+                    unplaced.placed = false;
+                    unplaced.frame = copied.frame;
+                    result.windowsBefore.push_back(unplaced);
+                    result.windowsAfter.push_back(unplaced);
+                }
+        }
         return result;
     }
 
@@ -319,28 +328,34 @@ private:
         return places;
     }
 
-    // Sway tells a new layout at once, but shows it only once the windows drew at their new
-    // sizes, or after 200 ms at the most; until then the screen may show our windows where they
-    // were. How long until our windows' places as `views` tell them are surely on screen, and
-    // meanwhile every place they had just before and have now.
-    struct Settling {
-        Clock::duration left{};
-        std::vector<OwnPlace> moving;
-    };
+    // Whether `views` hold a window of ours, shown or not.
+    bool hasOwn(const std::optional<std::vector<CompositorView>>& views) const {
+        return views && std::any_of(views->begin(), views->end(), [this](const CompositorView& view) {
+                   return namer_.window(viewOnlyId | std::uint32_t(view.id), view).app.ours;
+               });
+    }
 
-    Settling settle(const std::optional<std::vector<CompositorView>>& views) {
-        constexpr auto settled = std::chrono::milliseconds(300);
-        std::vector<OwnPlace> places = ownPlaces(views);
-        const auto now = Clock::now();
-        std::lock_guard lock(settling_);
-        if (places != places_) {
-            previous_ = std::move(places_);
-            places_ = places;
-            placedAt_ = now;
+    // Whether the screen may show a window of ours that Sway tells somewhere else or no more: one
+    // it tells now, or told at the last picture, or one that closed since.
+    bool mayShowOwn(const std::optional<std::vector<CompositorView>>& views) {
+        const std::vector<std::string> closed = client_.takeClosed();
+        const bool ownClosed = std::any_of(closed.begin(), closed.end(),
+                                           [this](const std::string& appId) { return namer_.app(appId).ours; });
+        std::lock_guard lock(own_);
+        return ownClosed || ownSeen_ || hasOwn(views);
+    }
+
+    // Sway tells a new layout at once but shows it only once the windows it resized drew at
+    // their new sizes, or 200 ms after it was given; a layout given meanwhile is given once that
+    // one shows, so at most two wait. Each wait is ended by a round trip, which Sway answers only
+    // after its own clock passed the wait too, however late a busy machine runs it: afterwards
+    // every layout Sway told before is on screen.
+    void awaitShownLayout() {
+        constexpr auto layoutShownWithin = std::chrono::milliseconds(250);
+        for (int layout = 0; layout < 2; ++layout) {
+            std::this_thread::sleep_for(layoutShownWithin);
+            client_.sync(ScreenRequest::screenshot);
         }
-        if (now - placedAt_ >= settled) return {};
-        places.insert(places.end(), previous_.begin(), previous_.end());
-        return {placedAt_ + settled - now, std::move(places)};
     }
 
     // The compositor's views now; none without them, or when they cannot be read (the
@@ -379,10 +394,8 @@ private:
     WaylandClient client_;
     x11::Xwayland xwayland_;
     std::unique_ptr<CompositorViews> views_;
-    std::mutex settling_;
-    std::vector<OwnPlace> places_;    // of our windows, as last read
-    std::vector<OwnPlace> previous_;  // before they came there
-    Clock::time_point placedAt_;      // when they came there
+    std::mutex own_;
+    bool ownSeen_ = false;  // the last picture's readings held a window of ours
 };
 
 class WaylandSwitchWatcher : public AppSwitchWatcher {
