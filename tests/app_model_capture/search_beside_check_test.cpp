@@ -93,6 +93,9 @@ TEST(SearchBesideCheck, ASaveGoesOnWhileASearchWaitsForTheCheckWhichThenGivesThe
         EXPECT_TRUE(kept) << "no screenshot was kept while a search waited for the check: " << model.status().toStdString();
         // Recording goes on: its step, which reads the list again, did not wait for the check.
         EXPECT_TRUE(runUntil(0.25, [&] { return saved() >= 3; })) << "recording waited for the check";
+        // The totals count what was kept meanwhile, though the list still waits.
+        EXPECT_TRUE(runUntil(0.25, [&] { return model.stats().count >= 2003; }))
+            << "the totals stayed at " << model.stats().count;
         // Meanwhile both searches are still under way, and neither says that nothing matches.
         EXPECT_TRUE(model.isLoading());
         EXPECT_EQ(model.listFailure(), std::nullopt);
@@ -121,6 +124,47 @@ TEST(SearchBesideCheck, ASaveGoesOnWhileASearchWaitsForTheCheckWhichThenGivesThe
             EXPECT_EQ(model.stats().count, 2000 + static_cast<std::int64_t>(saved()));
         }
     }
+}
+
+// The owner searches on while a search waits for the check: the newer search is the one shown,
+// at once where it finds something, and the older one, once the check ends, replaces nothing.
+// Of two questions that both wait, only the newer is answered.
+TEST(SearchBesideCheck, ANewerSearchIsTheOneShown) {
+    CaptureFixture capture;
+    fillSeveralPages(capture.fixture.library());
+    std::optional<HistoryStoreTesting::HeldChecks> held(std::in_place);
+    AppModel& model = capture.begin();
+    const auto runUntil = [&capture](const std::function<bool()>& condition) {
+        return testing::spinUntil([&] {
+            capture.fixture.clock->advance(0.25);
+            return condition();
+        });
+    };
+    ASSERT_TRUE(runUntil([&] { return model.libraryState() == AppModel::LibraryState::open; }));
+    model.setQuery(QStringLiteral("zzzz"));
+    model.workspaceAppeared();
+    // Loading with nothing queued on the store: the search waits for the check.
+    ASSERT_TRUE(runUntil([&] { return model.isLoading() && model.storeWorker().pending() == 0; }));
+
+    model.setQuery(QStringLiteral("make"));
+    EXPECT_TRUE(runUntil([&] { return !model.isLoading() && !model.memories().empty(); }))
+        << "the newer search waited behind the older one";
+    model.setQuestion(QStringLiteral("where is zzzz?"));
+    const auto older = model.ask();
+    model.setQuestion(QStringLiteral("where is yyyy?"));
+    const auto newer = model.ask();
+
+    held.reset();
+    capture.fixture.settle();
+    EXPECT_TRUE(older.isReady());
+    EXPECT_TRUE(newer.isReady());
+    EXPECT_FALSE(model.isLoading());
+    EXPECT_EQ(model.listFailure(), std::nullopt);
+    ASSERT_FALSE(model.memories().empty());
+    EXPECT_EQ(model.memories().front().text, "make test in the build folder");
+    EXPECT_FALSE(model.isSearchingForAnswer());
+    EXPECT_EQ(model.askCount(), 1);
+    EXPECT_EQ(model.askedQuestion(), QStringLiteral("where is yyyy?"));
 }
 
 }  // namespace

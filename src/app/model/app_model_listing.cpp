@@ -48,6 +48,8 @@ struct Reading {
     std::optional<LibraryStats> stats;
     std::exception_ptr listFailure;
     std::exception_ptr statsFailure;
+    // The search found nothing before the store's check has ended (HistoryStore::CheckUnderWay).
+    bool awaitsCheck = false;
     // With totals of 0: whether the picture folder still holds a picture.
     bool picturesOnDisk = false;
 };
@@ -103,12 +105,14 @@ QCoro::Task<> AppModel::readList(std::shared_ptr<HistoryStore> store) {
 
     const std::string query = filters.query.toStdString();
     const bool countsDays = !filters.query.isEmpty() || filters.app.has_value();
-    // A search that would wait for the store's check leaves at once: HistoryStore::CheckUnderWay
-    // passes the handlers below.
+    // The totals are read all the same when the search waits for the store's check: screenshots
+    // kept meanwhile are counted.
     const auto read = [store, query, day = filters.day, app = filters.app, limit] {
         Reading reading;
         try {
             reading.fetched = store->fetch(query, day, app, limit + 1, true);
+        } catch (const HistoryStore::CheckUnderWay&) {
+            reading.awaitsCheck = true;
         } catch (const std::exception&) {
             reading.listFailure = std::current_exception();
         }
@@ -130,6 +134,7 @@ QCoro::Task<> AppModel::readList(std::shared_ptr<HistoryStore> store) {
             picturesOnDisk_ = reading.picturesOnDisk;
             publish(stats_, std::move(*reading.stats), &AppModel::statsChanged);
         }
+        if (reading.awaitsCheck) throw HistoryStore::CheckUnderWay{};
         if (reading.listFailure) std::rethrow_exception(reading.listFailure);
         std::optional<DayCounts> dayCounts;
         // An overtaken reading would drop the counts: it does not ask for them.
