@@ -4,6 +4,7 @@
 #include "ollama/fake_server.h"
 #include "support/event_loop.h"
 #include "support/gate.h"
+#include "support/qt_print.h"
 
 #include <gtest/gtest.h>
 
@@ -148,13 +149,51 @@ TEST_F(AskerTest, AFailureIsShownAndWhatWasWrittenStays) {
     }
 }
 
-TEST_F(AskerTest, AServerThatIsNotRunningIsAFailure) {
-    Asker asker(background, at(FakeServer::unusedPort()));
+// Every way an answer can fail, as the owner reads it: what the server said, or what went
+// wrong and what to do about it.
+TEST_F(AskerTest, EachWayAnAnswerFailsIsSaidInPlainWords) {
+    const QString prefix = QStringLiteral("The answer could not be written: ");
+    struct Case {
+        const char* what;
+        FakeServer::Handler handler;
+        QString answer;
+        std::optional<QString> failure;  // after the prefix
+    };
+    const auto untilClosed = [](const std::string& body) {
+        return [body](Exchange& exchange) {
+            exchange.send("HTTP/1.1 200 OK\r\nContent-Type: application/x-ndjson\r\nConnection: close\r\n\r\n" + body);
+        };
+    };
+    const Case cases[] = {
+        {"status 500 with the server's own words",
+         [](Exchange& exchange) { exchange.reply(500, R"({"error":"model runner has unexpectedly stopped"})"); }, "",
+         "model runner has unexpectedly stopped"},
+        {"a model the server does not have",
+         [](Exchange& exchange) { exchange.reply(404, R"({"error":"model 'llama3' not found"})"); }, "",
+         "Ollama refused the request. Is llama3 still installed?"},
+        {"the reply cut in the middle of a line", untilClosed(contentLine("Paid on") + R"({"message":{"con)"),
+         "Paid on", "Ollama's answer stopped before its end."},
+        {"the reply ends after whole lines", untilClosed(contentLine("Paid on") + contentLine(" Monday [1].")),
+         "Paid on Monday [1].", std::nullopt},
+        {"the model does not start answering in time (loading)", [](Exchange& exchange) { exchange.pause(10s); }, "",
+         "llama3 did not start answering in time. It may still be loading: asking again once it has loaded may work."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeServer server(c.handler);
+        Asker asker(background, {server.port(), 1s});
+        asker.ask("When?", someEvidence(), Asker::Source::ollama("llama3"));
+        ASSERT_TRUE(spinUntil([&] { return !asker.isWriting(); }));
+        EXPECT_EQ(asker.answer(), c.answer);
+        EXPECT_EQ(asker.failure(), c.failure ? std::optional(prefix + *c.failure) : std::nullopt);
+    }
+
+    // No server: where Ollama was looked for, as the settings say it.
+    const std::uint16_t port = FakeServer::unusedPort();
+    Asker asker(background, at(port));
     asker.ask("When?", someEvidence(), Asker::Source::ollama("llama3"));
     ASSERT_TRUE(spinUntil([&] { return !asker.isWriting(); }));
-    ASSERT_TRUE(asker.failure().has_value());
-    EXPECT_TRUE(asker.failure()->startsWith("The answer could not be written: ")) << asker.failure()->toStdString();
-    EXPECT_GT(asker.failure()->size(), QString("The answer could not be written: ").size());
+    EXPECT_EQ(asker.failure(), prefix + QStringLiteral("Ollama is not answering on 127.0.0.1:%1. Start it, then ask again.").arg(port));
 }
 
 TEST_F(AskerTest, ANewQuestionDropsTheAnswerBeingWritten) {

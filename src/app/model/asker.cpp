@@ -12,12 +12,14 @@ namespace quillory {
 // count for nothing.
 class Asker::Writing {
 public:
-    using Deliver = std::function<void(std::optional<std::string> piece, std::optional<std::string> failure)>;
+    explicit Writing(std::string model) : model(std::move(model)) {}
+
+    using Deliver = std::function<void(std::optional<std::string> piece, std::exception_ptr failure)>;
 
     // On the background thread: streams the answer, delivering each piece, then the end
-    // (with the failure's description when it failed).
+    // (with the error when it failed).
     void read(const Ollama& ollama, const std::string& prompt, const std::string& model, const Deliver& deliver) {
-        std::optional<std::string> failure;
+        std::exception_ptr failure;
         try {
             Ollama::AnswerStream stream = ollama.answer(prompt, instructions(), model);
             {
@@ -26,14 +28,14 @@ public:
                 stream_ = &stream;
             }
             try {
-                while (auto piece = stream.next()) deliver(std::move(piece), std::nullopt);
-            } catch (const std::exception& error) {
-                failure = error.what();
+                while (auto piece = stream.next()) deliver(std::move(piece), nullptr);
+            } catch (const std::exception&) {
+                failure = std::current_exception();
             }
             std::lock_guard lock(mutex_);
             stream_ = nullptr;
-        } catch (const std::exception& error) {
-            failure = error.what();
+        } catch (const std::exception&) {
+            failure = std::current_exception();
         }
         deliver(std::nullopt, std::move(failure));
     }
@@ -49,6 +51,7 @@ public:
         return cancelled_;
     }
 
+    const std::string model;
     // The pieces so far; GUI thread only.
     std::string text;
 
@@ -88,10 +91,10 @@ void Asker::ask(QString question, std::vector<Evidence> evidence, Source source)
 }
 
 void Asker::write(std::string prompt, std::string model) {
-    auto writing = std::make_shared<Writing>();
+    auto writing = std::make_shared<Writing>(model);
     writing_ = writing;
     const Writing::Deliver deliver = [this, owner = lifetime_.watch(), writing](std::optional<std::string> piece,
-                                                                               std::optional<std::string> failure) {
+                                                                               std::exception_ptr failure) {
         GuiThread::post(owner, [this, writing, piece = std::move(piece), failure = std::move(failure)] {
             take(writing, piece, failure);
         });
@@ -103,7 +106,7 @@ void Asker::write(std::string prompt, std::string model) {
 
 // A piece, or the end of the stream (with its failure), on the GUI thread. A reasoning
 // model's thinking never shows, even while it streams.
-void Asker::take(const std::shared_ptr<Writing>& writing, std::optional<std::string> piece, std::optional<std::string> failure) {
+void Asker::take(const std::shared_ptr<Writing>& writing, std::optional<std::string> piece, std::exception_ptr failure) {
     if (writing != writing_ || writing->isCancelled()) return;
     if (piece) {
         writing->text += *piece;
@@ -111,8 +114,31 @@ void Asker::take(const std::shared_ptr<Writing>& writing, std::optional<std::str
         return;
     }
     writing_.reset();
-    if (failure) setFailure(tr("The answer could not be written: ") + QString::fromStdString(*failure));
+    if (failure) setFailure(tr("The answer could not be written: ") + failureText(failure, writing->model));
     setWriting(false);
+}
+
+// What the owner reads of a failed answer: the server's own words, or what went wrong in
+// plain words with what to do about it.
+QString Asker::failureText(const std::exception_ptr& failure, const std::string& model) const {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Ollama::TransportError& error) {
+        using Kind = Ollama::TransportError::Kind;
+        switch (error.kind()) {
+        case Kind::unreachable:
+            return tr("Ollama is not answering on 127.0.0.1:%1. Start it, then ask again.").arg(ollama_.port);
+        case Kind::notStarted:
+            return tr("%1 did not start answering in time. It may still be loading: asking again once it has loaded "
+                      "may work.")
+                .arg(QString::fromStdString(model));
+        case Kind::cutShort: return tr("Ollama's answer stopped before its end.");
+        case Kind::other: break;
+        }
+        return QString::fromStdString(error.what());
+    } catch (const std::exception& error) {
+        return QString::fromStdString(error.what());
+    }
 }
 
 void Asker::cancel() {

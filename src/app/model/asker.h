@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QString>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,7 +93,8 @@ private:
     class Writing;
 
     void write(std::string prompt, std::string model);
-    void take(const std::shared_ptr<Writing>& writing, std::optional<std::string> piece, std::optional<std::string> failure);
+    void take(const std::shared_ptr<Writing>& writing, std::optional<std::string> piece, std::exception_ptr failure);
+    QString failureText(const std::exception_ptr& failure, const std::string& model) const;
     void setAnswer(const QString& answer);
     void setWriting(bool writing);
     void setFailure(const std::optional<QString>& failure);
