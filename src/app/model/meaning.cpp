@@ -21,6 +21,38 @@ constexpr std::size_t textLimit = 1200;
 // counts as read.
 const std::string noLegibleText = "a screen with no legible text";
 
+QString stoppedAnswering(std::int64_t left) {
+    return left == 1 ? Meaning::tr("Ollama stopped answering, so 1 screenshot is still unread.")
+                     : Meaning::tr("Ollama stopped answering, so %1 screenshots are still unread.").arg(left);
+}
+
+// The server answered, but nothing of its answer can be indexed; `why`, when known, in brief.
+QString couldNotBeUsed(std::int64_t left, const QString& why) {
+    if (why.isEmpty()) {
+        return left == 1 ? Meaning::tr("Ollama's answers could not be used, so 1 screenshot is still unread.")
+                         : Meaning::tr("Ollama's answers could not be used, so %1 screenshots are still unread.").arg(left);
+    }
+    return left == 1
+               ? Meaning::tr("Ollama's answers could not be used (%1), so 1 screenshot is still unread.").arg(why)
+               : Meaning::tr("Ollama's answers could not be used (%1), so %2 screenshots are still unread.")
+                     .arg(why, QString::number(left));
+}
+
+// What is wrong with the lengths of `vectors` beside an index of vectors of `width` numbers (0
+// while it holds none): vectors of different lengths cannot be compared, and one of no length
+// says nothing. None when they fit.
+std::optional<QString> misfit(const std::vector<Vector>& vectors, std::int64_t width) {
+    if (vectors.empty()) return std::nullopt;
+    const auto [shortest, longest] = std::minmax_element(
+        vectors.begin(), vectors.end(), [](const Vector& a, const Vector& b) { return a.size() < b.size(); });
+    const auto least = static_cast<std::int64_t>(shortest->size());
+    const auto most = static_cast<std::int64_t>(longest->size());
+    if (least == most && least > 0 && (width == 0 || least == width)) return std::nullopt;
+    const QString lengths = least == most ? QString::number(least) : Meaning::tr("%1 to %2").arg(least).arg(most);
+    if (width == 0) return Meaning::tr("vectors of %1 numbers").arg(lengths);
+    return Meaning::tr("vectors of %1 numbers where this model's have %2").arg(lengths, QString::number(width));
+}
+
 }  // namespace
 
 VectorIndex Meaning::Vectors::stored(HistoryStore& store, const std::string& model) {
@@ -64,6 +96,11 @@ bool Meaning::Vectors::isEmpty() const {
 std::size_t Meaning::Vectors::count() const {
     std::lock_guard lock(mutex_);
     return index_.count();
+}
+
+std::int64_t Meaning::Vectors::dimensions() const {
+    std::lock_guard lock(mutex_);
+    return index_.dimensions();
 }
 
 std::vector<std::string> Meaning::Vectors::nearest(const Vector& vector, std::int64_t limit, float margin) const {
@@ -152,21 +189,31 @@ QCoro::Task<> Meaning::readLibrary(std::shared_ptr<HistoryStore> store, std::str
                 std::string text = Meaningful::text(item.title, item.text, textLimit);
                 texts.push_back(text.empty() ? noLegibleText : std::move(text));
             }
-            const auto embed = [ollama, texts, model] { return ollama.embed(texts, model, batchTimeout); };
-            const std::optional<std::vector<Vector>> embedded = co_await background_.run(embed);
+            const auto embed = [ollama, texts, model] { return ollama.embedding(texts, model, batchTimeout); };
+            const Ollama::Embedding answered = co_await background_.run(embed);
             if (token.isCancelled()) co_return;
-            if (!embedded) {
-                // The counts are the indexer's own and may disagree with the store's.
-                const std::int64_t left = std::max<std::int64_t>(0, total_ - embedded_);
-                stopWith(left == 1 ? tr("Ollama stopped answering, so 1 screenshot is still unread.")
-                                   : tr("Ollama stopped answering, so %1 screenshots are still unread.").arg(left));
+            // The counts are the indexer's own and may disagree with the store's.
+            const std::int64_t left = std::max<std::int64_t>(0, total_ - embedded_);
+            switch (answered.trouble) {
+            case Ollama::Embedding::Trouble::none: break;
+            case Ollama::Embedding::Trouble::notAnswering: stopWith(stoppedAnswering(left)); co_return;
+            case Ollama::Embedding::Trouble::refused:
+            case Ollama::Embedding::Trouble::unusable:
+                stopWith(couldNotBeUsed(left, QString::fromStdString(answered.serverSays)));
+                co_return;
+            }
+            const auto widthOfIndex = [vectors] { return vectors->dimensions(); };
+            const std::int64_t width = co_await vectorsWorker_.run(widthOfIndex);
+            if (token.isCancelled()) co_return;
+            if (const std::optional<QString> why = misfit(answered.vectors, width)) {
+                stopWith(couldNotBeUsed(left, *why));
                 co_return;
             }
 
             auto pairs = std::make_shared<std::vector<HistoryStore::StoredVector>>();
-            const std::size_t paired = std::min(batch.size(), embedded->size());
+            const std::size_t paired = std::min(batch.size(), answered.vectors.size());
             pairs->reserve(paired);
-            for (std::size_t i = 0; i < paired; ++i) pairs->push_back({batch[i].id, (*embedded)[i]});
+            for (std::size_t i = 0; i < paired; ++i) pairs->push_back({batch[i].id, answered.vectors[i]});
             const auto save = [store, pairs, model] { store->saveEmbeddings(*pairs, model); };
             co_await store_.run(save);
             if (token.isCancelled()) co_return;
@@ -201,6 +248,10 @@ QCoro::Task<> Meaning::read(Memory memory, std::shared_ptr<HistoryStore> store, 
     };
     const std::optional<std::vector<Vector>> vectors = co_await background_.run(embed);
     if (!vectors || vectors->empty()) co_return;
+    // A vector the index cannot compare with its others finds nothing and is never found.
+    const auto widthOfIndex = [index = vectors_] { return index->dimensions(); };
+    const std::int64_t width = co_await vectorsWorker_.run(widthOfIndex);
+    if (misfit({vectors->front()}, width)) co_return;
 
     auto pairs = std::make_shared<std::vector<HistoryStore::StoredVector>>();
     pairs->push_back({memory.id, vectors->front()});

@@ -207,8 +207,9 @@ public:
     std::vector<ToEmbed> withoutEmbedding(const std::string& model, int limit);
     // Vectors stored for `model`, and memories in the library.
     EmbeddingProgress embeddingProgress(const std::string& model);
-    // Stores a batch in one transaction, replacing vectors of the same (id, model) and
-    // skipping ids without a memory; all or nothing.
+    // Stores a batch in one transaction, replacing vectors of the same (id, model), skipping
+    // ids without a memory and refusing vectors of no length or of another length than the
+    // model's others (those stored, else the batch's first); all or nothing.
     void saveEmbeddings(const std::vector<StoredVector>& vectors, const std::string& model);
     // The model with the most vectors; none when there are none or they cannot be counted.
     std::optional<std::string> widestEmbeddingModel();
