@@ -202,12 +202,27 @@ TEST_F(CitationsTest, ShowingAPieceChangesOnlyTheEndOfTheText) {
     text.copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), answer);
     text.setTextCursor(QTextCursor(text.document()));
-    // Split where its lines broke, a paragraph looks as it does whole.
-    const qreal height = text.document()->size().height();
     text.follow(answer, 1, {1, 2}, true);
-    EXPECT_EQ(text.document()->size().height(), height);
     EXPECT_EQ(text.shownText(), answer);
-    EXPECT_EQ(text.document()->blockCount(), answer.count(u'\n') + 1);
+    // Split where its lines break, a paragraph looks as it does whole, at this width and at
+    // another.
+    for (const int width : {500, 380}) {
+        text.resize(width, 100);
+        QTextDocument whole;
+        whole.setDefaultFont(text.font());
+        whole.setDocumentMargin(0);
+        whole.setTextWidth(width);
+        QTextOption wrapping = whole.defaultTextOption();
+        wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        whole.setDefaultTextOption(wrapping);
+        QTextCursor(&whole).insertText(text.shownText());
+        QTextBlockFormat spacing;
+        spacing.setLineHeight(3, QTextBlockFormat::LineDistanceHeight);
+        QTextCursor all(&whole);
+        all.select(QTextCursor::Document);
+        all.mergeBlockFormat(spacing);
+        EXPECT_EQ(text.document()->size().height(), whole.size().height()) << width;
+    }
 }
 
 TEST_F(CitationsTest, TheEvidenceLinkIsTheLensesOwnScheme) {

@@ -1,11 +1,16 @@
 // Answers far longer than any the instructions ask for, as a model that loops sends them: the
 // window goes on serving its events while one streams in, and every line of it can be reached.
+#include "app/look/fonts.h"
 #include "app/model/app_model.h"
 #include "app/views/ask/answer_card.h"
 #include "app/views/ask/answer_text.h"
 #include "app/views/ask/ask_view.h"
+#include "app/views/ask/evidence_card.h"
 #include "ask_fixture.h"
 #include "support/event_loop.h"
+#include "support/gate.h"
+
+#include <nlohmann/json.hpp>
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -114,6 +119,66 @@ TEST_F(LongAnswerTest, EveryLineOfALongAnswerCanBeReached) {
         EXPECT_LE(bottom.y(), view.scrollArea()->viewport()->height());
         EXPECT_LE(bottom.x(), view.scrollArea()->viewport()->width());
     }
+}
+
+// An answer streaming in while its text has the keyboard's focus (the owner clicked into it)
+// leaves the lens where the owner put it: the caret, pushed along by the text, is not followed.
+TEST_F(LongAnswerTest, TheLensStaysPutWhileTheAnswerGrowsUnderAFocusedCaret) {
+    testing::Gate rest;
+    const auto pieces = sentences(64 * 1024, 4 * 1024);
+    FakeServer server([&](Exchange& exchange) {
+        exchange.begin();
+        exchange.send(R"({"message":{"content":"The timeline review comes first [1]. "}})" "\n");
+        if (!rest.wait()) return;
+        for (const std::string& piece : pieces) {
+            exchange.send(nlohmann::json{{"message", {{"content", piece}}}}.dump() + "\n");
+        }
+        exchange.send("{\"done\":true}\n");
+    });
+    AskDemo demo(server.port());
+    AskView view(demo.model(), demo.model().asker());
+    view.resize(1015, 716);
+    view.show();
+    view.activateWindow();
+    demo.ask(question);
+    ASSERT_TRUE(spinUntil([&] { return !demo.model().asker().answer().isEmpty(); }));
+    AnswerText* text = view.answerCard()->answerText();
+    text->setFocus();
+    QTextCursor end(text->document());
+    end.movePosition(QTextCursor::End);
+    text->setTextCursor(end);
+    ASSERT_TRUE(text->hasFocus());
+    const int top = view.scrollArea()->verticalScrollBar()->value();
+    rest.open();
+    ASSERT_TRUE(demo.waitForAnswer());
+    demo.settle();
+    EXPECT_GT(view.scrollArea()->verticalScrollBar()->maximum(), 4000);
+    EXPECT_EQ(view.scrollArea()->verticalScrollBar()->value(), top);
+}
+
+// A second lens comes up over an answer already written (the window opened again), its text
+// taking the keyboard's focus; the same question asked again opens its answer at the top, not
+// at the card of the evidence the focus would pass to as the old answer goes.
+TEST_F(LongAnswerTest, AnAnswerAskedAgainOpensAtTheTop) {
+    std::string words;
+    while (words.size() < 10'000) words += "the timeline review comes first ";
+    const std::vector<std::string> pieces = {"You decided [3], then:\n\n", words, "\n\nThe end [2]."};
+    FakeServer server([&](Exchange& exchange) { testing::streamAnswer(exchange, pieces); });
+    AskDemo demo(server.port());
+    Fonts::setScale(1.6);
+    for (int lens = 0; lens < 2; ++lens) {
+        SCOPED_TRACE(lens);
+        AskView view(demo.model(), demo.model().asker());
+        view.resize(775, 600);
+        view.show();
+        QApplication::processEvents();
+        demo.ask(question);
+        ASSERT_TRUE(demo.waitForAnswer());
+        demo.settle();
+        EXPECT_EQ(view.scrollArea()->verticalScrollBar()->value(), 0);
+        EXPECT_FALSE(qobject_cast<EvidenceCard*>(QApplication::focusWidget()));
+    }
+    Fonts::setScale(1);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace quillory {
 namespace {
 
 // Bytes of the answer shown in one turn of the event loop: a few milliseconds of work.
-constexpr std::size_t biteSize = 16 * 1024;
+constexpr std::size_t biteSize = 8 * 1024;
 // Bytes kept outside reasoning blocks past which an answer is cut even when little of it shows
 // (a model that sends white space for ever): as many as the longest answer could take.
 constexpr std::size_t longestKept = 4 * static_cast<std::size_t>(Asker::longestAnswer);

@@ -69,6 +69,9 @@ void AnswerCard::follow(const QString& answer, std::uint64_t revision, bool writ
     if (standIn) {
         placeholder_->setText(*standIn);
         placeholder_->show();
+        // Hidden with the keyboard's focus, the text would hand it on to a card of the evidence,
+        // which the lens would scroll to.
+        if (answer_->hasFocus()) answer_->clearFocus();
         answer_->hide();
         answer_->forget();
         return;

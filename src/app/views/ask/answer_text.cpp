@@ -8,6 +8,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QMimeData>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
@@ -104,6 +105,11 @@ void AnswerText::follow(const QString& answer, std::uint64_t revision, const std
     // Text put in where the caret stands pushes it on: a caret the owner is not using stays at
     // the start, where it selects nothing.
     const bool caretInUse = hasFocus() || textCursor().hasSelection();
+    // The caret moves with text put in where it stands; the lens follows the keyboard, not that.
+    const QScopedValueRollback<bool> following(following_, true);
+    // One edit: the document is laid out once for all of it, not once for every run of text.
+    QTextCursor edit(document());
+    edit.beginEditBlock();
     dropHeldBack();
     // The last character may still be the start of a longer one (a bracket that a combining
     // mark follows); it is settled with the next piece.
@@ -117,8 +123,8 @@ void AnswerText::follow(const QString& answer, std::uint64_t revision, const std
     heldBackFrom_ = document()->characterCount() - 1;
     insertPlain(QStringView(answer).mid(settled_));
     heldBack_ = static_cast<int>(answer.size() - settled_);
-    if (complete) joinSplits();
-    else splitLongParagraph();
+    edit.endEditBlock();
+    splitLongParagraph();
     if (!caretInUse && textCursor().position() != 0) setTextCursor(QTextCursor(document()));
     fitHeight();
 }
@@ -204,7 +210,7 @@ void AnswerText::splitLongParagraph() {
     if (!layout || layout->lineCount() < 2) return;
     const int at = last.position() + layout->lineAt(layout->lineCount() - 1).textStart();
     if (at <= last.position() || at > heldBackFrom_) return;
-    QTextBlockFormat continuation = paragraph_;
+    QTextBlockFormat continuation = last.blockFormat();
     continuation.setProperty(continuationProperty, true);
     continuation.setLayoutDirection(last.textDirection());
     QTextCursor cursor(document());
@@ -214,23 +220,37 @@ void AnswerText::splitLongParagraph() {
     hasSplits_ = true;
 }
 
-void AnswerText::joinSplits() {
-    if (!hasSplits_) return;
-    std::vector<int> starts;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        if (continues(block)) starts.push_back(block.position());
-    }
-    QTextCursor cursor(document());
-    cursor.beginEditBlock();
-    // From the end, so that the places still to join stay where they were.
-    for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
-        cursor.setPosition(*start);
+void AnswerText::reflow() {
+    // Each split paragraph, a pair of its blocks at a time: the last line of the first, which
+    // may break otherwise at this width, is joined to the next and split again where lines now
+    // start. A pair at a time, so that no block grows as long as the whole paragraph: Qt lays a
+    // line of no spaces out in time that grows with the length of its block.
+    QTextBlock block = document()->begin();
+    while (block.isValid()) {
+        const QTextBlock next = block.next();
+        if (!next.isValid() || !continues(next)) {
+            block = next;
+            continue;
+        }
+        const int start = block.position();
+        QTextCursor cursor(document());
+        cursor.setPosition(next.position());
         cursor.deletePreviousChar();
-        cursor.setBlockFormat(paragraph_);
-        if (*start <= heldBackFrom_) --heldBackFrom_;
+        if (next.position() <= heldBackFrom_) --heldBackFrom_;
+        block = document()->findBlock(start);
+        document()->documentLayout()->blockBoundingRect(block);
+        const QTextLayout* layout = block.layout();
+        if (!layout || layout->lineCount() < 2) continue;
+        const int at = start + layout->lineAt(layout->lineCount() - 1).textStart();
+        if (at <= start) continue;
+        QTextBlockFormat continuation = block.blockFormat();
+        continuation.setProperty(continuationProperty, true);
+        continuation.setLayoutDirection(block.textDirection());
+        cursor.setPosition(at);
+        cursor.insertBlock(continuation, QTextCharFormat());
+        if (at <= heldBackFrom_) ++heldBackFrom_;
+        block = document()->findBlock(at + 1);
     }
-    cursor.endEditBlock();
-    hasSplits_ = false;
 }
 
 void AnswerText::recolourLinks() {
@@ -286,15 +306,15 @@ QSize AnswerText::sizeHint() const { return QSize(QTextBrowser::sizeHint().width
 QSize AnswerText::minimumSizeHint() const { return QSize(0, height()); }
 
 void AnswerText::resizeEvent(QResizeEvent* event) {
-    // Splits fall where lines broke at the old width.
-    if (event->size().width() != event->oldSize().width()) joinSplits();
     QTextBrowser::resizeEvent(event);
+    // Splits fall where lines broke at the old width.
+    if (hasSplits_ && event->size().width() != event->oldSize().width()) reflow();
 }
 
 void AnswerText::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 void AnswerText::revealCaret() {
-    if (!hasFocus()) return;
+    if (following_ || !hasFocus()) return;
     for (QWidget* above = parentWidget(); above; above = above->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(above);
         if (!area || !area->widget()) continue;

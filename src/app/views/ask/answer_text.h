@@ -5,10 +5,10 @@
 //
 // It follows an answer that grows piece by piece, however long, in time proportional to each
 // piece: what it shows already stays as it is, and only the end is laid out again. For that, a
-// paragraph that grows long while the answer streams is split, at the start of one of its lines
-// as they are laid out, so that only its last lines are laid out again with each piece; the
-// splits are joined again when the width changes and once the answer is complete, and copying
-// leaves them out. A citation's link is made once the citation is whole.
+// paragraph that grows long is split into blocks, each at the start of one of its lines as they
+// are laid out, so that it looks as it would whole but only its last lines are laid out again
+// with each piece; when the width changes the splits move to where lines then start, and
+// copying leaves them out. A citation's link is made once the citation is whole.
 #pragma once
 
 #include <QString>
@@ -24,7 +24,7 @@ class AnswerText : public QTextBrowser {
     Q_OBJECT
 
 public:
-    // A growing paragraph is split once its last block is this many characters long.
+    // A paragraph is split once its last block is this many characters long.
     static constexpr int splitLength = 3000;
 
     explicit AnswerText(QWidget* parent = nullptr);
@@ -64,8 +64,8 @@ private:
     void dropHeldBack();
     // Splits the last block at the start of its last line when it has grown long.
     void splitLongParagraph();
-    // Joins every split paragraph again.
-    void joinSplits();
+    // Moves the splits of long paragraphs to where their lines start at the width now.
+    void reflow();
     void recolourLinks();
     void fitHeight();
     // Keeps the caret in sight in the lens while the keyboard moves it.
@@ -88,6 +88,8 @@ private:
     int heldBackFrom_ = 0;
     bool complete_ = false;
     bool hasSplits_ = false;
+    // Within follow(): the caret moves with the text, not with the keyboard.
+    bool following_ = false;
 };
 
 }  // namespace quillory

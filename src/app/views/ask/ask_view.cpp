@@ -17,6 +17,7 @@
 #include "app/views/pictures/stored_picture.h"
 #include "core/store/history_store.h"
 
+#include <QApplication>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -196,6 +197,8 @@ void AskView::askCountChanged() {
         return;
     }
     answerIsCurrent_ = true;
+    // A new answer starts at the top, even to the question asked before.
+    scroll_->verticalScrollBar()->setValue(0);
     asker_.ask(model_.askedQuestion(), model_.evidence(), model_.answerSource());
 }
 
@@ -222,7 +225,12 @@ void AskView::refresh() {
     const bool writing = answerIsCurrent_ && asker_.isWriting();
     const bool failed = answerIsCurrent_ && asker_.failure().has_value();
     const bool answering = asked && readiness.isReady();
-    answerCard_->setVisible(answering && !searchFailure && (writing || failed || !answer.isEmpty() || evidence.empty()));
+    const bool showsCard = answering && !searchFailure && (writing || failed || !answer.isEmpty() || evidence.empty());
+    // Hidden with the keyboard's focus in it, the card would hand the focus on to a card of the
+    // evidence, which the lens would scroll to: a new question would open far down.
+    QWidget* focused = QApplication::focusWidget();
+    if (!showsCard && focused && answerCard_->isAncestorOf(focused)) focused->clearFocus();
+    answerCard_->setVisible(showsCard);
     if (answering) {
         std::set<std::int64_t> entries;
         for (const Evidence& entry : evidence) entries.insert(entry.number);
