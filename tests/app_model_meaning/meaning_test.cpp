@@ -281,6 +281,26 @@ TEST_F(MeaningTest, AnswersThatCannotBeUsedStopTheReadingAndNothingOfThemIsStore
     }
 }
 
+// A library that an earlier build filled with vectors of whatever length a server answered:
+// the reading keeps the length most of them have and reads the others' screenshots again,
+// even when one of another length comes first in the store.
+TEST_F(MeaningTest, VectorsOfAStrayLengthStoredEarlierAreReadAgain) {
+    const auto memories = library(4);
+    add(memories);
+    storeVectors({memories[1], memories[2], memories[3]}, "nomic", {1, 0, 0, 0});
+    exec(*store, "INSERT INTO embeddings (id, model, vector) VALUES ('m0', 'nomic', x'003c003c003c003c003c003c003c')");
+    ollama.setVector("screen 0", {0, 1, 0, 0});
+    meaning.start(store, "nomic");
+    settle();
+    EXPECT_EQ(meaning.trouble(), std::nullopt);
+    EXPECT_EQ(meaning.embedded(), 4);
+    EXPECT_EQ(meaning.total(), 4);
+    ASSERT_EQ(ollama.inputs().size(), 1u);
+    EXPECT_EQ(ollama.inputs()[0], std::vector<std::string>{"screen 0"});
+    EXPECT_EQ(nearest({0, 1, 0, 0}, 1), std::vector<std::string>{"m0"});
+    EXPECT_EQ(nearest({1, 0, 0, 0}).size(), 3u);
+}
+
 TEST_F(MeaningTest, AStoreFailureStopsTheReadingWithItsMessage) {
     add(library(2));
     exec(*store, "DROP TABLE embeddings");

@@ -77,6 +77,24 @@ TEST_F(StoredVectors, RefusesVectorsOfAnotherLengthThanTheModelsOthers) {
               "a:m0:4,a:m2:4,b:m0:6,b:m4:6,c:m2:8");
 }
 
+// Vectors of other lengths than most of a model's (stored by a build that kept whatever a server
+// answered) are removed, so that their screenshots are read again; other models keep theirs.
+TEST_F(StoredVectors, RemovesVectorsOfAStrayLength) {
+    fill(6);
+    library.database.exec("INSERT INTO embeddings VALUES ('m0', 'a', x'003c0000000000'), ('m1', 'a', x'003c0000'), "
+                          "('m2', 'a', x'003c0000'), ('m3', 'a', x'003c0000'), ('m4', 'a', x''), "
+                          "('m5', 'a', x'003c00000000'), ('m0', 'b', x'003c00000000')");
+    EXPECT_EQ(library.store.removeStrayEmbeddings("a"), 3);
+    EXPECT_EQ(library.store.removeStrayEmbeddings("a"), 0);
+    EXPECT_EQ(library.store.removeStrayEmbeddings("none"), 0);
+    EXPECT_EQ(library.value("SELECT group_concat(model || ':' || id || ':' || length(vector)) FROM "
+                            "(SELECT * FROM embeddings ORDER BY model, id)"),
+              "a:m1:4,a:m2:4,a:m3:4,b:m0:6");
+    // The model's length is now the one of most of them: a vector of it is stored.
+    library.store.saveEmbeddings({{"m0", Vector({1, 0})}}, "a");
+    EXPECT_EQ(library.store.embeddingProgress("a"), (Progress{4, 6}));
+}
+
 // Read back, a vector of no bytes is no vector; neither is one of an odd byte count.
 TEST_F(StoredVectors, ReadsNoVectorFromNoBytesOrAnOddCount) {
     fill(2);

@@ -3,6 +3,7 @@
 #include "app/model/error_text.h"
 
 #include "core/retrieval/meaningful.h"
+#include "core/store/store_error.h"
 
 #include <algorithm>
 #include <exception>
@@ -153,7 +154,16 @@ QCoro::Task<> Meaning::unload() {
 // batch at a time. Every step after a suspension first checks that the reading still runs.
 QCoro::Task<> Meaning::readLibrary(std::shared_ptr<HistoryStore> store, std::string model, CancelToken token) {
     try {
-        const auto load = [store, model] { return std::make_shared<VectorIndex>(Vectors::stored(*store, model)); };
+        // Vectors of a stray length (stored by an earlier build) would set the index's length
+        // or be left out of it: their screenshots are read again instead. A library that takes
+        // no writing (damaged) is still searched with what it holds.
+        const auto load = [store, model] {
+            try {
+                store->removeStrayEmbeddings(model);
+            } catch (const StoreError&) {
+            }
+            return std::make_shared<VectorIndex>(Vectors::stored(*store, model));
+        };
         const std::shared_ptr<VectorIndex> loaded = co_await store_.run(load);
         if (token.isCancelled()) co_return;
         const auto vectors = vectors_;

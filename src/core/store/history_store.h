@@ -211,6 +211,10 @@ public:
     // ids without a memory and refusing vectors of no length or of another length than the
     // model's others (those stored, else the batch's first); all or nothing.
     void saveEmbeddings(const std::vector<StoredVector>& vectors, const std::string& model);
+    // Removes the vectors of `model` of another length than most of its vectors have (a build
+    // that stored whatever a server answered left them), so that their screenshots are read
+    // again; returns how many.
+    std::int64_t removeStrayEmbeddings(const std::string& model);
     // The model with the most vectors; none when there are none or they cannot be counted.
     std::optional<std::string> widestEmbeddingModel();
     // Every vector of `model` as stored; rows of unreadable bytes are skipped.

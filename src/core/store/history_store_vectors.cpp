@@ -64,6 +64,17 @@ void HistoryStore::saveEmbeddings(const std::vector<StoredVector>& vectors, cons
     }
 }
 
+std::int64_t HistoryStore::removeStrayEmbeddings(const std::string& model) {
+    std::lock_guard lock(mutex_);
+    refuseWritingIfDamaged();
+    auto remove = statement("DELETE FROM embeddings WHERE model = ?1 AND length(vector) IS NOT\n"
+                            "(SELECT length(vector) FROM embeddings WHERE model = ?1 AND length(vector) > 0\n"
+                            " GROUP BY length(vector) ORDER BY count(*) DESC, length(vector) DESC LIMIT 1)");
+    bind({model}, remove);
+    remove.step();
+    return sqlite3_changes64(db_);
+}
+
 std::optional<std::string> HistoryStore::widestEmbeddingModel() {
     std::lock_guard lock(mutex_);
     auto select = statement("SELECT model, count(*) AS n FROM embeddings GROUP BY model ORDER BY n DESC LIMIT 1");
