@@ -1,6 +1,7 @@
 // quillory-mcp on a large library: the time from starting the program to its reply to
-// "initialize" (it opens the database and nothing else first), the search tool, and the first
-// search of a fresh store beside the bare full-text match of its word.
+// "initialize" (it opens the database and nothing else first), the search tool, the first
+// search of a fresh store beside the bare full-text match of its word, and the first search
+// for a word on no screenshot beside the check it waits for.
 //   QUILLORY_BENCH_SIZES   library sizes, default "1000000"
 //   QUILLORY_BENCH_DIR     where generated libraries are kept (shared with the store's benchmark)
 #include "core/store/history_store.h"
@@ -107,6 +108,33 @@ void firstSearch(benchmark::State& state) {
         [&] { return bareMatch(folder, "invoice"); });
 }
 
+// The first search of a fresh quillory-mcp for a word on no screenshot: nothing found is told
+// only of a history its check has found sound, so the search waits for the check that began as
+// the store opened. Beside it, that check's own time from the opening to its end: check_ms, and
+// ratio = the search / the check (the goal: at most 1, the search adds nothing to the wait).
+void firstSearchOfNothing(benchmark::State& state) {
+    const auto folder = libraryFolder(size(state));
+    const JSON arguments = JSON::object({{"query", "zqxjvw"}});
+    quillory::bench::takingTurns(
+        state, "check_ms",
+        [&] {
+            const auto store = HistoryStore::openReadingOnly(folder);
+            const auto start = Clock::now();
+            const std::string text = Tools::search(arguments, *store);
+            const double seconds = secondsSince(start);
+            if (text.find("Nothing in the screen history matches") == std::string::npos) {
+                state.SkipWithError(("not nothing found: " + text.substr(0, 200)).c_str());
+            }
+            return seconds;
+        },
+        [&] {
+            const auto store = HistoryStore::openReadingOnly(folder);
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(store->waitForCheck());
+            return secondsSince(start);
+        });
+}
+
 void registerAll() {
     std::vector<std::int64_t> sizes;
     const char* chosen = std::getenv("QUILLORY_BENCH_SIZES");
@@ -121,6 +149,9 @@ void registerAll() {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     each(benchmark::RegisterBenchmark("mcp_first_search", firstSearch))->UseManualTime()->Unit(benchmark::kMillisecond);
+    each(benchmark::RegisterBenchmark("mcp_first_search_of_nothing", firstSearchOfNothing))
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     const struct {
         const char* name;
         JSON arguments;

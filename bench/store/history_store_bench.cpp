@@ -217,9 +217,22 @@ void checkIndexDirectly(const std::filesystem::path& root, bool allPages) {
     sqlite3* db = nullptr;
     sqlite3_open_v2((root / "history.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     std::vector<std::string> tables = {"memory_search_config", "memory_search_idx"};
-    if (allPages) tables.insert(tables.end(), {"memory_search_docsize", "memory_search_data", "memories"});
+    if (allPages) {
+        // Every table, as the check beside the store reads them.
+        sqlite3_stmt* names = nullptr;
+        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND rootpage > 0", -1, &names,
+                           nullptr);
+        while (sqlite3_step(names) == SQLITE_ROW) {
+            tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(names, 0)));
+        }
+        sqlite3_finalize(names);
+    }
     for (const std::string& table : tables) {
-        benchmark::DoNotOptimize(runDirectly(db, "PRAGMA quick_check(" + table + ")", {}));
+        benchmark::DoNotOptimize(runDirectly(db, "PRAGMA quick_check(\"" + table + "\")", {}));
+    }
+    if (allPages) {
+        benchmark::DoNotOptimize(runDirectly(
+            db, "SELECT (SELECT count(*) FROM memory_search_docsize) = (SELECT count(*) FROM memories)", {}));
     }
     benchmark::DoNotOptimize(
         runDirectly(db, "SELECT rowid FROM memory_search WHERE memory_search MATCH 'quillory' LIMIT 1", {}));

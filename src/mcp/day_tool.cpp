@@ -1,9 +1,11 @@
 #include "core/retrieval/day_sessions.h"
 #include "core/store/history_store.h"
+#include "core/store/store_error.h"
 #include "core/time/date_format.h"
 #include "core/time/local_calendar.h"
 #include "mcp/tools.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -38,12 +40,26 @@ std::string block(const Session& session, const Session* previous) {
     return out;
 }
 
+// Whether damage lies where a day's list is read from: anywhere but the search index, the totals
+// and the search by meaning, which it never reads (the application still browses days then).
+bool listIsDamaged(const std::vector<std::string>& parts) {
+    return std::any_of(parts.begin(), parts.end(), [](const std::string& part) {
+        return part != "memory_search" && part != "memory_slots" && part != "embeddings";
+    });
+}
+
 }  // namespace
 
 std::string day(const JSON& arguments, HistoryStore& store) {
     const std::optional<double> asked = parseDay(arguments);
     const double start = asked ? *asked : Calendar().startOfDay(static_cast<double>(std::time(nullptr)));
     const std::vector<Memory> moments = store.fetch("", start, std::nullopt, 86400, false);
+    // Nothing recorded is told only of a history known to be sound: the list of a day reads no
+    // more than that day, so the check beside the store is waited for.
+    const std::vector<std::string> damage = moments.empty() ? store.waitForCheck() : store.damageFound();
+    if (!damage.empty() && (moments.empty() || listIsDamaged(damage))) {
+        throw StoreError(HistoryStore::damageMessage(damage), SQLITE_CORRUPT);
+    }
     const std::string label = dayLabel(start);
     if (moments.empty()) return "Nothing was recorded on " + label + ".";
 

@@ -4,6 +4,7 @@
 #include "core/store/library_location.h"
 #include "core/store/store_error.h"
 #include "core/text/unicode.h"
+#include "core/time/local_calendar.h"
 #include "mcp/line_io.h"
 #include "mcp/tools.h"
 
@@ -217,6 +218,9 @@ JSON Server::answer(const Request& request) {
             if (const JSON* n = request.params->member("name"); n && n->asString()) name = *n->asString();
             if (const JSON* a = request.params->member("arguments")) arguments = *a;
         }
+        // An assistant may keep this server for days: its days and times follow the system's
+        // zone as it is when asked (one stat of /etc/localtime).
+        readTimeZoneAgain();
         const std::string text = Tools::run(name, arguments, *store_);
         return JSON::object({{"content", JSON::array({JSON::object({{"type", "text"}, {"text", text}})})}});
     }

@@ -139,9 +139,18 @@ std::string requiredText(const JSON& arguments, std::string_view tool, std::stri
     const JSON* value = argument(arguments, key);
     const std::string* text = value ? value->asString() : nullptr;
     // Every character takes at least one byte: only a longer text needs counting.
-    if (text && text->size() > longestText && text::graphemeCount(*text) > longestText) {
-        throw StoreError(std::string(tool) + " takes a " + std::string(key) + " of at most " + grouped(longestText) +
-                         " characters.");
+    if (text && text->size() > longestText) {
+        if (text::graphemeCount(*text) > longestText) {
+            throw StoreError(std::string(tool) + " takes a " + std::string(key) + " of at most " +
+                             grouped(longestText) + " characters.");
+        }
+        // Every byte but those that continue a code point begins one.
+        const auto codePoints = static_cast<std::size_t>(
+            std::count_if(text->begin(), text->end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+        if (codePoints > longestTextCodePoints) {
+            throw StoreError(std::string(tool) + " takes a " + std::string(key) + " of at most " +
+                             grouped(longestTextCodePoints) + " Unicode code points.");
+        }
     }
     // Every Unicode white-space character counts as blank, line breaks included: a query of
     // line breaks alone would otherwise filter nothing and list the newest moments.

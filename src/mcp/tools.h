@@ -29,11 +29,15 @@ std::string run(std::string_view name, const JSON& arguments, HistoryStore& stor
 // The longest query or question a tool takes, in characters: far beyond what an assistant
 // asks, and short enough that no call is held up by the words of one.
 constexpr std::size_t longestText = 2000;
+// And in code points: a character may carry any number of marks, each searched as any letter.
+constexpr std::size_t longestTextCodePoints = 8000;
 
 // The required text argument `key` of the tool `tool`: a string with something other than
 // white space in it, returned as it came (untrimmed). Otherwise throws StoreError with
 // "<tool> needs a <key>.", or, for a text of more than `longestText` characters,
-// "<tool> takes a <key> of at most 2,000 characters.".
+// "<tool> takes a <key> of at most 2,000 characters.", or, for one of more than
+// `longestTextCodePoints` code points, "<tool> takes a <key> of at most 8,000 Unicode code
+// points.".
 std::string requiredText(const JSON& arguments, std::string_view tool, std::string_view key);
 // "limit" read with JSON::intValue, `fallback` when absent or unreadable, then clamped.
 std::int64_t limit(const JSON& arguments, std::int64_t fallback, std::int64_t lowest, std::int64_t highest);

@@ -27,25 +27,37 @@ protected:
         EXPECT_TRUE(spinUntil([&] { return (front = probe_->frontWindow()) && matches(*front); }));
         return front ? front->app.id : std::string();
     }
+
+    // foot on Wayland in front, recorded once recording began.
+    AppModel& recordingTheTerminal() {
+        clients_.start({"foot", "--log-level=error", "--title", "notes", "sh", "-c", "echo a terminal on Wayland; sleep 600"},
+                       {"LC_ALL=C.UTF-8"});
+        terminal_ = frontOnce([](const ScreenWindow& w) { return w.title == "notes"; });
+        AppModel& model = start();
+        model.toggleRecording();
+        fixture_.settle();
+        EXPECT_EQ(rows().size(), 1u) << model.status().toStdString();
+        return model;
+    }
+
+    // GnuPG's prompt, asked for a passphrase over its pipe as gpg-agent asks it, once in front.
+    std::unique_ptr<PipedProgram> askForAPassphrase() {
+        auto prompt = std::make_unique<PipedProgram>(std::vector<std::string>{"pinentry-gtk-2"});
+        EXPECT_EQ(prompt->readLine(), "OK Pleased to meet you");
+        EXPECT_TRUE(prompt->send("SETDESC Please enter the passphrase to unlock the key"));
+        EXPECT_EQ(prompt->readLine(), "OK");
+        EXPECT_TRUE(prompt->send("GETPIN"));
+        frontOnce([](const ScreenWindow& w) { return w.app.isAnyOf({"pinentry-gtk-2"}); });
+        return prompt;
+    }
+
+    std::string terminal_;  // the application id of foot's window
 };
 
 TEST_F(XwaylandPrompt, NoScreenshotIsKeptWhileGnuPGsPromptTakesAPassphrase) {
-    clients_.start({"foot", "--log-level=error", "--title", "notes", "sh", "-c", "echo a terminal on Wayland; sleep 600"},
-                   {"LC_ALL=C.UTF-8"});
-    const std::string foot = frontOnce([](const ScreenWindow& w) { return w.title == "notes"; });
-    AppModel& model = start();
-    model.toggleRecording();
-    fixture_.settle();
+    AppModel& model = recordingTheTerminal();
     const std::size_t before = rows().size();
-    ASSERT_EQ(before, 1u) << model.status().toStdString();
-
-    // Asked for a passphrase over its pipe, as gpg-agent asks it.
-    PipedProgram prompt({"pinentry-gtk-2"});
-    ASSERT_EQ(prompt.readLine(), "OK Pleased to meet you");
-    ASSERT_TRUE(prompt.send("SETDESC Enter the passphrase to unlock the key"));
-    ASSERT_EQ(prompt.readLine(), "OK");
-    ASSERT_TRUE(prompt.send("GETPIN"));
-    frontOnce([](const ScreenWindow& w) { return w.app.isAnyOf({"pinentry-gtk-2"}); });
+    const auto prompt = askForAPassphrase();
     const std::string passphrase = "secret7";
     for (const char key : passphrase) {
         ASSERT_EQ(std::system(("xdotool type --delay 30 '" + std::string(1, key) + "'").c_str()), 0);
@@ -54,20 +66,50 @@ TEST_F(XwaylandPrompt, NoScreenshotIsKeptWhileGnuPGsPromptTakesAPassphrase) {
     }
     EXPECT_EQ(rows().size(), before) << "a screenshot of the prompt was kept";
     ASSERT_EQ(std::system("xdotool key Return"), 0);
-    EXPECT_EQ(prompt.readLine(), "D " + passphrase) << "the keys went elsewhere than the prompt";
+    EXPECT_EQ(prompt->readLine(), "D " + passphrase) << "the keys went elsewhere than the prompt";
 
     // The prompt gone, the terminal is recorded again, and a terminal on XWayland too.
     swaymsg("[title=\"^notes$\"] focus");
     frontOnce([](const ScreenWindow& w) { return w.title == "notes"; });
     captureOnce();
     ASSERT_EQ(rows().size(), before + 1) << model.status().toStdString();
-    EXPECT_EQ(rows().front().bundleID, foot);
+    EXPECT_EQ(rows().front().bundleID, terminal_);
     clients_.start({"xterm", "-T", "x11 notes", "-e", "sh", "-c", "echo a terminal on XWayland; sleep 600"});
     const std::string xterm = frontOnce([](const ScreenWindow& w) { return w.title == "x11 notes"; });
     captureOnce();
     ASSERT_EQ(rows().size(), before + 2) << model.status().toStdString();
     EXPECT_EQ(rows().front().bundleID, xterm);
     EXPECT_TRUE(model.isRecording());
+}
+
+// The prompt's entry opens its menu (Shift+F10): the menu takes the keyboard, and lets it go as
+// it closes (Escape), while the prompt stays up in front with its passphrase field focused.
+TEST_F(XwaylandPrompt, NoScreenshotIsKeptOfGnuPGsPromptAfterItsOwnMenuCloses) {
+    AppModel& model = recordingTheTerminal();
+    const std::size_t before = rows().size();
+    const auto prompt = askForAPassphrase();
+    ASSERT_EQ(std::system("xdotool type --delay 30 hunter2"), 0);
+    captureOnce();
+    EXPECT_EQ(model.status(), AppModel::secureInputSkipped());
+    ASSERT_EQ(std::system("xdotool key --delay 200 shift+F10 Down Down"), 0);
+    captureOnce();
+    EXPECT_EQ(model.status(), AppModel::secureInputSkipped()) << "while its menu is open";
+    ASSERT_EQ(std::system("xdotool key Escape"), 0);
+    for (int capture = 0; capture < 4; ++capture) {
+        captureOnce();
+        EXPECT_EQ(model.status(), AppModel::secureInputSkipped()) << "after its menu closed";
+    }
+    EXPECT_EQ(rows().size(), before) << "a screenshot of the prompt was kept";
+    // Still the prompt's: the passphrase goes on where it was.
+    ASSERT_EQ(std::system("xdotool type --delay 30 7"), 0);
+    ASSERT_EQ(std::system("xdotool key Return"), 0);
+    EXPECT_EQ(prompt->readLine(), "D hunter27") << "the keys went elsewhere than the prompt";
+
+    swaymsg("[title=\"^notes$\"] focus");
+    frontOnce([](const ScreenWindow& w) { return w.title == "notes"; });
+    captureOnce();
+    ASSERT_EQ(rows().size(), before + 1) << model.status().toStdString();
+    EXPECT_EQ(rows().front().bundleID, terminal_);
 }
 
 }  // namespace

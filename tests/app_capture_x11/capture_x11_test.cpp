@@ -7,9 +7,11 @@
 #include "platform/accessibility/accessibility_bus.h"
 #include "platform/accessibility/accessible_password_fields.h"
 #include "platform/session/session_signals.h"
+#include "platform/x11/keyboard_grab.h"
 #include "platform/x11/x11_screen.h"
 #include "support/app/model_fixture.h"
 #include "support/password_window/field_window.h"
+#include "support/piped_program.h"
 #include "support/qt_print.h"
 #include "support/scratch.h"
 #include "x11_session.h"
@@ -237,6 +239,51 @@ TEST_F(CaptureOnX11, AKeyboardGrabOfAnotherClientKeepsTheScreenOut) {
     prompt.release();
     fixture_.advance(2);
     EXPECT_EQ(rows().size(), 1u);
+}
+
+// GnuPG's Qt passphrase prompt holds the keyboard only while its entry has the focus: a click
+// beside its buttons, or Tab, takes the focus from the entry and lets the keyboard go, while the
+// prompt stays up in front with the passphrase typed. Nothing of it is kept until it is gone.
+TEST_F(CaptureOnX11, NoScreenshotIsKeptOfGnuPGsQtPromptAfterItsEntryLetsTheKeyboardGo) {
+    write("a ledger before the passphrase");
+    const ScreenWindow ledger = showLedger();
+    AppModel& model = start();
+    model.toggleRecording();
+    fixture_.settle();
+    ASSERT_EQ(rows().size(), 1u) << model.status().toStdString();
+
+    // The tests themselves draw off screen.
+    std::optional<PipedProgram> prompt(std::in_place, std::vector<std::string>{"env", "QT_QPA_PLATFORM=xcb", "pinentry-qt"});
+    ASSERT_EQ(prompt->readLine(), "OK Pleased to meet you");
+    ASSERT_TRUE(prompt->send("SETDESC Please enter the passphrase to unlock the key"));
+    ASSERT_EQ(prompt->readLine(), "OK");
+    ASSERT_TRUE(prompt->send("GETPIN"));
+    std::optional<ScreenWindow> shown;
+    ASSERT_TRUE(waitUntil([&] { return (shown = screen_->frontWindow()) && shown->app.id == "pinentry-qt"; }));
+    ASSERT_EQ(run({"xdotool", "type", "--delay", "30", "hunter2"}), 0);
+    fixture_.advance(2);
+    EXPECT_EQ(model.status(), AppModel::secureInputSkipped());
+
+    ASSERT_EQ(run({"xdotool", "key", "Tab"}), 0);
+    const x11::Connection connection{std::string()};
+    x11::KeyboardGrabProbe keyboard(connection);
+    ASSERT_TRUE(waitUntil([&] { return !keyboard.held(); })) << "the keyboard is still held";
+    for (int capture = 0; capture < 3; ++capture) {
+        fixture_.advance(2);
+        EXPECT_EQ(model.status(), AppModel::secureInputSkipped()) << "after the entry let the keyboard go";
+    }
+    EXPECT_EQ(rows().size(), 1u) << "a screenshot of the prompt was kept";
+    ASSERT_EQ(screen_->frontWindow()->id, shown->id) << "the prompt went";
+
+    // Gone, it leaves the ledger, which is recorded again.
+    prompt.reset();
+    activate(ledger.id);
+    write("a ledger after the passphrase");
+    ASSERT_TRUE(waitUntil([&] {
+        fixture_.advance(2);
+        return rows().size() == 2u;
+    })) << model.status().toStdString();
+    EXPECT_EQ(rows().front().bundleID, "ledger");
 }
 
 TEST_F(CaptureOnX11, AFocusedPasswordFieldKeepsTheScreenOut) {

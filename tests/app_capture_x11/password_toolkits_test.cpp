@@ -12,6 +12,7 @@
 #include "platform/session/session_signals.h"
 #include "platform/x11/x11_screen.h"
 #include "support/app/model_fixture.h"
+#include "support/firefox_profile.h"
 #include "support/password_window/field_window.h"
 #include "x11_session.h"
 
@@ -54,21 +55,6 @@ document.addEventListener("keydown", (event) => {
 });
 </script>
 </body></html>)";
-
-// Firefox without its first-run pages, updates and network services.
-const char* const firefoxPreferences = R"(user_pref("browser.shell.checkDefaultBrowser", false);
-user_pref("browser.startup.homepage_override.mstone", "ignore");
-user_pref("browser.aboutwelcome.enabled", false);
-user_pref("datareporting.policy.dataSubmissionEnabled", false);
-user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
-user_pref("app.update.enabled", false);
-user_pref("app.normandy.enabled", false);
-user_pref("extensions.update.enabled", false);
-user_pref("browser.safebrowsing.malware.enabled", false);
-user_pref("browser.safebrowsing.phishing.enabled", false);
-user_pref("network.captive-portal-service.enabled", false);
-user_pref("network.connectivity-service.enabled", false);
-)";
 
 // One application with a sign-in form, as its own process.
 class SignInApp {
@@ -216,9 +202,7 @@ QString signInPageIn(const std::filesystem::path& folder) {
 }
 
 std::unique_ptr<SignInApp> firefoxIn(const std::filesystem::path& folder, bool sandboxed) {
-    const auto profile = folder / "firefox";
-    std::filesystem::create_directories(profile);
-    std::ofstream(profile / "user.js") << firefoxPreferences;
+    const auto profile = firefoxProfileIn(folder);
     return std::make_unique<Browser>("/usr/lib/firefox-esr/firefox-esr",
                                      QStringList{"--no-remote", "--new-instance", "--profile",
                                                  QString::fromStdString(profile.string()), signInPageIn(folder)},

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -312,6 +313,40 @@ TEST(LibraryTrouble, PicturesSealedUnderALostKeyAreCountedBeforeANewKeyIsMade) {
         const AppModel& model = fixture.start();
         ASSERT_TRUE(model.vault().has_value()) << "new pictures are still sealed";
         EXPECT_EQ(model.errorMessage(), row.message);
+    }
+}
+
+// Counts of screenshots in what the owner reads about a library in trouble are grouped as the
+// locale groups them: "1,234 screenshots", never "1234 screenshots".
+TEST(LibraryTrouble, CountsOfScreenshotsOnDiskAreGrouped) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> prepare;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"the list of screenshots damaged", [](const fs::path& library) { damage(library, "memories"); },
+         "1,234 screenshots are on disk in "},
+        {"the database gone",
+         [](const fs::path& library) {
+             for (const char* name : {"history.sqlite", "history.sqlite-wal", "history.sqlite-shm"})
+                 fs::remove(library / name);
+         },
+         "the library folder holds 1,234 screenshots."},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        ModelFixture fixture;
+        fill(fixture.library(), 4);
+        for (int i = 0; i < 1230; ++i) {
+            std::ofstream(fixture.library() / "Images" / ("planted-" + std::to_string(i) + ".jpg")) << "jpeg";
+        }
+        row.prepare(fixture.library());
+        const AppModel& model = startShowing(fixture);
+        fixture.settle();
+        ASSERT_TRUE(model.errorMessage().has_value());
+        EXPECT_NE(model.errorMessage()->toStdString().find(row.said), std::string::npos)
+            << model.errorMessage()->toStdString();
     }
 }
 

@@ -72,6 +72,36 @@ TEST(StartUp, AKeyStoredEarlierIsUsedAgain) {
     EXPECT_EQ(fixture.keys->items.size(), 1u);
 }
 
+// A second copy of Quillory on the same library, started with another runtime folder so that
+// the one-instance lock there never saw the first: the library itself keeps it from recording.
+// It neither asks the keyring nor opens the store, and says why; once the first has quit, a
+// copy started then records.
+TEST(StartUp, ASecondCopyOnALibraryThatAnotherRecordsRecordsNothingAndSaysSo) {
+    ModelFixture fixture;
+    AppModel& first = fixture.start();
+    ASSERT_EQ(first.libraryState(), AppModel::LibraryState::open);
+    const int keyReads = fixture.keys->reads;
+
+    auto second = std::make_unique<AppModel>(fixture.services());
+    fixture.settle(*second);
+    EXPECT_EQ(second->libraryState(), AppModel::LibraryState::unavailable);
+    EXPECT_EQ(second->store(), nullptr);
+    EXPECT_EQ(fixture.keys->reads, keyReads) << "no unlock prompt for a copy that records nothing";
+    const QString why = "Another Quillory is recording this history. This copy records nothing: use the one that is "
+                        "running, or quit it and open Quillory again.";
+    EXPECT_EQ(second->whyHistoryIsUnavailable(), why);
+    EXPECT_EQ(second->errorMessage(), "History is unavailable: " + why);
+    second->toggleRecording();
+    fixture.settle(*second);
+    EXPECT_FALSE(second->isRecording());
+    second.reset();
+
+    EXPECT_EQ(first.libraryState(), AppModel::LibraryState::open) << "the first copy goes on as it was";
+    fixture.release();
+    const AppModel& later = fixture.start();
+    EXPECT_EQ(later.libraryState(), AppModel::LibraryState::open);
+}
+
 TEST(StartUp, SealsOldPicturesTwoHundredAtATimeWithAPauseBetweenBatches) {
     ModelFixture fixture;
     plantPlainPictures(fixture.library(), 450);

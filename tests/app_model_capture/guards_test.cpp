@@ -147,6 +147,9 @@ TEST(CaptureGuards, EachGuardSkipsOrStopsWithItsOwnWords) {
         {"the grab fails",
          [](CaptureFixture& c) { c.fixture.screen->failNextScreenshot("The X server refused the picture."); }, off,
          false, QStringLiteral("Capture stopped: The X server refused the picture."), 0},
+        {"the desktop refuses the picture because the screen locked meanwhile",
+         [](CaptureFixture& c) { c.fixture.screen->lockDuringNextScreenshot(); },
+         QStringLiteral("Paused when the screen locked"), false, std::nullopt, 0},
         {"no display is there", [](CaptureFixture& c) { c.fixture.screen->setDisplays({}); }, off, false,
          QStringLiteral("Capture stopped: No display is available. Check your display connection and try again."), 0},
         {"the text cannot be read", [](CaptureFixture& c) { c.recognizer->fails = true; }, off, false,
@@ -347,90 +350,6 @@ TEST(CaptureGuards, AnExclusionMatchesAnyNameOfTheWindowInAnyLetterCase) {
     }
 }
 
-// A menu takes the keyboard while it is open, as a password prompt does; the front
-// application's own menu is no password prompt.
-TEST(CaptureGuards, AKeyboardHeldByAMenuOfTheFrontApplicationIsNoSecureEntry) {
-    const ScreenApp editor = testing::editorWindow().app;
-    const ScreenApp other{"org.example.other", "Other", 99, false};
-    struct Case {
-        const char* name;
-        std::function<void(CaptureFixture&)> setUp;
-        bool kept;
-    };
-    const std::vector<Case> cases = {
-        {"the front application's menu",
-         [&](CaptureFixture& c) {
-             c.fixture.screen->addWindow(windowOf(editor, WindowKind::menu, {150, 150, 200, 300}));
-             c.fixture.screen->setSecureInput(true);
-         },
-         true},
-        {"its menu opens during the grab",
-         [&](CaptureFixture& c) {
-             c.fixture.screen->duringNextGrab([editor](testing::FakeScreen& s) {
-                 s.addWindow(windowOf(editor, WindowKind::menu, {150, 150, 200, 300}));
-                 s.setSecureInput(true);
-             });
-         },
-         true},
-        {"another application's menu",
-         [&](CaptureFixture& c) {
-             c.fixture.screen->addWindow(windowOf(other, WindowKind::menu, {150, 150, 200, 300}));
-             c.fixture.screen->setSecureInput(true);
-         },
-         false},
-        {"a dialog of the front application",
-         [&](CaptureFixture& c) {
-             c.fixture.screen->addWindow(windowOf(editor, WindowKind::dialog, {150, 150, 200, 300}));
-             c.fixture.screen->setSecureInput(true);
-         },
-         false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CaptureFixture capture;
-        AppModel& model = recordingTheEditor(capture);
-        c.setUp(capture);
-        capture.paint(500);
-        capture.fixture.advance(30);
-        EXPECT_EQ(capture.rows().size(), c.kept ? 2u : 1u);
-        EXPECT_EQ(model.secureInputPaused(), !c.kept);
-    }
-}
-
-// A passphrase prompt in front holds the keyboard, and opens a menu of its own (a right-click
-// into its entry): no other application's menu could have taken the keyboard from it, so the
-// menu does not explain it. Once the keyboard was free, the application's own menu does again.
-TEST(CaptureGuards, APromptsOwnMenuIsStillSecureEntry) {
-    const ScreenApp prompt = testing::editorWindow().app;
-    CaptureFixture capture;
-    AppModel& model = recordingTheEditor(capture);
-    testing::FakeScreen& screen = *capture.fixture.screen;
-    struct Step {
-        const char* what;
-        std::function<void()> change;
-        bool kept;
-    };
-    std::uint32_t menu = 0;
-    const auto openMenu = [&] { menu = screen.addWindow(windowOf(prompt, WindowKind::menu, {150, 150, 200, 300})); };
-    const Step steps[] = {
-        {"the prompt holds the keyboard", [&] { screen.setSecureInput(true); }, false},
-        {"it opens a menu of its own", openMenu, false},
-        {"the menu closes, and the prompt too", [&] { screen.removeWindow(menu); screen.setSecureInput(false); }, true},
-        {"a menu of the application holds the keyboard", [&] { openMenu(); screen.setSecureInput(true); }, true},
-    };
-    std::size_t kept = capture.rows().size();
-    int shade = 500;
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        step.change();
-        capture.paint(shade += 100);
-        capture.fixture.advance(30);
-        if (step.kept) ++kept;
-        EXPECT_EQ(capture.rows().size(), kept);
-        EXPECT_EQ(model.secureInputPaused(), !step.kept);
-    }
-}
-
 // The question names the front window's process, its application's names and its title (a
 // window that names no process is found by them), and the focus is followed while recording.
 TEST(CaptureGuards, ThePasswordQuestionNamesTheFrontWindowAndTheFocusIsFollowedWhileRecording) {
@@ -467,6 +386,57 @@ TEST(CaptureGuards, AWindowOfAnotherMachineIsSkippedWithoutAskingAnyApplicationH
     EXPECT_TRUE(capture.fixture.passwordFields->windowsAsked.empty());
     EXPECT_TRUE(capture.rows().empty());
     EXPECT_EQ(model.status(), "Skipped XTerm: it runs on another computer, where Quillory cannot ask it about password fields");
+}
+
+// A window whose process here cannot be told (its X client and the process it names disagree) is
+// skipped as one of another machine is: no application here answers for it.
+TEST(CaptureGuards, AWindowWhoseProcessCannotBeToldIsSkippedWithoutAskingAnyApplicationHere) {
+    CaptureFixture capture;
+    ScreenApp unknown{"org.example.editor", "Editor", 0, false, {"editor", "Editor"}};
+    unknown.processUnknown = true;
+    capture.fixture.screen->activate(
+        capture.fixture.screen->addWindow(windowOf(unknown, WindowKind::normal, {0, 0, 1200, 800}, "notes.txt")));
+    AppModel& model = capture.start();
+    model.toggleRecording();
+    capture.fixture.settle();
+    EXPECT_TRUE(capture.fixture.passwordFields->windowsAsked.empty());
+    EXPECT_TRUE(capture.rows().empty());
+    EXPECT_EQ(model.status(), "Skipped Editor: Quillory cannot tell which program on this computer shows it, to ask it "
+                              "about password fields; if it runs on another computer, it is never recorded");
+}
+
+// While XWayland cannot be asked, an X11 prompt may hold the keyboard: nothing is kept, the status
+// says why and what to do rather than that a password field has the focus, and recording goes on
+// once it can be asked again.
+TEST(CaptureGuards, WhileXWaylandCannotBeAskedTheStatusSaysWhyAndRecordingGoesOnAfter) {
+    struct Case {
+        XwaylandTrouble trouble;
+        const char* status;
+    };
+    const Case cases[] = {
+        {XwaylandTrouble::silent, "Skipped: XWayland does not answer, so Quillory cannot tell whether an X11 window "
+                                  "holds the keyboard; recording goes on once it answers again"},
+        {XwaylandTrouble::noDisplay,
+         "Skipped: Quillory was started without the session's display, so it cannot ask XWayland whether an X11 "
+         "window holds the keyboard; quit Quillory and start it from the application menu"},
+        {XwaylandTrouble::refused, "Skipped: XWayland does not let Quillory in, so Quillory cannot tell whether an X11 "
+                                   "window holds the keyboard; quit Quillory and start it from the application menu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        CaptureFixture capture;
+        capture.showEditor();
+        capture.fixture.screen->setXwaylandTrouble(c.trouble);
+        AppModel& model = capture.start();
+        model.toggleRecording();
+        capture.fixture.settle();
+        EXPECT_TRUE(capture.rows().empty());
+        EXPECT_EQ(model.status(), c.status);
+        capture.fixture.screen->setXwaylandTrouble(std::nullopt);
+        capture.fixture.advance(30);
+        capture.fixture.settle();
+        EXPECT_EQ(capture.rows().size(), 1u) << model.status().toStdString();
+    }
 }
 
 TEST(CaptureGuards, TheDerivedFlagsHoldWhileRecordingAndTheStatusSaysSo) {
@@ -536,7 +506,7 @@ TEST(CaptureGuards, AFailedSaveStopsRecordingWithTheStoresWords) {
 }
 
 // A full disk, whether the file system or the database says so, gets words the owner can act
-// on instead of a path to a temporary file.
+// on instead of a path to a temporary file; once recording goes on, they go.
 TEST(CaptureGuards, AFullDiskStopsRecordingWithPlainWords) {
     struct Case {
         const char* name;
@@ -567,12 +537,19 @@ TEST(CaptureGuards, AFullDiskStopsRecordingWithPlainWords) {
         EXPECT_FALSE(model.isRecording());
         EXPECT_EQ(model.errorMessage(), QStringLiteral("The disk is full. Free some space, then start recording again."));
         EXPECT_FALSE(model.isSaving());
+
+        model.toggleRecording();
+        capture.fixture.settle();
+        EXPECT_TRUE(model.isRecording());
+        EXPECT_EQ(capture.rows().size(), 1u);
+        EXPECT_EQ(model.errorMessage(), std::nullopt) << "the disk had room again";
+        model.stop();
     }
 }
 
 // Another program holding the database (an sqlite3 shell's write transaction) stops
 // recording with words that say why, that nothing is lost and what to do; once it lets go,
-// recording starts again.
+// recording starts again and those words go.
 TEST(CaptureGuards, ADatabaseAnotherProgramHoldsStopsRecordingSayingWhy) {
     CaptureFixture capture;
     capture.showEditor();
@@ -596,6 +573,33 @@ TEST(CaptureGuards, ADatabaseAnotherProgramHoldsStopsRecordingSayingWhy) {
     capture.fixture.settle();
     EXPECT_TRUE(model.isRecording());
     EXPECT_EQ(capture.rows().size(), 1u);
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+}
+
+// The database file cut short while recording (by another program, or a full disk's repair):
+// the pages a save needs may all still be at hand, yet the next save notices and recording
+// stops with the damage sentence naming the end of the file; nothing more is written into it.
+TEST(CaptureGuards, AFileCutShortWhileRecordingStopsRecordingNamingIt) {
+    CaptureFixture capture;
+    capture.showEditor();
+    AppModel& model = capture.start();
+    model.toggleRecording();
+    capture.fixture.settle();
+    ASSERT_EQ(capture.rows().size(), 1u);
+    const auto database = model.store()->root() / "history.sqlite";
+    std::filesystem::resize_file(database, std::filesystem::file_size(database) / 2);
+    const std::string cut = testing::fileBytes(database);
+
+    capture.paint(40);
+    capture.fixture.advance(60);
+    EXPECT_FALSE(model.isRecording());
+    ASSERT_TRUE(model.errorMessage());
+    EXPECT_TRUE(model.errorMessage()->startsWith(QStringLiteral(
+        "The history database is damaged (the end of the file). Recording is stopped so that nothing more is "
+        "written into it.")))
+        << model.errorMessage()->toStdString();
+    EXPECT_EQ(HistoryStore::picturesIn(model.store()->images()), 1u);
+    EXPECT_TRUE(testing::fileBytes(database) == cut) << "written into";
 }
 
 TEST(CaptureGuards, AFailureOfAStepNoLongerWantedIsDroppedSilently) {

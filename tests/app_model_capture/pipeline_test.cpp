@@ -4,10 +4,12 @@
 #include "capture_support.h"
 
 #include "core/store/image_vault.h"
+#include "core/time/local_calendar.h"
 
 #include <QImage>
 #include <QRegularExpression>
 
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
@@ -62,6 +64,27 @@ TEST(CapturePipeline, AKeptScreenshotIsSavedWithEverythingItShows) {
     EXPECT_EQ(model.stats().count, 1) << "the totals are read again";
     EXPECT_FALSE(model.isSaving());
     EXPECT_FALSE(model.isCapturing());
+}
+
+TEST(CapturePipeline, TheSavedTimeFollowsTheSystemsTimeZone) {
+    const ScopedTimeZone home("Europe/Berlin");
+    CaptureFixture capture;
+    capture.showEditor();
+    AppModel& model = capture.start();
+    record(capture);
+    ASSERT_EQ(model.status(), QString::fromUtf8("Saved at 9:00\u202FAM"));
+
+    // The system's zone changes as /etc/localtime does: the C library is not told, the
+    // session layer's notification is.
+    setenv("TZ", "America/New_York", 1);
+    capture.fixture.workspace->post(std::string(timeZoneChangedNotification));
+    capture.fixture.settle();
+    EXPECT_EQ(model.status(), QString::fromUtf8("Saved at 3:00\u202FAM")) << "the same moment on the new clock";
+
+    capture.fixture.clock->setNow(capture.fixture.clock->now() + 3600);
+    capture.paint(500);
+    capture.fixture.advance(30);
+    EXPECT_EQ(model.status(), QString::fromUtf8("Saved at 4:00\u202FAM"));
 }
 
 TEST(CapturePipeline, TheApplicationWithoutANameIsCalledByItsId) {

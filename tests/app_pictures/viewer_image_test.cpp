@@ -138,7 +138,7 @@ TEST_F(ViewerImageTest, SaysWhetherAPictureIsGoneOrSealedUnderAnotherKey) {
     };
     const Case cases[] = {
         {"another key", files.jpeg("other.jpg", 320, 200, testing::testVault(99)), testing::testVault(), Reason::otherKey},
-        {"no key", files.jpeg("sealed.jpg", 320, 200, testing::testVault()), std::nullopt, Reason::otherKey},
+        {"no key", files.jpeg("sealed.jpg", 320, 200, testing::testVault()), std::nullopt, Reason::keyWithheld},
         {"this key", files.jpeg("own.jpg", 320, 200, testing::testVault()), testing::testVault(), std::nullopt},
         {"gone", files.images() / "gone.jpg", testing::testVault(), Reason::missing},
         {"not a picture", files.write("text.jpg", Bytes{'t', 'e', 'x', 't'}), testing::testVault(), Reason::notAPicture},
@@ -165,6 +165,20 @@ TEST_F(ViewerImageTest, SaysWhetherAPictureIsGoneOrSealedUnderAnotherKey) {
               "The image may have been moved or removed from the library folder.");
     EXPECT_EQ(PictureUnavailable::description(Reason::notAPicture),
               "The file in the library folder is not a picture Quillory saved.");
+}
+
+// A keyring that stays locked at start (its prompt cancelled) gives no key: the pictures it
+// sealed are not under another key, and the owner learns how to have them opened.
+TEST_F(ViewerImageTest, ASealedPictureWithoutAKeySaysTheKeyringHasNotGivenIt) {
+    const auto file = files.jpeg("held.jpg", 320, 200, testing::testVault());
+    viewer.setMemory(memoryOf("held", "held.jpg"), file, std::nullopt);
+    testing::settlePictures();
+    ASSERT_TRUE(viewer.isMissing());
+    const QString heard = viewer.accessibleDescription();
+    EXPECT_FALSE(heard.contains("another key")) << heard.toStdString();
+    EXPECT_EQ(heard, "Screenshot unavailable. The keyring has not given Quillory its key this time. Quit Quillory, "
+                     "open it again and unlock the keyring when it asks.");
+    testing::snapshot(&viewer, QStringLiteral("viewer_image_key_withheld"));
 }
 
 TEST_F(ViewerImageTest, AQuickRunThroughTheListShowsOnlyTheLastPicture) {

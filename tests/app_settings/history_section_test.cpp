@@ -9,6 +9,7 @@
 #include "support/app/demo_model.h"
 #include "support/app/library_trouble.h"
 #include "support/app/model_fixture.h"
+#include "support/full_disk.h"
 #include "support/qt_print.h"
 
 #include <QPushButton>
@@ -116,11 +117,12 @@ TEST_F(HistorySectionTest, WhereTheHistoryCannotChangeNothingThatWouldChangeItIs
         EXPECT_EQ(section.removeButton()->accessibleDescription(), state.reason);
         EXPECT_TRUE(section.removeRow()->subtitleLabel()->isVisible());
         EXPECT_EQ(section.removeRow()->subtitleLabel()->text(), state.reason + QStringLiteral(" Nothing can be removed from it."));
-        // Nothing expires while recording cannot start: the note under the retention says when it will.
+        // Nothing expires while recording cannot start, and nothing here lets it start again:
+        // the note under the retention promises no removal.
         ASSERT_TRUE(section.keepingPanel()->noteLabel());
         EXPECT_TRUE(section.keepingPanel()->noteLabel()->isVisible());
         EXPECT_EQ(section.keepingPanel()->noteLabel()->text(),
-                  QStringLiteral("Expired screenshots are removed after the first capture once recording can start again."));
+                  QStringLiteral("Expired screenshots are not removed from a history that cannot change."));
 
         EXPECT_FALSE(section.deleteButton()->isEnabled());
         EXPECT_EQ(section.deleteButton()->toolTip(), state.reason);
@@ -136,6 +138,30 @@ TEST_F(HistorySectionTest, WhereTheHistoryCannotChangeNothingThatWouldChangeItIs
         EXPECT_TRUE(section.showButton()->isEnabled()) << "the folder to mend it in";
         EXPECT_EQ(HistorySection::shownFolder(model), fixture.library());
     }
+}
+
+// A history that opens by itself once the disk has room: the note says expired screenshots go
+// after the first capture from then on; once it opened, the note of a working library.
+TEST_F(HistorySectionTest, WhereTheHistoryOpensOnceTheDiskHasRoomTheNoteSaysWhenExpiredScreenshotsGo) {
+    testing::FullDisk disk;
+    ModelFixture fixture;
+    disk.setFull(true);
+    AppModel& model = fixture.start();
+    PreferencesView view(model);
+    view.setSection(PreferencesView::Section::history);
+    view.show();
+    fixture.settle();
+    HistorySection& section = historyOf(view);
+    ASSERT_TRUE(model.reopensByItself());
+    EXPECT_FALSE(section.removeButton()->isEnabled());
+    EXPECT_EQ(section.keepingPanel()->noteLabel()->text(),
+              QStringLiteral("Expired screenshots are removed after the first capture once recording can start again."));
+
+    disk.setFull(false);
+    fixture.advance(5);
+    ASSERT_EQ(model.libraryState(), AppModel::LibraryState::open);
+    EXPECT_EQ(section.keepingPanel()->noteLabel()->text(), HistorySection::keepingNote());
+    EXPECT_FALSE(section.troubleNote()->isVisible());
 }
 
 // The same section over a library that works: the rows say what they do, and nothing of the

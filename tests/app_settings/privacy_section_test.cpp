@@ -141,7 +141,8 @@ TEST_F(PrivacySectionTest, ARowShowsTheNameAndIdOrSaysTheApplicationIsNotInstall
     EXPECT_FALSE(rows[1]->bundleLabel()->isVisible());
     EXPECT_FALSE(rows[1]->notInstalledLabel()->isVisible());
 
-    EXPECT_EQ(rows[2]->nameLabel()->text(), QStringLiteral("com.example.Gone"));
+    EXPECT_EQ(rows[2]->nameLabel()->accessibleName(), QStringLiteral("com.example.Gone"));
+    EXPECT_EQ(rows[2]->nameLabel()->text().remove(QChar(0x200B)), QStringLiteral("com.example.Gone")) << "wraps after its dots";
     EXPECT_EQ(rows[2]->nameLabel()->color(), &Palette::secondary);
     EXPECT_TRUE(rows[2]->notInstalledLabel()->isVisible());
     EXPECT_FALSE(rows[2]->iconView()->hasIcon());

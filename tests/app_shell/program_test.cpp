@@ -1,6 +1,8 @@
 // The program itself, started as a child process.
 #include "program.h"
 
+#include "core/store/library_folder.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+
+#include <pwd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -74,6 +78,43 @@ TEST(Program, ALaterStartHandsOverAndEnds) {
 
     first.signal(SIGTERM);
     EXPECT_EQ(first.exitCode(), 0);
+}
+
+// A second start without XDG_RUNTIME_DIR (from su, a script or a service) has a runtime
+// folder of its own, where the first one's lock is not: the library's lock stops it. It shows
+// the first one's window and ends; when it cannot reach the first, it stays without recording
+// (the window says why), and the first keeps the library.
+TEST(Program, ALaterStartWithAnotherRuntimeFolderHandsOverThroughTheLibrary) {
+    Home home;
+    Program first(home, {});
+    launched(first);
+    const std::filesystem::path lock = home.path("data") / "Quillory" / "recorder.lock";
+    EXPECT_TRUE(testing::within([&] { return RecorderLock::heldBy(lock.parent_path()).has_value(); }));
+    EXPECT_EQ(RecorderLock::heldBy(lock.parent_path()), SingleInstance(home.runtime()).socketPath().toStdString());
+
+    QProcessEnvironment elsewhere = home.environment(true);
+    elsewhere.remove("XDG_RUNTIME_DIR");
+    Program second(home, QStringLiteral(QUILLORY_PROGRAM), {}, elsewhere);
+    EXPECT_EQ(second.exitCode(), 0) << "handed over to the first";
+    Program atLogin(home, QStringLiteral(QUILLORY_PROGRAM), {"--launched-at-login"}, elsewhere);
+    EXPECT_EQ(atLogin.exitCode(), 0) << "a login start leaves the recording one alone";
+
+    // The first one cannot be reached (its socket gone): the second runs, records nothing.
+    ASSERT_TRUE(QFile::remove(SingleInstance(home.runtime()).socketPath()));
+    Program unreachable(home, QStringLiteral(QUILLORY_PROGRAM), {}, elsewhere);
+    // Qt's own runtime folder when XDG_RUNTIME_DIR is unset, under the temporary folder.
+    const QString itsRuntime =
+        QString::fromStdString((home.path("tmp") / ("runtime-" + std::string(::getpwuid(::geteuid())->pw_name))).string());
+    EXPECT_TRUE(testing::within([&] { return !unreachable.isRunning() || SingleInstance(itsRuntime).handOver(); }));
+    EXPECT_TRUE(unreachable.isRunning()) << "it stays, saying another Quillory records";
+    EXPECT_EQ(RecorderLock::heldBy(lock.parent_path()), SingleInstance(home.runtime()).socketPath().toStdString())
+        << "the first still holds the library";
+    unreachable.signal(SIGTERM);
+    EXPECT_EQ(unreachable.exitCode(), 0);
+    EXPECT_TRUE(first.isRunning());
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(RecorderLock::heldBy(lock.parent_path()), std::nullopt) << "let go as the first ends";
 }
 
 // The model's reopen() starts the new instance with --reopened and then quits: the new one

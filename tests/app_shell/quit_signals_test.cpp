@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include <unistd.h>
+
 namespace quillory {
 namespace {
 
@@ -36,6 +38,25 @@ TEST(QuitSignals, ASystemQuitWhoseOrderlyEndIsHeldEndsTheProcess) {
         SCOPED_TRACE(number);
         EXPECT_EXIT(quitHeldAfterTaking(number), ::testing::KilledBySignal(number), "the quit was held up");
     }
+}
+
+// The signal comes while the event loop is held before it ever runs: the last words are said
+// on the watch's thread before the process ends.
+[[noreturn]] void quitHeldBeforeTaking() {
+    QuitSignals quitSignals;
+    quitSignals.setLastWords([] {
+        static constexpr char said[] = "the last words\n";
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, said, sizeof said - 1);
+    });
+    ::raise(SIGTERM);
+    std::this_thread::sleep_for(QuitSignals::takeLimit + std::chrono::milliseconds(testing::Program::patience));
+    std::exit(0);
+}
+
+TEST(QuitSignals, AHeldQuitSaysItsLastWordsBeforeEnding) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(quitHeldBeforeTaking(), ::testing::KilledBySignal(SIGTERM),
+                "the quit was held up; ending at once\nthe last words\n");
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 // The window over a library whose full-text index is damaged: a search that fails shows no
 // list and no count as its result; the pane says the search could not be done and why, and
-// offers the way back to the screenshots. Pictures of it, and of the Ask lens's failed
+// offers the way back to the screenshots. Pictures of it, and of the Ask lens, which offers no
 // question, in both appearances and at the smallest size, for a person to look at.
 #include "app/look/label.h"
 #include "app/model/app_model.h"
-#include "app/model/model_task.h"
 #include "app/views/ask/ask_view.h"
 #include "app/views/workspace/results/heading.h"
 #include "app/views/workspace/results/results_column.h"
@@ -83,21 +82,21 @@ TEST_F(DamagedIndexViewTest, AFailedSearchSaysSoInPlaceOfAList) {
     EXPECT_FALSE(view.emptyState()->isVisible());
 }
 
-// Return pressed as the owner finishes typing a search the damaged index cannot do: the failed
-// search has no screenshot to enlarge, and nothing says one was removed.
-TEST_F(DamagedIndexViewTest, ReturnRightAfterTypingAFailedSearchOpensNothing) {
+// A search and Return typed over an index known to be damaged: the field takes neither, so no
+// failed search stands and no screenshot is enlarged, and nothing says one was removed.
+TEST_F(DamagedIndexViewTest, TypingASearchAndReturnOverAKnownDamagedIndexDoesNothing) {
     WindowOverDamagedIndex window;
     AppModel& model = window.model;
     WorkspaceView& view = window.view;
     QApplication::setActiveWindow(&view);
     view.focusSearch();
     QLineEdit* field = view.topBar()->searchWell()->field();
-    ASSERT_TRUE(field->hasFocus());
     ASSERT_TRUE(model.selected());
     QTest::keyClicks(field, QStringLiteral("zebra"));
     QTest::keyClick(field, Qt::Key_Return);
     window.fixture.advance(0.18);
-    ASSERT_TRUE(model.listFailure());
+    EXPECT_EQ(model.query(), QString());
+    EXPECT_FALSE(model.listFailure());
     EXPECT_FALSE(model.showsEnlarged());
     EXPECT_EQ(view.enlargedSheet(), nullptr);
 }
@@ -113,11 +112,11 @@ TEST_F(DamagedIndexViewTest, Pictures) {
         }
         {
             WindowOverDamagedIndex window(size);
+            // No question is offered: the pane says why in place of the Ask lens.
             window.model.setLens(Lens::ask);
-            window.model.setQuestion(QStringLiteral("What did make test say?"));
-            ModelTask::start([&window](CancelToken) { return window.model.ask(); });
             window.fixture.settle();
-            EXPECT_TRUE(window.view.askView()->couldNotSearch()->isVisible());
+            ASSERT_EQ(window.view.currentPane(), window.view.emptyState());
+            EXPECT_EQ(window.view.emptyState()->content()->title, QStringLiteral("Questions cannot be searched"));
             EXPECT_EQ(testing::snapshot(&window.view, QStringLiteral("damaged_index_ask") + at, 1).size(), 2);
         }
     }

@@ -134,9 +134,9 @@ TEST_F(LibraryTroubleViewTest, AnUnavailableHistoryIsNotShownAsAnEmptyOne) {
              testing::damage(fixture.library(), "memories");
          },
          [](const testing::ModelFixture& fixture) {
-             return QStringLiteral("The history database is damaged (the list of screenshots, the application "
-                                   "index, the time index). Recording is stopped so that nothing more is written "
-                                   "into it. 21 screenshots are on disk in %1.")
+             return QStringLiteral("The history database is damaged (the list of screenshots). Recording is "
+                                   "stopped so that nothing more is written into it. 21 screenshots are on disk in "
+                                   "%1.")
                  .arg(QString::fromStdString((fixture.library() / "Images").string()));
          }},
     };
@@ -215,10 +215,10 @@ TEST_F(LibraryTroubleViewTest, TheAskLensOfAnUnavailableHistorySaysWhyAndOffersN
         EXPECT_EQ(QAccessible::queryAccessibleInterface(const_cast<QLineEdit*>(field))->text(QAccessible::Description),
                   QStringLiteral("History is unavailable."));
 
-        // The moments lens searches as before.
+        // Nor does the moments lens offer a search it cannot do.
         model.setLens(Lens::moments);
-        EXPECT_TRUE(field->isEnabled());
-        EXPECT_EQ(field->accessibleDescription(), QString());
+        EXPECT_FALSE(field->isEnabled());
+        EXPECT_EQ(field->accessibleDescription(), QStringLiteral("History is unavailable."));
         EXPECT_EQ(view.currentPane(), view.emptyState());
     }
 }

@@ -6,6 +6,7 @@
 
 #include "core/capture/capture_rules.h"
 #include "support/event_loop.h"
+#include "support/held_process.h"
 #include "support/quartered_window.h"
 
 #include "support/switch_log.h"
@@ -289,11 +290,57 @@ TEST_F(GnomeScreenTest, NoPictureIsWrittenToAnyFile) {
     EXPECT_FALSE(fs::exists(home / "Pictures"));
 }
 
+// The session's GNOME Shell: 0 when it cannot be found.
+pid_t shellProcess() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        struct stat status {};
+        if (std::getline(comm, name) && name == "gnome-shell" && ::stat(entry.path().c_str(), &status) == 0 &&
+            status.st_uid == ::getuid())
+            return pid_t(std::atoi(entry.path().filename().c_str()));
+    }
+    return 0;
+}
+
+// A shell held back for a moment (as on a busy machine) misses the replies of that moment: the
+// screen layer says GNOME Shell did not answer, as a shell that answers when asked again, and
+// stays available, as does a layer made meanwhile; once the shell runs again both read and
+// take pictures.
+TEST_F(GnomeScreenTest, AShellThatDoesNotAnswerForAMomentIsAskedAgain) {
+    const pid_t shell = shellProcess();
+    ASSERT_GT(shell, 0);
+    std::unique_ptr<ScreenSource> madeMeanwhile;
+    {
+        const testing::HeldProcess held(shell);
+        testing::expectNotAnswered([&] { screen().windows(); }, "GNOME Shell", ScreenRequest::windows, "Extensions app");
+        EXPECT_EQ(screen().unavailableReason(), std::nullopt);
+        madeMeanwhile = openScreen();
+        EXPECT_EQ(madeMeanwhile->unavailableReason(), std::nullopt);
+    }
+    for (ScreenSource* answering : {&screen(), madeMeanwhile.get()}) {
+        std::vector<ScreenDisplay> displays;
+        EXPECT_TRUE(eventually([&] {
+            try {
+                displays = answering->displays();
+                return !displays.empty() && answering->screenshot(displays.at(0)).image.width > 0;
+            } catch (const ScreenNotAnswering&) {
+                return false;
+            }
+        }));
+        EXPECT_EQ(answering->unavailableReason(), std::nullopt);
+    }
+}
+
 TEST_F(GnomeScreenTest, TheExtensionTurnedOffIsNamedAndTurnedOnAgainServes) {
     // The shell hears of the setting through dconf, a moment after it is written.
     const auto refused = [&] {
         try {
             screen().windows();
+            return false;
+        } catch (const ScreenNotAnswering&) {
+            // Gone a moment before the shell tells why.
             return false;
         } catch (const ScreenError&) {
             return true;
@@ -468,36 +515,48 @@ TEST(GnomeWindowFrom, NamesTheApplicationAsTheShellAndSandboxTellIt) {
 }
 
 // The shell names an X11 window's process by its _NET_WM_PID, which a program of another machine
-// (run over ssh -X) sets to a number of that machine, here another process or this very one.
-// Such a window, as XWayland tells it, names no process; so does an X11 window whose X window
-// XWayland does not know.
-TEST(GnomeWindowFrom, AnX11WindowOfAnotherMachineNamesNoProcess) {
+// (run over ssh -X) sets to a number of that machine, here another process or this very one, and
+// which many programs of this one (Tk, Xt) do not set. The process XWayland tells stands for it:
+// none for a window of another machine, none that can be told for one whose client and named
+// process disagree or that XWayland does not know, and the client's own for the others.
+TEST(GnomeWindowFrom, AnX11WindowHasTheProcessXWaylandTells) {
     AppIdentities identities(std::vector<fs::path>{}, {});
     const auto fields = [](bool x11, qulonglong xwindow) {
         return QVariantMap{{"id", qulonglong(7)}, {"class", "XTerm"}, {"pid", 42}, {"title", "user@elsewhere: ~"},
                            {"x11", x11},          {"xwindow", xwindow}, {"width", 300}, {"height", 200}};
     };
-    // As XWayland answers: 0x400003 runs on another machine, and it knows no window 0.
-    const std::unordered_set<std::uint32_t> elsewhere{0x400003, 0};
+    using x11::WindowOrigin;
+    // As XWayland answers: 0x400003 runs on another machine, 0x500001 is shown by process 77 (which
+    // names none), 0x500002 by a process that names another, and it knows no window 0.
+    const std::unordered_map<std::uint32_t, x11::WindowProcess> processes{
+        {0x400003, {0, WindowOrigin::elsewhere}},
+        {0x500001, {77, WindowOrigin::here}},
+        {0x500002, {0, WindowOrigin::unknown}},
+        {0, {0, WindowOrigin::unknown}},
+    };
     struct Case {
         const char* what;
         QVariantMap fields;
-        bool remote;
+        WindowOrigin origin;
+        std::int32_t pid;
     };
     const Case cases[] = {
-        {"an X11 window of another machine", fields(true, 0x400003), true},
-        {"an X11 window whose X window the shell does not name", fields(true, 0), true},
-        {"an X11 window of this machine", fields(true, 0x600001), false},
-        {"a Wayland client's window", fields(false, 0x400003), false},
+        {"an X11 window of another machine", fields(true, 0x400003), WindowOrigin::elsewhere, 0},
+        {"an X11 window whose process the shell does not know", fields(true, 0x500001), WindowOrigin::here, 77},
+        {"an X11 window whose client and named process disagree", fields(true, 0x500002), WindowOrigin::unknown, 0},
+        {"an X11 window whose X window the shell does not name", fields(true, 0), WindowOrigin::unknown, 0},
+        {"an X11 window XWayland was not asked about", fields(true, 0x600001), WindowOrigin::here, 42},
+        {"a Wayland client's window", fields(false, 0x400003), WindowOrigin::here, 42},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(xwindowOf(c.fields).has_value(), c.fields.value("x11").toBool());
         for (const std::int32_t ownPid : {99, 42}) {
-            const ScreenWindow w = windowFrom(c.fields, identities, ownPid, elsewhere);
-            EXPECT_EQ(w.app.remote, c.remote);
-            EXPECT_EQ(w.app.pid, c.remote ? 0 : 42);
-            EXPECT_EQ(w.app.ours, !c.remote && ownPid == 42);
+            const ScreenWindow w = windowFrom(c.fields, identities, ownPid, processes);
+            EXPECT_EQ(w.app.remote, c.origin == WindowOrigin::elsewhere);
+            EXPECT_EQ(w.app.processUnknown, c.origin == WindowOrigin::unknown);
+            EXPECT_EQ(w.app.pid, c.pid);
+            EXPECT_EQ(w.app.ours, c.pid != 0 && ownPid == c.pid);
             EXPECT_EQ(w.app.id, "xterm");
         }
     }

@@ -1,8 +1,8 @@
 // X11 windows in a virtual KWin that runs XWayland (scripts/with-kwin --xwayland). KWin names an
 // X11 window's process by its _NET_WM_PID, which a program of another machine (run over ssh -X)
-// sets to a number of that machine: here another process, or none. XWayland tells such a window
-// by the machine it names, and the screen then names no process for it; a window of this machine
-// keeps its own.
+// sets to a number of that machine (here another process, or none), and which many programs of
+// this one (Tk, Xt) do not set. XWayland tells each window's process by its client: a window of
+// another machine then names none, and a window of this machine its own, whatever it sets.
 #include "platform/kwin/kwin_screen.h"
 
 #include "support/event_loop.h"
@@ -17,7 +17,7 @@ namespace {
 using quillory::testing::ForwardedDisplay;
 using quillory::testing::XClient;
 
-TEST(KWinXwayland, AWindowOfAnotherMachineNamesNoProcess) {
+TEST(KWinXwayland, EachWindowHasTheProcessOfItsClientUnlessItRunsOnAnotherMachine) {
     if (!std::getenv("KWIN_PID") || !std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs KWin with XWayland (run under scripts/with-kwin --xwayland)";
     quillory::testing::ensureCoreApplication();
@@ -32,8 +32,9 @@ TEST(KWinXwayland, AWindowOfAnotherMachineNamesNoProcess) {
         const auto shows = [&](const ScreenWindow& w) { return w.title.rfind(c.what, 0) == 0; };
         std::optional<ScreenWindow> front;
         ASSERT_TRUE(quillory::testing::spinUntil([&] { return (front = screen->frontWindow()) && shows(*front); }));
-        EXPECT_EQ(front->app.remote, c.elsewhere);
-        EXPECT_EQ(front->app.pid, c.elsewhere ? 0 : client.pid());
+        EXPECT_EQ(front->app.remote, c.origin == x11::WindowOrigin::elsewhere);
+        EXPECT_EQ(front->app.processUnknown, c.origin == x11::WindowOrigin::unknown);
+        EXPECT_EQ(front->app.pid, c.origin == x11::WindowOrigin::here ? client.pid() : 0);
         EXPECT_FALSE(front->app.ours);
         const auto windows = screen->windows();
         const auto listed = std::find_if(windows.begin(), windows.end(), shows);

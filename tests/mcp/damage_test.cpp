@@ -28,15 +28,19 @@ std::string failed(const std::string& message) {
     return R"({"jsonrpc":"2.0","id":1,"error":{"code":-32000,"message":")" + message + "\"}}\n";
 }
 
-// Six screenshots of 9 March 2024, every one of them with the word "invoice".
+// Six screenshots of 9 March 2024, every one of them with the word "invoice", each with a
+// vector of the search by meaning.
 void writeSixScreenshots(const std::filesystem::path& root) {
     std::vector<quillory::Memory> memories;
+    std::vector<HistoryStore::StoredVector> vectors;
     for (int i = 0; i < 6; ++i) {
         const double at = quillory::Calendar().instant({2024, 3, 9}, 9, 10 * i, 0);
         memories.push_back(moment("m" + std::to_string(i), at, i % 2 ? "Firefox" : "Terminal",
                                   "invoice " + std::to_string(117 + i) + " for the blue chair", "Invoice"));
+        vectors.push_back({memories.back().id, quillory::Vector({1, 0, 0.5f})});
     }
     writeLibrary(root, memories);
+    HistoryStore(root).saveEmbeddings(vectors, "model");
 }
 
 }  // namespace
@@ -109,5 +113,40 @@ TEST(ServerDamage, AFileCutShortIsToldAsTheApplicationTellsIt) {
         ADD_FAILURE() << "the application opened it";
     } catch (const quillory::StoreError& error) {
         EXPECT_EQ(error.message(), cutOff);
+    }
+}
+
+// Garbage over the totals or over the search by meaning: every search and question gives the
+// sentence the application gives, also as a fresh server's first request, and so does a day on
+// which nothing was recorded; a day with screenshots, which reads neither table, is still told.
+TEST(ServerDamage, DamageInAnyTableAnAnswerReadsIsTold) {
+    for (const auto& c : quillory::testing::answeredTables) {
+        SCOPED_TRACE(c.table);
+        TempFolder library;
+        writeSixScreenshots(library.path());
+        quillory::testing::overwritePages(library.path(), quillory::testing::firstPages(library.path(), {c.table}));
+        const auto fresh = [&] { return Server(HistoryStore::openReadingOnly(library.path()), library.path()); };
+
+        for (const std::string& first : {call("search_screen_history", R"({"query":"zzzz"})"),
+                                         call("ask_screen_history", R"({"question":"where is zzzz?"})"),
+                                         call("screen_history_day", R"({"day":"2024-03-10"})"),
+                                         call("search_screen_history", R"({"query":"invoice"})"),
+                                         call("ask_screen_history", R"({"question":"where is the invoice?"})")}) {
+            SCOPED_TRACE(first);
+            EXPECT_EQ(fresh().reply(first), failed(c.sentence));
+        }
+
+        auto store = HistoryStore::openReadingOnly(library.path());
+        store->waitForCheck();
+        Server server(std::move(store), library.path());
+        for (const std::string& later : {call("search_screen_history", R"({"query":"invoice"})"),
+                                         call("ask_screen_history", R"({"question":"where is the invoice?"})"),
+                                         call("search_screen_history", R"({"query":"zzzz"})")}) {
+            SCOPED_TRACE(later);
+            EXPECT_EQ(server.reply(later), failed(c.sentence));
+        }
+        const auto day = server.reply(call("screen_history_day", R"({"day":"2024-03-09"})"));
+        ASSERT_TRUE(day.has_value());
+        EXPECT_NE(day->find("6 screenshots in"), std::string::npos) << *day;
     }
 }

@@ -1,4 +1,5 @@
 #include "core/store/history_store.h"
+#include "core/time/local_calendar.h"
 #include "library_fixture.h"
 #include "mcp/server.h"
 #include "mcp/tools.h"
@@ -6,6 +7,8 @@
 #include "store/history_store_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace fs = std::filesystem;
 using quillory::mcp::JSON;
@@ -210,4 +213,27 @@ TEST(ServerOptions, UsageText) {
               "Options:\n"
               "  --library <path>   A Quillory library other than /home/someone/.local/share/Quillory\n"
               "\n");
+}
+
+// The system's time zone changes while an assistant keeps quillory-mcp running (TZ stands for
+// /etc/localtime and changes without the C library being told): the next call reads its days
+// in the new zone, as the application and a fresh quillory-mcp do.
+TEST(ServerTimeZone, ACallAfterTheSystemsZoneChangedReadsItsDaysInTheNewZone) {
+    const quillory::ScopedTimeZone berlin("Europe/Berlin");
+    ScopedEnvironment language("LC_ALL", "en_GB.UTF-8");
+    TempFolder library;
+    // Saturday 9 March 2024 00:30 in Berlin, Friday 8 March 18:30 in New York.
+    writeLibrary(library.path(), {quillory::testing::moment("late", 1709940600, "Firefox", "evening")});
+    Server server(quillory::HistoryStore::openReadingOnly(library.path()), library.path());
+    const auto day = [&server](const char* date) {
+        const auto reply = server.reply(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"screen_history_day","arguments":{"day":")" +
+                                        std::string(date) + "\"}}}");
+        return reply.value_or("no reply");
+    };
+    ASSERT_NE(day("2024-03-09").find("1 screenshots"), std::string::npos);
+
+    setenv("TZ", "America/New_York", 1);
+    EXPECT_NE(day("2024-03-09").find("Nothing was recorded"), std::string::npos);
+    const std::string friday = day("2024-03-08");
+    EXPECT_NE(friday.find("18:30"), std::string::npos) << friday;
 }

@@ -108,35 +108,49 @@ TEST(ToolsArguments, TheTextArgumentMustHoldMoreThanWhiteSpace) {
 
 // A query or question far beyond what an assistant asks is refused by its length alone,
 // counted in characters however many bytes each takes.
-TEST(ToolsArguments, TheTextArgumentHoldsAtMostTwoThousandCharacters) {
-    const std::string accented = "e\xcc\x81";  // one character of three bytes
+// At most 2,000 characters, as a person counts them, and at most 8,000 code points: one
+// character may carry any number of marks, and a megabyte of them would be searched all the same.
+TEST(ToolsArguments, TheTextArgumentHoldsAtMostTwoThousandCharactersAndEightThousandCodePoints) {
+    const std::string accented = "e\xcc\x81";            // one character of two code points
+    const std::string fourMarks = "e\xcc\x81\xcc\x82\xcc\x83";  // one character of four
     const auto times = [](const std::string& piece, std::size_t n) {
         std::string text;
         for (std::size_t i = 0; i < n; ++i) text += piece;
         return text;
     };
+    enum Told { taken, tooManyCharacters, tooManyCodePoints };
     const struct {
         const char* what;
         std::string text;
-        bool taken;
+        Told told;
     } cases[] = {
-        {"two thousand letters", std::string(2000, 'x'), true},
-        {"two thousand characters of three bytes", times(accented, 2000), true},
-        {"one letter more", std::string(2001, 'x'), false},
-        {"one character of three bytes more", times(accented, 2001), false},
-        {"a word repeated to four megabytes", times("word ", 800'000), false},
-        {"white space beyond the limit", std::string(3000, ' '), false},
+        {"two thousand letters", std::string(2000, 'x'), taken},
+        {"two thousand characters of three bytes", times(accented, 2000), taken},
+        {"two thousand characters of four code points", times(fourMarks, 2000), taken},
+        {"one letter more", std::string(2001, 'x'), tooManyCharacters},
+        {"one character of three bytes more", times(accented, 2001), tooManyCharacters},
+        {"a word repeated to four megabytes", times("word ", 800'000), tooManyCharacters},
+        {"white space beyond the limit", std::string(3000, ' '), tooManyCharacters},
+        {"one mark more", times(fourMarks, 1999) + fourMarks + "\xcc\x84", tooManyCodePoints},
+        {"one letter with four hundred thousand marks", "a" + times("\xcc\x81", 400'000), tooManyCodePoints},
     };
     for (const auto& c : cases) {
         for (const auto& [tool, key] : {std::pair{"search_screen_history", "query"}, {"ask_screen_history", "question"}}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + tool);
             const JSON arguments = JSON::object({{key, c.text}});
             std::string got;
             const auto failed = failure([&] { got = Tools::requiredText(arguments, tool, key); });
-            if (c.taken) {
-                EXPECT_EQ(failed, std::nullopt) << c.what;
-                EXPECT_EQ(got, c.text) << c.what;
-            } else {
-                EXPECT_EQ(failed, std::string(tool) + " takes a " + key + " of at most 2,000 characters.") << c.what;
+            switch (c.told) {
+            case taken:
+                EXPECT_EQ(failed, std::nullopt);
+                EXPECT_EQ(got, c.text);
+                break;
+            case tooManyCharacters:
+                EXPECT_EQ(failed, std::string(tool) + " takes a " + key + " of at most 2,000 characters.");
+                break;
+            case tooManyCodePoints:
+                EXPECT_EQ(failed, std::string(tool) + " takes a " + key + " of at most 8,000 Unicode code points.");
+                break;
             }
         }
     }

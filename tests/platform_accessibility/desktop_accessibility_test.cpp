@@ -24,9 +24,15 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace quillory::accessibility;
@@ -418,6 +424,50 @@ TEST_F(DesktopAccessibilitySupport, ADemoBesideARecordingLeavesTheSupportAndItsM
     EXPECT_EQ(supportIsOn(), false);
 }
 
+// A login of the program's own, opening Quillory at login: a home in a marker folder, a session
+// bus whose launcher keeps the desktop's setting where this process reads it, the support off,
+// and Quillory's autostart entry.
+struct OpeningAtLogin {
+    OpeningAtLogin() : environment(homeIn(folder)) {
+        if (!login.ready()) return;
+        setSupport(false, login.bus());
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), login.address());
+        environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+        const ScopedEnvironment config("XDG_CONFIG_HOME", environment.value(QStringLiteral("XDG_CONFIG_HOME")).toStdString());
+        quillory::XdgAutostart item(QUILLORY_PROGRAM);
+        item.registerItem();
+        entry = item.file().value();
+        ready = item.status() == quillory::LoginItemBackend::Status::enabled;
+    }
+    ~OpeningAtLogin() {
+        if (ready) setSupport(false, login.bus());
+    }
+
+    // The running program keeps the support on, and answers a second start from its event loop:
+    // its start-up, which read the entry with opening at login on, is behind it.
+    bool keptWhileItRuns() const {
+        if (!spinUntil([&] { return supportIsOn(login.bus()) == true && folder.marked(); })) return false;
+        QProcess again;
+        again.setProcessChannelMode(QProcess::ForwardedChannels);
+        again.setProcessEnvironment(environment);
+        again.start(QStringLiteral(QUILLORY_PROGRAM), QStringList{});
+        return spinUntil([&] { return again.state() == QProcess::NotRunning; }) && again.exitCode() == 0;
+    }
+    // Once the program has ended: the support, its marker and the desktop's setting are left
+    // on when kept, else given back.
+    void expectKept(bool kept) const {
+        EXPECT_EQ(supportIsOn(login.bus()), kept);
+        EXPECT_EQ(folder.marked(), kept);
+        EXPECT_TRUE(spinUntil([&] { return storedToolkitAccessibility() == kept; })) << "the desktop's setting";
+    }
+
+    MarkerFolder folder;
+    LoginBus login;
+    QProcessEnvironment environment;
+    std::filesystem::path entry;
+    bool ready = false;
+};
+
 // Opening at login, Quillory leaves the support on when it quits, for the next session. Turned
 // off outside Quillory while it runs (the entry removed, hidden or switched off, as a desktop's
 // startup-applications tool or the owner does), the support is given back as it quits, and the
@@ -451,46 +501,139 @@ TEST_F(DesktopAccessibilitySupport, OpeningAtLoginTurnedOffOutsideQuilloryHasItG
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MarkerFolder folder;
-        // A login of its own, whose launcher keeps the desktop's setting where this process reads it.
-        LoginBus login;
-        ASSERT_TRUE(login.ready());
-        setSupport(false, login.bus());
-        QProcessEnvironment environment = homeIn(folder);
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), login.address());
-        environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
-        std::filesystem::path entry;
-        {
-            const ScopedEnvironment config("XDG_CONFIG_HOME", environment.value(QStringLiteral("XDG_CONFIG_HOME")).toStdString());
-            quillory::XdgAutostart item(QUILLORY_PROGRAM);
-            item.registerItem();
-            ASSERT_EQ(item.status(), quillory::LoginItemBackend::Status::enabled);
-            entry = item.file().value();
-        }
-
+        OpeningAtLogin at;
+        ASSERT_TRUE(at.ready);
         QProcess quillory;
         quillory.setProcessChannelMode(QProcess::ForwardedChannels);
-        quillory.setProcessEnvironment(environment);
+        quillory.setProcessEnvironment(at.environment);
         quillory.start(QStringLiteral(QUILLORY_PROGRAM), QStringList{});
-        ASSERT_TRUE(spinUntil([&] { return supportIsOn(login.bus()) == true && folder.marked(); })) << "kept while it runs";
-        // Opened again, it shows its window from its event loop, its start-up behind it: the
-        // entry was read with opening at login still on.
-        QProcess again;
-        again.setProcessChannelMode(QProcess::ForwardedChannels);
-        again.setProcessEnvironment(environment);
-        again.start(QStringLiteral(QUILLORY_PROGRAM), QStringList{});
-        ASSERT_TRUE(spinUntil([&] { return again.state() == QProcess::NotRunning; }));
-        ASSERT_EQ(again.exitCode(), 0) << "the running Quillory did not answer";
+        ASSERT_TRUE(at.keptWhileItRuns());
 
-        c.turnOff(entry);
+        c.turnOff(at.entry);
         ::kill(static_cast<pid_t>(quillory.processId()), c.quit);
         ASSERT_TRUE(spinUntil([&] { return quillory.state() == QProcess::NotRunning; }));
         EXPECT_EQ(quillory.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(quillory.exitCode(), 0);
-        EXPECT_EQ(supportIsOn(login.bus()), c.kept);
-        EXPECT_EQ(folder.marked(), c.kept);
-        EXPECT_TRUE(spinUntil([&] { return storedToolkitAccessibility() == c.kept; })) << "the desktop's setting";
-        setSupport(false, login.bus());
+        at.expectKept(c.kept);
+    }
+}
+
+// The give-back of a process that ends at once runs on another thread while the switch's own
+// thread is held (here: waiting for that thread), and gives back only what this run turned on
+// and nothing keeps.
+TEST_F(DesktopAccessibilitySupport, TheGiveBackAtOnceWorksWhileTheSwitchsThreadIsHeld) {
+    struct Case {
+        const char* name;
+        bool foundOn;
+        bool kept;
+        bool givenBack;
+    };
+    const Case cases[] = {
+        {"turned on by this run", false, false, true},
+        {"kept between sessions", false, true, false},
+        {"found on", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarkerFolder folder;
+        setSupport(c.foundOn);
+        StatusAccessibility support(QDBusConnection::sessionBus(), folder.marker());
+        support.turnOn();
+        settle();
+        ASSERT_EQ(supportIsOn(), true);
+        int asked = 0;
+        const std::function<void()> giveBack = support.givingBackAtOnce([&] {
+            ++asked;
+            return c.kept;
+        });
+        std::thread([&] { giveBack(); }).join();
+        EXPECT_EQ(supportIsOn(), !c.givenBack);
+        EXPECT_EQ(folder.marked(), !c.givenBack && !c.foundOn);
+        EXPECT_EQ(asked, c.foundOn ? 0 : 1) << "the desktop is asked only when something is owed";
+        support.giveBack();
+        settle();
+        setSupport(false);
+    }
+}
+
+// The program started as a child of this process alone (no QProcess waits for it), its
+// standard error kept in a file, so that its thread of events can be held still through ptrace.
+class HeldProgram {
+public:
+    HeldProgram(const QProcessEnvironment& environment, const std::filesystem::path& errors) {
+        std::vector<std::string> variables;
+        for (const QString& entry : environment.toStringList()) variables.push_back(entry.toStdString());
+        std::vector<char*> envp;
+        for (std::string& variable : variables) envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        std::string program = QUILLORY_PROGRAM;
+        char* argv[] = {program.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~HeldProgram() {
+        if (pid_ <= 0 || status_) return;
+        ::kill(pid_, SIGKILL);
+        ended();
+    }
+    HeldProgram(const HeldProgram&) = delete;
+    HeldProgram& operator=(const HeldProgram&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Stops the program's main thread, the one that runs its event loop, and it alone: the
+    // program's other threads run on.
+    bool holdEventLoop() {
+        if (::ptrace(PTRACE_SEIZE, pid_, nullptr, nullptr) != 0) return false;
+        if (::ptrace(PTRACE_INTERRUPT, pid_, nullptr, nullptr) != 0) return false;
+        int status = 0;
+        return ::waitpid(pid_, &status, __WALL) == pid_ && WIFSTOPPED(status);
+    }
+    // The wait status once the program has ended (its held thread stays held until then); none
+    // when it has not ended in a minute.
+    std::optional<int> ended() {
+        for (int round = 0; round < 3000 && !status_; ++round) {
+            int status = 0;
+            const pid_t got = ::waitpid(pid_, &status, __WALL | WNOHANG);
+            if (got == pid_ && (WIFEXITED(status) || WIFSIGNALED(status))) {
+                status_ = status;
+            } else {
+                ::usleep(20000);
+            }
+        }
+        return status_;
+    }
+
+private:
+    pid_t pid_ = 0;
+    std::optional<int> status_;
+};
+
+// A quit that the program's event loop does not take in time (a busy machine, a call that
+// does not return) ends it at once from a thread of its own: that end gives the support back
+// too, asking the desktop then whether Quillory still opens at login.
+TEST_F(DesktopAccessibilitySupport, AQuitHeldUpPastItsTimeStillGivesItBack) {
+    for (const bool opensAtLogin : {false, true}) {
+        SCOPED_TRACE(opensAtLogin ? "still opens at login" : "opening at login turned off outside Quillory");
+        OpeningAtLogin at;
+        ASSERT_TRUE(at.ready);
+        const std::filesystem::path errors = at.folder.folder() / "errors";
+        HeldProgram quillory(at.environment, errors);
+        ASSERT_GT(quillory.pid(), 0);
+        ASSERT_TRUE(at.keptWhileItRuns());
+
+        if (!opensAtLogin) std::filesystem::remove(at.entry);
+        ASSERT_TRUE(quillory.holdEventLoop());
+        ::kill(quillory.pid(), SIGTERM);
+        const std::optional<int> status = quillory.ended();
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
+        std::stringstream said;
+        said << std::ifstream(errors).rdbuf();
+        EXPECT_NE(said.str().find("the quit was held up"), std::string::npos) << said.str();
+        at.expectKept(opensAtLogin);
     }
 }
 

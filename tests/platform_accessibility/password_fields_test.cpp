@@ -417,6 +417,39 @@ TEST_F(PasswordFields, AProcessNotOnTheBusHasNoneOnlyWhenItCouldNeverBeThere) {
     terminal.waitForFinished();
 }
 
+// An application found for the window in front only after a question found none (it joined
+// once typed into, as Firefox does): its page says it has the focus, and nothing inside it does,
+// which tells nothing of a focus set before it joined. Once an object that holds the focus was
+// read from an application found for the window, a page with the focus is the page's again.
+TEST_F(PasswordFields, AnApplicationFoundForAWindowAfterNoneWasToldNothingUntilItShowsTheFocusOnAnObject) {
+    AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>());
+    const QString title = QStringLiteral("Sign in — Late Browser");
+    const FrontWindow front{0, {"org.example.LateBrowser"}, title.toStdString()};
+    const QStringList pageFocused = {"--collection", "--title", title, "--document", "https://sign-in.example/", "--page-focused"};
+    struct Step {
+        const char* what;
+        QStringList browser;  // none: no application on the bus shows the window
+        PasswordFocus told;
+    };
+    const Step steps[] = {
+        {"its page has the focus, found at the first question", pageFocused, PasswordFocus::elsewhere},
+        {"no application shows the window", {}, PasswordFocus::unnamed},
+        {"one that shows it joins, its page saying it has the focus", pageFocused, PasswordFocus::unknown},
+        {"asked again", pageFocused, PasswordFocus::unknown},
+        {"it shows the focus on a field", {"--collection", "--title", title, "--field", "plain"}, PasswordFocus::elsewhere},
+        {"its page has the focus again", pageFocused, PasswordFocus::elsewhere},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::optional<FakeBrowser> browser;
+        if (!step.browser.isEmpty()) {
+            browser.emplace(step.browser);
+            ASSERT_TRUE(browser->ready());
+        }
+        EXPECT_EQ(askFocus(fields, front), step.told);
+    }
+}
+
 TEST_F(PasswordFields, AnApplicationOnTheBusThatNeverAnswersIsUnknownAtTheLimitAndAtOnceWhileItStillOwesAnAnswer) {
     FakeBrowser silent({"--silent"});
     ASSERT_TRUE(silent.ready());

@@ -1,16 +1,23 @@
 // The screen layer against a real X server: the launcher's Xvfb (2560x1440) with openbox.
 #include "platform/x11/x11_screen.h"
+
+#include "core/capture/capture_rules.h"
+#include "prompt_steps.h"
 #include "x11_session.h"
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
 #include <poll.h>
+#include <xcb/xcb.h>
 #include <unistd.h>
 
 namespace quillory::x11 {
@@ -29,6 +36,19 @@ protected:
     }
 
     ScreenDisplay display() { return screen_->displays().at(0); }
+
+    // x_client windows, activated through the window manager.
+    PromptWorld promptWorld() {
+        return {*screen_,
+                [this](const XClient& client, const std::string&) {
+                    activate(client.id());
+                    ASSERT_TRUE(waitUntil([&] {
+                        const auto front = screen_->frontWindow();
+                        return front && front->id == client.id();
+                    }));
+                },
+                [](const std::vector<std::string>& arguments) { return std::make_unique<XClient>(arguments); }};
+    }
 
     // The colour at root position (x, y) of a screenshot of `display` (scaled to the picture).
     static std::vector<int> colourAt(const ScreenImage& image, const ScreenDisplay& display, int x, int y) {
@@ -125,38 +145,80 @@ TEST_F(Screen, AWindowOfASandboxedProgramNamesItsProcessAsThisMachineNumbersIt) 
     EXPECT_FALSE(window->app.ours);
 }
 
-// Many programs name no process in their windows (Xt and Xlib ones, window-less helpers'
+// Many programs name no process in their windows (Xt and Xlib ones, Tk, window-less helpers'
 // pop-ups); the X server knows the local process behind each client. A window of another
-// machine (a program run over ssh -X) names a process of that machine, which may well be
-// some other program's number here, and its client here is ssh: it names no local process.
+// machine (a program run over ssh -X) comes through the local ssh, or another forwarder, which
+// speaks X for it without an X library of its own: it names no local process, whatever it names
+// (another machine, a number that is some process here, this machine's name, or nothing). A
+// window whose client and named process disagree is of no process that can be told.
 TEST_F(Screen, AWindowIsOwnedByItsClientsProcessUnlessItRunsOnAnotherMachine) {
     char host[256] = {};
     ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
     const std::string self = std::to_string(getpid());
+    PipedProgram forwarder({QUILLORY_X_FORWARDER});
+    const std::string line = forwarder.readLine(std::chrono::minutes(1));
+    ASSERT_EQ(line.rfind("display ", 0), 0u) << "the forwarder did not start";
+    const std::string forwarded = line.substr(8);
+    using x11::WindowOrigin;
     struct Case {
         const char* what;
+        bool forwarded;
         std::vector<std::string> arguments;
-        bool local;  // expected: the process of x_client itself, else none
+        WindowOrigin origin;  // here: the process of x_client itself
     };
     const Case cases[] = {
-        {"naming no process", {}, true},
-        {"naming no process, on this machine", {"--machine", host}, true},
-        {"naming itself under an old name of this machine", {"--machine", "before-the-rename", "--pid", "self"}, true},
-        {"of another machine, naming a number that is a process here", {"--machine", "elsewhere.example", "--pid", self},
-         false},
-        {"of another machine, naming no process", {"--machine", "elsewhere.example"}, false},
+        {"naming no process", false, {}, WindowOrigin::here},
+        {"naming no process, on this machine", false, {"--machine", host}, WindowOrigin::here},
+        {"naming itself under an old name of this machine", false, {"--machine", "before-the-rename", "--pid", "self"},
+         WindowOrigin::here},
+        {"of another machine, naming a number that is a process here", false,
+         {"--machine", "elsewhere.example", "--pid", self}, WindowOrigin::elsewhere},
+        {"of another machine, naming no process", false, {"--machine", "elsewhere.example"}, WindowOrigin::elsewhere},
+        {"naming another process under this machine's name", false, {"--machine", host, "--pid", self},
+         WindowOrigin::unknown},
+        {"forwarded, naming this machine's name and a process here", true, {"--machine", host, "--pid", self},
+         WindowOrigin::elsewhere},
+        {"forwarded, naming nothing", true, {}, WindowOrigin::elsewhere},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> arguments{"--class", "Remote", "--title", c.what};
+        if (c.forwarded) arguments.insert(arguments.end(), {"--display", forwarded});
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         XClient client(arguments);
         std::optional<ScreenWindow> window;
         ASSERT_TRUE(waitUntil([&] { return (window = findWindow(screen_->windows(), client.id())).has_value(); }));
-        EXPECT_EQ(window->app.pid, c.local ? client.pid() : 0);
-        EXPECT_EQ(window->app.remote, !c.local);
+        EXPECT_EQ(window->app.pid, c.origin == WindowOrigin::here ? client.pid() : 0);
+        EXPECT_EQ(window->app.remote, c.origin == WindowOrigin::elsewhere);
+        EXPECT_EQ(window->app.processUnknown, c.origin == WindowOrigin::unknown);
         EXPECT_FALSE(window->app.ours);
     }
+}
+
+// The machine renamed while the program runs (as DHCP may rename it): a window opened since,
+// naming the new name and no process, is of this machine, once its name is read again.
+TEST_F(Screen, AWindowNamingTheMachinesNewNameIsOfThisMachine) {
+    if (::geteuid() != 0 || ::unshare(CLONE_NEWUTS) != 0) GTEST_SKIP() << "needs to rename the machine (root)";
+    char before[256] = {};
+    ASSERT_EQ(gethostname(before, sizeof before - 1), 0);
+    {
+        XClient old({"--class", "Remote", "--title", "under the old name", "--machine", before});
+        std::optional<ScreenWindow> window;
+        ASSERT_TRUE(waitUntil([&] { return (window = findWindow(screen_->windows(), old.id())).has_value(); }));
+        EXPECT_FALSE(window->app.remote);
+    }
+    const std::string renamed = std::string("renamed-") + std::to_string(getpid());
+    ASSERT_EQ(sethostname(renamed.data(), renamed.size()), 0);
+    // The tests after this one run under the name they began with.
+    struct Restore {
+        const char* name;
+        ~Restore() { sethostname(name, std::strlen(name)); }
+    } restore{before};
+    XClient client({"--class", "Remote", "--title", "under the new name", "--machine", renamed});
+    std::optional<ScreenWindow> window;
+    ASSERT_TRUE(waitUntil([&] { return (window = findWindow(screen_->windows(), client.id())).has_value(); }));
+    EXPECT_FALSE(window->app.remote);
+    EXPECT_EQ(window->app.pid, client.pid());
 }
 
 TEST_F(Screen, MinimisedWindowsAreNotOnScreen) {
@@ -256,6 +318,16 @@ TEST_F(Screen, SecureInputIsSeenWhileAnotherClientHoldsTheKeyboard) {
     EXPECT_FALSE(screen_->secureInputActive());
 }
 
+TEST_F(Screen, AMenuOfTheActiveApplicationIsNoSecureInput) {
+    PromptWorld world = promptWorld();
+    expectMenuSteps(world);
+}
+
+TEST_F(Screen, APromptIsSecureInputForAsLongAsItIsUpAndInFront) {
+    PromptWorld world = promptWorld();
+    expectPromptSteps(world);
+}
+
 // A probe that took the keyboard for a moment would make the focused window lose and regain
 // focus at every capture (a text field's caret and highlight flicker).
 TEST_F(Screen, TheFocusedWindowDoesNotNoticeTheProbe) {
@@ -307,6 +379,34 @@ TEST_F(Screen, KeysTypedWhileTheProbeRunsAllArrive) {
     ASSERT_EQ(status, 0);
     EXPECT_GT(probes.load(), 1) << "the probe ran while keys were typed";
     EXPECT_EQ(arrived, typed);
+}
+
+// The parent of `window` now; none once it is gone.
+std::optional<std::uint32_t> parentOf(std::uint32_t window) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    const std::optional<std::uint32_t> parent = tree ? std::optional<std::uint32_t>(tree->parent) : std::nullopt;
+    const std::uint32_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    std::free(tree);
+    xcb_disconnect(c);
+    if (parent == root) return std::nullopt;
+    return parent;
+}
+
+// A program may map a window whose hints say it starts withdrawn, as a dock application's does:
+// openbox takes it into its dock, a window of openbox's own that names nobody, as large as the
+// window it holds. The tests' desktop keeps its dock off the screen: nothing there keeps a
+// capture out.
+TEST_F(Screen, AWindowTakenIntoTheDockLeavesNothingOnScreenThatNamesNobody) {
+    XClient docked({"--withdrawn", "--rect", "0,0,2560,1440", "--class", "Docked", "--title", "docked"});
+    ASSERT_TRUE(waitUntil([&] { return parentOf(docked.id()).has_value(); })) << "the dock did not take the window";
+    const auto windows = screen_->windows();
+    std::string listed;
+    for (const ScreenWindow& w : windows)
+        listed += "\n  \"" + w.title + "\" of " + w.app.id + " at " + std::to_string(int(w.frame.x)) + "," +
+                  std::to_string(int(w.frame.y)) + " " + std::to_string(int(w.frame.width)) + "x" +
+                  std::to_string(int(w.frame.height));
+    EXPECT_EQ(CaptureRules::checkWindows(windows, display(), {}, screen_->ownWindows()), std::nullopt) << listed;
 }
 
 TEST_F(Screen, DisplayIsAwakeWithoutPowerManagement) {

@@ -153,12 +153,20 @@ std::vector<MachineCase> machineCases() {
     gethostname(host, sizeof host - 1);
     // A process of this machine that is not the window's: another machine's number may well be one.
     const std::string someProcess = std::to_string(getpid());
+    using x11::WindowOrigin;
     return {
-        {"shown directly", false, false, {"--pid", "self"}},
-        {"shown directly, naming this machine", false, false, {"--machine", host, "--pid", "self"}},
-        {"forwarded, naming another machine and a process here", true, true,
+        {"shown directly", false, WindowOrigin::here, {"--pid", "self"}},
+        {"shown directly, naming this machine", false, WindowOrigin::here, {"--machine", host, "--pid", "self"}},
+        {"shown directly, naming nothing", false, WindowOrigin::here, {}},
+        {"shown directly, naming another process of this machine", false, WindowOrigin::unknown,
+         {"--machine", host, "--pid", someProcess}},
+        {"forwarded, naming another machine and a process here", true, WindowOrigin::elsewhere,
          {"--machine", "elsewhere.example", "--pid", someProcess}},
-        {"forwarded, naming another machine and no process", true, true, {"--machine", "elsewhere.example"}},
+        {"forwarded, naming another machine and no process", true, WindowOrigin::elsewhere,
+         {"--machine", "elsewhere.example"}},
+        {"forwarded, naming this machine's name and a process here", true, WindowOrigin::elsewhere,
+         {"--machine", host, "--pid", someProcess}},
+        {"forwarded, naming nothing", true, WindowOrigin::elsewhere, {}},
     };
 }
 

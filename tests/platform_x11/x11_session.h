@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/capture/screen_source.h"
+#include "platform/x11/window_query.h"
 #include "support/piped_program.h"
 
 #include <xcb/xcb.h>
@@ -89,15 +90,19 @@ private:
 struct MachineCase {
     const char* what;  // also the window's title
     bool forwarded;
-    bool elsewhere;  // of another machine
+    // Expected: the process of x_client itself (here), none as of another machine, or none that
+    // can be told.
+    x11::WindowOrigin origin;
     std::vector<std::string> arguments;  // x_client's own, for the machine and process it names
 
     // x_client's arguments: the window of class "Remote" on `display`, or on `forwarder` when it
     // is forwarded.
     std::vector<std::string> clientArguments(const std::string& display, const std::string& forwarder) const;
 };
-// Shown directly, naming its own process, without and with this machine's name; forwarded,
-// naming another machine and some process here, or no process.
+// Shown directly, naming its own process, without and with this machine's name, or none, or
+// another process of this machine under its name; forwarded, naming another machine or this
+// machine's name (another machine may bear it) with some process here, another machine and no
+// process, or nothing at all (as Tk names nothing).
 std::vector<MachineCase> machineCases();
 
 // A window made by the test process on a connection of its own (by x_client when it is not

@@ -14,8 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
+#include <thread>
 
 namespace fs = std::filesystem;
 using quillory::HistoryStore;
@@ -33,8 +37,9 @@ namespace {
 
 const std::string indexDamage = "The history database is damaged (the search index).";
 
-// Six screenshots, every one of them with the word "invoice".
-void writeSixScreenshots(const fs::path& root) {
+// Six screenshots, every one of them with the word "invoice"; with `vectors`, each with a
+// vector of the search by meaning.
+void writeSixScreenshots(const fs::path& root, bool vectors = false) {
     HistoryStore store(root);
     std::vector<Memory> memories;
     for (int i = 0; i < 6; ++i) {
@@ -45,6 +50,10 @@ void writeSixScreenshots(const fs::path& root) {
                                   "Invoice " + number, ""});
     }
     HistoryStoreTesting::insert(store, memories);
+    if (!vectors) return;
+    std::vector<HistoryStore::StoredVector> stored;
+    for (const auto& memory : memories) stored.push_back({memory.id, quillory::Vector({1, 0, 0.5f})});
+    store.saveEmbeddings(stored, "model");
 }
 
 // The message of the StoreError `read` throws; "no failure" when it throws none.
@@ -307,10 +316,18 @@ TEST(HistoryStoreDamage, ASearchWhoseRowsTheIndexCannotBackFails) {
                 "VALUES (4242, 'gone', 'Terminal', '', '', 'invoice for a chair that is gone')");
     }
     const auto none = std::nullopt;
+    const double day = 1'700'000'000.0;
+    const std::string terminal = "Terminal";
+    // Searches of one day or one application too: the row the index names may have been of
+    // either, and no row can tell.
     const std::function<void(HistoryStore&)> searches[] = {
         [&](HistoryStore& store) { store.fetch("invoice", none, none, 20, true); },
         [&](HistoryStore& store) { store.dayCounts("invoice", none); },
         [&](HistoryStore& store) { store.candidates("which invoice?", none, none, 60); },
+        [&](HistoryStore& store) { store.fetch("invoice", day, none, 20, true); },
+        [&](HistoryStore& store) { store.fetch("invoice", none, terminal, 20, true); },
+        [&](HistoryStore& store) { store.fetch("invoice", day, terminal, 20, true); },
+        [&](HistoryStore& store) { store.dayCounts("invoice", terminal); },
     };
     for (const bool readingOnly : {false, true}) {
         for (std::size_t i = 0; i < std::size(searches); ++i) {
@@ -336,4 +353,102 @@ TEST(HistoryStoreDamage, AFileWithItsEndCutOffIsToldAsSuch) {
     EXPECT_EQ(failureOf([&] { store->fetch("invoice", std::nullopt, std::nullopt, 20, true); }), cutOff);
     EXPECT_EQ(store->damageMessage(), cutOff);
     EXPECT_TRUE(fileBytes(database) == damaged) << "the damaged file changed";
+}
+
+// Every table an answer reads is read by the check beside the store: garbage over the totals or
+// over the search by meaning is found, and from then on no search answers, each with the one
+// sentence that names it (never SQLite's words, never nothing found).
+TEST(HistoryStoreDamage, TheCheckReadsEveryTableAnAnswerReads) {
+    for (const auto& c : quillory::testing::answeredTables) {
+        for (const bool readingOnly : {false, true}) {
+            SCOPED_TRACE(std::string(c.table) + (readingOnly ? ", read-only" : ", read-write"));
+            TempFolder temp;
+            writeSixScreenshots(temp.path(), true);
+            overwritePages(temp.path(), firstPages(temp.path(), {c.table}));
+            const auto store = open(temp.path(), readingOnly);
+            EXPECT_EQ(store->waitForCheck(), std::vector<std::string>{c.table});
+            const auto none = std::nullopt;
+            EXPECT_EQ(failureOf([&] { store->fetch("invoice", none, none, 20, true); }), c.sentence);
+            EXPECT_EQ(failureOf([&] { store->fetch("zzzz", none, none, 20, true); }), c.sentence);
+            EXPECT_EQ(failureOf([&] { store->dayCounts("zzzz", none); }), c.sentence);
+            EXPECT_EQ(failureOf([&] { store->candidates("where is the invoice?", none, none, 60); }), c.sentence);
+            EXPECT_EQ(store->damageMessage(), c.sentence);
+        }
+    }
+}
+
+// A check that could not read the database (another program kept it to itself for longer than
+// the check waits) has found nothing either way: the history is not sound for it, and it is made
+// again, so that a word on no screenshot asked afterwards over a damaged list of screenshots
+// gets the damage sentence, never "nothing matches".
+TEST(HistoryStoreDamage, ACheckThatCouldNotReadIsMadeAgainAndNeverCountsAsSound) {
+    TempFolder temp;
+    writeSixScreenshots(temp.path());
+    Database other(temp.path() / "history.sqlite");
+    // Without the write-ahead log a writer shuts readers out.
+    other.exec("PRAGMA journal_mode=DELETE");
+    overwritePages(temp.path(), firstPages(temp.path(), {"memories"}));
+    std::unique_ptr<HistoryStore> store;
+    {
+        HistoryStoreTesting::HeldChecks held;
+        store = HistoryStore::openReadingOnly(temp.path());
+        other.exec("BEGIN EXCLUSIVE");
+    }
+    try {
+        store->waitForCheck();
+        ADD_FAILURE() << "a check that could not read ended as if it had";
+    } catch (const StoreError& error) {
+        EXPECT_TRUE(error.isHeld()) << error.message();
+    }
+    other.exec("ROLLBACK");
+    const auto none = std::nullopt;
+    const std::string sentence = failureOf([&] { store->fetch("zzzz", none, none, 20, true); });
+    EXPECT_TRUE(sentence.starts_with("The history database is damaged (the list of screenshots")) << sentence;
+    EXPECT_EQ(failureOf([&] { store->candidates("where is zzzz?", none, none, 60); }), sentence);
+}
+
+// A search that waits for the check (it found nothing, and the check has not ended) holds up
+// nothing else: a save and another search go on meanwhile. The wait below only keeps a fault
+// from hanging the test.
+TEST(HistoryStoreDamage, ASearchWaitingForTheCheckHoldsUpNothingElse) {
+    TempFolder temp;
+    writeSixScreenshots(temp.path());
+    std::optional<HistoryStoreTesting::HeldChecks> held(std::in_place);
+    HistoryStore store(temp.path());
+    const auto none = std::nullopt;
+    auto nothing = std::async(std::launch::async, [&] { return store.fetch("zzzz", none, none, 20, true).size(); });
+    while (!HistoryStoreTesting::checkAwaited(store)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto others = std::async(std::launch::async, [&] {
+        store.save(Memory{"n1", 1'700'000'600.0, "Terminal", "", "invoice 200", "n1.jpg", 0, "", ""},
+                   std::vector<std::uint8_t>(100, 0xFF));
+        return store.fetch("invoice", none, none, 20, false).size();
+    });
+    const bool wentOn = others.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    held.reset();
+    EXPECT_TRUE(wentOn) << "a save and a search waited for the check";
+    EXPECT_EQ(others.get(), 7u);
+    EXPECT_EQ(nothing.get(), 0u);
+}
+
+// The sentence names only the parts found damaged: a damaged page of the list of screenshots
+// is the list's, not also its indexes' (whose entries then no longer add up to its rows); a
+// damaged index is the index's.
+TEST(HistoryStoreDamage, TheSentenceNamesOnlyThePartsFoundDamaged) {
+    const struct {
+        const char* object;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {"memories", {"memories"}},
+        {"memories_time", {"memories_time"}},
+        {"memories_app", {"memories_app"}},
+        {"memory_slots", {"memory_slots"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.object);
+        TempFolder temp;
+        writeSixScreenshots(temp.path());
+        overwritePages(temp.path(), firstPages(temp.path(), {c.object}));
+        const auto store = HistoryStore::openReadingOnly(temp.path());
+        EXPECT_EQ(store->damagedParts(), c.parts);
+    }
 }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
+#include <optional>
+#include <thread>
 
 using namespace quillory;
 using namespace quillory::testing;
@@ -14,8 +17,10 @@ namespace {
 class Deleting : public ::testing::Test {
 protected:
     void fill(int count) { insertMemories(library.store, count); }
-    // An index entry no row holds: only a rebuild of the index drops it.
+    // An index entry no row holds: only a rebuild of the index drops it. Planted once the
+    // store's check has ended, which would take it for the damage it is.
     void plantGhost() {
+        library.store.waitForCheck();
         library.database.exec("INSERT INTO memory_search(rowid, id, app_name, title, link, text) "
                               "VALUES (999999, 'ghost', '', '', '', 'ghostword')");
     }
@@ -187,4 +192,30 @@ TEST_F(Deleting, DeletesAllAndTidiesTheFolders) {
     EXPECT_TRUE(fileNames(library.pending()).empty());
     EXPECT_TRUE(std::filesystem::is_directory(library.images() / "folder"));  // only files go
     EXPECT_TRUE(std::filesystem::is_directory(library.pending()));
+}
+
+// What a deletion removes is gone from the database's files as soon as the store's own check,
+// reading beside it (as it does right after opening, when retention runs), lets go of the
+// database: the checkpoint it held back is made then.
+TEST(DeletedText, IsGoneFromTheFilesOnceTheCheckBesideTheStoreLetsGo) {
+    TempFolder folder;
+    const auto database = folder.path() / "history.sqlite";
+    const auto filesHold = [&](const std::string& word) {
+        return (fileBytes(database) + fileBytes(folder.path() / "history.sqlite-wal")).find(word) != std::string::npos;
+    };
+    const Memory secret{"a", 1'700'000'000, "Editor", "", "the passphrase is zanzibarite", "a.jpg", 0, "", ""};
+    {
+        HistoryStore store(folder.path());
+        store.save(secret, jpegOf(100));
+        store.save(memoryNamed("b", 1'700'000'001), jpegOf(100));
+    }
+    ASSERT_TRUE(filesHold("zanzibarite"));
+
+    std::optional<HistoryStoreTesting::HeldChecks> reading(std::in_place, true);
+    HistoryStore store(folder.path());
+    while (!HistoryStoreTesting::checksHoldingARead()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    store.deleteMemory("a");
+    reading.reset();
+    EXPECT_EQ(store.waitForCheck(), std::vector<std::string>{});
+    EXPECT_FALSE(filesHold("zanzibarite"));
 }

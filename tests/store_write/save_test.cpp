@@ -218,3 +218,23 @@ TEST(Save, ChangingTheKeyAppliesToLaterSaves) {
     library.store.setVault(std::nullopt);
     EXPECT_EQ(library.store.vault(), std::nullopt);
 }
+
+// A file cut short under the store (another program, a full disk's repair) is damage the save
+// notices, although the pages it needs may all still be at hand: nothing more is written into
+// it, and the sentence names the end of the file.
+TEST(Save, IntoAFileCutShortIsRefusedAsDamage) {
+    Library library;
+    library.store.save(memoryNamed("a"), jpegOf(100));
+    // Long after the library opened, as while recording.
+    library.store.waitForCheck();
+    const auto database = library.folder.path() / "history.sqlite";
+    std::filesystem::resize_file(database, std::filesystem::file_size(database) / 2);
+    const std::string cut = fileBytes(database);
+
+    EXPECT_EQ(saveError(library.store, memoryNamed("b", 1'700'000'001), jpegOf(100)),
+              "The history database is damaged (the end of the file).");
+    EXPECT_EQ(fileNames(library.images()), std::set<std::string>{"a.jpg"});
+    EXPECT_TRUE(fileNames(library.pending()).empty());
+    EXPECT_EQ(library.store.damagedParts(), std::vector<std::string>{"end"});
+    EXPECT_TRUE(fileBytes(database) == cut) << "written into";
+}

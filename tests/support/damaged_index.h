@@ -22,6 +22,17 @@ inline const std::vector<std::string>& searchIndexTables() {
     return tables;
 }
 
+// Tables an answer reads besides the list of screenshots and the full-text index, each with the
+// sentence that names it.
+struct AnsweredTable {
+    const char* table;
+    const char* sentence;
+};
+inline constexpr AnsweredTable answeredTables[] = {
+    {"memory_slots", "The history database is damaged (the totals)."},
+    {"embeddings", "The history database is damaged (the search by meaning)."},
+};
+
 // The first page of each named table or index of a closed library, as SQLite numbers pages.
 inline std::vector<std::int64_t> firstPages(const std::filesystem::path& library,
                                            const std::vector<std::string>& objects) {

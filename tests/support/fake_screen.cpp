@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillory::testing {
 
@@ -136,6 +137,11 @@ void FakeScreen::setSecureInput(bool active) {
     secureInput_ = active;
 }
 
+void FakeScreen::setXwaylandTrouble(std::optional<XwaylandTrouble> trouble) {
+    std::lock_guard lock(mutex_);
+    trouble_ = trouble;
+}
+
 void FakeScreen::setDisplayAsleep(bool asleep) {
     std::lock_guard lock(mutex_);
     asleep_ = asleep;
@@ -159,6 +165,30 @@ void FakeScreen::duringNextGrab(std::function<void(FakeScreen&)> change) {
 void FakeScreen::failNextScreenshot(std::string sentence) {
     std::lock_guard lock(mutex_);
     failure_ = std::move(sentence);
+}
+
+void FakeScreen::lockDuringNextScreenshot() {
+    std::lock_guard lock(mutex_);
+    lockedForNext_ = true;
+}
+
+void FakeScreen::missReplies(ScreenRequest request, int count, std::string server) {
+    std::lock_guard lock(mutex_);
+    toMiss_[request] = count;
+    silentServer_ = std::move(server);
+}
+
+int FakeScreen::repliesMissed() const {
+    std::lock_guard lock(mutex_);
+    return missed_;
+}
+
+void FakeScreen::answerOrMiss(ScreenRequest request) {
+    int& left = toMiss_[request];
+    if (left <= 0) return;
+    --left;
+    ++missed_;
+    throw ScreenNotAnswering(silentServer_, request, fakeAdvice, silentServer_ + " did not answer in time.");
 }
 
 int FakeScreen::screenshotsTaken() const {
@@ -185,6 +215,7 @@ std::optional<std::string> FakeScreen::unavailableReason() {
 std::vector<ScreenDisplay> FakeScreen::displays() {
     std::lock_guard lock(mutex_);
     if (unavailable_) return {};
+    answerOrMiss(ScreenRequest::windows);
     auto result = displays_;
     std::stable_partition(result.begin(), result.end(), [](const ScreenDisplay& d) { return d.primary; });
     return result;
@@ -193,6 +224,7 @@ std::vector<ScreenDisplay> FakeScreen::displays() {
 std::vector<ScreenWindow> FakeScreen::windows() {
     std::lock_guard lock(mutex_);
     if (unavailable_) return {};
+    answerOrMiss(ScreenRequest::windows);
     std::vector<ScreenWindow> result;
     for (const Placed& p : windows_) result.push_back(p.window);
     return result;
@@ -207,6 +239,7 @@ std::optional<ScreenApp> FakeScreen::frontApp() const {
 std::optional<ScreenWindow> FakeScreen::frontWindow() {
     std::lock_guard lock(mutex_);
     if (unavailable_) return std::nullopt;
+    answerOrMiss(ScreenRequest::windows);
     for (const Placed& p : windows_)
         if (active_ == p.window.id) return p.window;
     return std::nullopt;
@@ -223,6 +256,8 @@ Screenshot FakeScreen::screenshot(const ScreenDisplay& display) {
             failure_.reset();
             throw ScreenError(sentence);
         }
+        if (std::exchange(lockedForNext_, false)) throw ScreenLocked("The screen is locked.");
+        answerOrMiss(ScreenRequest::screenshot);
         ++screenshots_;
         for (const Placed& p : windows_) shot.windowsBefore.push_back(p.window);
         during = std::move(duringGrab_);
@@ -259,7 +294,12 @@ bool FakeScreen::secureInputActive() {
     std::lock_guard lock(mutex_);
     if (unavailable_) return false;
     ++probes_;
-    return secureInput_;
+    return secureInput_ || trouble_.has_value();
+}
+
+std::optional<XwaylandTrouble> FakeScreen::xwaylandTrouble() {
+    std::lock_guard lock(mutex_);
+    return trouble_;
 }
 
 void FakeScreen::setOwnWindows(OwnWindows own) {

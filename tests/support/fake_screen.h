@@ -42,6 +42,8 @@ public:
     // Opens `window` and activates it; none: deactivate().
     void setFront(std::optional<ScreenWindow> window);
     void setSecureInput(bool active);
+    // XWayland cannot be asked, for this reason (the keyboard then counts as held); none: it can.
+    void setXwaylandTrouble(std::optional<XwaylandTrouble> trouble);
     void setDisplayAsleep(bool asleep);
     // What screenshots do about this process's windows (painted over, as on X11, unless set).
     void setOwnWindows(OwnWindows own);
@@ -55,9 +57,18 @@ public:
     void duringNextGrab(std::function<void(FakeScreen&)> change);
     // The next screenshot throws ScreenError with this sentence.
     void failNextScreenshot(std::string sentence);
+    // The next screenshot is refused because the screen locked meanwhile: it throws ScreenLocked.
+    void lockDuringNextScreenshot();
+    // The next `count` requests of this kind go unanswered: they throw ScreenNotAnswering from
+    // `server`, whose advice is fakeAdvice. Window readings are frontWindow(), windows() and
+    // displays().
+    void missReplies(ScreenRequest request, int count, std::string server = "the desktop");
+    static constexpr const char* fakeAdvice = "Restart the desktop.";
 
     // --- What was asked --------------------------------------------------------------------
     int screenshotsTaken() const;
+    // Requests that went unanswered as missReplies() said.
+    int repliesMissed() const;
     int secureInputProbes() const;
     // Whether anyone observes the watcher.
     bool watched() const { return !observers_.empty(); }
@@ -73,6 +84,7 @@ public:
     std::optional<ScreenWindow> frontWindow() override;
     Screenshot screenshot(const ScreenDisplay& display) override;
     bool secureInputActive() override;
+    std::optional<XwaylandTrouble> xwaylandTrouble() override;
     bool displayAsleep() override;
     OwnWindows ownWindows() const override;
 
@@ -84,6 +96,8 @@ private:
     };
 
     void checkAvailable() const;
+    // Throws when a reply of this kind is to be missed now (under mutex_).
+    void answerOrMiss(ScreenRequest request);
     ScreenImage paint(const ScreenDisplay& display) const;
     std::optional<ScreenApp> frontApp() const;
 
@@ -92,12 +106,17 @@ private:
     std::vector<Placed> windows_;  // front to back
     std::optional<std::uint32_t> active_;
     bool secureInput_ = false;
+    std::optional<XwaylandTrouble> trouble_;
     bool asleep_ = false;
     OwnWindows own_ = OwnWindows::paintedOver;
     std::optional<std::string> unavailable_;
     std::function<ScreenImage(const ScreenDisplay&)> painter_;
     std::function<void(FakeScreen&)> duringGrab_;
     std::optional<std::string> failure_;
+    bool lockedForNext_ = false;
+    std::map<ScreenRequest, int> toMiss_;
+    std::string silentServer_;
+    int missed_ = 0;
     std::uint32_t nextId_ = 0x100;
     int screenshots_ = 0;
     int probes_ = 0;

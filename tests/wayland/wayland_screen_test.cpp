@@ -6,6 +6,7 @@
 
 #include "core/capture/capture_rules.h"
 #include "platform/wayland/sway_ipc.h"
+#include "support/held_process.h"
 #include "support/switch_log.h"
 #include "wayland/sway_clients.h"
 
@@ -13,6 +14,10 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,6 +28,8 @@ using namespace std::chrono_literals;
 using quillory::testing::bare;
 using quillory::testing::Clients;
 using quillory::testing::eventually;
+using quillory::testing::expectNotAnswered;
+using quillory::testing::HeldProcess;
 using quillory::testing::swaymsg;
 
 std::optional<ScreenWindow> windowTitled(ScreenSource& screen, const std::string& title) {
@@ -43,12 +50,15 @@ protected:
 
     // A window of another application on the left, and on the right one that the screen opened
     // here counts as its own (by its process); that screen.
-    std::unique_ptr<ScreenSource> otherAndMine(std::uint32_t otherColour, std::uint32_t ownColour) {
-        bare(clients_, "other window", otherColour, "org.example.Other");
+    // `pids`, when given, gets the processes of the two windows, the other's first.
+    std::unique_ptr<ScreenSource> otherAndMine(std::uint32_t otherColour, std::uint32_t ownColour,
+                                               std::vector<pid_t>* pids = nullptr) {
+        const pid_t other = bare(clients_, "other window", otherColour, "org.example.Other");
         EXPECT_TRUE(eventually([&] { return windowTitled(screen(), "other window").has_value(); }));
         swaymsg("layout splith");
         WaylandScreenOptions options;
         options.ownPid = bare(clients_, "mine", ownColour, "org.example.Mine");
+        if (pids) *pids = {other, options.ownPid};
         auto mine = openScreen(options);
         EXPECT_TRUE(eventually([&] { return windowTitled(*mine, "mine").has_value(); }));
         return mine;
@@ -78,6 +88,27 @@ TEST_F(WaylandScreenTest, TheCompositorOffersEveryGlobalTheLayerNeeds) {
     EXPECT_TRUE(unreachable->displays().empty());
     EXPECT_THROW(unreachable->windows(), ScreenError);
     EXPECT_THROW(unreachable->screenshot({}), ScreenError);
+}
+
+// A Sway held back for a moment (as on a busy machine) misses the replies of that moment: the
+// screen layer says Sway did not answer, as a compositor that answers when asked again, and
+// stays available; once Sway runs again it reads and takes pictures.
+TEST_F(WaylandScreenTest, ASwayThatDoesNotAnswerForAMomentIsAskedAgain) {
+    const std::string ipc = std::getenv("SWAYSOCK");
+    // sway-ipc.<user>.<process>.sock
+    const std::string name = std::filesystem::path(ipc).filename().string();
+    const auto last = name.rfind('.'), before = name.rfind('.', last - 1);
+    const pid_t sway = std::atoi(name.substr(before + 1, last - before - 1).c_str());
+    ASSERT_GT(sway, 0) << ipc;
+    const ScreenDisplay display = screen().displays().at(0);
+    {
+        const HeldProcess held(sway);
+        expectNotAnswered([&] { screen().windows(); }, "sway", ScreenRequest::windows, "log out and back in");
+        EXPECT_EQ(screen().unavailableReason(), std::nullopt);
+    }
+    EXPECT_FALSE(screen().displays().empty());
+    EXPECT_GT(screen().screenshot(display).image.width, 0);
+    EXPECT_EQ(screen().unavailableReason(), std::nullopt);
 }
 
 TEST_F(WaylandScreenTest, TheOutputIsListedWithItsNameAndLogicalFrame) {
@@ -413,6 +444,67 @@ TEST_F(WaylandScreenTest, APictureTakenWhileSwayLaysOutAnewKeepsOurWindowOut) {
         const Screenshot shot = mine->screenshot(display);
         return kept(shot, display) && !anyPixelOf(shot.image, magenta) && pixelAt(shot.image, 480, 540) == yellow;
     }));
+}
+
+// Windows busy elsewhere (a loaded machine) hold a new layout back: Sway shows it once they drew
+// at their new sizes or 200 ms after it was given, and a layout given meanwhile only after that
+// one. The screen then shows our window where Sway has long stopped saying it is, for longer than
+// a fixed wait allows: no picture the capture rules would keep shows it.
+TEST_F(WaylandScreenTest, APictureTakenWhileBusyWindowsHoldSwaysLayoutBackKeepsOurWindowOut) {
+    constexpr std::uint32_t yellow = 0xe0e020, magenta = 0xff00ff;
+    std::vector<pid_t> pids;
+    const auto mine = otherAndMine(yellow, magenta, &pids);
+    swaymsg("[title=\"^other window$\"] focus");
+    const SplitAfterwards splitAfterwards;
+    const ScreenDisplay display = mine->displays().at(0);
+    // Both drawn side by side before the windows stop answering.
+    ASSERT_TRUE(eventually([&] {
+        const Screenshot shot = mine->screenshot(display);
+        return pixelAt(shot.image, 480, 540) == yellow;
+    }));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("picture " + std::to_string(i));
+        const HeldProcess busyOther(pids[0]), busyMine(pids[1]);
+        // Ours goes below the other, then behind the other's tab: the second layout waits for the first.
+        swaymsg("layout splitv");
+        swaymsg("layout tabbed");
+        const Screenshot shot = mine->screenshot(display);
+        bool kept = true;
+        for (const auto* windows : {&shot.windowsBefore, &shot.windowsAfter})
+            if (CaptureRules::checkWindows(*windows, display, {}, OwnWindows::paintedOver)) kept = false;
+        // Nothing changes while the windows are busy: the layout shows in time, and is kept.
+        EXPECT_TRUE(kept);
+        EXPECT_FALSE(anyPixelOf(shot.image, magenta));
+        swaymsg("layout splith");
+    }
+}
+
+// A window of ours that closed stays on screen until Sway shows the layout without it, which
+// windows busy elsewhere hold back: a picture taken meanwhile, before any showed the window to
+// the screen layer, does not show it.
+TEST_F(WaylandScreenTest, OurWindowThatClosedJustBeforeThePictureIsNotInIt) {
+    constexpr std::uint32_t yellow = 0xe0e020, magenta = 0xff00ff;
+    const pid_t other = bare(clients_, "other window", yellow, "org.example.Other");
+    ASSERT_TRUE(eventually([&] { return windowTitled(screen(), "other window").has_value(); }));
+    swaymsg("layout splith");
+    bare(clients_, "own window", magenta, "quillory");
+    // Seen by a screen that takes no window for its own.
+    WaylandScreenOptions options;
+    options.ownAppIds = {};
+    const auto onlooker = openScreen(options);
+    const ScreenDisplay display = onlooker->displays().at(0);
+    ASSERT_TRUE(eventually([&] {
+        const Screenshot shot = onlooker->screenshot(display);
+        return pixelAt(shot.image, 480, 540) == yellow && pixelAt(shot.image, 1440, 540) == magenta;
+    }));
+    Screenshot shot;
+    {
+        const HeldProcess busy(other);
+        clients_.stopLast();
+        ASSERT_TRUE(eventually([&] { return !windowTitled(screen(), "own window"); }));
+        shot = screen().screenshot(display);
+    }
+    EXPECT_FALSE(anyPixelOf(shot.image, magenta));
 }
 
 // Where Sway's views do not say it, a window counts as the protocols alone tell it: on every

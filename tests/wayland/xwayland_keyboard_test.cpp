@@ -1,13 +1,14 @@
 // XWayland's keyboard as the Wayland screen asks it, in the launcher's headless Sway with
 // XWayland: an X11 client that holds it, as a password prompt does (GnuPG's GTK 2 prompt),
-// is secure input; a menu of the active X11 application is not, unless the prompt holding the
-// keyboard opened it; the focused window notices nothing of the question; and XWayland is never
-// started, nor kept running, to be asked.
+// is secure input, and such a prompt stays so while it is up and in front; a menu of the active
+// X11 application is not, unless the prompt holding the keyboard opened it; the focused window
+// notices nothing of the question; and XWayland is never started, nor kept running, to be asked.
 #include "platform/wayland/wayland_screen.h"
 #include "platform/x11/display_socket.h"
 #include "platform/x11/xwayland.h"
 
 #include "core/unique_fd.h"
+#include "prompt_steps.h"
 #include "wayland/sway_clients.h"
 #include "x11_session.h"
 
@@ -17,8 +18,11 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -58,7 +62,10 @@ pid_t sessionXwayland() {
 // taken: nothing of it stays on disk, or running, however the test ends.
 class OwnXwayland {
 public:
-    OwnXwayland() {
+    // `program`: what runs as XWayland (a link named Xwayland to a stand-in, say), given
+    // `options` besides those of every run.
+    explicit OwnXwayland(std::string program = "Xwayland", std::vector<std::string> options = {})
+        : program_(std::move(program)), options_(std::move(options)) {
         for (int number = 0; number < 256 && !socket_; ++number) {
             // A number another server holds, or held and left its lock behind, is not taken.
             if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
@@ -91,10 +98,11 @@ public:
         std::vector<std::string> arguments{"Xwayland",  display_,   "-rootless",
                                            "-noreset",  "-listenfd", std::to_string(socket_.get()),
                                            "-displayfd", std::to_string(writeEnd.get())};
+        arguments.insert(arguments.end(), options_.begin(), options_.end());
         std::vector<char*> argv;
         for (auto& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
-        const int failed = posix_spawnp(&server_, argv[0], &actions, nullptr, argv.data(), environ);
+        const int failed = posix_spawnp(&server_, program_.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         if (failed != 0) {
             server_ = 0;
@@ -136,9 +144,40 @@ public:
     }
 
 private:
+    std::string program_;
+    std::vector<std::string> options_;
     std::string display_;
     UniqueFd socket_;
     pid_t server_ = 0;
+};
+
+// The stand-in for an XWayland that stopped answering once reached (silent_x_server.py, on the
+// launcher's path), as a link named Xwayland in a folder of its own.
+class SilentXwayland {
+public:
+    SilentXwayland() {
+        const std::string script = QUILLORY_SILENT_X_SERVER;
+        std::string found;
+        std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
+        for (std::string folder; std::getline(path, folder, ':') && found.empty();)
+            if (::access((folder + '/' + script).c_str(), X_OK) == 0) found = folder + '/' + script;
+        char folder[] = "/tmp/quillory-silent-XXXXXX";
+        if (found.empty() || !::mkdtemp(folder)) return;
+        folder_ = folder;
+        std::error_code error;
+        std::filesystem::create_symlink(found, folder_ / "Xwayland", error);
+        if (!error) program_ = (folder_ / "Xwayland").string();
+    }
+    ~SilentXwayland() {
+        std::error_code error;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
+    }
+    // The link; empty when the stand-in was not found.
+    const std::string& program() const { return program_; }
+
+private:
+    std::filesystem::path folder_;
+    std::string program_;
 };
 
 class XwaylandKeyboardTest : public quillory::testing::SwayWithXwayland {
@@ -148,6 +187,16 @@ protected:
         auto client = std::make_unique<XClient>(std::vector<std::string>{"--class", windowClass, "--title", title});
         EXPECT_TRUE(inFront(title));
         return client;
+    }
+
+    // x_client windows, brought to the front by Sway.
+    quillory::testing::PromptWorld promptWorld() {
+        return {*screen_,
+                [this](const XClient& client, const std::string& title) {
+                    swaymsg("[id=" + std::to_string(client.id()) + "] focus");
+                    ASSERT_TRUE(inFront(title));
+                },
+                [](const std::vector<std::string>& arguments) { return std::make_unique<XClient>(arguments); }};
     }
 
     bool inFront(const std::string& title) {
@@ -168,46 +217,16 @@ TEST_F(XwaylandKeyboardTest, SecureInputIsSeenWhileAnX11ClientHoldsTheKeyboard) 
     EXPECT_FALSE(screen_->secureInputActive());
 }
 
-// An open menu holds the keyboard too: the active application's own is no password prompt,
-// another application's may be.
 TEST_F(XwaylandKeyboardTest, AMenuOfTheActiveX11ApplicationIsNoSecureInput) {
-    const auto editor = open("Editor", "notes");
-    const auto other = open("Other", "elsewhere");
-    swaymsg("[title=\"^notes$\"] focus");
-    ASSERT_TRUE(inFront("notes"));
-    struct Case {
-        const char* what;
-        XClient& client;
-        bool secure;
-    };
-    for (const Case& c : {Case{"the active window's application", *editor, false},
-                          Case{"another application", *other, true}}) {
-        SCOPED_TRACE(c.what);
-        ASSERT_EQ(c.client.command("menu 150 150 200 300").rfind("menu ", 0), 0u);
-        ASSERT_EQ(c.client.command("grab"), "grabbed");
-        EXPECT_EQ(screen_->secureInputActive(), c.secure);
-        ASSERT_EQ(c.client.command("release"), "released");
-        ASSERT_EQ(c.client.command("close menu"), "closed");
-    }
+    quillory::testing::PromptWorld world = promptWorld();
+    quillory::testing::expectMenuSteps(world);
 }
 
-// A passphrase prompt that opens a menu of its own (a right-click into its entry) still holds
-// the keyboard: the menu takes it over and gives it back. Once it is free, a menu of the active
-// application is no prompt again.
-TEST_F(XwaylandKeyboardTest, APromptsOwnMenuIsStillSecureInput) {
-    const auto prompt = open("Prompt", "passphrase");
-    ASSERT_EQ(prompt->command("grab"), "grabbed");
-    EXPECT_TRUE(screen_->secureInputActive());
-    ASSERT_EQ(prompt->command("menu 150 150 200 300").rfind("menu ", 0), 0u);
-    EXPECT_TRUE(screen_->secureInputActive()) << "the prompt's own menu was taken for no prompt";
-    ASSERT_EQ(prompt->command("close menu"), "closed");
-    EXPECT_TRUE(screen_->secureInputActive());
-    ASSERT_EQ(prompt->command("release"), "released");
-    EXPECT_FALSE(screen_->secureInputActive());
-
-    ASSERT_EQ(prompt->command("menu 150 150 200 300").rfind("menu ", 0), 0u);
-    ASSERT_EQ(prompt->command("grab"), "grabbed");
-    EXPECT_FALSE(screen_->secureInputActive());
+// A GTK 2 prompt under XWayland lets the keyboard go as its own menu closes (Escape), and stays up
+// with its passphrase field focused.
+TEST_F(XwaylandKeyboardTest, APromptIsSecureInputForAsLongAsItIsUpAndInFront) {
+    quillory::testing::PromptWorld world = promptWorld();
+    quillory::testing::expectPromptSteps(world);
 }
 
 // An XWayland that runs but takes no new client (a desktop that went away leaves one so, stopped
@@ -219,9 +238,104 @@ TEST_F(XwaylandKeyboardTest, AnXWaylandThatTakesNoClientCannotBeAsked) {
     ASSERT_TRUE(server.start());
     x11::Xwayland xwayland(server.display());
     EXPECT_FALSE(xwayland.keyboardHeld());
+    EXPECT_EQ(xwayland.trouble(), std::nullopt);
     server.stop(true);
     EXPECT_TRUE(xwayland.keyboardHeld());
+    EXPECT_EQ(xwayland.trouble(), XwaylandTrouble::silent);
+    // Asked again at once, and answered once it goes on.
+    EXPECT_TRUE(xwayland.keyboardHeld());
     server.stop(false);
+    EXPECT_FALSE(xwayland.keyboardHeld());
+    EXPECT_EQ(xwayland.trouble(), std::nullopt);
+}
+
+// An XWayland that stops answering once a question reached it (stopped, or hung, between taking
+// the connection and answering its requests): every question is bounded, not just the first
+// connection, and one that goes unanswered counts as one whose keyboard may be held and whose
+// windows' processes cannot be told.
+TEST_F(XwaylandKeyboardTest, AnXWaylandThatStopsAnsweringOnceReachedIsGivenUpOn) {
+    const SilentXwayland silent;
+    ASSERT_FALSE(silent.program().empty()) << "the stand-in for XWayland is missing";
+    OwnXwayland server(silent.program());
+    ASSERT_FALSE(server.display().empty()) << "no X display is free";
+    ASSERT_TRUE(server.start());
+    x11::Xwayland xwayland(server.display());
+    const auto askedInTime = [&](const std::function<void()>& question) {
+        // Asked on a thread of its own, so that one that waits for ever does not hold the test:
+        // ending the server then ends it.
+        std::promise<void> asked;
+        std::future<void> done = asked.get_future();
+        std::thread asking([&] {
+            question();
+            asked.set_value();
+        });
+        const bool inTime = done.wait_for(60s) == std::future_status::ready;
+        if (!inTime) server.end();
+        asking.join();
+        return inTime;
+    };
+    bool held = false;
+    ASSERT_TRUE(askedInTime([&] { held = xwayland.keyboardHeld(); })) << "the question waited for ever";
+    EXPECT_TRUE(held);
+    EXPECT_EQ(xwayland.trouble(), XwaylandTrouble::silent);
+    std::unordered_map<std::uint32_t, x11::WindowProcess> processes;
+    ASSERT_TRUE(askedInTime([&] { processes = xwayland.processes({0x200001}); })) << "the question waited for ever";
+    EXPECT_EQ(processes[0x200001].origin, x11::WindowOrigin::unknown);
+    EXPECT_EQ(xwayland.trouble(), XwaylandTrouble::silent);
+}
+
+// An Xauthority file as xauth writes it, holding `cookie` for any display of any machine.
+void writeAuthority(const std::filesystem::path& file, const std::string& cookie) {
+    const auto counted = [](const std::string& text) {
+        return std::string{char(text.size() >> 8), char(text.size() & 0xff)} + text;
+    };
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << std::string{'\xff', '\xff'} << counted("") << counted("") << counted("MIT-MAGIC-COOKIE-1") << counted(cookie);
+}
+
+// A desktop that starts XWayland with an authorization file of its own (GNOME, KDE Plasma) may
+// not give it to the program (DISPLAY without XAUTHORITY): the one XWayland was started with is
+// offered. Where none that it takes is found, it is one that does not let the program in, and
+// never one whose keyboard a password prompt holds.
+TEST_F(XwaylandKeyboardTest, AnXWaylandThatWantsAnAuthorizationIsOfferedTheOneItWasStartedWith) {
+    char folder[] = "/tmp/quillory-authority-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder));
+    const std::filesystem::path authority = std::filesystem::path(folder) / "Xauthority";
+    writeAuthority(authority, std::string(16, '\x5a'));
+    const std::string given = std::getenv("XAUTHORITY") ? std::getenv("XAUTHORITY") : "";
+    ::unsetenv("XAUTHORITY");
+    {
+        OwnXwayland server("Xwayland", {"-auth", authority.string()});
+        ASSERT_FALSE(server.display().empty()) << "no X display is free";
+        ASSERT_TRUE(server.start());
+        x11::Xwayland xwayland(server.display());
+        EXPECT_FALSE(xwayland.keyboardHeld());
+        EXPECT_EQ(xwayland.trouble(), std::nullopt);
+        // Its file now holds another authorization than the one it takes.
+        writeAuthority(authority, std::string(16, '\x33'));
+        x11::Xwayland refused(server.display());
+        EXPECT_TRUE(refused.keyboardHeld());
+        EXPECT_EQ(refused.trouble(), XwaylandTrouble::refused);
+    }
+    if (!given.empty()) ::setenv("XAUTHORITY", given.c_str(), 1);
+    std::filesystem::remove_all(folder);
+}
+
+// Started without DISPLAY (as a service or a script may start it), the program finds the
+// XWayland that its compositor runs, and asks it as it asks the one DISPLAY names.
+TEST_F(XwaylandKeyboardTest, WithoutDisplayTheCompositorsXWaylandIsAsked) {
+    const auto prompt = open("Prompt", "a prompt of this session");
+    const std::string display = std::getenv("DISPLAY");
+    ::unsetenv("DISPLAY");
+    x11::Xwayland xwayland;
+    ::setenv("DISPLAY", display.c_str(), 1);
+    EXPECT_FALSE(xwayland.keyboardHeld());
+    ASSERT_EQ(prompt->command("grab"), "grabbed");
+    EXPECT_TRUE(xwayland.keyboardHeld());
+    EXPECT_EQ(xwayland.trouble(), std::nullopt);
+    const auto processes = xwayland.processes({prompt->id()});
+    EXPECT_EQ(processes.at(prompt->id()), (x11::WindowProcess{prompt->pid(), x11::WindowOrigin::here}));
+    ASSERT_EQ(prompt->command("release"), "released");
     EXPECT_FALSE(xwayland.keyboardHeld());
 }
 

@@ -1,8 +1,9 @@
 // Windows of X11 programs of another machine (run over ssh -X) in the launcher's headless Sway
 // with XWayland. They reach XWayland through a forwarder on this machine, the local ssh, which
 // Sway names as their process: a process that can tell nothing of the program's focus. XWayland
-// tells such a window by the machine it names, and the screen then names no process for it, as
-// the X11 screen does.
+// tells such a window by the client it comes through, whatever machine or process it names, and
+// the screen then names no process for it, as the X11 screen does; nor for a window of this
+// machine that names another process than its client.
 #include "platform/wayland/wayland_screen.h"
 
 #include "wayland/sway_clients.h"
@@ -19,7 +20,7 @@ using quillory::testing::XClient;
 
 class XwaylandWindowsTest : public quillory::testing::SwayWithXwayland {};
 
-TEST_F(XwaylandWindowsTest, AWindowOfAnotherMachineNamesNoProcessWhereverItComesFrom) {
+TEST_F(XwaylandWindowsTest, AWindowOfAnotherMachineNamesNoProcessWhateverItNames) {
     ForwardedDisplay forwarded(QUILLORY_X_FORWARDER);
     ASSERT_FALSE(forwarded.display().empty()) << "the forwarder did not start";
     // Sway's views name each X window; a compositor without such views is told by the windows'
@@ -33,10 +34,12 @@ TEST_F(XwaylandWindowsTest, AWindowOfAnotherMachineNamesNoProcessWhereverItComes
         std::optional<ScreenWindow> front;
         ASSERT_TRUE(eventually([&] {
             front = screen_->frontWindow();
-            return front && front->title == c.what && front->placed && (c.elsewhere || front->app.pid > 0);
+            return front && front->title == c.what && front->placed &&
+                   (c.origin != x11::WindowOrigin::here || front->app.pid > 0);
         }));
-        EXPECT_EQ(front->app.remote, c.elsewhere);
-        EXPECT_EQ(front->app.pid, c.elsewhere ? 0 : process);
+        EXPECT_EQ(front->app.remote, c.origin == x11::WindowOrigin::elsewhere);
+        EXPECT_EQ(front->app.processUnknown, c.origin == x11::WindowOrigin::unknown);
+        EXPECT_EQ(front->app.pid, c.origin == x11::WindowOrigin::here ? process : 0);
         EXPECT_FALSE(front->app.ours);
         const auto windows = screen_->windows();
         const auto listed = std::find_if(windows.begin(), windows.end(),
@@ -46,7 +49,8 @@ TEST_F(XwaylandWindowsTest, AWindowOfAnotherMachineNamesNoProcessWhereverItComes
 
         std::optional<ScreenWindow> told;
         ASSERT_TRUE(eventually([&] { return (told = withoutViews->frontWindow()) && told->title == c.what; }));
-        EXPECT_EQ(told->app.remote, c.elsewhere);
+        EXPECT_EQ(told->app.remote, c.origin == x11::WindowOrigin::elsewhere);
+        EXPECT_EQ(told->app.processUnknown, c.origin == x11::WindowOrigin::unknown);
         EXPECT_EQ(told->app.pid, 0);
         EXPECT_EQ(told->app.id, front->app.id);
     }

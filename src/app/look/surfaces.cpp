@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QSlider>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillory {
@@ -20,6 +21,102 @@ namespace {
 constexpr int rowInset = 14;
 
 int ceilOf(qreal value) { return static_cast<int>(std::ceil(value)); }
+
+// Texts with a trailing item (a row's control, a note's trailing text): the item beside the
+// texts while they keep `comfort` (at the text scale) or their longest word, else under them,
+// `indent` in from their leading edge. So a row never needs more width than its widest word
+// or item, and larger text makes it taller rather than cut.
+class TrailingLayout : public QLayout {
+public:
+    TrailingLayout(QWidget* parent, QLayout* texts, qreal comfort, int gap, Qt::Alignment beside, int indent)
+        : QLayout(parent), comfort_(comfort), gap_(gap), beside_(beside), indent_(indent) {
+        addChildLayout(texts);
+        texts_ = texts;
+    }
+    ~TrailingLayout() override {
+        delete trailing_;
+    }
+
+    void setTrailing(QWidget* widget) {
+        addChildWidget(widget);
+        trailing_ = new QWidgetItem(widget);
+        invalidate();
+    }
+
+    void addItem(QLayoutItem* item) override { delete item; }
+    int count() const override { return trailing_ ? 2 : 1; }
+    QLayoutItem* itemAt(int index) const override {
+        if (index == 0) return texts_;
+        return index == 1 ? trailing_ : nullptr;
+    }
+    QLayoutItem* takeAt(int index) override {
+        QLayoutItem* taken = itemAt(index);
+        if (index == 1) trailing_ = nullptr;
+        return index == 1 ? taken : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+
+    QSize sizeHint() const override {
+        const QSize texts = texts_->sizeHint();
+        const int width = texts.width() + (shownTrailing() ? gap_ + trailingSize().width() : 0) + horizontalMargins();
+        return QSize(width, heightForWidth(width));
+    }
+    QSize minimumSize() const override {
+        int width = texts_->minimumSize().width();
+        if (shownTrailing()) width = std::max(width, indent_ + trailingSize().width());
+        return QSize(width + horizontalMargins(), heightForWidth(sizeHint().width()));
+    }
+    int heightForWidth(int width) const override {
+        const QMargins margins = contentsMargins();
+        const int inner = width - horizontalMargins();
+        if (!shownTrailing()) return textHeight(inner) + margins.top() + margins.bottom();
+        const QSize item = trailingSize();
+        const int height = besideFits(inner) ? std::max(textHeight(inner - gap_ - item.width()), item.height())
+                                             : textHeight(inner) + stackedGap + item.height();
+        return height + margins.top() + margins.bottom();
+    }
+
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        const QRect inner = rect.marginsRemoved(contentsMargins());
+        if (!shownTrailing()) {
+            texts_->setGeometry(inner);
+            return;
+        }
+        const QSize item = trailingSize().boundedTo(QSize(std::max(0, inner.width() - indent_), QWIDGETSIZE_MAX));
+        if (besideFits(inner.width())) {
+            texts_->setGeometry(QRect(inner.x(), inner.y(), inner.width() - gap_ - item.width(), inner.height()));
+            const int top = beside_ & Qt::AlignVCenter ? inner.y() + (inner.height() - item.height()) / 2 : inner.y();
+            trailing_->setGeometry(QRect(inner.right() + 1 - item.width(), top, item.width(), item.height()));
+            return;
+        }
+        const int textHeight = this->textHeight(inner.width());
+        texts_->setGeometry(QRect(inner.x(), inner.y(), inner.width(), textHeight));
+        trailing_->setGeometry(QRect(inner.x() + indent_, inner.y() + textHeight + stackedGap, item.width(), item.height()));
+    }
+
+private:
+    static constexpr int stackedGap = 8;
+
+    bool shownTrailing() const { return trailing_ && !trailing_->isEmpty(); }
+    QSize trailingSize() const { return trailing_->sizeHint().expandedTo(trailing_->minimumSize()); }
+    int horizontalMargins() const { return contentsMargins().left() + contentsMargins().right(); }
+    int textHeight(int width) const {
+        return texts_->hasHeightForWidth() ? texts_->totalHeightForWidth(width) : texts_->sizeHint().height();
+    }
+    bool besideFits(int inner) const {
+        const int room = inner - gap_ - trailingSize().width();
+        return room >= std::max(texts_->minimumSize().width(), Fonts::scaled(comfort_));
+    }
+
+    QLayout* texts_ = nullptr;
+    QLayoutItem* trailing_ = nullptr;
+    qreal comfort_;
+    int gap_;
+    Qt::Alignment beside_;
+    int indent_;
+};
 
 }  // namespace
 
@@ -83,9 +180,6 @@ void nameControl(QWidget* control, const QString& title) {
 // beside a combo box's choice.
 Row::Row(const QString& title, const std::optional<QString>& subtitle, QWidget* control, QWidget* parent)
     : QWidget(parent), title_(new Label(title, 13)), control_(control) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(rowInset, 10, rowInset, 10);
-    layout->setSpacing(12);
     // The texts are the row's own children, beside the control, so that the title labels it
     // for assistive technologies.
     auto* column = new QVBoxLayout;
@@ -100,12 +194,13 @@ Row::Row(const QString& title, const std::optional<QString>& subtitle, QWidget* 
         column->addWidget(subtitle_);
     }
     column->addStretch(1);
-    layout->addLayout(column, 1);
-    layout->addSpacing(12);
+    // Beside a control, a title keeps room for a few words a line.
+    auto* layout = new TrailingLayout(this, column, 180, 24, Qt::AlignVCenter, 0);
+    layout->setContentsMargins(rowInset, 10, rowInset, 10);
     if (control) {
         title_->setBuddy(control);
         nameControl(control, title);
-        layout->addWidget(control, 0, Qt::AlignVCenter);
+        layout->setTrailing(control);
     }
 }
 
@@ -159,23 +254,25 @@ Note::Note(const QString& text, const QString& symbol, ColorRole tone, const std
            QWidget* parent)
     : QWidget(parent), symbol_(new SymbolView(symbol, tone)), text_(new Label(text, 12)),
       trailing_(new Label(trailing.value_or(QString()), 11, QFont::Normal, tone)) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(rowInset, 9, rowInset, 9);
-    layout->setSpacing(9);
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(9);
 
     // The symbol sits centred on the first line of the text, however many lines follow.
     const QFont textFont = text_->font();
     symbol_->setFont(textFont);
-    symbol_->setFixedSize(15, QFontMetrics(textFont).height());
-    layout->addWidget(symbol_, 0, Qt::AlignTop);
+    const int symbolWidth = Fonts::scaled(15);
+    symbol_->setFixedSize(symbolWidth, QFontMetrics(textFont).height());
+    line->addWidget(symbol_, 0, Qt::AlignTop);
 
     text_->setWrapping(true);
-    layout->addWidget(text_, 1, Qt::AlignTop);
-    layout->addSpacing(8);
+    line->addWidget(text_, 1, Qt::AlignTop);
 
-    // Level with the text's first baseline.
+    // Beside the text, level with its first baseline; under it, where the text starts.
+    auto* layout = new TrailingLayout(this, line, 120, 17, Qt::AlignTop, symbolWidth + 9);
+    layout->setContentsMargins(rowInset, 9, rowInset, 9);
     trailing_->setContentsMargins(0, QFontMetrics(textFont).ascent() - QFontMetrics(trailing_->font()).ascent(), 0, 0);
-    layout->addWidget(trailing_, 0, Qt::AlignTop);
+    layout->setTrailing(trailing_);
     trailing_->setVisible(trailing.has_value());
 }
 

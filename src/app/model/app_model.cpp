@@ -7,6 +7,7 @@
 #include "core/store/library_location.h"
 #include "core/store/store_error.h"
 #include "core/store/vault_key.h"
+#include "core/text/counts.h"
 #include "core/time/local_calendar.h"
 
 #include <QCoreApplication>
@@ -14,13 +15,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <set>
+#include <system_error>
 #include <iostream>
 
 namespace quillory {
 
 namespace {
+
+// Between attempts to open a history that another program held or a full disk kept shut.
+constexpr double reopenSpacing = 3;
 
 // Where the picture key is kept in the key store.
 const std::string keyService = "local.brenok.desktop.images";
@@ -40,10 +47,14 @@ QString partName(const std::string& name) {
     return AppModel::tr("a part of the history");
 }
 
+QString counted(std::size_t number) {
+    return QString::fromStdString(text::formattedCount(static_cast<std::int64_t>(number)));
+}
+
 QString picturesOnDiskText(std::size_t pictures, const std::filesystem::path& images) {
     const QString folder = QString::fromStdString(images.string());
     if (pictures == 1) return AppModel::tr("1 screenshot is on disk in %1.").arg(folder);
-    return AppModel::tr("%1 screenshots are on disk in %2.").arg(pictures).arg(folder);
+    return AppModel::tr("%1 screenshots are on disk in %2.").arg(counted(pictures), folder);
 }
 
 }  // namespace
@@ -58,6 +69,7 @@ AppModel::AppModel(ModelServices services, QObject* parent)
       lastPruneAt_(distantPast) {
     status_ = idleStatus();
     day_ = Calendar().startOfDay(timers_.now());
+    dayDate_ = Calendar().date(*day_);
     loginItemState_ = LoginItem::State::off;
     meaning_ = std::make_unique<Meaning>(storeWorker_, background_, services_.ollama);
     // meaningIsReady() follows the indexer's count.
@@ -87,6 +99,7 @@ AppModel::~AppModel() {
     // These report from threads or centres of their own: stop them before anything goes.
     inactivity_.reset();
     services_.workspace->removeObserver(powerOffObserver_);
+    services_.workspace->removeObserver(timeZoneObserver_);
     services_.appSwitches->removeObserver(appSwitchObserver_);
 }
 
@@ -107,75 +120,145 @@ void AppModel::announceChange() { Q_EMIT changed(); }
 // Loads the picture key and opens the store on the store's worker, so a keyring that asks the
 // owner to unlock it holds no window. Store work asked for meanwhile queues behind it.
 QCoro::Task<> AppModel::openLibrary() {
-    struct Opened {
-        std::shared_ptr<HistoryStore> store;
-        std::optional<ImageVault> vault;
-        std::optional<QString> keyFailure;
-        std::optional<QString> storeFailure;
-        bool damaged = false;
-        // What opening found damaged in a library it opened.
-        std::vector<std::string> damage;
-        std::size_t pictures = 0;
-        // Pictures sealed under a key the keyring no longer held when a new one was made.
-        std::size_t sealedWithLostKey = 0;
-    };
-    const bool demo = isDemo_;
-    const auto keys = services_.keys;
-    const auto root = libraryRoot_;
-    const auto job = [demo, keys, root] {
-        Opened result;
-        try {
-            if (demo) {
-                DemoLibraries::create(root);
-            } else {
+    const auto job = [root = libraryRoot_, note = services_.answersAt.toStdString(), demo = isDemo_,
+                      keys = services_.keys] { return openStore(root, note, demo, keys, nullptr, std::nullopt); };
+    tookOpening(co_await storeWorker_.run(job), false);
+}
+
+AppModel::LibraryOpening AppModel::openStore(const std::filesystem::path& root, const std::string& note, bool demo,
+                                             const std::shared_ptr<KeyStore>& keys,
+                                             std::shared_ptr<RecorderLock> lock,
+                                             std::optional<std::optional<ImageVault>> vault) {
+    LibraryOpening result;
+    result.recorderLock = std::move(lock);
+    try {
+        if (demo) {
+            DemoLibraries::create(root);
+        } else {
+            if (!result.recorderLock) {
+                // Before the keyring is asked: a copy that may not record wants no key.
+                std::optional<RecorderLock> taken = RecorderLock::take(root, note);
+                if (!taken) {
+                    result.recordedElsewhere = true;
+                    return result;
+                }
+                result.recorderLock = std::make_shared<RecorderLock>(std::move(*taken));
+            }
+            if (!vault) {
+                vault.emplace();
+                result.keyAsked = true;
                 try {
                     // A new key cannot open what an old one sealed: before one is made, look
                     // for pictures that only the lost key opens, so the owner learns why.
                     if (!VaultKey::read(keyService, keyAccount, *keys)) {
                         result.sealedWithLostKey = HistoryStore::sealedPicturesIn(root / "Images");
                     }
-                    result.vault = ImageVault(VaultKey::load(keyService, keyAccount, *keys));
+                    vault = ImageVault(VaultKey::load(keyService, keyAccount, *keys));
                 } catch (const std::exception& error) {
                     result.keyFailure = described(error);
                 }
             }
-            result.store = std::make_shared<HistoryStore>(root, result.vault);
-            result.damage = result.store->damageFound();
-        } catch (const StoreError& error) {
-            result.storeFailure = described(error);
-            result.damaged = error.isDamage();
-        } catch (const std::exception& error) {
-            result.storeFailure = described(error);
+            result.vault = *vault;
         }
-        // Only a failure or damage counts them all; otherwise whether there is one is enough.
-        const bool trouble = result.storeFailure || !result.damage.empty();
-        result.pictures = HistoryStore::picturesIn(root / "Images", trouble ? SIZE_MAX : 1);
-        return result;
-    };
-    const Opened opened = co_await storeWorker_.run(job);
-    vault_ = opened.vault;
-    QStringList keyNotes;
-    if (opened.sealedWithLostKey == 1) {
-        keyNotes << tr("1 screenshot was sealed with a key this keyring does not hold.");
-    } else if (opened.sealedWithLostKey > 1) {
-        keyNotes << tr("%1 screenshots were sealed with a key this keyring does not hold.").arg(opened.sealedWithLostKey);
+        result.store = std::make_shared<HistoryStore>(root, result.vault);
+        result.damage = result.store->damageFound();
+    } catch (const StoreError& error) {
+        result.failure = described(error);
+        result.damaged = error.isDamage();
+        result.full = error.isFull();
+        result.held = error.isHeld();
+    } catch (const std::system_error& error) {
+        result.failure = QString::fromStdString(error.what());
+        result.full = error.code() == std::errc::no_space_on_device;
+    } catch (const std::exception& error) {
+        result.failure = described(error);
     }
-    if (opened.keyFailure) keyNotes << tr("Screenshots will be saved unencrypted: ") + *opened.keyFailure;
-    if (!keyNotes.isEmpty()) setErrorMessage(keyNotes.join(QStringLiteral(" ")));
+    // Only damage is told with how many there are; otherwise whether there is one is enough (and
+    // a library tried again every few seconds is not listed through each time).
+    const bool damage = result.damaged || !result.damage.empty();
+    result.pictures = HistoryStore::picturesIn(root / "Images", damage ? SIZE_MAX : 1);
+    return result;
+}
+
+void AppModel::tookOpening(const LibraryOpening& opened, bool again) {
+    if (opened.recorderLock) recorderLock_ = opened.recorderLock;
+    if (opened.keyAsked) {
+        vault_ = opened.vault;
+        keyAsked_ = true;
+        QStringList keyNotes;
+        if (opened.sealedWithLostKey == 1) {
+            keyNotes << tr("1 screenshot was sealed with a key this keyring does not hold.");
+        } else if (opened.sealedWithLostKey > 1) {
+            keyNotes << tr("%1 screenshots were sealed with a key this keyring does not hold.")
+                            .arg(counted(opened.sealedWithLostKey));
+        }
+        if (opened.keyFailure) keyNotes << tr("Screenshots will be saved unencrypted: ") + *opened.keyFailure;
+        if (!keyNotes.isEmpty()) {
+            keyMessage_ = keyNotes.join(QStringLiteral(" "));
+            setErrorMessage(keyMessage_);
+        }
+    }
     store_ = opened.store;
     libraryState_ = store_ ? LibraryState::open : LibraryState::unavailable;
     picturesOnDisk_ = opened.pictures > 0;
     libraryDamaged_ = opened.damaged;
+    // Another program's hold and a full disk pass by themselves: the history opens then.
+    reopensByItself_ = !store_ && (opened.held || opened.full);
+    if (store_ && again) {
+        // What was said of the history that could not be opened is no longer so.
+        whyHistoryIsUnavailable_.reset();
+        offersLibraryFolder_ = false;
+        // What the keyring said, which that error stood in front of, holds again.
+        if (errorMessage_ == unavailableMessage_) setErrorMessage(keyMessage_);
+        unavailableMessage_.reset();
+    }
     // Told before anything meets it: recording does not start, and a search says why.
     if (!opened.damage.empty()) tellDamage(opened.damage, opened.pictures, libraryRoot_ / "Images");
-    if (opened.storeFailure) {
-        QString reason = *opened.storeFailure;
+    if (opened.recordedElsewhere) {
+        const QString reason = recordedElsewhereText();
+        whyHistoryIsUnavailable_ = reason;
+        setErrorMessage(tr("History is unavailable: ") + reason);
+    }
+    if (opened.failure) {
+        QString reason = opened.full ? diskFullMessage() : *opened.failure;
         if (opened.damaged && opened.pictures > 0) reason += QStringLiteral(" ") + picturesOnDiskText(opened.pictures, libraryRoot_ / "Images");
         whyHistoryIsUnavailable_ = reason;
         offersLibraryFolder_ = picturesOnDisk_;
-        setErrorMessage(tr("History is unavailable: ") + reason);
+        const QString message = tr("History is unavailable: ") + reason;
+        // Each attempt that meets the same reason leaves what the owner sees, dismissed or not.
+        if (message != unavailableMessage_) setErrorMessage(message);
+        unavailableMessage_ = message;
+        if (reopensByItself_ && (!reopenTask_ || reopenTask_.isFinished())) {
+            reopenTask_ = ModelTask::start([this](CancelToken token) { return keepOpeningAgain(token); });
+        }
     }
     announceChange();
+}
+
+QCoro::Task<> AppModel::keepOpeningAgain(CancelToken token) {
+    while (libraryState_ == LibraryState::unavailable && reopensByItself_) {
+        const bool slept = co_await timers_.sleep(reopenSpacing, token);
+        if (!slept) co_return;
+        co_await openAgain();
+    }
+}
+
+QCoro::Task<> AppModel::openAgain() {
+    if (openingAgain_ || libraryState_ != LibraryState::unavailable || !reopensByItself_) co_return;
+    openingAgain_ = true;
+    // The lock and the key an earlier attempt took are kept: the keyring is asked once.
+    const std::optional<std::optional<ImageVault>> vault =
+        keyAsked_ ? std::optional<std::optional<ImageVault>>(vault_) : std::nullopt;
+    const auto job = [root = libraryRoot_, note = services_.answersAt.toStdString(), demo = isDemo_,
+                      keys = services_.keys, lock = recorderLock_, vault] {
+        return openStore(root, note, demo, keys, lock, vault);
+    };
+    const LibraryOpening opened = co_await storeWorker_.run(job);
+    openingAgain_ = false;
+    tookOpening(opened, true);
+    if (!store_) co_return;
+    co_await settleLibrary();
+    historyOpenedAgain();
 }
 
 QCoro::Task<std::shared_ptr<HistoryStore>> AppModel::openedStore() {
@@ -210,6 +293,10 @@ void AppModel::registerObservers() {
         std::string(willPowerOffNotification), [this, owner](const std::string&) {
             GuiThread::post(owner, [this] { poweringOff(); });
         });
+    timeZoneObserver_ = services_.workspace->addObserver(
+        std::string(timeZoneChangedNotification), [this, owner](const std::string&) {
+            GuiThread::post(owner, [this] { followTimeZone(); });
+        });
 }
 
 void AppModel::readFrontApp(std::function<void(const std::optional<ScreenApp>&)> done) {
@@ -226,6 +313,8 @@ void AppModel::readFrontApp(std::function<void(const std::optional<ScreenApp>&)>
 }
 
 void AppModel::applicationBecameActive() {
+    // The owner may come back from freeing space or closing the program that held the history.
+    if (reopensByItself_) ModelTask::start([this](CancelToken) { return openAgain(); });
     followToday();
     refreshLoginItem();
     announceChange();
@@ -233,6 +322,10 @@ void AppModel::applicationBecameActive() {
 
 QCoro::Task<> AppModel::startUp(CancelToken) {
     co_await openedStore();
+    co_await settleLibrary();
+}
+
+QCoro::Task<> AppModel::settleLibrary() {
     if (isDemo_) co_await seedDemo();
     // Retention otherwise runs only after a saved capture, so with recording off expired
     // screenshots would stay. A demo library is fresh each run and never expires.
@@ -288,7 +381,7 @@ QCoro::Task<> AppModel::sealScreenshotsFromBeforeEncryption() {
     if (total == 1) {
         publish(status_, tr("Encrypted 1 screenshot saved earlier"), &AppModel::statusChanged);
     } else if (total > 1) {
-        publish(status_, tr("Encrypted %1 screenshots saved earlier").arg(total), &AppModel::statusChanged);
+        publish(status_, tr("Encrypted %1 screenshots saved earlier").arg(counted(static_cast<std::size_t>(total))), &AppModel::statusChanged);
     }
 }
 
@@ -299,8 +392,25 @@ AppModel::FirstRun AppModel::firstRun() const {
     return isRecording_ ? FirstRun::waiting : FirstRun::ready;
 }
 
+std::optional<QString> AppModel::searchTrouble() const { return historyTrouble(); }
+
+bool AppModel::browsingWorks() const {
+    if (libraryState_ == LibraryState::unavailable) return false;
+    if (!libraryDamaged_) return true;
+    if (damagedParts_.empty()) return false;
+    // What a list by day reads: the list of screenshots through its time index.
+    static const std::set<std::string> read = {"memories", "memories_time", "sqlite_schema", "header", "end"};
+    return std::none_of(damagedParts_.begin(), damagedParts_.end(),
+                        [](const std::string& part) { return read.contains(part); });
+}
+
 bool AppModel::showsFirstRun() const {
     return libraryState_ == LibraryState::open && !libraryDamaged_ && stats_.count == 0 && !picturesOnDisk_;
+}
+
+QString AppModel::recordedElsewhereText() {
+    return tr("Another Quillory is recording this history. This copy records nothing: use the one that is running, or "
+              "quit it and open Quillory again.");
 }
 
 QString AppModel::diskFullMessage() { return tr("The disk is full. Free some space, then start recording again."); }
@@ -357,6 +467,7 @@ void AppModel::tellDamage(const std::vector<std::string>& parts, std::optional<s
                           const std::filesystem::path& images) {
     // Writing on into a damaged file could only lose more of it.
     libraryDamaged_ = true;
+    damagedParts_ = parts;
     offersLibraryFolder_ = true;
     QString message = tr("The history database is damaged");
     QStringList names;

@@ -40,8 +40,10 @@
 #include "core/retrieval/evidence.h"
 #include "core/store/history_store.h"
 #include "core/store/image_vault.h"
+#include "core/store/library_folder.h"
 #include "core/store/library_stats.h"
 #include "core/store/memory.h"
+#include "core/time/local_calendar.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -290,6 +292,18 @@ public:
     // could not be opened, or what of its database is damaged; none otherwise. The window
     // shows it in place of an empty history, also once the error was dismissed.
     const std::optional<QString>& whyHistoryIsUnavailable() const { return whyHistoryIsUnavailable_; }
+    // The library could not be opened for a reason that passes by itself (another program
+    // holds its database, the disk is full): it is tried again every few seconds and when the
+    // application becomes active, and opens once the reason has passed.
+    bool reopensByItself() const { return reopensByItself_; }
+    // Why the history cannot be searched by words, nor a question asked of it, in the short
+    // sentence of historyTrouble(): the library could not be opened, or its database is
+    // damaged, over which the store refuses every search. None while it can be searched.
+    std::optional<QString> searchTrouble() const;
+    // Whether screenshots can still be listed by day: the library is open, and damage, where
+    // there is any, is known to lie only in parts a list by day does not read (the search
+    // index, the totals, the vectors). Damage not yet accounted for counts as reaching it.
+    bool browsingWorks() const;
     // Why the list for the current search and filters could not be read: damage as
     // whyHistoryIsUnavailable() tells it, any other failure by its description. None after a
     // reading that succeeded. A failed search lists nothing: no list stands as its result.
@@ -299,6 +313,8 @@ public:
     std::optional<QString> askFailure() const { return told(askFailure_); }
     // What the owner is told when the disk the library lies on is full.
     static QString diskFullMessage();
+    // Why a copy started while another records the same library records nothing.
+    static QString recordedElsewhereText();
     // What the owner is told when a save failed because another program holds the database.
     static QString heldDatabaseMessage();
     // Screen recording is possible: the screen layer gives no reason why not (an X11 session).
@@ -483,6 +499,9 @@ public:
 Q_SIGNALS:
     // After every change of a published field, and for announceChange().
     void changed();
+    // The system's time zone changed and the model follows it: views write again the times
+    // and dates they keep, and the local days they hold as instants.
+    void timeZoneChanged();
 
 private:
     // Stores `value` in a published field and, when it differs (containers always count as
@@ -493,6 +512,42 @@ private:
     // app_model.cpp
     void readSettings();
     QCoro::Task<> openLibrary();
+    // What an opening of the library found: the store, or why there is none.
+    struct LibraryOpening {
+        std::shared_ptr<RecorderLock> recorderLock;
+        // Another process records this library: nothing was opened.
+        bool recordedElsewhere = false;
+        // The keyring was asked for the picture key this time: what it gave, or why not, and
+        // the pictures sealed under a key it no longer held when a new one was made.
+        bool keyAsked = false;
+        std::optional<ImageVault> vault;
+        std::optional<QString> keyFailure;
+        std::size_t sealedWithLostKey = 0;
+        std::shared_ptr<HistoryStore> store;
+        std::optional<QString> failure;
+        bool damaged = false;
+        // The failure passes by itself: another program held the database, the disk was full.
+        bool held = false;
+        bool full = false;
+        // What opening found damaged in a library it opened.
+        std::vector<std::string> damage;
+        std::size_t pictures = 0;
+    };
+    // Opens the library on the calling thread (the store's worker): takes the recorder lock
+    // unless `lock` holds it, asks the keyring for the key unless `vault` tells it already,
+    // then opens the store.
+    static LibraryOpening openStore(const std::filesystem::path& root, const std::string& note, bool demo,
+                                    const std::shared_ptr<KeyStore>& keys, std::shared_ptr<RecorderLock> lock,
+                                    std::optional<std::optional<ImageVault>> vault);
+    // Takes what an opening found: the first one (`again` false) or a later one.
+    void tookOpening(const LibraryOpening& opened, bool again);
+    // Tries to open the library again every few seconds while reopensByItself().
+    QCoro::Task<> keepOpeningAgain(CancelToken token);
+    // One attempt; once it opens, the start-up's work on the library follows.
+    QCoro::Task<> openAgain();
+    // The start-up's work on an opened library: the demo seeds, retention, the first refresh,
+    // the check, tidying, the meaning indexer and sealing.
+    QCoro::Task<> settleLibrary();
     void registerObservers();
     QCoro::Task<> startUp(CancelToken token);
     QCoro::Task<> tidyImages();
@@ -530,6 +585,12 @@ private:
 
     // app_model_recording.cpp
     void setStatus(const QString& text);
+    // The library opened after all: a status that said recording could not start for it goes,
+    // and recording wanted at launch (or on return) starts.
+    void historyOpenedAgain();
+    // A status that tells a time of day, `pattern` with the time of `at` for its %1: written
+    // again in the new zone when the system's time zone changes.
+    void setStatusAt(const QString& pattern, double at);
     void cancelPause();
     // The pause that ends at `end` is over: recording starts, unless that pause was replaced
     // or ended meanwhile.
@@ -560,12 +621,22 @@ private:
     // Waits, bounded, while the session has never yet told whether the screen is locked; false
     // when the step is no longer wanted meanwhile.
     QCoro::Task<bool> lockAnswered(CancelToken token, std::int64_t generation);
+    // One attempt of the capture step; capture() makes another while the desktop misses a reply,
+    // which is left in unanswered_.
+    QCoro::Task<> captureAttempt(CancelToken token, std::int64_t generation, std::int64_t epoch);
+    // The desktop missed a reply of the step: after a pause that grows with each miss in a row
+    // the step is tried again (true), unless it is no longer wanted, or the desktop has missed
+    // every reply for so long that recording stops and says what to do (false).
+    QCoro::Task<bool> askAgain(const ScreenNotAnswering& silence, CancelToken token, std::int64_t generation);
     // A capture step failed: it is no longer saving, and while it is still wanted, recording
     // stops and the error says why.
     void captureFailed(const QString& description, std::int64_t generation);
-    // Runs a job of the capture step on `worker`; none once a failure has been handled.
+    // Runs a job of the capture step on `worker`; none once a failure has been handled, or when
+    // the desktop missed a reply: unanswered_ then holds it, as a miss of `asking` (what the
+    // job asks of the desktop, whichever call missed).
     template <typename Job>
-    QCoro::Task<std::optional<std::invoke_result_t<Job&>>> captureJob(Worker& worker, Job job, std::int64_t generation);
+    QCoro::Task<std::optional<std::invoke_result_t<Job&>>> captureJob(Worker& worker, Job job, std::int64_t generation,
+                                                                      ScreenRequest asking = ScreenRequest::windows);
     // Recording is on and has not been restarted or stopped since `generation` was taken.
     bool captureWanted(std::int64_t generation) const;
     // The running step now waits for what `status` says; it is said once the wait has lasted.
@@ -601,6 +672,10 @@ private:
     // Moves a day that was today when chosen on to the new today once that day has ended.
     // Returns whether it moved (a refresh for the new day is then scheduled).
     bool followToday();
+    // The system's time zone changed: the C library reads it again, today stays today and a
+    // day chosen before keeps its date, and the list, the totals by day and the status are
+    // made again in the new zone; then timeZoneChanged().
+    void followTimeZone();
 
     // app_model_meaning.cpp
     QCoro::Task<std::vector<Memory>> resolve(std::vector<std::string> ids, std::shared_ptr<HistoryStore> store);
@@ -651,11 +726,26 @@ private:
     Timers timers_;
     Lifetime lifetime_;
 
+    // This process records the library: no other may (let go after the store has closed).
+    std::shared_ptr<RecorderLock> recorderLock_;
     std::shared_ptr<HistoryStore> store_;
     std::optional<ImageVault> vault_;
     LibraryState libraryState_ = LibraryState::opening;
     QCoro::Task<> opening_;
+    bool reopensByItself_ = false;
+    // The keyring was asked for the picture key (vault_ is its answer).
+    bool keyAsked_ = false;
+    bool openingAgain_ = false;
+    ModelTask reopenTask_;
+    // What the error message said of the library that could not be opened, and of the key.
+    std::optional<QString> unavailableMessage_;
+    std::optional<QString> keyMessage_;
+    // Recording was wanted without asking (launch, return) while the history could not be
+    // opened for a reason that passes: it starts once the history opens.
+    bool recordsWhenOpen_ = false;
     bool libraryDamaged_ = false;
+    // The parts of the database the account of the damage names; empty while not yet known.
+    std::vector<std::string> damagedParts_;
     bool offersLibraryFolder_ = false;
     std::optional<QString> whyHistoryIsUnavailable_;
     std::optional<Failure> listFailure_;
@@ -672,15 +762,22 @@ private:
     std::optional<std::string> groupedFrom_;
     int openWorkspaces_ = 0;
     bool isCapturing_ = false;
-    // The last reading found the keyboard held, and held with no menu of the front application
-    // open since: a prompt holds it.
-    bool promptHoldsKeyboard_ = false;
     // The session has told the lock once: from then on a lock it cannot tell is skipped at once.
     bool lockHeard_ = false;
     // What the running capture step waits for, said once it has waited a while (nothing else
     // would say why no screenshot is kept meanwhile), by this timer.
     QString captureWaitsFor_;
     std::optional<Clock::Timer> captureWaitTimer_;
+    // The reply the running attempt of the capture step did not get.
+    std::optional<ScreenNotAnswering> unanswered_;
+    // The desktop's replies missed in a row by the steps of one recording generation: since
+    // when (uptime) and how many.
+    struct Silence {
+        std::int64_t generation = 0;
+        double since = 0;
+        int misses = 0;
+    };
+    std::optional<Silence> silence_;
     bool stoppedForAway_ = false;
     std::optional<ActiveApp> lastActiveApp_;
     ModelTask recordingTask_;
@@ -690,6 +787,7 @@ private:
     std::int64_t refreshGeneration_ = 0;
     std::unique_ptr<InactivityMonitor> inactivity_;
     NotificationCentre::Token powerOffObserver_ = 0;
+    NotificationCentre::Token timeZoneObserver_ = 0;
     AppSwitchWatcher::Token appSwitchObserver_ = 0;
     std::unique_ptr<Meaning> meaning_;
     std::unique_ptr<Asker> asker_;
@@ -712,6 +810,17 @@ private:
     std::optional<std::string> earlierFrom_;
     // The listed day was today when it was chosen (construction chooses today).
     bool dayFollowsToday_ = true;
+    // The dates of the listed day and of the last question's day, in the zone they were
+    // chosen in: a change of the time zone keeps them (followTimeZone).
+    std::optional<CivilDate> dayDate_;
+    std::optional<CivilDate> askedDate_;
+    // The status tells a time (setStatusAt): how to write it again.
+    struct TimedStatus {
+        QString text;
+        QString pattern;
+        double at = 0;
+    };
+    std::optional<TimedStatus> timedStatus_;
     // List readings started and not yet ended, overtaken ones included.
     int readingsInFlight_ = 0;
     std::int64_t libraryEpoch_ = 0;

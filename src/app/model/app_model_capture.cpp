@@ -8,7 +8,6 @@
 #include "core/capture/window_title.h"
 #include "core/imaging/changed_text.h"
 #include "core/store/store_error.h"
-#include "core/time/date_format.h"
 
 #include <QUuid>
 
@@ -40,11 +39,16 @@ constexpr double recognitionIdle = 5 * 60;
 // second, for at most two.
 constexpr double lockAnswerStep = 0.1;
 constexpr int lockAnswerLooks = 20;
+// A desktop that missed a reply is asked again after a second, then after twice as long each
+// time, a minute at most; one that has missed every reply for five minutes is given up.
+constexpr double firstAskAgain = 1;
+constexpr double longestAskAgain = 60;
+constexpr double silenceGivenUpAfter = 5 * 60;
 
-// Whether someone held the keyboard, and whether a menu of the front application was open then.
+// Whether a password prompt held the keyboard; why the desktop's XWayland could not tell.
 struct Keyboard {
     bool held = false;
-    bool menuOpen = false;
+    std::optional<XwaylandTrouble> trouble;
 };
 
 // What the worker read of the desktop before the grab, as far as the guards let it go.
@@ -62,29 +66,6 @@ struct Grab {
     Keyboard keyboard;
     std::optional<Fingerprint> fingerprint;
 };
-
-// An open menu holds the keyboard as a password prompt does: one of the front application's
-// own (a drop-down, a context menu, a combo box's list) is no secure entry.
-bool menuOfOpen(const std::vector<ScreenWindow>& windows, const ScreenApp& app) {
-    return std::any_of(windows.begin(), windows.end(), [&app](const ScreenWindow& window) {
-        if (window.kind != WindowKind::menu || window.app.ours) return false;
-        return (!app.id.empty() && window.app.id == app.id) || (app.pid > 0 && window.app.pid == app.pid);
-    });
-}
-
-// Whether a held keyboard is secure entry. A menu of the front application explains it, unless
-// a prompt held the keyboard before the menu opened: no other client's menu can take it from the
-// prompt, so such a menu is the prompt's own (a right-click into its entry). `promptHolds`
-// remembers from one reading to the next that the keyboard was held with no such menu open,
-// until a reading finds it free.
-bool secureEntry(const Keyboard& keyboard, bool& promptHolds) {
-    if (!keyboard.held) {
-        promptHolds = false;
-        return false;
-    }
-    if (!keyboard.menuOpen) promptHolds = true;
-    return promptHolds;
-}
 
 std::vector<std::string> ids(const QStringList& bundles) {
     std::vector<std::string> result;
@@ -110,6 +91,23 @@ QString skipStatus(CaptureSkip skip) {
         return AppModel::tr("Skipped a screen during an app switch");
     case CaptureSkip::frontWindowChanged:
         return AppModel::tr("Skipped a screen while the front window changed");
+    }
+    return {};
+}
+
+// Why no screenshot is kept while XWayland cannot be asked, with what lets it be asked again.
+QString xwaylandTroubleStatus(XwaylandTrouble trouble) {
+    switch (trouble) {
+    case XwaylandTrouble::silent:
+        return AppModel::tr("Skipped: XWayland does not answer, so Quillory cannot tell whether an X11 window holds "
+                            "the keyboard; recording goes on once it answers again");
+    case XwaylandTrouble::noDisplay:
+        return AppModel::tr("Skipped: Quillory was started without the session's display, so it cannot ask XWayland "
+                            "whether an X11 window holds the keyboard; quit Quillory and start it from the "
+                            "application menu");
+    case XwaylandTrouble::refused:
+        return AppModel::tr("Skipped: XWayland does not let Quillory in, so Quillory cannot tell whether an X11 window "
+                            "holds the keyboard; quit Quillory and start it from the application menu");
     }
     return {};
 }
@@ -232,11 +230,22 @@ void AppModel::captureFailed(const QString& description, std::int64_t generation
 
 template <typename Job>
 QCoro::Task<std::optional<std::invoke_result_t<Job&>>> AppModel::captureJob(Worker& worker, Job job,
-                                                                            std::int64_t generation) {
+                                                                            std::int64_t generation,
+                                                                            ScreenRequest asking) {
     std::optional<std::invoke_result_t<Job&>> result;
     std::optional<QString> failure;
     try {
         result = co_await worker.run(job);
+    } catch (const ScreenNotAnswering& silence) {
+        // Asked again by capture().
+        publish(isSaving_, false, &AppModel::isSavingChanged);
+        unanswered_.emplace(silence.server(), asking, silence.advice(), silence.what());
+        co_return result;
+    } catch (const ScreenLocked&) {
+        // The screen locked between the look at the lock and the picture: the lock it is.
+        publish(isSaving_, false, &AppModel::isSavingChanged);
+        if (captureWanted(generation)) stopForLock();
+        co_return result;
     } catch (const StoreError& error) {
         if (error.isDamage()) {
             publish(isSaving_, false, &AppModel::isSavingChanged);
@@ -273,17 +282,7 @@ void AppModel::releaseIdleRecognition() {
 }
 
 QCoro::Task<> AppModel::capture(CancelToken token) {
-    if (!isRecording_ || isCapturing_) co_return;
-    const std::shared_ptr<HistoryStore> store = store_;
-    if (!store) co_return;
-    const std::shared_ptr<ScreenSource> screen = services_.screen;
-    if (const auto reason = screenUnavailableReason()) {
-        // A Wayland session, or the display went away: nothing here can be recorded.
-        stop();
-        setErrorMessage(*reason);
-        co_return;
-    }
-
+    if (!isRecording_ || isCapturing_ || !store_) co_return;
     const std::int64_t generation = generation_;
     const std::int64_t epoch = libraryEpoch_;
     isCapturing_ = true;
@@ -298,6 +297,65 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         }
     };
     const Ending ending{*this};
+    for (;;) {
+        unanswered_.reset();
+        co_await captureAttempt(token, generation, epoch);
+        if (!unanswered_) {
+            // Every request of the step was answered (or the step was overtaken).
+            if (captureWanted(generation)) silence_.reset();
+            co_return;
+        }
+        const ScreenNotAnswering silence = *std::exchange(unanswered_, std::nullopt);
+        if (!co_await askAgain(silence, token, generation)) co_return;
+    }
+}
+
+QCoro::Task<bool> AppModel::askAgain(const ScreenNotAnswering& silence, CancelToken token, std::int64_t generation) {
+    captureWaited();
+    if (!captureWanted(generation) || token.isCancelled()) co_return false;
+    const double now = timers_.uptime();
+    if (!silence_ || silence_->generation != generation) silence_ = Silence{generation, now, 0};
+    ++silence_->misses;
+    const QString server = QString::fromStdString(silence.server());
+    const bool screenshot = silence.request() == ScreenRequest::screenshot;
+    if (now - silence_->since >= silenceGivenUpAfter) {
+        const int minutes = int(std::lround(silenceGivenUpAfter / 60));
+        const QString advice = QString::fromStdString(silence.advice());
+        silence_.reset();
+        stop();
+        setErrorMessage(screenshot ? tr("Capture stopped: %1 did not take a screenshot in %2 minutes of asking. %3")
+                                         .arg(server)
+                                         .arg(minutes)
+                                         .arg(advice)
+                                   : tr("Capture stopped: %1 did not say which windows are on screen in %2 minutes of "
+                                        "asking. %3")
+                                         .arg(server)
+                                         .arg(minutes)
+                                         .arg(advice));
+        co_return false;
+    }
+    setStatus(screenshot ? tr("Still waiting for %1 to take a screenshot").arg(server)
+                         : tr("Still waiting for %1 to say which windows are on screen").arg(server));
+    // Recording stopped or restarted meanwhile ends the wait within a second.
+    double left = std::min(longestAskAgain, firstAskAgain * std::pow(2.0, silence_->misses - 1));
+    while (left > 0) {
+        const double step = std::min(1.0, left);
+        if (!co_await timers_.sleep(step, token) || !captureWanted(generation)) co_return false;
+        left -= step;
+    }
+    co_return true;
+}
+
+QCoro::Task<> AppModel::captureAttempt(CancelToken token, std::int64_t generation, std::int64_t epoch) {
+    const std::shared_ptr<HistoryStore> store = store_;
+    if (!store) co_return;
+    const std::shared_ptr<ScreenSource> screen = services_.screen;
+    if (const auto reason = screenUnavailableReason()) {
+        // A Wayland session, or the display went away: nothing here can be recorded.
+        stop();
+        setErrorMessage(*reason);
+        co_return;
+    }
     // The status keeps what it said while the session has yet to tell the lock.
     if (!co_await lockAnswered(token, generation) || !lockAllowsCapture()) co_return;
 
@@ -312,12 +370,13 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         before.reading.active = screen->frontWindow();
         if (CaptureRules::checkFront(before.reading.active, excluded)) return before;
         before.keyboard.held = screen->secureInputActive();
+        before.keyboard.trouble = screen->xwaylandTrouble();
         before.reading.displays = screen->displays();
         before.reading.windows = screen->windows();
-        before.keyboard.menuOpen = menuOfOpen(before.reading.windows, before.reading.active->app);
         return before;
     };
-    captureWaits(tr("Still waiting for the desktop to say which windows are on screen"), generation);
+    // While the desktop misses replies, the status says whose it waits for.
+    if (!silence_) captureWaits(tr("Still waiting for the desktop to say which windows are on screen"), generation);
     const std::optional<Before> before = co_await captureJob(background_, readBefore, generation);
     if (!before || !captureWanted(generation)) co_return;
     if (before->asleep) {
@@ -328,7 +387,12 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         setStatus(skipStatus(*skip));
         co_return;
     }
-    if (secureEntry(before->keyboard, promptHoldsKeyboard_)) {
+    // An X11 prompt may hold the keyboard while XWayland cannot say.
+    if (before->keyboard.trouble) {
+        setStatus(xwaylandTroubleStatus(*before->keyboard.trouble));
+        co_return;
+    }
+    if (before->keyboard.held) {
         setStatus(secureInputSkipped());
         co_return;
     }
@@ -357,6 +421,13 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
                       .arg(QString::fromStdString(nameOf(app))));
         co_return;
     }
+    // Nor may any process here answer for a window whose own process here cannot be told.
+    if (app.processUnknown) {
+        setStatus(tr("Skipped %1: Quillory cannot tell which program on this computer shows it, to ask it about "
+                     "password fields; if it runs on another computer, it is never recorded")
+                      .arg(QString::fromStdString(nameOf(app))));
+        co_return;
+    }
 
     // Asked while the screen is grabbed: a password field that has the focus then drops the
     // picture. Only the application itself can tell; most take a password without holding
@@ -368,19 +439,24 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
     if (target.frontWindow) front.title = target.frontWindow->title;
     QCoro::Task<PasswordFocus> passwordAsked = passwordFields_.focused(front);
     const double capturedAt = timers_.now();
-    const auto shoot = [screen, display = target.display, app] {
+    const auto shoot = [screen, display = target.display] {
         Grab grab;
         grab.activeBefore = screen->frontWindow();
         auto shot = std::make_shared<Screenshot>(screen->screenshot(display));
         // Asked at once, so that a switch or a password prompt during the grab drops it.
         grab.activeAfter = screen->frontWindow();
-        grab.keyboard = {screen->secureInputActive(), menuOfOpen(shot->windowsAfter, app)};
+        grab.keyboard.held = screen->secureInputActive();
+        grab.keyboard.trouble = screen->xwaylandTrouble();
         grab.fingerprint = ScreenFingerprint::make(shot->image.view(), fingerprintSize);
         grab.shot = std::move(shot);
         return grab;
     };
-    captureWaits(tr("Still waiting for the desktop's screenshot"), generation);
-    const std::optional<Grab> grab = co_await captureJob(background_, shoot, generation);
+    if (silence_) {
+        captureWaited();
+    } else {
+        captureWaits(tr("Still waiting for the desktop's screenshot"), generation);
+    }
+    const std::optional<Grab> grab = co_await captureJob(background_, shoot, generation, ScreenRequest::screenshot);
     if (!grab || !captureWanted(generation)) co_return;
     // The question has a short limit of its own.
     captureWaited();
@@ -392,7 +468,11 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         if (!captureWanted(generation)) co_return;
     }
     if (!lockAllowsCapture()) co_return;
-    if (secureEntry(grab->keyboard, promptHoldsKeyboard_) || passwordFocus == PasswordFocus::password) {
+    if (grab->keyboard.trouble) {
+        setStatus(xwaylandTroubleStatus(*grab->keyboard.trouble));
+        co_return;
+    }
+    if (grab->keyboard.held || passwordFocus == PasswordFocus::password) {
         setStatus(secureInputSkipped());
         co_return;
     }
@@ -515,10 +595,9 @@ QCoro::Task<> AppModel::capture(CancelToken token) {
         if (meaningIsReady()) meaning_->read(memory, store, embeddingModel_);
     }
     if (addressAsked) copyRefusedBrowsers();
-    if (captureWanted(generation)) {
-        const QString time = QString::fromStdString(formatDateTime(capturedAt, DateStyle::none, DateStyle::shortened));
-        setStatus(tr("Saved at %1").arg(time));
-    }
+    // A save went through: the hold or the full disk that stopped recording before is over.
+    if (errorMessage_ == heldDatabaseMessage() || errorMessage_ == diskFullMessage()) setErrorMessage(std::nullopt);
+    if (captureWanted(generation)) setStatusAt(tr("Saved at %1"), capturedAt);
     co_await applyRetention(false);
     co_await refresh();
 }

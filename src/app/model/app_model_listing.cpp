@@ -260,6 +260,25 @@ bool AppModel::followToday() {
     return true;
 }
 
+void AppModel::followTimeZone() {
+    readTimeZoneAgain();
+    const Calendar calendar;
+    const std::optional<double> before = day_;
+    if (day_ && dayDate_) setDay(dayFollowsToday_ ? calendar.startOfDay(timers_.now()) : calendar.startOf(*dayDate_));
+    // A question asked of the listed day moves with it; one asked of another keeps its date.
+    if (askedDay_ && askedDay_ == before) {
+        publish(askedDay_, day_, &AppModel::askedDayChanged);
+    } else if (askedDay_ && askedDate_) {
+        publish(askedDay_, std::optional(calendar.startOf(*askedDate_)), &AppModel::askedDayChanged);
+    }
+    if (timedStatus_ && status_ == timedStatus_->text) setStatusAt(timedStatus_->pattern, timedStatus_->at);
+    // The totals count screenshots by local day: they are read again also when the listed
+    // day stays where it was (a new one is read by setDay()).
+    if (day_ == before) ModelTask::start([this](CancelToken) { return refresh(); });
+    Q_EMIT timeZoneChanged();
+    announceChange();
+}
+
 void AppModel::workspaceAppeared() {
     ++openWorkspaces_;
     ModelTask::start([this](CancelToken) { return refresh(); });
@@ -325,6 +344,7 @@ void AppModel::setQuery(const QString& query) {
 void AppModel::setDay(std::optional<double> day) {
     const Calendar calendar;
     dayFollowsToday_ = day && calendar.startOfDay(*day) == calendar.startOfDay(timers_.now());
+    dayDate_ = day ? std::optional(calendar.date(*day)) : std::nullopt;
     if (publish(day_, day, &AppModel::dayChanged)) scheduleRefresh();
 }
 

@@ -96,6 +96,7 @@ QCoro::Task<> AppModel::ask() {
     if (failure) askFailure_ = toldFailure(failure, tr("The question could not be searched: "));
     publish(evidence_, std::move(evidence), &AppModel::evidenceChanged);
     publish(askedQuestion_, QString::fromStdString(question), &AppModel::askedQuestionChanged);
+    askedDate_ = day ? std::optional(Calendar().date(*day)) : std::nullopt;
     publish(askedDay_, day, &AppModel::askedDayChanged);
     publish(askedApp_, app, &AppModel::askedAppChanged);
     // Raised after a failure too: the Ask view runs the answer writer, which writes nothing

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace quillory {
 
@@ -50,6 +51,12 @@ QString notStartedStatus(const QString& refusal) { return AppModel::tr("Recordin
 }  // namespace
 
 void AppModel::setStatus(const QString& text) { publish(status_, text, &AppModel::statusChanged); }
+
+void AppModel::setStatusAt(const QString& pattern, double at) {
+    const QString text = pattern.arg(QString::fromStdString(formatDateTime(at, DateStyle::none, DateStyle::shortened)));
+    timedStatus_ = TimedStatus{text, pattern, at};
+    setStatus(text);
+}
 
 std::optional<QString> AppModel::whyRecordingCannotStart() const {
     if (isRecording_ || isDemo_) return std::nullopt;
@@ -154,8 +161,7 @@ void AppModel::cancelTimedPause() {
 
 void AppModel::resumePause(double until) {
     publish(pausedUntil_, until, &AppModel::pausedUntilChanged);
-    const QString end = QString::fromStdString(formatDateTime(until, DateStyle::none, DateStyle::shortened));
-    publish(status_, tr("Paused until %1").arg(end), &AppModel::statusChanged);
+    setStatusAt(tr("Paused until %1"), until);
     // A pause waiting already would otherwise start recording at its own, older end.
     resumeTask_.cancel();
     resumeTask_ = ModelTask::start([this, until](CancelToken token) { return pauseTask(until, token); });
@@ -186,6 +192,7 @@ void AppModel::startWithoutAsking() {
     if (isRecording_) return;
     if (const std::optional<QString> why = whyRecordingCannotStart()) {
         publish(status_, notStartedStatus(*why), &AppModel::statusChanged);
+        recordsWhenOpen_ = reopensByItself_;
         return;
     }
     toggleRecording();
@@ -284,6 +291,12 @@ void AppModel::reopen() {
     QuitExpectation::expectUntil(timers_.now() + expectedQuitWindow);
     const auto relauncher = services_.relauncher;
     GuiThread::post(lifetime_.watch(), [relauncher] { relauncher->quit(); });
+}
+
+void AppModel::historyOpenedAgain() {
+    if (status_ == notStartedStatus(tr("History is unavailable."))) setStatus(idleStatus());
+    if (!std::exchange(recordsWhenOpen_, false)) return;
+    startWithoutAsking();
 }
 
 void AppModel::requestPermission() {

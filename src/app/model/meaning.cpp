@@ -4,6 +4,7 @@
 
 #include "core/retrieval/meaningful.h"
 #include "core/store/store_error.h"
+#include "core/text/counts.h"
 
 #include <algorithm>
 #include <exception>
@@ -22,21 +23,25 @@ constexpr std::size_t textLimit = 1200;
 // counts as read.
 const std::string noLegibleText = "a screen with no legible text";
 
+// A count as the owner's locale writes it.
+QString count(std::int64_t number) { return QString::fromStdString(text::formattedCount(number)); }
+
 QString stoppedAnswering(std::int64_t left) {
     return left == 1 ? Meaning::tr("Ollama stopped answering, so 1 screenshot is still unread.")
-                     : Meaning::tr("Ollama stopped answering, so %1 screenshots are still unread.").arg(left);
+                     : Meaning::tr("Ollama stopped answering, so %1 screenshots are still unread.").arg(count(left));
 }
 
 // The server answered, but nothing of its answer can be indexed; `why`, when known, in brief.
 QString couldNotBeUsed(std::int64_t left, const QString& why) {
     if (why.isEmpty()) {
         return left == 1 ? Meaning::tr("Ollama's answers could not be used, so 1 screenshot is still unread.")
-                         : Meaning::tr("Ollama's answers could not be used, so %1 screenshots are still unread.").arg(left);
+                         : Meaning::tr("Ollama's answers could not be used, so %1 screenshots are still unread.")
+                               .arg(count(left));
     }
     return left == 1
                ? Meaning::tr("Ollama's answers could not be used (%1), so 1 screenshot is still unread.").arg(why)
                : Meaning::tr("Ollama's answers could not be used (%1), so %2 screenshots are still unread.")
-                     .arg(why, QString::number(left));
+                     .arg(why, count(left));
 }
 
 // What is wrong with the lengths of `vectors` beside an index of vectors of `width` numbers (0
@@ -49,9 +54,9 @@ std::optional<QString> misfit(const std::vector<Vector>& vectors, std::int64_t w
     const auto least = static_cast<std::int64_t>(shortest->size());
     const auto most = static_cast<std::int64_t>(longest->size());
     if (least == most && least > 0 && (width == 0 || least == width)) return std::nullopt;
-    const QString lengths = least == most ? QString::number(least) : Meaning::tr("%1 to %2").arg(least).arg(most);
+    const QString lengths = least == most ? count(least) : Meaning::tr("%1 to %2").arg(count(least), count(most));
     if (width == 0) return Meaning::tr("vectors of %1 numbers").arg(lengths);
-    return Meaning::tr("vectors of %1 numbers where this model's have %2").arg(lengths, QString::number(width));
+    return Meaning::tr("vectors of %1 numbers where this model's have %2").arg(lengths, count(width));
 }
 
 }  // namespace

@@ -179,6 +179,10 @@ ModelServices ModelServices::forThisDesktop(Recorder recorder) {
         const auto support = std::make_shared<accessibility::StatusAccessibility>(
             QDBusConnection::sessionBus(), accessibility::StatusAccessibility::standardMarker());
         support->giveBackLeftover();
+        // The desktop is asked then: the entry may have gone since it was last read.
+        services.lastWords = support->givingBackAtOnce([items = services.loginItems] {
+            return items->status() == LoginItemBackend::Status::enabled;
+        });
         services.desktopAccessibility = support;
     } else {
         services.desktopAccessibility = std::make_shared<accessibility::UntouchedAccessibility>();

@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -83,6 +84,10 @@ struct ModelServices {
     std::shared_ptr<PasswordFieldSource> passwordFields;
     // The desktop's accessibility support, on while recording so that applications answer.
     std::shared_ptr<accessibility::DesktopAccessibility> desktopAccessibility;
+    // What must be done even when the process ends at once from another thread, its event loop
+    // held (a quit held up past its time): that support given back, unless Quillory still opens
+    // at login. Safe on any thread; empty where nothing is owed.
+    std::function<void()> lastWords;
     std::shared_ptr<LoginItemBackend> loginItems;
     // The desktop's colour scheme, which the "system" appearance follows.
     std::shared_ptr<ColorSchemeSource> colorScheme;
@@ -95,6 +100,10 @@ struct ModelServices {
     QStringList arguments;
     // The owner's library folder; empty: the standard one (LibraryLocation::library()).
     std::filesystem::path library;
+    // Where this process answers a later start that wants its window (the one-instance
+    // socket), left in the library's recorder lock for starts that cannot find it otherwise
+    // (another runtime folder). Empty: nowhere.
+    QString answersAt;
     // Which desktop this is and what recording there needs.
     DesktopFound desktop;
     // Objects the services above depend on (the D-Bus listener behind the two centres).

@@ -11,6 +11,18 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace quillory {
+namespace {
+
+// An identifier has no spaces to wrap at: it may wrap after each dot (a zero-width space
+// there), so that a long one takes a second line at large text instead of being cut.
+QString wrappableIdentifier(const QString& text) {
+    if (text.contains(QLatin1Char(' '))) return text;
+    QString shown = text;
+    shown.replace(QLatin1Char('.'), QStringLiteral(".\u200B"));
+    return shown;
+}
+
+}  // namespace
 
 RemoveButton::RemoveButton(QWidget* parent) : QAbstractButton(parent) {
     setFixedSize(sizeHint());
@@ -71,6 +83,7 @@ ExcludedAppRow::ExcludedAppRow(const QString& bundle, std::shared_ptr<ExcludedAp
     auto* lines = new QVBoxLayout;
     lines->setSpacing(1);
     nameLabel_->setTextFormat(Qt::PlainText);
+    nameLabel_->setWrapping(true);
     lines->addWidget(nameLabel_);
     bundleLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lines->addWidget(bundleLabel_);
@@ -113,7 +126,9 @@ void ExcludedAppRow::show(const std::optional<ExcludedAppLookup::Found>& found) 
     found_ = found;
     name_ = found ? std::optional(found->name) : std::nullopt;
     const QString shown = name_.value_or(bundle_);
-    nameLabel_->setText(shown);
+    nameLabel_->setText(name_ ? shown : wrappableIdentifier(shown));
+    // Heard as written, whatever it wraps at.
+    nameLabel_->setAccessibleName(shown);
     nameLabel_->setColor(name_ ? Palette::primary : Palette::secondary);
     notInstalled_->setVisible(!name_);
     icon_->setIcon(found ? AppIcons::fromIconValue(found->icon) : QIcon());

@@ -116,9 +116,15 @@ void HistorySection::refresh() {
     remove_->setAccessibleDescription(trouble.value_or(QString()));
     removeRow_->subtitleLabel()->setText(trouble ? tr("%1 Nothing can be removed from it.").arg(*trouble) : QString());
     removeRow_->subtitleLabel()->setVisible(trouble.has_value());
-    // Nothing expires while recording cannot start.
-    keeping_->setNote(trouble ? tr("Expired screenshots are removed after the first capture once recording can start again.")
-                              : keepingNote());
+    // Nothing expires while recording cannot start; only a history that opens by itself (once
+    // another program lets go of it, or the disk has room) lets recording start again.
+    if (!trouble) {
+        keeping_->setNote(keepingNote());
+    } else if (model.reopensByItself()) {
+        keeping_->setNote(tr("Expired screenshots are removed after the first capture once recording can start again."));
+    } else {
+        keeping_->setNote(tr("Expired screenshots are not removed from a history that cannot change."));
+    }
 
     folder_->setText(folderText(model));
     if (!trouble) {

@@ -28,6 +28,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quillory {
 namespace {
 
@@ -125,7 +127,9 @@ PreferencesView::PreferencesView(AppModel& model, QWidget* parent)
     row->setSpacing(0);
 
     auto* side = new WindowMaterial;
-    side->setFixedWidth(Fonts::scaled(sidebarWidth));
+    // Larger text widens the sidebar only as far as its titles need: the room goes to the
+    // sections, whose rows grow taller instead.
+    side->setFixedWidth(std::clamp(SectionSidebar::neededWidth(), sidebarWidth, std::max(sidebarWidth, Fonts::scaled(sidebarWidth))));
     auto* sideColumn = new QVBoxLayout(side);
     sideColumn->setContentsMargins(0, 12, 0, 12);
     sideColumn->addWidget(sidebar_);

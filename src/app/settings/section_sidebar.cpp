@@ -6,8 +6,11 @@
 #include "app/look/symbols.h"
 #include "app/settings/row_pill.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace quillory {
 namespace {
@@ -15,13 +18,16 @@ namespace {
 constexpr int symbolRole = Qt::UserRole + 1;
 constexpr int sectionRole = Qt::UserRole + 2;
 
+// Where a title starts in its pill: after the symbol, which grows with the text.
+int textStart() { return 20 + Fonts::scaled(20); }
+
 // A rounded pill per row: the hover fill under the pointer, a stronger fill when selected.
 class SectionDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return QSize(PreferencesView::sidebarWidth, SectionSidebar::rowHeight);
+        return QSize(PreferencesView::sidebarWidth, Fonts::scaled(SectionSidebar::rowHeight));
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -32,12 +38,12 @@ public:
         RowPill::paint(*painter, option, pill);
         const QFont font = Fonts::system(13, selected ? QFont::Medium : QFont::Normal);
         const int side = Fonts::symbolSize(Fonts::system(15));
-        const QRectF symbolBox(pill.left() + 10, pill.top(), 20, pill.height());
+        const QRectF symbolBox(pill.left() + 10, pill.top(), Fonts::scaled(20), pill.height());
         Symbols::paint(*painter, symbolBox, index.data(symbolRole).toString(), side,
                        selected ? Palette::primary() : Palette::secondary());
         painter->setFont(font);
         painter->setPen(Palette::primary());
-        const QRectF text = pill.adjusted(40, 0, -8, 0);
+        const QRectF text = pill.adjusted(textStart(), 0, -8, 0);
         painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
                                                         static_cast<int>(text.width())));
@@ -70,6 +76,15 @@ SectionSidebar::SectionSidebar(QWidget* parent) : QListWidget(parent) {
     connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0) Q_EMIT chosen(selected());
     });
+}
+
+int SectionSidebar::neededWidth() {
+    // The pill's insets, the symbol's room before the text and the text's trailing inset.
+    int widest = 0;
+    const QFontMetrics metrics(Fonts::system(13, QFont::Medium));
+    for (const PreferencesView::Section section : PreferencesView::allSections())
+        widest = std::max(widest, metrics.horizontalAdvance(PreferencesView::title(section)));
+    return 10 + textStart() + widest + 8 + 10 + 1;
 }
 
 void SectionSidebar::select(PreferencesView::Section section) {

@@ -18,6 +18,8 @@ public:
 
     explicit SectionSidebar(QWidget* parent = nullptr);
 
+    // The width that shows every section's title whole, at the text scale in force.
+    static int neededWidth();
     void select(PreferencesView::Section section);
     PreferencesView::Section selected() const;
 

@@ -15,6 +15,8 @@
 #include "app/shell/quillory_app.h"
 #include "app/shell/quit_signals.h"
 #include "app/shell/single_instance.h"
+#include "core/store/library_folder.h"
+#include "core/store/library_location.h"
 #include "platform/session/session_bus_loss.h"
 
 #include <QApplication>
@@ -26,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include <unistd.h>
 
@@ -57,6 +60,22 @@ std::optional<int> claimInstance(SingleInstance& instance, const QStringList& ar
     if (AppDelegate::isLoginLaunch(arguments) || instance.handOver()) return 0;
     std::cerr << "quillory: Quillory is running already but does not answer\n";
     return 1;
+}
+
+// A Quillory started with another runtime folder (the lock above never saw it) may record the
+// library: its window is shown where it can be reached, and this process ends. Returns the
+// exit status when it should end here; otherwise whether another process records the library,
+// and this one then starts without recording (its model says why).
+std::variant<int, bool> reachRecorder(const std::filesystem::path& library, const SingleInstance* instance,
+                                      const QStringList& arguments) {
+    const std::optional<std::string> holder = RecorderLock::heldBy(library);
+    if (!holder) return false;
+    const QString socket = QString::fromStdString(*holder);
+    if (AppDelegate::isLoginLaunch(arguments)) return 0;
+    if (!socket.isEmpty() && (!instance || socket != instance->socketPath()) && SingleInstance::handOverTo(socket))
+        return 0;
+    std::cerr << "quillory: another Quillory is recording this history; this one records nothing\n";
+    return true;
 }
 
 }  // namespace
@@ -91,12 +110,21 @@ int main(int argc, char** argv) {
         instance = std::make_unique<SingleInstance>(runtime);
         if (const std::optional<int> status = claimInstance(*instance, arguments)) return *status;
     }
+    bool recordedElsewhere = false;
+    if (!demo) {
+        const std::variant<int, bool> reached = reachRecorder(LibraryLocation::library(), instance.get(), arguments);
+        if (const int* status = std::get_if<int>(&reached)) return *status;
+        recordedElsewhere = std::get<bool>(reached);
+    }
 
     // Made before the look replaces the application's palette: the desktop's colour scheme
     // falls back to the platform palette's lightness.
     // Only the instance that records touches the desktop's accessibility support.
-    auto model = std::make_unique<AppModel>(
-        ModelServices::forThisDesktop(demo ? ModelServices::Recorder::no : ModelServices::Recorder::yes));
+    const bool records = !demo && !recordedElsewhere;
+    ModelServices services = ModelServices::forThisDesktop(records ? ModelServices::Recorder::yes : ModelServices::Recorder::no);
+    if (instance && instance->isListening()) services.answersAt = instance->socketPath();
+    auto model = std::make_unique<AppModel>(std::move(services));
+    quitSignals.setLastWords(model->services().lastWords);
     const bool snapshot = Snapshot::value(QStringLiteral("--snapshot"), arguments).has_value();
     // "--snapshot-text-scale 1.5" draws a snapshot's text at that scale (1 when absent).
     const double textScale = Snapshot::value(QStringLiteral("--snapshot-text-scale")).value_or(QString()).toDouble();

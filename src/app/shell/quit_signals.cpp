@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <mutex>
 #include <optional>
 
 #include <poll.h>
@@ -28,6 +29,9 @@ int watchEnds[2] = {-1, -1};
 std::atomic<unsigned> raised{0};
 std::atomic<unsigned> taken{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free, "counted inside a signal handler");
+// Set on the event loop's thread, said on the watch's.
+std::mutex lastWordsLock;
+std::function<void()> lastWords;
 
 void onSignal(int number) {
     const int saved = errno;
@@ -44,6 +48,12 @@ bool isSystemQuit(int number) { return number == SIGTERM || number == SIGHUP; }
 [[noreturn]] void endNow(int number) {
     static constexpr char said[] = "quillory: the quit was held up; ending at once\n";
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, said, sizeof said - 1);
+    std::function<void()> words;
+    {
+        const std::lock_guard lock(lastWordsLock);
+        words = lastWords;
+    }
+    if (words) words();
     std::signal(number, SIG_DFL);
     ::raise(number);
     ::_exit(128 + number);
@@ -121,7 +131,13 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
     for (const int number : handled) sigaction(number, &action, nullptr);
 }
 
+void QuitSignals::setLastWords(std::function<void()> words) {
+    const std::lock_guard lock(lastWordsLock);
+    lastWords = std::move(words);
+}
+
 QuitSignals::~QuitSignals() {
+    setLastWords({});
     if (!notifier_) return;
     for (const int number : handled) std::signal(number, SIG_DFL);
     const char stop = 0;

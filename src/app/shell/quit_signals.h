@@ -10,13 +10,15 @@
 // there for D-Bus's time-out, 25 s a call. So a thread of its own watches
 // that every quit signal is taken by the event loop within takeLimit, and that the process
 // has ended within orderlyEndLimit of SIGTERM or SIGHUP; otherwise it ends the process at
-// once, by that signal. The library stays whole (its saves are crash-safe, and a save cut
-// short is settled at the next start), as after a power cut.
+// once, by that signal, after its last words (what must not be left undone even then: the
+// desktop's accessibility support given back). The library stays whole (its saves are
+// crash-safe, and a save cut short is settled at the next start), as after a power cut.
 #pragma once
 
 #include <QObject>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 class QSocketNotifier;
@@ -38,6 +40,10 @@ public:
     // Puts the default handlers back and ends the watch. main() destroys it after the windows
     // and the model, so that its end marks the end of the orderly quit.
     ~QuitSignals() override;
+
+    // Runs on the watch's thread, while the event loop is held, before it ends the process at
+    // once: it must be safe there and bound its own time. Replaces the last ones; empty: none.
+    void setLastWords(std::function<void()> words);
 
 Q_SIGNALS:
     // SIGTERM or SIGHUP: a quit with a system reason.

@@ -91,17 +91,23 @@ SingleInstance::Claim SingleInstance::claim(bool replacing, std::chrono::millise
     return Claim::primary;
 }
 
-bool SingleInstance::handOver() {
+bool SingleInstance::handOver() { return askToShow(socketPath(), true); }
+
+bool SingleInstance::handOverTo(const QString& socket) { return askToShow(socket, false); }
+
+bool SingleInstance::askToShow(const QString& path, bool waitForListener) {
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < answerWait) {
         QLocalSocket socket;
-        socket.connectToServer(socketPath());
+        socket.connectToServer(path);
         if (!socket.waitForConnected(answerWait)) {
+            if (!waitForListener) return false;
             // Not listening yet: the holder is still starting.
             usleep(pollStep);
             continue;
         }
+        if (!peerIsThisUser(socket)) return false;
         socket.write(showRequest());
         if (!socket.waitForBytesWritten(answerWait)) break;
         QByteArray reply;

@@ -47,6 +47,11 @@ public:
     // Asks the running instance to show its main window; whether it said it did (it may still
     // be starting: it is given a few seconds).
     bool handOver();
+    // The same over the socket at `socket`, where an instance started with another runtime
+    // folder listens (the library's recorder lock names it). It listens before it names it,
+    // so a socket that does not answer at once is not waited for. Only an instance of this
+    // user is asked.
+    static bool handOverTo(const QString& socket);
 
     // Whether this instance listens for later starts.
     bool isListening() const;
@@ -59,6 +64,8 @@ Q_SIGNALS:
     void showRequested();
 
 private:
+    // `waitForListener`: a socket not yet there may come while the holder starts.
+    static bool askToShow(const QString& socket, bool waitForListener);
     bool tryLock();
     void listen();
     void answer();

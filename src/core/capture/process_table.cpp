@@ -1,10 +1,10 @@
 #include "core/capture/process_table.h"
 
+#include "core/file_text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -32,11 +32,7 @@ bool isProcessOfThisUser(std::int32_t pid) {
 }
 
 std::optional<std::string> processFile(std::int32_t pid, const char* name) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/" + name, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return std::nullopt;
-    return text;
+    return fileText("/proc/" + std::to_string(pid) + "/" + name);
 }
 
 bool hasArgument(std::string_view commandLine, std::string_view wanted) {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillory {
@@ -47,6 +48,10 @@ struct ScreenApp {
     // The window belongs to a program on another machine (run over ssh -X): no process here
     // is its own, so nothing here can be asked about it.
     bool remote = false;
+    // Which process here shows the window cannot be told (the X server's client and the process
+    // the window names disagree, or the X server cannot be asked): nothing here may answer for
+    // it, neither a process nor a window of the same title.
+    bool processUnknown = false;
     // The other names the application's desktop entry goes by (the window class it names,
     // its program), which an exclusion may hold however the window names itself.
     std::vector<std::string> entryNames = {};
@@ -57,6 +62,15 @@ struct ScreenApp {
     bool isAnyOf(const std::vector<std::string>& appIds) const;
 
     bool operator==(const ScreenApp&) const = default;
+};
+
+// Why the X server that a Wayland desktop runs for its X11 applications (XWayland) cannot be
+// asked while it runs: then nothing tells whether an X11 prompt holds the keyboard, nor which
+// process shows an X11 window.
+enum class XwaylandTrouble {
+    silent,     // it takes no question (stopped, or hung)
+    noDisplay,  // its display is not known: Quillory was started without the session's DISPLAY
+    refused,    // it does not let Quillory in: no authorization it takes (XAUTHORITY)
 };
 
 // What a window is for, as it tells the window manager.
@@ -127,6 +141,38 @@ public:
     explicit ScreenError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// The desktop refused the picture because the screen locked after the lock was last looked at.
+class ScreenLocked : public ScreenError {
+public:
+    using ScreenError::ScreenError;
+};
+
+// What the desktop was asked.
+enum class ScreenRequest {
+    windows,     // the displays, the windows on screen, the front window
+    screenshot,  // the pixels
+};
+
+// The desktop's server did not answer in time, or went away for a moment. A busy machine (a
+// build, an update) keeps a server from answering now and then; asked again, it answers. what()
+// says what did not come.
+class ScreenNotAnswering : public ScreenError {
+public:
+    // `server` names it as the owner knows it ("KWin"); `advice` says what the owner can do
+    // when it keeps not answering.
+    ScreenNotAnswering(std::string server, ScreenRequest request, std::string advice, const std::string& message)
+        : ScreenError(message), server_(std::move(server)), request_(request), advice_(std::move(advice)) {}
+
+    const std::string& server() const { return server_; }
+    ScreenRequest request() const { return request_; }
+    const std::string& advice() const { return advice_; }
+
+private:
+    std::string server_;
+    ScreenRequest request_;
+    std::string advice_;
+};
+
 // What the capture step needs of every backend, read from the desktop itself: the active
 // window with its application id and title, the displays and every window on screen with
 // its application id and frame (so the display holding the front window, and every window
@@ -137,6 +183,10 @@ public:
 // Each answers on the calling thread. Operations other than unavailableReason() and
 // ownWindows() may block for a few round trips to the display server (a screenshot of a
 // large display for tens of milliseconds): the application calls them on a worker thread.
+//
+// A desktop server that does not answer in time makes these operations throw
+// ScreenNotAnswering (secureInputActive() and displays() too, which otherwise answer for what
+// they cannot tell); unavailableReason() never names such a moment.
 class ScreenSource {
 public:
     // Screenshots are never wider than this; narrower displays are not enlarged.
@@ -172,9 +222,15 @@ public:
     // list. Throws ScreenError.
     virtual Screenshot screenshot(const ScreenDisplay& display) = 0;
 
-    // Whether another client holds the keyboard, as a password prompt does. Asking is not
-    // noticed by the focused window.
+    // Whether a password prompt has the keyboard: another client holds it, other than an open
+    // menu of the active window's application; and a prompt seen holding it counts for as long
+    // as its window stays up and active, whatever its own menus and clicks do with the keyboard
+    // meanwhile. Asking is not noticed by the focused window.
     virtual bool secureInputActive() = 0;
+
+    // Why the desktop's XWayland could not be asked at the last question to it (the keyboard
+    // then counts as held); none when it answered, or when none runs.
+    virtual std::optional<XwaylandTrouble> xwaylandTrouble() { return std::nullopt; }
 
     // Whether the monitors are asleep (powered down by display power management).
     virtual bool displayAsleep() = 0;

@@ -2,6 +2,7 @@
 #include "core/store/history_store.h"
 
 #include "core/store/store_error.h"
+#include "core/text/counts.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,24 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* databaseName = "history.sqlite";
-
-// Creates `folder` and any missing parents with permissions 0700; an existing folder is kept
-// as it is.
-void createPrivateFolder(const fs::path& folder) {
-    fs::path current;
-    for (const auto& part : folder) {
-        current /= part;
-        if (::mkdir(current.c_str(), 0700) == 0) {
-            fs::permissions(current, fs::perms::owner_all, fs::perm_options::replace);  // past the umask
-            continue;
-        }
-        const int error = errno;
-        std::error_code ignored;
-        if (error == EEXIST && fs::is_directory(current, ignored)) continue;
-        throw fs::filesystem_error("Could not create the folder", current,
-                                   std::error_code(error == EEXIST ? ENOTDIR : error, std::generic_category()));
-    }
-}
 
 // Runs `action` when the scope ends, however it ends.
 template <typename Action>
@@ -213,6 +196,15 @@ std::optional<std::string> keepCopy(int root) {
 // The database and the companions SQLite opens beside it.
 constexpr const char* databaseSuffixes[] = {"", "-wal", "-shm", "-journal"};
 
+// Removes the database files an opening made and then could not set up (on a full disk, say):
+// an empty file left behind would stand for a library that never held anything.
+void removeMadeDatabase(int root) {
+    for (const char* suffix : databaseSuffixes) {
+        const std::string name = std::string(databaseName) + suffix;
+        ::unlinkat(root, name.c_str(), 0);
+    }
+}
+
 // The first of the database's files that must not reach SQLite: a link (SQLite would work on
 // the file it points at), a file with another name elsewhere (a hard link: it would be made
 // owner-only and written into wherever that name lies) or anything but a regular file (a FIFO
@@ -300,7 +292,8 @@ fs::path withoutTrailingSlash(const fs::path& path) {
 }
 
 std::string pictureCount(std::size_t pictures) {
-    return pictures == 1 ? std::string("1 screenshot") : std::to_string(pictures) + " screenshots";
+    return pictures == 1 ? std::string("1 screenshot")
+                         : text::formattedCount(static_cast<std::int64_t>(pictures)) + " screenshots";
 }
 
 }  // namespace
@@ -308,7 +301,7 @@ std::string pictureCount(std::size_t pictures) {
 HistoryStore::HistoryStore(const fs::path& root, std::optional<ImageVault> vault)
     : root_(root), vault_(std::move(vault)) {
     const fs::path library = withoutTrailingSlash(root_);
-    if (library.has_parent_path() && library.parent_path() != library) createPrivateFolder(library.parent_path());
+    if (library.has_parent_path() && library.parent_path() != library) LibraryFolder::createPrivateFolder(library.parent_path());
     rootFolder_ = LibraryFolder::open(AT_FDCWD, library.string(), library, true);
     folder("Images", true);
     folder("Pending", true);
@@ -330,12 +323,15 @@ HistoryStore::HistoryStore(const fs::path& root, std::optional<ImageVault> vault
         }
     }
     const auto file = databaseFile();
-    if (!file || sqlite3_open_v2(file->c_str(), &db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX |
-                                     SQLITE_OPEN_NOFOLLOW,
-                                 nullptr) != SQLITE_OK) {
-        closeAndThrow(db_, "Could not open the history database.");
-    }
+    const bool opened = file && sqlite3_open_v2(file->c_str(), &db_,
+                                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX |
+                                                    SQLITE_OPEN_NOFOLLOW,
+                                                nullptr) == SQLITE_OK;
+    // What this opening made goes again when it fails before the database is set up.
+    AtExit unmade{[this, existed] {
+        if (!existed && !db_) removeMadeDatabase(rootFolder_.get());
+    }};
+    if (!opened) closeAndThrow(db_, "Could not open the history database.");
     // Another program may hold the database for a moment (an sqlite3 shell's write, a tool
     // that tidies the file): a save waits that out instead of stopping recording at once. A
     // longer hold still fails, with StoreError::heldMessage, so that the store's one worker
@@ -361,7 +357,7 @@ HistoryStore::HistoryStore(const fs::path& root, std::optional<ImageVault> vault
     purgesDeletedTerms_ =
         securelyDeletes(db_) ||
         (damage_.empty() && !execute(db_, "INSERT INTO memory_search(memory_search, rank) VALUES('secure-delete', 1)"));
-    startCheck(*file);
+    startCheck(*file, false);
 }
 
 HistoryStore::HistoryStore(ReadingOnly, const fs::path& root) : root_(root) {
@@ -394,7 +390,7 @@ HistoryStore::HistoryStore(ReadingOnly, const fs::path& root) : root_(root) {
         throw StoreError(cannotOpen, failure);
     }
     noteDamage(checkedIndex());
-    startCheck(*file);
+    startCheck(*file, true);
 }
 
 std::unique_ptr<HistoryStore> HistoryStore::openReadingOnly(const fs::path& root) {

@@ -32,6 +32,7 @@
 namespace quillory {
 
 class RowidSet;
+class StoreError;
 
 class HistoryStore {
 public:
@@ -132,33 +133,48 @@ public:
 
     // The account of the damage: SQLite's quick check of the whole database, the tables and
     // indexes it finds damaged, in the order it reports them. An index SQLite made itself
-    // counts as its table, the full-text index's own tables as "memory_search";
-    // "sqlite_schema" when not even the list of tables can be read, "header" when the file's
-    // header is no database's, "end" when the file is shorter than its header says (its end
-    // cut off), and "history.sqlite" for damage that lies in no table (a free page, the list
-    // of free pages). Empty when it finds none. With the full-text index too damaged to be
-    // opened, SQLite's check cannot start: every table is then checked on its own. The check
-    // reads the whole database, once: it runs where damage is first found or met, and once it
-    // finds damage, the finding is kept. A check under way beside the store's operations
-    // (waitForCheck()) is waited for rather than made twice. Damage found so far
+    // counts as its table, the full-text index's own tables as "memory_search"; an index
+    // whose entries no longer add up to the rows of its table counts only where that table
+    // reads sound. "sqlite_schema" when not even the list of tables can be read, "header"
+    // when the file's header is no database's, "end" when the file is shorter than its header
+    // says (its end cut off; SQLite would read the pages past it as empty), and
+    // "history.sqlite" for damage that lies in no table (a free page, the list of free
+    // pages). Empty when it finds none. With the full-text index too damaged to be opened,
+    // SQLite's check cannot start: every table is then checked on its own. The account reads
+    // the whole database, once: it runs where damage is first found or met, and once it finds
+    // damage, the finding is kept. Waits for a reading of the check beside the store's
+    // operations under way (see waitForCheck()) rather than read twice. Damage found so far
     // (damageFound()) is always among the parts.
     std::vector<std::string> damagedParts();
     // From the moment the store opens, a check runs beside its operations, on a connection of
-    // its own: every page of the full-text index's large tables is read ({"memory_search"}
-    // joins damageFound() when any of it fails), and where there is damage (found by opening
-    // or by this reading) the account of damagedParts() is made. Searches go on meanwhile.
-    // Waits until that check has ended, or `stop` is asked, taking nothing of the store while
-    // it waits; returns damageFound().
+    // its own: every table is read page by page (the full-text index's large tables and the
+    // list of screenshots first), and the full-text index must name as many screenshots as
+    // the list holds. Where there is damage (found by opening or by this reading) the account
+    // of damagedParts() is made. Its result is one of three: sound, damaged, or not yet known
+    // where a reading could not read the database (another program holding it, a read the
+    // disk failed, no memory); then it reads again, after a pause that grows from 1 s to
+    // 5 minutes and that a wait for it cuts short. Searches and saves go on meanwhile.
+    // Waits, taking nothing of the store, until the check has ended or until a reading of it
+    // could not read the database, or until `stop` is asked; returns damageFound(), or throws
+    // that reading's failure (StoreError) where no damage is known and the check has not
+    // ended: such a history is not known to be sound.
     std::vector<std::string> waitForCheck(std::stop_token stop = {});
     // The damage known without reading the whole database: what opening found (the index's
     // configuration and its table of leaves page by page, then the index searched once), what
-    // the check beside the store's operations or a search met, what damagedParts() found.
-    // Once there is any, the store writes nothing more into the database, not even the
-    // checkpoint of closing: what is left stays as it was for the owner to copy. And every
-    // search by words fails with the sentence for it (isDamage()): a history known to be
-    // damaged never answers that nothing matches, nor with a list that the damage may have
-    // cut short. A search that meets damage, or whose rows the full-text index names but the
-    // list of screenshots does not hold, makes the account and fails with its sentence.
+    // the check beside the store's operations or a search met, what damagedParts() found, and
+    // a file cut short under a write. Once there is any, the store writes nothing more into
+    // the database, not even the checkpoint of closing: what is left stays as it was for the
+    // owner to copy. And every search by words fails with the sentence for it (isDamage()):
+    // a history known to be damaged never answers that nothing matches, nor with a list that
+    // the damage may have cut short. A search that meets damage, or whose rows the full-text
+    // index names but the list of screenshots does not hold, makes the account and fails with
+    // its sentence; so does a write that meets damage. A search that finds nothing says so
+    // only of a history the check has found sound: until it has, it waits for the check,
+    // letting go of the store meanwhile, and fails with the check's failure where the check
+    // could not read the database. One that finds something answers from the pages it read
+    // (its rows are real), once the check has read the small tables (the totals, the index's
+    // configuration and list of segments; in a database of up to 32 MB, every table, which
+    // takes about as long as a search): damage there is never left to chance.
     std::vector<std::string> damageFound();
     // The owner's sentence for the parts damagedParts() finds: "The history database is
     // damaged (the search index)."
@@ -276,26 +292,42 @@ private:
     // The check beside the store's operations (history_store_damage.cpp), started last by
     // each opening, on the database file opened.
     class Check;
-    void startCheck(const std::filesystem::path& database);
+    void startCheck(const std::filesystem::path& database, bool readingOnly);
     // Makes checks started from now on wait before they read anything, until let go. Tests
     // hold them to see what a store does before its check has ended.
-    static void holdChecks(bool held);
+    static void holdChecks(bool held, bool whileReading = false);
     // Keeps damage found and stops every write from here on.
     void noteDamage(const std::vector<std::string>& parts);
-    // Throws before anything is touched once damage is known.
-    void refuseWritingIfDamaged() const;
+    // Keeps what the check beside the store found; `accounted`: the parts are the account.
+    void noteCheck(const std::vector<std::string>& parts, bool accounted);
+    // Throws before anything is touched once damage is known, or the file is shorter than its
+    // pages (the damage is then known).
+    void refuseWritingIfDamaged();
+    // A write met `error`: damage makes the account, so that nothing more is written.
+    void metInWriting(const StoreError& error);
     // Throws the sentence for the damage known, once there is any.
     void refuseSearchingIfDamaged() const;
     // With mutex_ held: notes what the check beside the store found, once it has ended.
     void takeCheck();
-    // With mutex_ held, for a search that found nothing: waits for the check beside the store
-    // and fails with the damage it found, if any.
-    void confirmNothingFound();
-    // Runs a search by words: refused over a history known to be damaged; a search that meets
-    // damage makes the account, so that the damage is known from then on, and fails with its
-    // sentence.
+    // With mutex_ held through `lock`, for a search that found nothing: unless the check beside
+    // the store has ended, waits for it with the store let go, then fails with the damage it
+    // found, or with its failure where it could not read the database.
+    void confirmNothingFound(std::unique_lock<std::mutex>& lock);
+    // With mutex_ held through `lock`, for a search that found something: unless the check
+    // beside the store has ended, waits (a few milliseconds, with the store let go) for it to
+    // read the small tables, then fails with any damage found so far.
+    void confirmSmallTablesRead(std::unique_lock<std::mutex>& lock);
+    // Runs a search by words under `lock`: refused over a history known to be damaged; a search
+    // that meets damage makes the account, so that the damage is known from then on, and fails
+    // with its sentence.
     template <typename Search>
-    auto searching(Search search) -> decltype(search());
+    auto searching(std::unique_lock<std::mutex>& lock, Search search) -> decltype(search());
+    // With mutex_ held: moves the log into the database and empties it (a TRUNCATE checkpoint),
+    // without waiting for readers; false when a reader held it back.
+    bool truncateLog();
+    // With mutex_ held: makes the checkpoint a deletion owes, where a reader held it back and
+    // has let go since.
+    void settleCheckpoint();
 
     // Prepares the whole text as one statement; throws StoreError with SQLite's message.
     Statement statement(std::string_view sql);
@@ -312,6 +344,9 @@ private:
     std::vector<Memory> memoriesAt(const std::vector<std::int64_t>& rowids, bool withText);
     // Throws that damage when fewer rows were found than the full-text index named.
     void refuseUnbacked(std::size_t found, std::size_t named) const;
+    // Throws that damage when a row of `named` (rowids the full-text index gave) is not in the
+    // list of screenshots.
+    void refuseUnbacked(const RowidSet& named);
     // The rowids a statement gives in its first column, in its order.
     std::vector<std::int64_t> rowidsOf(const std::string& sql, const std::vector<std::string>& values);
     // How many rowids the list of screenshots spans, first to last (at most a few million).
@@ -322,9 +357,12 @@ private:
     RowidSet applicationRowids(const std::string& app);
     // The rows matching the words (when given) and the application (when given), as far as
     // sets of rowids find them cheaply; `appChecked` false leaves the application to be
-    // checked on each row.
+    // checked on each row. `narrowed`: a day or an application leaves rows of the words out,
+    // so a row the index names that the list lacks would go unseen; up to a few thousand
+    // matches, each is looked up.
     struct Filtered;
-    Filtered filtered(const std::optional<std::string>& expression, const std::optional<std::string>& app);
+    Filtered filtered(const std::optional<std::string>& expression, const std::optional<std::string>& app,
+                      bool narrowed);
     // The title and link columns, or empty stand-ins below schema version 3.
     std::string titleAndLinkColumns(std::string_view prefix = {}) const;
     std::map<std::string, std::string> bundles();
@@ -347,11 +385,14 @@ private:
     std::vector<std::string> damage_;
     // The whole database has been checked and found damaged: damage_ holds all it found.
     bool checked_ = false;
+    // A deletion's checkpoint was held back by a reader: what it deleted may still be in the
+    // database's files until the checkpoint is made.
+    bool checkpointOwed_ = false;
     int schemaVersion_ = 0;
     std::optional<ImageVault> vault_;
     std::mutex mutex_;
     // Stopped and waited for before the connection closes; takes mutex_ only to keep what it
-    // found.
+    // found and, in the application's store, to make an owed checkpoint once it lets go.
     std::shared_ptr<Check> check_;
 };
 

@@ -160,7 +160,7 @@ struct HistoryStore::Filtered {
 };
 
 template <typename Search>
-auto HistoryStore::searching(Search search) -> decltype(search()) {
+auto HistoryStore::searching(std::unique_lock<std::mutex>& lock, Search search) -> decltype(search()) {
     refuseSearchingIfDamaged();
     decltype(search()) found;
     try {
@@ -176,7 +176,11 @@ auto HistoryStore::searching(Search search) -> decltype(search()) {
     // Nothing found is told only of a history known to be sound: a search of a word on no
     // screenshot reads none of them, so it waits for the check beside the store (once it has
     // ended, at once).
-    if (found.empty()) confirmNothingFound();
+    if (found.empty()) {
+        confirmNothingFound(lock);
+    } else {
+        confirmSmallTablesRead(lock);
+    }
     return found;
 }
 
@@ -223,6 +227,15 @@ void HistoryStore::refuseUnbacked(std::size_t found, std::size_t named) const {
     }
 }
 
+void HistoryStore::refuseUnbacked(const RowidSet& named) {
+    if (named.empty() || schemaVersion_ < 3) return;
+    // NOT INDEXED: each rowid is looked up in the list itself.
+    auto held = statement("SELECT count(*) FROM memories NOT INDEXED WHERE rowid IN carray(?1)");
+    bindRowids(held, 1, named);
+    held.step();
+    refuseUnbacked(static_cast<std::size_t>(held.integer(0)), named.size());
+}
+
 std::vector<std::int64_t> HistoryStore::rowidsOf(const std::string& sql, const std::vector<std::string>& values) {
     auto prepared = statement(sql);
     bind(values, prepared);
@@ -253,11 +266,13 @@ RowidSet HistoryStore::applicationRowids(const std::string& app) {
 }
 
 HistoryStore::Filtered HistoryStore::filtered(const std::optional<std::string>& expression,
-                                               const std::optional<std::string>& app) {
+                                               const std::optional<std::string>& app, bool narrowed) {
     Filtered found;
     if (expression) {
         found.rows = matchingRowids(*expression);
         if (found.rows.empty()) return found;
+        // Beyond, the check beside the store finds an index out of step with the list.
+        if (narrowed && found.rows.size() <= fewMatches) refuseUnbacked(found.rows);
     }
     if (!app) return found;
     if (schemaVersion_ < 4 || (expression && found.rows.size() < fewMatches)) {
@@ -279,7 +294,7 @@ std::vector<Memory> HistoryStore::fetch(const std::string& query, std::optional<
     std::vector<std::string> values;
     addDayCondition(interval, "timestamp", conditions, values);
 
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (!words.expression && (!app || schemaVersion_ < 4)) {
         // Listing: the time index gives the rows newest first as they are.
         if (app) {
@@ -295,9 +310,9 @@ std::vector<Memory> HistoryStore::fetch(const std::string& query, std::optional<
     // The rowids that match are gathered first. When they are many, walking the time index
     // newest first meets the wanted ones soon; when they are few, their rows are read and
     // sorted. Whole rows are read only for the memories returned.
-    return searching([&]() -> std::vector<Memory> {
+    return searching(lock, [&]() -> std::vector<Memory> {
         ReadTransaction transaction(db_);
-        const auto found = filtered(words.expression, app);
+        const auto found = filtered(words.expression, app, interval.has_value() || app.has_value());
         if (found.rows.empty()) return {};
         std::vector<std::int64_t> chosen;
         bool walked = false;
@@ -343,8 +358,8 @@ std::vector<Memory> HistoryStore::candidates(const std::string& question, std::o
     const std::string rank = std::string("bm25(memory_search, ") +
                              (schemaVersion_ < 3 ? "0.0, 1.0, 1.0" : "0.0, 1.0, 8.0, 4.0, 1.0") + ") AS rank";
 
-    std::lock_guard lock(mutex_);
-    return searching([&]() -> std::vector<Memory> {
+    std::unique_lock lock(mutex_);
+    return searching(lock, [&]() -> std::vector<Memory> {
         if (app && schemaVersion_ < 4) {
             // Without the application index, the rows of an application are found by reading them.
             std::vector<std::string> conditions{"s.rowid = m.rowid"};
@@ -457,7 +472,7 @@ std::map<double, std::int64_t> HistoryStore::dayCounts(const std::string& query,
     const auto words = wordFilter(query);
     if (words.matchesNothing) return {};
 
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     DayTally tally;
     if (!words.expression && (!app || schemaVersion_ < 4)) {
         auto prepared = statement(std::string("SELECT timestamp FROM memories") + (app ? " WHERE app_name = ?" : "") +
@@ -469,9 +484,9 @@ std::map<double, std::int64_t> HistoryStore::dayCounts(const std::string& query,
 
     // As in fetch: with many matching rows, one walk of the time index finds their times;
     // with few, their rows are read.
-    return searching([&]() -> std::map<double, std::int64_t> {
+    return searching(lock, [&]() -> std::map<double, std::int64_t> {
         ReadTransaction transaction(db_);
-        const auto found = filtered(words.expression, app);
+        const auto found = filtered(words.expression, app, app.has_value());
         if (found.rows.empty()) return {};
         // Every row of the set is counted, unless the application is left to be checked.
         std::size_t counted = 0;

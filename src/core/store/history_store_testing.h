@@ -46,16 +46,23 @@ struct HistoryStoreTesting {
         store.checked_ = false;
     }
 
-    // While held, the check that each store starts as it opens waits before it reads anything:
-    // what the store does before its check has ended.
+    // While held, the check that each store starts as it opens waits once it has read the small
+    // tables, before the full-text index's large tables and the list of screenshots: what the
+    // store does before its check has ended.
     static void holdChecks(bool held) { HistoryStore::holdChecks(held); }
-    // Holds them for its life.
+    // Holds them for its life; `whileReading`: each holds a read of the database meanwhile,
+    // as a check in the middle of a large library does.
     struct HeldChecks {
-        HeldChecks() { holdChecks(true); }
+        explicit HeldChecks(bool whileReading = false) { HistoryStore::holdChecks(true, whileReading); }
         ~HeldChecks() { holdChecks(false); }
         HeldChecks(const HeldChecks&) = delete;
         HeldChecks& operator=(const HeldChecks&) = delete;
     };
+
+    // Whether a check held `whileReading` has its read open now.
+    static bool checksHoldingARead();
+    // Whether an operation of the store waits for its check now.
+    static bool checkAwaited(HistoryStore& store);
 
     // The store's own connection, for running reference SQL beside it.
     static sqlite3* connection(HistoryStore& store) { return store.db_; }

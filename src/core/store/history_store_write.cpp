@@ -112,6 +112,7 @@ void HistoryStore::save(const Memory& memory, std::span<const std::uint8_t> jpeg
     // time beyond the calendar's years is no capture time.
     if (!Calendar::holds(memory.timestamp)) throw StoreError("Invalid screenshot time.");
     refuseWritingIfDamaged();
+    settleCheckpoint();
     const UniqueFd images = folder("Images");
     const std::string& name = memory.filename;
     if (LibraryFolder::status(images.get(), name)) throw StoreError("A screenshot with that filename already exists.");
@@ -142,8 +143,9 @@ void HistoryStore::save(const Memory& memory, std::span<const std::uint8_t> jpeg
                   memory.link},
                  insert);
             insert.step();
-        } catch (const StoreError&) {
+        } catch (const StoreError& error) {
             ::unlinkat(images.get(), name.c_str(), 0);
+            metInWriting(error);
             throw;
         }
         reached(SaveSteps::Step::rowInserted);
@@ -165,6 +167,7 @@ std::vector<std::string> HistoryStore::referencedFilenames(std::string_view wher
 
 void HistoryStore::remove(std::string_view whereSQL, const std::vector<std::string>& values) {
     refuseWritingIfDamaged();
+    settleCheckpoint();
     const auto names = referencedFilenames(whereSQL, values);
     if (names.empty()) return;
     // The failure is taken before a rollback can replace the connection's last error.
@@ -222,16 +225,32 @@ void HistoryStore::remove(std::string_view whereSQL, const std::vector<std::stri
         if (pausesPurging) finish += " INSERT INTO memory_search(memory_search, rank) VALUES('secure-delete', 1);";
         finish += " COMMIT;";
         if (auto unfinished = run(finish)) throw *unfinished;
+    } catch (const StoreError& error) {
+        if (!sqlite3_get_autocommit(db_)) run("ROLLBACK");
+        metInWriting(error);
+        throw;
     } catch (...) {
         if (!sqlite3_get_autocommit(db_)) run("ROLLBACK");
         throw;
     }
-    // Moves the deletion out of the log at once. A reader can hold it back; the deletion is
-    // committed all the same, so that is neither waited for nor reported.
-    sqlite3_busy_timeout(db_, 0);
-    run("PRAGMA wal_checkpoint(TRUNCATE);");
-    sqlite3_busy_timeout(db_, heldWait);
+    // Moves the deletion out of the log at once, so that what it deleted is gone from the
+    // files. A reader can hold it back; the deletion is committed all the same, so that is
+    // neither waited for nor reported, and the checkpoint is made again once the reader lets
+    // go (the check beside the store tells it) or by the next write.
+    checkpointOwed_ = !truncateLog();
     if (failure) std::rethrow_exception(failure);
+}
+
+bool HistoryStore::truncateLog() {
+    sqlite3_busy_timeout(db_, 0);
+    const int result = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(db_, heldWait);
+    return result == SQLITE_OK;
+}
+
+void HistoryStore::settleCheckpoint() {
+    // Nothing is written into a damaged file, not even a checkpoint.
+    if (checkpointOwed_ && damage_.empty()) checkpointOwed_ = !truncateLog();
 }
 
 void HistoryStore::deleteMemory(const std::string& id) {

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +50,22 @@ void writeAll(int fd, std::span<const std::uint8_t> bytes, const fs::path& path)
 }  // namespace
 
 namespace LibraryFolder {
+
+void createPrivateFolder(const fs::path& folder) {
+    fs::path current;
+    for (const auto& part : folder) {
+        current /= part;
+        if (::mkdir(current.c_str(), 0700) == 0) {
+            fs::permissions(current, fs::perms::owner_all, fs::perm_options::replace);  // past the umask
+            continue;
+        }
+        const int error = errno;
+        std::error_code ignored;
+        if (error == EEXIST && fs::is_directory(current, ignored)) continue;
+        throw fs::filesystem_error("Could not create the folder", current,
+                                   std::error_code(error == EEXIST ? ENOTDIR : error, std::generic_category()));
+    }
+}
 
 UniqueFd open(int parent, const std::string& name, const fs::path& shown, bool create) {
     if (create && ::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -167,5 +184,74 @@ UniqueFd openRegular(int folder, const std::string& name) {
 }
 
 }  // namespace LibraryFolder
+
+namespace {
+
+// A note is one short line; anything longer is no note of ours.
+constexpr std::size_t longestNote = 4096;
+
+fs::path libraryPath(const fs::path& root) {
+    return root.has_filename() || !root.has_parent_path() ? root : root.parent_path();
+}
+
+// 0, or EWOULDBLOCK while another holds it, or the error. Someone only looking (heldBy) holds
+// it for an instant: with `waitOutLookers` that is waited out; a holder that records is not.
+int lockFile(int fd, int operation, bool waitOutLookers) {
+    for (int tries = 0;; ++tries) {
+        if (::flock(fd, operation | LOCK_NB) == 0) return 0;
+        const int error = errno;
+        if (error == EINTR) continue;
+        if (error != EWOULDBLOCK || !waitOutLookers || tries >= 20) return error;
+        ::usleep(10'000);
+    }
+}
+
+}  // namespace
+
+std::optional<RecorderLock> RecorderLock::take(const fs::path& root, const std::string& note) {
+    const fs::path library = libraryPath(root);
+    if (library.has_parent_path() && library.parent_path() != library) {
+        LibraryFolder::createPrivateFolder(library.parent_path());
+    }
+    const UniqueFd folder = LibraryFolder::open(AT_FDCWD, library.string(), library, true);
+    const fs::path shown = library / fileName;
+    // Close-on-exec: a Quillory started from this one (a reopen) must not inherit it.
+    UniqueFd file(::openat(folder.get(), fileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
+    if (!file) {
+        const int error = errno;
+        if (error == ELOOP) throw StoreError(shown.string() + " is a link, not a real file." + refusal);
+        throwFileError("Could not open the file", shown, error);
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) throwFileError("Could not open the file", shown, errno);
+    if (!S_ISREG(info.st_mode)) throwFileError("Could not open the file", shown, EINVAL);
+    if ((info.st_mode & 07777) != 0600) ::fchmod(file.get(), 0600);
+    if (const int error = lockFile(file.get(), LOCK_EX, true)) {
+        if (error == EWOULDBLOCK) return std::nullopt;
+        throwFileError("Could not lock the file", shown, error);
+    }
+    // The note is for later starts only: a write that fails leaves the lock as good.
+    if (::ftruncate(file.get(), 0) == 0 && !note.empty()) {
+        const std::string line = note.substr(0, longestNote);
+        [[maybe_unused]] const ssize_t written = ::pwrite(file.get(), line.data(), line.size(), 0);
+    }
+    return RecorderLock(std::move(file));
+}
+
+std::optional<std::string> RecorderLock::heldBy(const fs::path& root) {
+    const fs::path library = libraryPath(root);
+    const UniqueFd folder(::open(library.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) return std::nullopt;
+    const UniqueFd file(::openat(folder.get(), fileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!file) return std::nullopt;
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    // A shared lock taken means no recorder holds it; let go at once.
+    if (lockFile(file.get(), LOCK_SH, false) != EWOULDBLOCK) return std::nullopt;
+    std::string note(longestNote, '\0');
+    const ssize_t read = ::pread(file.get(), note.data(), note.size(), 0);
+    note.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
+    return note;
+}
 
 }  // namespace quillory

@@ -20,6 +20,10 @@ namespace quillory {
 
 namespace LibraryFolder {
 
+// Creates `folder` and any missing parents with permissions 0700; an existing folder is kept
+// as it is. Throws std::filesystem::filesystem_error.
+void createPrivateFolder(const std::filesystem::path& folder);
+
 // Opens the folder `name` below the folder `parent` (AT_FDCWD with a whole path for the
 // library itself), first making it with mode 0700 when `create` is set and it is missing. A
 // folder of the owner is made owner-only (0700). `shown` is the path messages name.
@@ -58,5 +62,29 @@ bool isTemporaryName(std::string_view name);
 UniqueFd openRegular(int folder, const std::string& name);
 
 }  // namespace LibraryFolder
+
+// The one process that writes a library holds its recorder lock for as long as it runs: an
+// flock() on "recorder.lock" (0600) in the library folder, which the kernel lets go with the
+// process however it ends. The library itself keeps a second recorder out, whatever runtime
+// folder or release each was started with; processes that only read it (quillory-mcp) never
+// take it. The holder leaves a note in the file (where it can be reached) for later starts.
+class RecorderLock {
+public:
+    static constexpr const char* fileName = "recorder.lock";
+
+    // Takes the lock of the library at `root`, making the folder as the store does (0700 with
+    // its parents, never through a link), and writes `note` into the file. None while another
+    // process holds it. Throws StoreError (a link or a folder of another user in its place,
+    // with a sentence for the owner) or std::filesystem::filesystem_error.
+    static std::optional<RecorderLock> take(const std::filesystem::path& root, const std::string& note);
+    // While another process holds the lock, the note it left (empty when none); else none.
+    // Never makes or changes anything.
+    static std::optional<std::string> heldBy(const std::filesystem::path& root);
+
+private:
+    explicit RecorderLock(UniqueFd file) : file_(std::move(file)) {}
+
+    UniqueFd file_;
+};
 
 }  // namespace quillory

@@ -3,6 +3,7 @@
 #include <unicode/numberformatter.h>
 
 #include <cstdlib>
+#include <string_view>
 
 namespace quillory::text {
 
@@ -15,7 +16,11 @@ icu::Locale environmentLocale(const char* category) {
         if (id.empty() || id == "C" || id == "POSIX") continue;
         return icu::Locale(id.c_str());
     }
-    return icu::Locale::getDefault();
+    // ICU would take C or POSIX for POSIX English, which writes 172523 where the texts around
+    // it are English: they group as English does.
+    const icu::Locale fallback = icu::Locale::getDefault();
+    if (std::string_view(fallback.getVariant()) == "POSIX") return icu::Locale("en");
+    return fallback;
 }
 
 std::string formattedCount(std::int64_t number) {

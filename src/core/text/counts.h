@@ -1,6 +1,6 @@
 // Whole numbers as every window and status writes them: with the grouping of the locale the
 // environment asks numbers in (LC_ALL, then LC_NUMERIC, then LANG; "C" and "POSIX" give ICU's
-// default), "12,345" in English, "12.345" in German.
+// default, and English where that is POSIX's), "12,345" in English, "12.345" in German.
 #pragma once
 
 #include <unicode/locid.h>

@@ -129,6 +129,8 @@ double Calendar::nextHour(double t) const { return startOfHour(t) + 3600.0; }
 
 CivilDate Calendar::addDays(CivilDate date, int days) { return civilFromDays(daysFromCivil(date) + days); }
 
+void readTimeZoneAgain() { tzset(); }
+
 ScopedTimeZone::ScopedTimeZone(const std::string& zone) {
     if (const char* old = std::getenv("TZ")) previous_ = old;
     setenv("TZ", zone.c_str(), 1);

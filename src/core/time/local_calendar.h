@@ -6,13 +6,24 @@
 // [start of the day, start of the next day); it lasts 23 or 25 hours on DST days, and starts
 // at the first existing instant of its date when local midnight is skipped (America/Santiago
 // 2024-09-08 starts at 01:00). Changing TZ at run time needs tzset() before the next call
-// (tests use ScopedTimeZone).
+// (tests use ScopedTimeZone), and so does a change of the system's zone: see
+// readTimeZoneAgain().
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quillory {
+
+// Posted on the workspace notification centre when the system's time zone changed (the
+// session layer watches /etc/localtime).
+inline constexpr std::string_view timeZoneChangedNotification = "SystemTimeZoneDidChange";
+
+// Reads the local time zone again: TZ, else /etc/localtime. The C library keeps the zone it
+// read first until it is told to look again, so a program that runs for long calls this when
+// the system's zone may have changed.
+void readTimeZoneAgain();
 
 struct CivilDate {
     int year = 1970;

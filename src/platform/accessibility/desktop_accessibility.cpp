@@ -37,6 +37,12 @@ QDBusMessage setEnabledCall(bool enabled) {
     return set;
 }
 
+void unmark(const std::filesystem::path& marker) {
+    if (marker.empty()) return;
+    std::error_code error;
+    std::filesystem::remove(marker, error);
+}
+
 std::optional<bool> flag(const QVariantMap& values, const QString& name) {
     const auto value = values.constFind(name);
     if (value == values.cend() || value->typeId() != QMetaType::Bool) return std::nullopt;
@@ -57,6 +63,16 @@ StatusAccessibility::~StatusAccessibility() {
     const QDBusMessage reply = session_.call(setEnabledCall(false), QDBus::Block, lastCallTimeout);
     if (reply.type() == QDBusMessage::ReplyMessage) mark(false);
 }
+
+std::function<void()> StatusAccessibility::givingBackAtOnce(std::function<bool()> kept) const {
+    return [owed = owed_, kept = std::move(kept), session = session_, marker = marker_] {
+        if (!owed->load() || (kept && kept())) return;
+        const QDBusMessage reply = session.call(setEnabledCall(false), QDBus::Block, lastCallTimeout);
+        if (reply.type() == QDBusMessage::ReplyMessage) unmark(marker);
+    };
+}
+
+void StatusAccessibility::owe() { owed_->store(turnedOn_ || givingBack_); }
 
 std::filesystem::path StatusAccessibility::standardMarker() {
     std::filesystem::path state;
@@ -139,6 +155,7 @@ void StatusAccessibility::found(const QVariantMap& values) {
         if (!*enabled) take();
         // On still as an earlier run left it: this run's to give back, under the same marker.
         else if (left) turnedOn_ = true;
+        owe();
         return;
     }
     if (!left) return;
@@ -185,11 +202,13 @@ void StatusAccessibility::stopTimers() {
 void StatusAccessibility::forScreenReader() {
     turnedOn_ = false;
     givingBack_ = false;
+    owe();
     mark(false);
 }
 
 void StatusAccessibility::take() {
     turnedOn_ = true;
+    owe();
     mark(true);
     session_.asyncCall(setEnabledCall(true));
 }
@@ -199,11 +218,13 @@ void StatusAccessibility::take() {
 void StatusAccessibility::release() {
     turnedOn_ = false;
     givingBack_ = true;
+    owe();
     auto* watcher = new QDBusPendingCallWatcher(session_.asyncCall(setEnabledCall(false)), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
         watcher->deleteLater();
         if (watcher->isError()) return;
         givingBack_ = false;
+        owe();
         // Taken again meanwhile: the marker is the new turn's.
         if (!turnedOn_) mark(false);
     });
@@ -212,11 +233,11 @@ void StatusAccessibility::release() {
 // Best effort: without the marker only a run that ends abnormally leaves the support on.
 void StatusAccessibility::mark(bool turnedOn) {
     if (marker_.empty()) return;
-    std::error_code error;
     if (!turnedOn) {
-        std::filesystem::remove(marker_, error);
+        unmark(marker_);
         return;
     }
+    std::error_code error;
     std::filesystem::create_directories(marker_.parent_path(), error);
     const int file = ::open(marker_.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (file >= 0) ::close(file);

@@ -22,10 +22,12 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 namespace quillory::accessibility {
 
@@ -89,6 +91,13 @@ public:
     void giveBack() override;
     void keepBetweenSessions(bool kept) override;
 
+    // The give-back of a process that ends at once, from a thread of its own, while this
+    // object's thread is held (a quit held up past its time): turns the support off when it is
+    // on because of this object and `kept`, asked then, does not keep it between sessions,
+    // waiting at most a second for the launcher; the marker goes once the launcher confirmed.
+    // It may be called from any thread, also after this object is gone.
+    std::function<void()> givingBackAtOnce(std::function<bool()> kept) const;
+
 private slots:
     void changed(const QString& interface, const QVariantMap& values, const QStringList& invalidated);
 
@@ -107,6 +116,8 @@ private:
     void forScreenReader();
     void mark(bool turnedOn);
     void stopTimers();
+    // Tells givingBackAtOnce whether the support is on because of this object now.
+    void owe();
 
     QDBusConnection session_;
     std::filesystem::path marker_;
@@ -124,6 +135,8 @@ private:
     bool turnedOn_ = false;
     // A give-back that the launcher has not yet confirmed.
     bool givingBack_ = false;
+    // turnedOn_ or givingBack_, for a thread that ends the process at once.
+    std::shared_ptr<std::atomic<bool>> owed_ = std::make_shared<std::atomic<bool>>(false);
 
     StartTimer startTimer_;
     // The wait before the support is turned on again the next time another party turns it off.

@@ -44,6 +44,7 @@ void FocusEvents::stop(QDBusConnection bus) {
 void FocusEvents::forget() {
     focused_.clear();
     latest_.reset();
+    untold_.clear();
 }
 
 std::optional<QString> FocusEvents::focused(const QString& service) const {
@@ -59,6 +60,12 @@ void FocusEvents::seed(const BusWalk::Node& node, std::uint64_t since) {
     focused_.insert(node.service, node.path);
     latest_ = node;
 }
+
+void FocusEvents::unmatched(const QString& front) { untold_.insert(front); }
+
+bool FocusEvents::untold(const QString& front) const { return untold_.contains(front); }
+
+void FocusEvents::told(const QString& front) { untold_.remove(front); }
 
 void FocusEvents::stateChanged(const QDBusMessage& message) {
     const QVariantList arguments = message.arguments();

@@ -142,6 +142,15 @@ struct FocusWalk::Walk {
 FocusWalk::FocusWalk(QDBusConnection bus, FocusRequest request, Applications& applications, QObject* parent)
     : BusWalk(std::move(bus), request.terms, applications, parent), request_(std::move(request)) {
     if (request_.events) heardAtStart_ = request_.events->heard();
+    untold_ = request_.kind == FocusRequest::Kind::question && request_.events && request_.events->untold(frontKey());
+}
+
+QString FocusWalk::frontKey() const {
+    const FrontWindow& front = request_.front;
+    if (front.pid > 0) return QStringLiteral("process %1").arg(front.pid);
+    QString key = QStringLiteral("named");
+    for (const std::string& name : front.appNames) key += QLatin1Char('\n') + QString::fromStdString(name);
+    return key;
 }
 
 bool FocusWalk::listsApplications() const { return request_.kind != FocusRequest::Kind::again; }
@@ -190,7 +199,10 @@ void FocusWalk::missing(bool late) {
 }
 
 void FocusWalk::answer(PasswordFocus focus) {
-    if (settle() && request_.answer) request_.answer(focus);
+    if (!settle()) return;
+    // Only an object that holds the focus answers so of an untold window.
+    if (untold_ && (focus == PasswordFocus::password || focus == PasswordFocus::elsewhere)) request_.events->told(frontKey());
+    if (request_.answer) request_.answer(focus);
 }
 
 bool FocusWalk::settles(Seen seen) { return seen == Seen::password || seen == Seen::plainField || seen == Seen::other; }
@@ -242,7 +254,10 @@ PasswordFocus FocusWalk::decide() const {
     // could not be read: the process may be on the bus all the same (a program may speak there
     // through a bridge of its own that its libraries do not show).
     if (listFailed_) return PasswordFocus::unknown;
-    return answerOfProcesses(request_.front);
+    const PasswordFocus focus = answerOfProcesses(request_.front);
+    // One that could show itself there may join, or be found, later.
+    if (focus != PasswordFocus::elsewhere && request_.events) request_.events->unmatched(frontKey());
+    return focus;
 }
 
 PasswordFocus answerOfProcesses(const FrontWindow& front) {
@@ -542,7 +557,7 @@ void FocusWalk::readSearched(const Node& node, int depth, FoundThen then) {
             if (!matches) return then({Told::unknown});
             const auto inside = nodesIn(*matches, node.service, 1);
             if (inside.empty() || (inside.front().service == node.service && inside.front().path == node.path))
-                return then({Told::elsewhere, node});
+                return then(untold_ ? Finding{Told::unknown} : Finding{Told::elsewhere, node});
             readSearched(inside.front(), depth + 1, then);
         };
         call(node, ATSPI_DBUS_INTERFACE_COLLECTION, "GetMatches", firstFocused(), searched);
@@ -707,6 +722,7 @@ void FocusWalk::readFocused(const Node& node, Source source, SeenThen then) {
         if (currentItemRole(role) && source == Source::walked) return then(Seen::inconclusive);
         if (source == Source::page) return then(Seen::inconclusive);
         if (source == Source::searched && surroundsFocus(role)) return then(Seen::around);
+        if (untold_ && surroundsFocus(role)) return then(Seen::inconclusive);
         then(Seen::other);
     });
 }

@@ -71,6 +71,11 @@ PasswordFocus answerOfProcesses(const FrontWindow& front);
 // objects, children or depth) has not found the focus either: its answer is `unknown`, never
 // `elsewhere`.
 //
+// A window for which an earlier question found no application on the bus has an application
+// that joined, or was found for it, after its focus was set (focus_events.h): until an object
+// that holds the focus was read from it, an object around the focus (a page, a frame) tells
+// nothing, and where nothing else tells the answer is `unknown`.
+//
 // A process with no application on the bus that has windows is `elsewhere` when it cannot show
 // itself on the bus (a terminal); `absent` or `absentUntilTyping` when it could but is not
 // there; `unknown` when its process cannot be read. A window that names no process is looked up
@@ -183,8 +188,13 @@ private:
     // A focused text field: a password field too when it hides its characters.
     void readShownText(const Node& node, SeenThen then);
 
+    // The window in front as the focus events keep what is known of it.
+    QString frontKey() const;
+
     FocusRequest request_;
     std::uint64_t heardAtStart_ = 0;
+    // Its application has yet to show its focus on an object itself.
+    bool untold_ = false;
     std::optional<Seen> latest_;
     // The applications to search once the latest focus is read.
     std::optional<std::vector<Node>> waiting_;

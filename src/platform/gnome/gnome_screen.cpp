@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -171,7 +172,7 @@ std::optional<std::uint32_t> xwindowOf(const QVariantMap& fields) {
 }
 
 ScreenWindow windowFrom(const QVariantMap& fields, AppIdentities& identities, std::int32_t ownPid,
-                        const std::unordered_set<std::uint32_t>& elsewhere) {
+                        const std::unordered_map<std::uint32_t, x11::WindowProcess>& processes) {
     const auto str = [&](const char* key) { return text(fields.value(QLatin1String(key)).toString()); };
     const auto num = [&](const char* key) { return fields.value(QLatin1String(key)).toLongLong(); };
     ScreenWindow w;
@@ -191,11 +192,16 @@ ScreenWindow windowFrom(const QVariantMap& fields, AppIdentities& identities, st
             w.app.names.push_back(gtk);
     }
     const auto xwindow = xwindowOf(fields);
-    if (xwindow && elsewhere.contains(*xwindow)) {
-        w.app.remote = true;
-    } else {
-        w.app.pid = std::int32_t(num("pid"));
-        w.app.ours = w.app.pid > 0 && w.app.pid == ownPid;
+    const auto x11 = xwindow ? processes.find(*xwindow) : processes.end();
+    std::int32_t pid = std::int32_t(num("pid"));
+    if (x11 != processes.end()) {
+        w.app.remote = x11->second.origin == x11::WindowOrigin::elsewhere;
+        w.app.processUnknown = x11->second.origin == x11::WindowOrigin::unknown;
+        if (x11->second.pid != 0) pid = x11->second.pid;
+    }
+    if (!w.app.remote && !w.app.processUnknown) {
+        w.app.pid = pid;
+        w.app.ours = pid > 0 && pid == ownPid;
     }
     w.title = str("title");
     w.frame = {double(num("x")), double(num("y")), double(num("width")), double(num("height"))};
@@ -210,10 +216,28 @@ bool onScreen(const QVariantMap& fields) {
     return fields.value(QStringLiteral("shown")).toBool() && !fields.value(QStringLiteral("minimized")).toBool();
 }
 
+// Whether a call's answer did not come in time: a shell busy with other work (or held back on a
+// busy machine) answers when asked again.
+bool late(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ErrorMessage) return false;
+    const QString name = reply.errorName();
+    return name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+           name == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
+           name == QLatin1String("org.freedesktop.DBus.Error.TimedOut");
+}
+
+ScreenNotAnswering silentShell(ScreenRequest request, const std::string& message) {
+    return ScreenNotAnswering("GNOME Shell", request,
+                              "If your computer is very busy, turn recording on again once it is quieter. If GNOME Shell "
+                              "keeps not answering, turn Quillory off and on again in the Extensions app, or log out and "
+                              "back in.",
+                              message);
+}
+
 // The extension's service, and what the last call learned of it.
 class ShellClient {
 public:
-    // `xwayland`: asked which X11 windows run on another machine; none: each names the process
+    // `xwayland`: asked which process here shows each X11 window; none: each names the process
     // the shell gives.
     explicit ShellClient(const GnomeScreenOptions& options, x11::Xwayland* xwayland = nullptr)
         : bus_(options.bus ? *options.bus : QDBusConnection::sessionBus()),
@@ -230,46 +254,66 @@ public:
         return reason_;
     }
 
-    // Asks the shell about the extension again.
-    void refresh() {
+    // Asks the shell about the extension again; false when the shell did not answer in time (the
+    // reason then stays as it was, and the shell is asked again by the next call).
+    bool refresh() {
         QDBusMessage ask = QDBusMessage::createMethodCall(shellService, shellPath, shellExtensions,
                                                           QStringLiteral("GetExtensionInfo"));
         ask << QString::fromLatin1(extensionUuid);
         const QDBusMessage reply = bus_.call(ask, QDBus::Block, callTimeoutMs);
+        if (late(reply)) {
+            std::lock_guard lock(mutex_);
+            told_ = false;
+            return false;
+        }
         const bool answered = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
         const auto info = ExtensionInfo::fromShell(answered, answered ? mapFrom(reply.arguments().at(0)) : QVariantMap());
         std::optional<std::string> problem = extensionProblem(info);
         if (!problem && !bus_.isConnected()) problem = "Quillory cannot reach the session bus.";
         setReason(problem);
+        std::lock_guard lock(mutex_);
+        told_ = true;
+        return true;
     }
 
-    // Throws ScreenError when the extension cannot serve (asking the shell again first).
-    void ensureServing() {
-        if (!reason()) return;
-        refresh();
+    // Throws when the extension cannot serve (asking the shell again first): ScreenError with
+    // the reason, or ScreenNotAnswering for `request` while the shell does not answer.
+    void ensureServing(ScreenRequest request) {
+        {
+            std::lock_guard lock(mutex_);
+            if (told_ && !reason_) return;
+        }
+        if (!refresh()) throw silentShell(request, "GNOME Shell did not say in time whether the Quillory extension runs.");
         if (const auto why = reason()) throw ScreenError(*why);
     }
 
-    // The reply of a call; a refusal or a failure becomes the reason and is thrown.
-    QDBusMessage checked(const QDBusMessage& reply) {
+    // The reply of a call. A refusal becomes the reason; a reply that did not come is
+    // ScreenNotAnswering, unless the shell says the extension no longer serves, which becomes
+    // the reason.
+    QDBusMessage checked(const QDBusMessage& reply, ScreenRequest request) {
         if (reply.type() == QDBusMessage::ReplyMessage) return reply;
         if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.AccessDenied")) {
             setReason(refusedReason());
-        } else if (reply.errorName().startsWith(QLatin1String("org.quillory.Shell.Error."))) {
-            // The service works; it could not do this one thing (the screen locked meanwhile).
-            throw ScreenError(text(reply.errorMessage()));
-        } else {
-            refresh();
-            if (!reason()) setReason("The Quillory extension for GNOME Shell did not answer. " + text(reply.errorMessage()));
+            throw ScreenError(refusedReason());
         }
-        throw ScreenError(*reason());
+        if (reply.errorName() == QLatin1String("org.quillory.Shell.Error.Locked")) throw ScreenLocked(text(reply.errorMessage()));
+        if (reply.errorName().startsWith(QLatin1String("org.quillory.Shell.Error."))) {
+            // The service works; it could not do this one thing.
+            throw ScreenError(text(reply.errorMessage()));
+        }
+        // Gone from the bus: the shell tells why (turned off, failed), or it was a moment.
+        if (!late(reply) && refresh()) {
+            if (const auto why = reason()) throw ScreenError(*why);
+        }
+        throw silentShell(request, "The Quillory extension for GNOME Shell did not answer in time. " +
+                                       text(reply.errorMessage()));
     }
 
     QDBusMessage call(const QString& method) {
-        ensureServing();
+        ensureServing(ScreenRequest::windows);
         const auto ask = QDBusMessage::createMethodCall(QString::fromLatin1(busName), QString::fromLatin1(objectPath),
                                                         QString::fromLatin1(interfaceName), method);
-        return checked(bus_.call(ask, QDBus::Block, callTimeoutMs));
+        return checked(bus_.call(ask, QDBus::Block, callTimeoutMs), ScreenRequest::windows);
     }
 
     std::vector<ScreenWindow> windowsFrom(const QVariant& list, bool modal, const std::vector<ScreenDisplay>& displays) {
@@ -283,9 +327,9 @@ public:
             windows.push_back(shell);
         }
         const QList<QVariantMap> described = mapsFrom(list);
-        const auto away = elsewhere(described);
+        const auto x11 = processes(described);
         for (const QVariantMap& fields : described)
-            if (onScreen(fields)) windows.push_back(windowFrom(fields, *identities_, ownPid_, away));
+            if (onScreen(fields)) windows.push_back(windowFrom(fields, *identities_, ownPid_, x11));
         return windows;
     }
 
@@ -311,7 +355,7 @@ public:
         r.windows = windowsFrom(args.at(0), r.modal, r.displays);
         for (const QVariantMap& fields : mapsFrom(args.at(0)))
             if (fields.value(QStringLiteral("focus")).toBool())
-                r.focus = windowFrom(fields, *identities_, ownPid_, elsewhere({fields}));
+                r.focus = windowFrom(fields, *identities_, ownPid_, processes({fields}));
         return r;
     }
 
@@ -320,13 +364,13 @@ public:
     std::int32_t ownPid() const { return ownPid_; }
 
 private:
-    // The X11 windows among `described` whose programs run on another machine.
-    std::unordered_set<std::uint32_t> elsewhere(const QList<QVariantMap>& described) {
+    // The process here of each X11 window among `described`, as XWayland tells it.
+    std::unordered_map<std::uint32_t, x11::WindowProcess> processes(const QList<QVariantMap>& described) {
         std::vector<std::uint32_t> xwindows;
         for (const QVariantMap& fields : described)
             if (const auto xwindow = xwindowOf(fields)) xwindows.push_back(*xwindow);
         if (!xwayland_ || xwindows.empty()) return {};
-        return xwayland_->elsewhere(xwindows);
+        return xwayland_->processes(xwindows);
     }
 
     void setReason(std::optional<std::string> why) {
@@ -340,6 +384,7 @@ private:
     x11::Xwayland* xwayland_;
     mutable std::mutex mutex_;
     std::optional<std::string> reason_;
+    bool told_ = false;  // the shell has answered about the extension since it last did not
 };
 
 class GnomeScreen : public ScreenSource {
@@ -352,6 +397,8 @@ public:
         std::lock_guard lock(mutex_);
         try {
             return client_.read().displays;
+        } catch (const ScreenNotAnswering&) {
+            throw;
         } catch (const ScreenError&) {
             return {};
         }
@@ -390,7 +437,7 @@ public:
         }();  // every copy of the write end here is closed: the shell's closing it ends the picture
         const QByteArray png = readAll(readEnd.get(), pending);
         pending.waitForFinished();
-        const QDBusMessage reply = client_.checked(pending.reply());
+        const QDBusMessage reply = client_.checked(pending.reply(), ScreenRequest::screenshot);
         const auto args = reply.arguments();
         if (args.size() < 3) throw ScreenError("The Quillory extension for GNOME Shell gave an answer Quillory cannot read.");
 
@@ -415,12 +462,16 @@ public:
             std::lock_guard lock(mutex_);
             try {
                 if (client_.read().modal) return true;
+            } catch (const ScreenNotAnswering&) {
+                throw;
             } catch (const ScreenError&) {
                 return true;
             }
         }
         return xwayland_.keyboardHeld();
     }
+
+    std::optional<XwaylandTrouble> xwaylandTrouble() override { return xwayland_.trouble(); }
 
     bool displayAsleep() override { return false; }
 
@@ -558,7 +609,7 @@ private:
                          [this, method](QDBusPendingCallWatcher* call) {
                              call->deleteLater();
                              if (call->isError()) {
-                                 known_ = false;
+                                 missed(call->reply());
                                  return;
                              }
                              auto* read = new QDBusPendingCallWatcher(bus_.asyncCall(method("Desktop"), callTimeoutMs), &relay_);
@@ -567,19 +618,33 @@ private:
                                                   answer->deleteLater();
                                                   const auto args = answer->reply().arguments();
                                                   if (answer->isError() || args.size() < 4) {
-                                                      known_ = false;
+                                                      missed(answer->reply());
                                                       return;
                                                   }
                                                   shieldLocked_ = args.at(3).toBool();
                                                   known_ = true;
+                                                  misses_ = 0;
                                               });
                          });
+    }
+
+    // The lock is unknown until the extension answers. One that took its name answers when it
+    // is asked again (its taking the name asks again too); a busy shell is asked again after a
+    // pause that doubles with each miss, a minute at most.
+    void missed(const QDBusMessage& reply) {
+        known_ = false;
+        if (!late(reply)) return;
+        const int pause = 1000 << std::min(misses_++, 6);
+        QTimer::singleShot(std::min(pause, 60000), &relay_, [this] {
+            if (!known_) ask();
+        });
     }
 
     SessionSignals& signals_;
     QDBusConnection bus_;
     std::atomic<bool> known_ = false;
     std::atomic<bool> shieldLocked_ = true;
+    int misses_ = 0;  // the late answers in a row, on the thread the lock state lives on
     SignalRelay relay_;
     std::unique_ptr<QDBusServiceWatcher> watcher_;
 };

@@ -19,6 +19,10 @@
 //   - our own windows are known by their process id; the extension leaves them out of its
 //     pictures (OwnWindows::leftOut).
 //
+// A shell that does not answer a call in time makes it throw ScreenNotAnswering, and is asked
+// again by the next call; only what the shell says of the extension (turned off, failed, of
+// another version, refusing this program) becomes the reason unavailableReason() gives.
+//
 // Threads: as ScreenSource and AppSwitchWatcher say; unavailableReason() answers from what
 // the last call learned and never blocks. Both need a QCoreApplication; the watcher's
 // handlers run on a thread of its own, and the lock state lives on the thread it is made on.
@@ -28,6 +32,7 @@
 #include "core/capture/session_state.h"
 #include "platform/desktop/app_identity.h"
 #include "platform/session/session_signals.h"
+#include "platform/x11/window_query.h"
 
 #include <QDBusConnection>
 #include <QString>
@@ -37,7 +42,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace quillory::gnome {
@@ -80,10 +85,10 @@ struct GnomeScreenOptions {
 };
 
 // A window as the extension describes it, named as the screen layer names applications. An X11
-// client's window whose X window is among `elsewhere` runs on another machine: the process its
-// _NET_WM_PID names is none of its own.
+// client's window whose X window is among `processes` has the process here that XWayland tells,
+// rather than the one the shell names (its _NET_WM_PID, a number of another machine or none).
 ScreenWindow windowFrom(const QVariantMap& fields, AppIdentities& identities, std::int32_t ownPid,
-                        const std::unordered_set<std::uint32_t>& elsewhere = {});
+                        const std::unordered_map<std::uint32_t, x11::WindowProcess>& processes = {});
 // The X window of an X11 client's window the extension describes (0 where the shell names
 // none); none for a Wayland client's.
 std::optional<std::uint32_t> xwindowOf(const QVariantMap& fields);
@@ -92,8 +97,9 @@ std::unique_ptr<ScreenSource> openScreen(GnomeScreenOptions options = {});
 std::unique_ptr<AppSwitchWatcher> openAppSwitchWatcher(GnomeScreenOptions options = {});
 
 // The lock as GNOME Shell's screen shield tells it through the extension, together with
-// logind's: unknown while the extension does not answer. Make and destroy it on a thread with
-// an event loop (the main thread); `source` must outlive it.
+// logind's: unknown while the extension does not answer (a shell too busy to answer is asked
+// again, after a pause that doubles, a minute at most). Make and destroy it on a thread with an
+// event loop (the main thread); `source` must outlive it.
 std::shared_ptr<SessionState> openLockState(SessionSignals& source, GnomeScreenOptions options = {});
 
 }  // namespace quillory::gnome

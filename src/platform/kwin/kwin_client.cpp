@@ -46,6 +46,8 @@ const QString reportInterface = QStringLiteral("org.quillory.KWinWindows");
 const QString reportMethod = QStringLiteral("Report");
 
 constexpr int callTimeoutMs = 3000;
+// KWin answers a screenshot once it painted the next frame, which a busy machine may hold back.
+constexpr int screenshotTimeoutMs = 10000;
 constexpr auto firstReportWithin = 5s;
 constexpr auto pixelsWithin = 5s;
 // No screen is larger: a bigger size is not a picture.
@@ -54,6 +56,30 @@ constexpr std::uint32_t largestSide = 32768;
 std::string unreachableText() { return "KWin does not answer on the session bus."; }
 
 std::string scriptFailedText() { return "KWin did not run Quillory's window script."; }
+
+const char* const serverName = "KWin";
+const char* const keepsSilentAdvice =
+    "If your computer is very busy, turn recording on again once it is quieter. If KWin keeps not answering, log out "
+    "and back in to restart it.";
+
+ScreenNotAnswering silentFor(ScreenRequest request, const std::string& message) {
+    return ScreenNotAnswering(serverName, request, keepsSilentAdvice, message);
+}
+
+// Whether a call ended without KWin's answer: none came in time, or KWin's name had no owner
+// for a moment (KWin starting again). Asked again, KWin may answer.
+bool unanswered(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ErrorMessage) return false;
+    const QString name = reply.errorName();
+    return name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+           name == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
+           name == QLatin1String("org.freedesktop.DBus.Error.TimedOut") ||
+           name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+           name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+}
+
+// How an attempt to reach KWin ended.
+enum class Reached { yes, unanswered, failed };
 
 std::atomic<int> connectionCount{0};
 
@@ -233,25 +259,28 @@ struct KWinClient::State {
         return bus.call(message, QDBus::Block, callTimeoutMs);
     }
 
+    // The version of a screenshot interface: 0 when KWin does not offer it; none when KWin did
+    // not answer.
     std::optional<std::uint32_t> version(const QString& path, const QString& interface) {
         const QDBusMessage reply = call(path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
                                         {interface, QStringLiteral("Version")});
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+        if (unanswered(reply)) return std::nullopt;
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return 0;
         bool ok = false;
         const std::uint32_t v = reply.arguments().at(0).value<QDBusVariant>().variant().toUInt(&ok);
-        return ok ? std::optional(v) : std::nullopt;
+        return ok ? v : 0;
     }
 
     // Loads the script into the KWin that owns its name now and waits for its first report.
-    bool loadScript() {
+    Reached loadScript() {
         QDBusConnectionInterface* daemon = bus.interface();
-        if (!daemon) return false;
+        if (!daemon) return Reached::failed;
         const QDBusReply<QString> owner = daemon->serviceOwner(kwinService);
-        if (!owner.isValid()) return false;
+        if (!owner.isValid()) return unanswered(QDBusMessage::createError(owner.error())) ? Reached::unanswered : Reached::failed;
         receiver.expect(owner.value());
         if (!scriptFile) {
             scriptFile = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/quillory-kwin-XXXXXX.js"));
-            if (!scriptFile->open()) return false;
+            if (!scriptFile->open()) return Reached::failed;
             scriptFile->write(windowScript(bus.baseService(), reportPath, reportInterface, reportMethod).toUtf8());
             scriptFile->flush();
         }
@@ -259,18 +288,65 @@ struct KWinClient::State {
         call(scriptingPath, scriptingInterface, QStringLiteral("unloadScript"), {pluginName});
         const QDBusMessage loaded = call(scriptingPath, scriptingInterface, QStringLiteral("loadScript"),
                                          {scriptFile->fileName(), pluginName});
+        if (unanswered(loaded)) return Reached::unanswered;
         if (loaded.type() != QDBusMessage::ReplyMessage || loaded.arguments().isEmpty() ||
             loaded.arguments().at(0).toInt() < 0)
-            return false;
-        if (call(scriptingPath, scriptingInterface, QStringLiteral("start")).type() != QDBusMessage::ReplyMessage)
-            return false;
-        return receiver.waitForFirst(firstReportWithin);
+            return Reached::failed;
+        const QDBusMessage started = call(scriptingPath, scriptingInterface, QStringLiteral("start"));
+        if (unanswered(started)) return Reached::unanswered;
+        if (started.type() != QDBusMessage::ReplyMessage) return Reached::failed;
+        // A script that runs but has not reported yet: KWin is busy.
+        return receiver.waitForFirst(firstReportWithin) ? Reached::yes : Reached::unanswered;
+    }
+
+    // Registers the report object, loads the script and learns the screenshot interfaces; a
+    // KWin that does not answer is asked again at the next call (ready stays false), one that
+    // cannot serve sets `failure`.
+    Reached setUp() {
+        if (!registered) {
+            if (!bus.isConnected() || !bus.registerVirtualObject(reportPath, &receiver)) {
+                failure = unreachableText();
+                return Reached::failed;
+            }
+            registered = true;
+        }
+        switch (loadScript()) {
+        case Reached::yes:
+            break;
+        case Reached::unanswered:
+            return Reached::unanswered;
+        case Reached::failed:
+            failure = scriptLoaded().has_value() ? scriptFailedText() : unreachableText();
+            return Reached::failed;
+        }
+        const std::optional<std::uint32_t> three = version(screenshot3Path, screenshot3Interface);
+        const std::optional<std::uint32_t> two = version(screenshot2Path, screenshot2Interface);
+        if (!three || !two) return Reached::unanswered;
+        screenshot3 = *three;
+        screenshot2 = *two;
+        if (screenshot2 == 0 && screenshot3 == 0) {
+            failure = "KWin offers no screenshots (its screenshot interface needs OpenGL compositing).";
+            return Reached::failed;
+        }
+        ready = true;
+        return Reached::yes;
+    }
+
+    // Throws unless KWin serves: as `failure` says, or ScreenNotAnswering for `request` while
+    // KWin does not answer.
+    void requireReady(ScreenRequest request) {
+        if (failure) throw ScreenError(*failure);
+        if (ready) return;
+        if (setUp() == Reached::unanswered) throw silentFor(request, "KWin did not answer in time.");
+        if (failure) throw ScreenError(*failure);
     }
 
     // Whether the script still runs, asked on KWin's own thread: its answer comes after every
-    // report KWin sent before.
-    std::optional<bool> scriptLoaded() {
+    // report KWin sent before. None when KWin could not be asked; `silent` then tells whether
+    // it merely did not answer.
+    std::optional<bool> scriptLoaded(bool* silent = nullptr) {
         const QDBusMessage reply = call(scriptingPath, scriptingInterface, QStringLiteral("isScriptLoaded"), {pluginName});
+        if (silent) *silent = unanswered(reply);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
         return reply.arguments().at(0).toBool();
     }
@@ -287,6 +363,8 @@ struct KWinClient::State {
     std::unique_ptr<QTemporaryFile> scriptFile;
     QString pluginName;
     std::optional<std::string> failure;
+    bool registered = false;  // the report object is on the bus
+    bool ready = false;       // the script reported and the screenshot interfaces are known
     std::uint32_t screenshot2 = 0;  // version; 0: not offered
     std::uint32_t screenshot3 = 0;
     std::mutex calls;
@@ -297,23 +375,13 @@ KWinClient::KWinClient(ActiveChanged onActive) : state_(std::make_unique<State>(
     s.thread.setObjectName(QStringLiteral("KWin reports"));
     s.thread.start();
     s.receiver.moveToThread(&s.thread);
-    if (!s.bus.isConnected() || !s.bus.registerVirtualObject(reportPath, &s.receiver)) {
-        s.failure = unreachableText();
-        return;
-    }
-    if (!s.loadScript()) {
-        s.failure = s.scriptLoaded().has_value() ? scriptFailedText() : unreachableText();
-        return;
-    }
-    s.screenshot3 = s.version(screenshot3Path, screenshot3Interface).value_or(0);
-    s.screenshot2 = s.version(screenshot2Path, screenshot2Interface).value_or(0);
-    if (s.screenshot2 == 0 && s.screenshot3 == 0)
-        s.failure = "KWin offers no screenshots (its screenshot interface needs OpenGL compositing).";
+    // A KWin too busy to answer now is asked again at the first reading.
+    s.setUp();
 }
 
 KWinClient::~KWinClient() {
     State& s = *state_;
-    if (s.bus.isConnected()) {
+    if (s.registered) {
         if (!s.pluginName.isEmpty()) s.call(scriptingPath, scriptingInterface, QStringLiteral("unloadScript"), {s.pluginName});
         s.bus.unregisterObject(reportPath);
     }
@@ -330,11 +398,22 @@ std::optional<std::string> KWinClient::unavailableReason() const {
 KWinReading KWinClient::read() {
     State& s = *state_;
     std::lock_guard lock(s.calls);
-    if (s.failure) throw ScreenError(*s.failure);
-    std::optional<bool> loaded = s.scriptLoaded();
+    s.requireReady(ScreenRequest::windows);
+    bool silent = false;
+    std::optional<bool> loaded = s.scriptLoaded(&silent);
+    if (!loaded && silent) throw silentFor(ScreenRequest::windows, "KWin did not say in time which windows are on screen.");
     if (!loaded) throw ScreenError(unreachableText());
     // KWin started again, or unloaded the script: load it once more.
-    if (!*loaded && !s.loadScript()) throw ScreenError(scriptFailedText());
+    if (!*loaded) {
+        switch (s.loadScript()) {
+        case Reached::yes:
+            break;
+        case Reached::unanswered:
+            throw silentFor(ScreenRequest::windows, "KWin did not run Quillory's window script in time.");
+        case Reached::failed:
+            throw ScreenError(scriptFailedText());
+        }
+    }
     s.settle();
     auto reading = s.receiver.latest();
     if (!reading) throw ScreenError(scriptFailedText());
@@ -343,6 +422,7 @@ KWinReading KWinClient::read() {
 
 bool KWinClient::hidesOwnWindows() const {
     std::lock_guard lock(state_->calls);
+    // Not known before KWin answered: covered, as where it does not hide them.
     // The option that hides the caller's windows came with version 5.
     return state_->screenshot3 > 0 || state_->screenshot2 >= 5;
 }
@@ -350,7 +430,7 @@ bool KWinClient::hidesOwnWindows() const {
 ScreenImage KWinClient::capture(const KWinOutput& output) {
     State& s = *state_;
     std::lock_guard lock(s.calls);
-    if (s.failure) throw ScreenError(*s.failure);
+    s.requireReady(ScreenRequest::screenshot);
     QVariantMap options{{QStringLiteral("include-cursor"), false}, {QStringLiteral("native-resolution"), false}};
     const bool hides = s.screenshot3 > 0 || s.screenshot2 >= 5;
     if (hides) options.insert(QStringLiteral("hide-caller-windows"), true);
@@ -371,8 +451,12 @@ ScreenImage KWinClient::capture(const KWinOutput& output) {
 
     if (s.screenshot3 > 0) {
         // The picture comes back in a memory file of KWin's.
-        const QDBusMessage reply = s.bus.call(request(screenshot3Path, screenshot3Interface), QDBus::Block, callTimeoutMs);
+        const QDBusMessage reply =
+            s.bus.call(request(screenshot3Path, screenshot3Interface), QDBus::Block, screenshotTimeoutMs);
         if (refusal(reply)) throw ScreenError(refusedScreenshotsText());
+        if (unanswered(reply))
+            throw silentFor(ScreenRequest::screenshot, "KWin did not take a screenshot in time: " +
+                                                           reply.errorMessage().toStdString());
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
             throw ScreenError("KWin could not take a screenshot: " + reply.errorMessage().toStdString());
         const auto fd = reply.arguments().at(0).value<QDBusUnixFileDescriptor>();
@@ -401,7 +485,7 @@ ScreenImage KWinClient::capture(const KWinOutput& output) {
             QVariantList args = message.arguments();
             args.append(QVariant::fromValue(QDBusUnixFileDescriptor(pipeEnds[1])));
             message.setArguments(args);
-            return s.bus.asyncCall(message, callTimeoutMs);
+            return s.bus.asyncCall(message, screenshotTimeoutMs);
         }();
         close(pipeEnds[1]);
         // KWin answers once the frame is taken and then writes it: the pending call keeps a copy
@@ -413,6 +497,11 @@ ScreenImage KWinClient::capture(const KWinOutput& output) {
         close(pipeEnds[0]);
         throw ScreenError(refusedScreenshotsText());
     }
+    if (unanswered(reply)) {
+        close(pipeEnds[0]);
+        throw silentFor(ScreenRequest::screenshot,
+                        "KWin did not take a screenshot in time: " + reply.errorMessage().toStdString());
+    }
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         close(pipeEnds[0]);
         throw ScreenError("KWin could not take a screenshot: " + reply.errorMessage().toStdString());
@@ -422,7 +511,7 @@ ScreenImage KWinClient::capture(const KWinOutput& output) {
                                  results.value(QStringLiteral("height")).toUInt();
     const auto data = readAll(pipeEnds[0], std::min(expected, limit), std::chrono::steady_clock::now() + pixelsWithin);
     close(pipeEnds[0]);
-    if (!data) throw ScreenError("KWin sent no screenshot in time.");
+    if (!data) throw silentFor(ScreenRequest::screenshot, "KWin sent no screenshot in time.");
     return imageFrom(results, std::move(*data));
 }
 

@@ -16,7 +16,7 @@
 
 #include <algorithm>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -56,12 +56,19 @@ std::int32_t ownPidOf(const KWinScreenOptions& options) {
     return options.ownPid != 0 ? options.ownPid : static_cast<std::int32_t>(getpid());
 }
 
-// `elsewhere`: the X11 windows (by X window) whose programs run on another machine.
+using X11Processes = std::unordered_map<std::uint32_t, x11::WindowProcess>;
+
+// `processes`: the process here of each X11 window (by X window), as XWayland tells it.
 ScreenWindow windowOf(const KWinWindow& w, AppIdentities& identities, std::int32_t ownPid,
-                      const std::unordered_set<std::uint32_t>& elsewhere) {
+                      const X11Processes& processes) {
     ScreenWindow window;
     window.id = stableId(w.internalId);
-    window.app = appOf(w, identities, ownPid, w.xwindow != 0 && elsewhere.contains(w.xwindow));
+    std::optional<x11::WindowProcess> x11;
+    if (w.xwindow != 0) {
+        const auto found = processes.find(w.xwindow);
+        x11 = found != processes.end() ? found->second : x11::WindowProcess{0, x11::WindowOrigin::unknown};
+    }
+    window.app = appOf(w, identities, ownPid, x11);
     window.frame = w.frame;
     window.title = w.caption;
     window.kind = w.kind;
@@ -71,10 +78,10 @@ ScreenWindow windowOf(const KWinWindow& w, AppIdentities& identities, std::int32
 
 // The windows on screen, front to back: every window not minimised.
 std::vector<ScreenWindow> visible(const KWinReading& reading, AppIdentities& identities, std::int32_t ownPid,
-                                  const std::unordered_set<std::uint32_t>& elsewhere) {
+                                  const X11Processes& processes) {
     std::vector<ScreenWindow> list;
     for (const KWinWindow& w : reading.windows)
-        if (!w.minimized) list.push_back(windowOf(w, identities, ownPid, elsewhere));
+        if (!w.minimized) list.push_back(windowOf(w, identities, ownPid, processes));
     return list;
 }
 
@@ -119,14 +126,14 @@ public:
 
     std::vector<ScreenWindow> windows() override {
         const KWinReading reading = client_.read();
-        return visible(reading, *identities_, ownPid_, elsewhere(reading.windows));
+        return visible(reading, *identities_, ownPid_, processes(reading.windows));
     }
 
     std::optional<ScreenWindow> frontWindow() override {
         const KWinReading reading = client_.read();
         const KWinWindow* active = reading.activeWindow();
         if (!active) return std::nullopt;
-        return windowOf(*active, *identities_, ownPid_, elsewhere({*active}));
+        return windowOf(*active, *identities_, ownPid_, processes({*active}));
     }
 
     OwnWindows ownWindows() const override {
@@ -155,8 +162,8 @@ public:
             shot.image = AreaAverage::shrink(image.pixels.data(), image.width, image.height, image.stride, size);
         else
             shot.image = std::move(image);
-        shot.windowsBefore = visible(before, *identities_, ownPid_, elsewhere(before.windows));
-        shot.windowsAfter = visible(after, *identities_, ownPid_, elsewhere(after.windows));
+        shot.windowsBefore = visible(before, *identities_, ownPid_, processes(before.windows));
+        shot.windowsAfter = visible(after, *identities_, ownPid_, processes(after.windows));
         return shot;
     }
 
@@ -165,16 +172,19 @@ public:
     // bus instead.
     bool secureInputActive() override { return xwayland_.keyboardHeld(); }
 
+    std::optional<XwaylandTrouble> xwaylandTrouble() override { return xwayland_.trouble(); }
+
     bool displayAsleep() override { return false; }
 
 private:
     // KWin names an X11 window's process by its _NET_WM_PID, which for a program of another
-    // machine is a number there: XWayland tells which of `windows` those are.
-    std::unordered_set<std::uint32_t> elsewhere(const std::vector<KWinWindow>& windows) {
+    // machine is a number there, and is none for many programs of this one (Tk, Xt): XWayland
+    // tells the process of each of `windows`.
+    X11Processes processes(const std::vector<KWinWindow>& windows) {
         std::vector<std::uint32_t> xwindows;
         for (const KWinWindow& w : windows)
             if (w.xwindow != 0) xwindows.push_back(w.xwindow);
-        return xwindows.empty() ? std::unordered_set<std::uint32_t>{} : xwayland_.elsewhere(xwindows);
+        return xwindows.empty() ? X11Processes{} : xwayland_.processes(xwindows);
     }
 
     std::shared_ptr<AppIdentities> identities_;
@@ -210,7 +220,8 @@ private:
 
 }  // namespace
 
-ScreenApp appOf(const KWinWindow& window, AppIdentities& identities, std::int32_t ownPid, bool elsewhere) {
+ScreenApp appOf(const KWinWindow& window, AppIdentities& identities, std::int32_t ownPid,
+                const std::optional<x11::WindowProcess>& x11) {
     // A window that names no application cannot be told apart from an excluded one.
     if (window.resourceClass.empty() && window.desktopFileName.empty()) return {};
     WindowHints hints;
@@ -218,12 +229,15 @@ ScreenApp appOf(const KWinWindow& window, AppIdentities& identities, std::int32_
     hints.windowClass = window.resourceClass;
     hints.instance = window.resourceName;
     ScreenApp app = identities.identify(hints);
-    if (elsewhere) {
-        app.remote = true;
-        return app;
+    std::int32_t pid = window.pid;
+    if (x11) {
+        app.remote = x11->origin == x11::WindowOrigin::elsewhere;
+        app.processUnknown = x11->origin == x11::WindowOrigin::unknown;
+        if (x11->origin != x11::WindowOrigin::here) return app;
+        if (x11->pid != 0) pid = x11->pid;
     }
-    app.pid = window.pid;
-    app.ours = window.pid != 0 && window.pid == ownPid;
+    app.pid = pid;
+    app.ours = pid != 0 && pid == ownPid;
     return app;
 }
 

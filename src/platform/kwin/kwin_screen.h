@@ -15,6 +15,7 @@
 #pragma once
 
 #include "core/capture/screen_source.h"
+#include "platform/x11/window_query.h"
 #include "platform/desktop/app_identity.h"
 #include "platform/kwin/kwin_script.h"
 
@@ -44,9 +45,10 @@ struct KWinOffer {
 KWinOffer probeKWin();
 
 // The application a window belongs to, as the screen layer names it; the windows of process
-// `ownPid` are ours. `elsewhere`: an X11 window whose program runs on another machine, which
-// names no process here.
-ScreenApp appOf(const KWinWindow& window, AppIdentities& identities, std::int32_t ownPid, bool elsewhere = false);
+// `ownPid` are ours. `x11`: the process here of an X11 window as XWayland tells it, which stands
+// for the _NET_WM_PID that KWin gives (a number of another machine, or none).
+ScreenApp appOf(const KWinWindow& window, AppIdentities& identities, std::int32_t ownPid,
+                const std::optional<x11::WindowProcess>& x11 = {});
 
 // The screen layer for the session. Never fails: without a usable KWin the source says why
 // in unavailableReason().

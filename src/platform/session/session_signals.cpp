@@ -1,6 +1,8 @@
 #include "platform/session/session_signals.h"
 
 #include "core/capture/inactivity_monitor.h"
+#include "core/time/local_calendar.h"
+#include "platform/session/time_zone_watch.h"
 
 #include <QDBusArgument>
 #include <QDBusObjectPath>
@@ -130,6 +132,8 @@ SessionSignals::SessionSignals(QDBusConnection system, QDBusConnection session, 
       options_(options),
       workspace_(std::make_shared<LocalNotificationCentre>()),
       distributed_(std::make_shared<LocalNotificationCentre>()) {
+    connect(new TimeZoneWatch(options_.zoneFile, this), &TimeZoneWatch::changed, this,
+            [this] { workspace_->post(std::string(timeZoneChangedNotification)); });
     subscribe(Bus::system, false);
     subscribe(Bus::session, false);
     if (options_.delaySleep) takeDelay();

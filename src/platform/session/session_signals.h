@@ -11,6 +11,7 @@
 //                                                               screens wake when it ends
 //                GNOME's display configuration PowerSaveMode back to 0 (DPMS on)
 //                                                            -> screens wake
+//   /etc/localtime  another time zone (TimeZoneWatch)         -> timeZoneChangedNotification
 // The screen counts as unlocked only when logind and both screen savers agree: an unlock
 // from one of them while another still says locked is not posted. The state is read at
 // start and kept from the signals. Only the owner of each service's well-known name is
@@ -38,6 +39,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 
 namespace quillory {
@@ -46,6 +48,8 @@ struct SessionSignalsOptions {
     bool delaySleep = false;
     // Below logind's own longest delay (5 seconds unless configured otherwise).
     std::chrono::milliseconds releaseAfter = std::chrono::milliseconds(4000);
+    // The link that names the system's time zone.
+    std::filesystem::path zoneFile = "/etc/localtime";
 };
 
 class SessionSignals : public QObject, public SessionState, public SleepDelay {
@@ -62,7 +66,7 @@ public:
     // DBUS_SESSION_BUS_ADDRESS choose other buses, as tests do.
     static std::unique_ptr<SessionSignals> onDefaultBuses(Options options = {});
 
-    // The centre of sleep, wake, power-off, session and screen-wake notifications.
+    // The centre of sleep, wake, power-off, session, screen-wake and time-zone notifications.
     std::shared_ptr<NotificationCentre> workspace() const { return workspace_; }
     // The centre of the screen-lock notifications.
     std::shared_ptr<NotificationCentre> distributed() const { return distributed_; }

@@ -1,6 +1,7 @@
 #include "platform/wayland/wayland_client.h"
 
 #include "core/capture/area_average.h"
+#include "core/capture/screen_backend.h"
 #include "core/capture/upright_picture.h"
 
 #include "protocols/wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -230,6 +232,10 @@ struct WaylandClient::Handlers {
     }
     static void closed(void* data, zwlr_foreign_toplevel_handle_v1* handle) {
         WaylandClient* c = client(data);
+        if (ToplevelSlot* s = slotOf(c, handle)) {
+            std::lock_guard lock(c->mutex_);
+            c->closed_.insert(s->current.appId);
+        }
         std::erase_if(c->toplevels_, [&](auto& t) { return t->current.handle == handle; });
         zwlr_foreign_toplevel_handle_v1_destroy(handle);
         c->toplevelDone(nullptr);
@@ -261,7 +267,8 @@ struct WaylandClient::Handlers {
     static void bufferDone(void* data, zwlr_screencopy_frame_v1*) { static_cast<FrameState*>(data)->bufferDone = true; }
 
     static void synced(void* data, wl_callback* callback, std::uint32_t) {
-        *static_cast<bool*>(data) = true;
+        // None: the wait for it ended before it came.
+        if (data) *static_cast<bool*>(data) = true;
         wl_callback_destroy(callback);
     }
 
@@ -434,13 +441,26 @@ bool WaylandClient::roundTrip() {
     wl_callback_add_listener(callback, &Handlers::syncListener, &synced);
     if (pumpUntil([&] { return synced; }, Clock::now() + answerWithin)) return true;
     // The callback may still come: let it find nothing to set.
-    wl_callback_add_listener(callback, nullptr, nullptr);
+    wl_callback_set_user_data(callback, nullptr);
     return false;
 }
 
-void WaylandClient::requireUsable() {
+void WaylandClient::requireUsable(ScreenRequest request) {
     if (auto reason = unavailableReason()) throw ScreenError(*reason);
-    if (!roundTrip()) throw ScreenError(unavailableReason().value_or(noAnswer));
+    if (roundTrip()) return;
+    if (auto reason = unavailableReason()) throw ScreenError(*reason);
+    throw silent(request, noAnswer);
+}
+
+ScreenNotAnswering WaylandClient::silent(ScreenRequest request, const std::string& message) const {
+    // As the desktop calls itself (XDG_CURRENT_DESKTOP), which is how the owner knows it.
+    const std::string server =
+        desktopName(SessionFacts::fromEnvironment([](const char* name) { return std::getenv(name); }))
+            .value_or("the Wayland compositor");
+    return ScreenNotAnswering(server, request,
+                              "If your computer is very busy, turn recording on again once it is quieter. If " + server +
+                                  " keeps not answering, log out and back in.",
+                              message);
 }
 
 void WaylandClient::toplevelDone(ToplevelSlot* slot) {
@@ -470,7 +490,7 @@ std::vector<Toplevel> WaylandClient::completedToplevels() const {
 
 std::vector<Output> WaylandClient::outputs() {
     return run([this] {
-        requireUsable();
+        requireUsable(ScreenRequest::windows);
         std::vector<Output> list;
         for (auto& o : outputs_)
             if (o->described) list.push_back(*o);
@@ -480,23 +500,34 @@ std::vector<Output> WaylandClient::outputs() {
 
 std::vector<Toplevel> WaylandClient::toplevels() {
     return run([this] {
-        requireUsable();
+        requireUsable(ScreenRequest::windows);
         return completedToplevels();
     });
 }
 
 std::optional<Toplevel> WaylandClient::front() {
     return run([this]() -> std::optional<Toplevel> {
-        requireUsable();
+        requireUsable(ScreenRequest::windows);
         for (auto& t : toplevels_)
             if (t->current.announced && t->current.activated) return t->current;
         return std::nullopt;
     });
 }
 
+void WaylandClient::sync(ScreenRequest request) {
+    run([this, request] { requireUsable(request); });
+}
+
+std::vector<std::string> WaylandClient::takeClosed() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> ids(closed_.begin(), closed_.end());
+    closed_.clear();
+    return ids;
+}
+
 WaylandClient::Shot WaylandClient::screenshot(std::uint32_t outputGlobal, int maxWidth) {
     return run([&]() -> Shot {
-        requireUsable();
+        requireUsable(ScreenRequest::screenshot);
         auto out = std::find_if(outputs_.begin(), outputs_.end(), [&](auto& o) { return o->global == outputGlobal; });
         if (out == outputs_.end()) throw ScreenError("The display to record is no longer connected.");
         Shot shot;
@@ -515,6 +546,8 @@ WaylandClient::Shot WaylandClient::screenshot(std::uint32_t outputGlobal, int ma
         const bool described = pumpUntil(
             [&] { return state.failed || (state.bufferKnown && (screencopyVersion_ < 3 || state.bufferDone)); },
             deadline);
+        if (!described && !state.failed && !unavailableReason())
+            throw silent(ScreenRequest::screenshot, "The Wayland compositor did not describe the screen in time.");
         if (!described || state.failed || !state.bufferKnown || state.width == 0 || state.height == 0 ||
             state.stride < state.width * 4)
             throw ScreenError(unavailableReason().value_or("The Wayland compositor did not hand over the screen."));
@@ -538,7 +571,10 @@ WaylandClient::Shot WaylandClient::screenshot(std::uint32_t outputGlobal, int ma
             buffer_ = std::move(b);
         }
         zwlr_screencopy_frame_v1_copy(frame, buffer_->buffer);
-        if (!pumpUntil([&] { return state.ready || state.failed; }, Clock::now() + answerWithin) || !state.ready)
+        const bool over = pumpUntil([&] { return state.ready || state.failed; }, Clock::now() + answerWithin);
+        if (!over && !unavailableReason())
+            throw silent(ScreenRequest::screenshot, "The Wayland compositor did not hand over the screen in time.");
+        if (!state.ready)
             throw ScreenError(unavailableReason().value_or("The Wayland compositor did not hand over the screen."));
 
         // The turn and the logical frame as the copy was asked and as it came (the output may
@@ -555,7 +591,7 @@ WaylandClient::Shot WaylandClient::screenshot(std::uint32_t outputGlobal, int ma
                                   !sameOrder(buffer_->format)};
         shot.image = scaled(copied, layout, maxWidth);
 
-        if (!roundTrip()) throw ScreenError(unavailableReason().value_or(noAnswer));
+        requireUsable(ScreenRequest::screenshot);
         shot.after = completedToplevels();
         return shot;
     });

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +85,14 @@ public:
     std::vector<Toplevel> toplevels();
     std::optional<Toplevel> front();
 
+    // Returns once the compositor handled every request sent before. Throws ScreenNotAnswering
+    // for `request` when it does not answer in time, ScreenError when the connection is
+    // unusable.
+    void sync(ScreenRequest request);
+
+    // The application ids of the windows that closed since the last call.
+    std::vector<std::string> takeClosed();
+
     // The windows around one screenshot of the output with this registry name, standing as the
     // person sees it and scaled to at most `maxWidth` wide. Throws ScreenError.
     struct Shot {
@@ -112,7 +121,11 @@ private:
     // breaks; whether `done` holds.
     bool pumpUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline);
     bool roundTrip();
-    void requireUsable();
+    // Throws ScreenError when the connection is unusable, ScreenNotAnswering for `request` when
+    // the compositor does not answer a round trip in time.
+    void requireUsable(ScreenRequest request);
+    // The compositor did not answer `request` in time.
+    ScreenNotAnswering silent(ScreenRequest request, const std::string& message) const;
     std::vector<Toplevel> completedToplevels() const;
     void toplevelDone(ToplevelSlot* slot);  // none: a toplevel closed
 
@@ -131,6 +144,7 @@ private:
     WaylandGlobals globals_;
     std::int32_t compositorPid_ = 0;
     std::string failure_;  // set once the connection broke (on the thread, read under mutex_)
+    std::set<std::string> closed_;  // under mutex_
 
     struct Buffer;
     std::unique_ptr<Buffer> buffer_;  // kept between grabs of one size

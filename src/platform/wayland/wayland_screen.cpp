@@ -10,15 +10,13 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
-#include <unordered_set>
+#include <unordered_map>
 
 #include <unistd.h>
 
 namespace quillory::wayland {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The same number for the same output name, in every process and every session.
 std::uint32_t displayId(const std::string& name) {
@@ -34,19 +32,27 @@ ScreenRect unite(const ScreenRect& a, const ScreenRect& b) {
     return {left, top, right - left, bottom - top};
 }
 
-// What XWayland told of the X11 windows of one reading: which run on another machine.
+// What XWayland told of the X11 windows of one reading: which process here shows each.
 struct Origins {
-    std::unordered_set<std::uint32_t> elsewhere;  // by X window, of the views that name one
-    // By name, for toplevels that no view places: none when XWayland could not tell.
+    // By X window, of the views that name one.
+    std::unordered_map<std::uint32_t, x11::WindowProcess> processes;
+    // By name, the windows of no process here that can be told, for toplevels that no view
+    // places: none when XWayland could not tell.
     std::optional<std::vector<x11::X11WindowName>> namesElsewhere = std::vector<x11::X11WindowName>{};
 
-    bool holds(const CompositorView& view) const { return view.xwindow != 0 && elsewhere.contains(view.xwindow); }
-    // The toplevel protocol tells no X window: a toplevel that may be an X11 window of another
-    // machine counts as one, and every toplevel does while XWayland cannot tell.
-    bool holds(const Toplevel& t) const {
-        if (!namesElsewhere) return true;
-        return std::any_of(namesElsewhere->begin(), namesElsewhere->end(),
-                           [&t](const x11::X11WindowName& name) { return name.names(t.appId, t.title); });
+    std::optional<x11::WindowProcess> of(const CompositorView& view) const {
+        if (view.xwindow == 0) return std::nullopt;
+        const auto found = processes.find(view.xwindow);
+        if (found == processes.end()) return x11::WindowProcess{0, x11::WindowOrigin::unknown};
+        return found->second;
+    }
+    // The toplevel protocol tells no X window: a toplevel that may be such an X11 window counts
+    // as one, and every toplevel does while XWayland cannot tell.
+    std::optional<x11::WindowProcess> of(const Toplevel& t) const {
+        if (!namesElsewhere) return x11::WindowProcess{0, x11::WindowOrigin::unknown};
+        for (const x11::X11WindowName& name : *namesElsewhere)
+            if (name.names(t.appId, t.title)) return x11::WindowProcess{0, name.origin};
+        return std::nullopt;
     }
 };
 
@@ -76,9 +82,10 @@ public:
           identities_(options.identities ? options.identities : std::make_shared<AppIdentities>()),
           ownPid_(options.ownPid != 0 ? options.ownPid : std::int32_t(getpid())) {}
 
-    // `elsewhere`: the window's program runs on another machine (an X11 program over ssh -X):
-    // the process the compositor names for it is none of its own. Our application ids stay ours.
-    ScreenApp app(const std::string& appId, std::int32_t pid = 0, bool elsewhere = false) const {
+    // `x11`: the process here of an X11 window as XWayland tells it, which stands for the one the
+    // compositor names (the local ssh of a program of another machine, say). Our application
+    // ids stay ours.
+    ScreenApp app(const std::string& appId, std::int32_t pid = 0, const std::optional<x11::WindowProcess>& x11 = {}) const {
         // A window that names no application cannot be told apart from an excluded one.
         if (appId.empty()) return {};
         WindowHints hints;
@@ -86,9 +93,11 @@ public:
         hints.windowClass = appId;
         ScreenApp app = identities_->identify(hints);
         const bool ownId = std::find(ownAppIds_.begin(), ownAppIds_.end(), appId) != ownAppIds_.end();
-        if (elsewhere && !ownId) {
-            app.remote = true;
-            return app;
+        if (x11 && !ownId) {
+            app.remote = x11->origin == x11::WindowOrigin::elsewhere;
+            app.processUnknown = x11->origin == x11::WindowOrigin::unknown;
+            if (x11->origin != x11::WindowOrigin::here) return app;
+            if (x11->pid != 0) pid = x11->pid;
         }
         app.pid = pid;
         app.ours = (pid > 0 && pid == ownPid_) || ownId;
@@ -99,7 +108,7 @@ public:
     ScreenWindow window(const Toplevel& t, const std::vector<Output>& outputs, const Origins& origins = {}) const {
         ScreenWindow w;
         w.id = t.id;
-        w.app = app(t.appId, 0, origins.holds(t));
+        w.app = app(t.appId, 0, origins.of(t));
         w.title = t.title;
         w.kind = WindowKind::normal;
         w.managed = true;
@@ -117,7 +126,7 @@ public:
     ScreenWindow window(std::uint32_t id, const CompositorView& view, const Origins& origins = {}) const {
         ScreenWindow w;
         w.id = id;
-        w.app = app(view.appId, view.pid, origins.holds(view));
+        w.app = app(view.appId, view.pid, origins.of(view));
         w.title = view.title;
         w.frame = view.frame;
         return w;
@@ -175,8 +184,6 @@ public:
         if (client_.unavailableReason()) return;
         views_ = options.compositorViews ? options.compositorViews(client_.compositorPid())
                                          : swayViews(client_.compositorPid());
-        // Taken as held since long before.
-        places_ = ownPlaces(views());
     }
 
     std::optional<std::string> unavailableReason() override { return client_.unavailableReason(); }
@@ -209,16 +216,28 @@ public:
         });
         if (out == outputs.end()) throw ScreenError("The display to record is no longer connected.");
         auto viewsBefore = views();
-        // After our windows moved, the picture waits until the screen shows them where they are.
-        Settling before = settle(viewsBefore);
-        for (int wait = 0; wait < 3 && before.left > Clock::duration::zero(); ++wait) {
-            std::this_thread::sleep_for(before.left);
-            viewsBefore = views();
-            before = settle(viewsBefore);
+        // While a window of ours may be on screen, the picture waits until Sway shows the layout
+        // it tells; one that Sway keeps changing meanwhile counts as on the output, place unknown.
+        bool unsettled = false;
+        if (views_ && mayShowOwn(viewsBefore)) {
+            for (int wait = 0;; ++wait) {
+                awaitShownLayout();
+                auto now = views();
+                const bool same = ownPlaces(now) == ownPlaces(viewsBefore);
+                viewsBefore = std::move(now);
+                if (same) break;
+                if (wait == 2) {
+                    unsettled = true;
+                    break;
+                }
+            }
         }
         auto shot = client_.screenshot(out->global, maxImageWidth);
         auto viewsAfter = views();
-        const Settling after = settle(viewsAfter);
+        {
+            std::lock_guard lock(own_);
+            ownSeen_ = hasOwn(viewsBefore) || hasOwn(viewsAfter);
+        }
         Reading readingBefore{std::move(shot.before), viewsBefore, {}};
         Reading readingAfter{std::move(shot.after), viewsAfter, {}};
         askXwayland(readingBefore);
@@ -232,18 +251,19 @@ public:
         // Where our windows lay just before and just after the picture.
         ScreenCover::coverOwn(result.image, copied, shot.upright, result.windowsBefore, ownTitles(viewsBefore));
         ScreenCover::coverOwn(result.image, copied, shot.upright, result.windowsAfter, ownTitles(viewsAfter));
-        // The screen may still show them where they were: they count as on it, place unknown.
-        const auto keepOut = [&](std::vector<ScreenWindow>& windows, const std::vector<OwnPlace>& moving) {
-            for (const OwnPlace& place : moving) {
-                if (place.output != out->name) continue;
-                ScreenWindow unplaced = place.window;
-                unplaced.placed = false;
-                unplaced.frame = copied.frame;
-                windows.push_back(unplaced);
-            }
-        };
-        keepOut(result.windowsBefore, before.moving);
-        keepOut(result.windowsAfter, after.moving);
+        if (unsettled) {
+            // The screen may show them anywhere they were meanwhile: they count as on it, place
+            // unknown.
+            for (const auto* views : {&viewsBefore, &viewsAfter})
+                for (const OwnPlace& place : ownPlaces(*views)) {
+                    if (place.output != out->name) continue;
+                    ScreenWindow unplaced = place.window;
+                    unplaced.placed = false;
+                    unplaced.frame = copied.frame;
+                    result.windowsBefore.push_back(unplaced);
+                    result.windowsAfter.push_back(unplaced);
+                }
+        }
         return result;
     }
 
@@ -251,6 +271,8 @@ public:
     // X11 desktop's is, and password fields of Wayland clients are read on the accessibility
     // bus instead.
     bool secureInputActive() override { return xwayland_.keyboardHeld(); }
+
+    std::optional<XwaylandTrouble> xwaylandTrouble() override { return xwayland_.trouble(); }
 
     bool displayAsleep() override { return false; }
 
@@ -306,28 +328,34 @@ private:
         return places;
     }
 
-    // Sway tells a new layout at once, but shows it only once the windows drew at their new
-    // sizes, or after 200 ms at the most; until then the screen may show our windows where they
-    // were. How long until our windows' places as `views` tell them are surely on screen, and
-    // meanwhile every place they had just before and have now.
-    struct Settling {
-        Clock::duration left{};
-        std::vector<OwnPlace> moving;
-    };
+    // Whether `views` hold a window of ours, shown or not.
+    bool hasOwn(const std::optional<std::vector<CompositorView>>& views) const {
+        return views && std::any_of(views->begin(), views->end(), [this](const CompositorView& view) {
+                   return namer_.window(viewOnlyId | std::uint32_t(view.id), view).app.ours;
+               });
+    }
 
-    Settling settle(const std::optional<std::vector<CompositorView>>& views) {
-        constexpr auto settled = std::chrono::milliseconds(300);
-        std::vector<OwnPlace> places = ownPlaces(views);
-        const auto now = Clock::now();
-        std::lock_guard lock(settling_);
-        if (places != places_) {
-            previous_ = std::move(places_);
-            places_ = places;
-            placedAt_ = now;
+    // Whether the screen may show a window of ours that Sway tells somewhere else or no more: one
+    // it tells now, or told at the last picture, or one that closed since.
+    bool mayShowOwn(const std::optional<std::vector<CompositorView>>& views) {
+        const std::vector<std::string> closed = client_.takeClosed();
+        const bool ownClosed = std::any_of(closed.begin(), closed.end(),
+                                           [this](const std::string& appId) { return namer_.app(appId).ours; });
+        std::lock_guard lock(own_);
+        return ownClosed || ownSeen_ || hasOwn(views);
+    }
+
+    // Sway tells a new layout at once but shows it only once the windows it resized drew at
+    // their new sizes, or 200 ms after it was given; a layout given meanwhile is given once that
+    // one shows, so at most two wait. Each wait is ended by a round trip, which Sway answers only
+    // after its own clock passed the wait too, however late a busy machine runs it: afterwards
+    // every layout Sway told before is on screen.
+    void awaitShownLayout() {
+        constexpr auto layoutShownWithin = std::chrono::milliseconds(250);
+        for (int layout = 0; layout < 2; ++layout) {
+            std::this_thread::sleep_for(layoutShownWithin);
+            client_.sync(ScreenRequest::screenshot);
         }
-        if (now - placedAt_ >= settled) return {};
-        places.insert(places.end(), previous_.begin(), previous_.end());
-        return {placedAt_ + settled - now, std::move(places)};
     }
 
     // The compositor's views now; none without them, or when they cannot be read (the
@@ -356,7 +384,7 @@ private:
         if (reading.views)
             for (const CompositorView& view : *reading.views)
                 if (view.xwindow != 0) xwindows.push_back(view.xwindow);
-        if (!xwindows.empty()) reading.origins.elsewhere = xwayland_.elsewhere(xwindows);
+        if (!xwindows.empty()) reading.origins.processes = xwayland_.processes(xwindows);
         const auto match = matched(reading);
         if (std::any_of(match.begin(), match.end(), [](const auto& view) { return !view.has_value(); }))
             reading.origins.namesElsewhere = xwayland_.windowsElsewhere();
@@ -366,10 +394,8 @@ private:
     WaylandClient client_;
     x11::Xwayland xwayland_;
     std::unique_ptr<CompositorViews> views_;
-    std::mutex settling_;
-    std::vector<OwnPlace> places_;    // of our windows, as last read
-    std::vector<OwnPlace> previous_;  // before they came there
-    Clock::time_point placedAt_;      // when they came there
+    std::mutex own_;
+    bool ownSeen_ = false;  // the last picture's readings held a window of ours
 };
 
 class WaylandSwitchWatcher : public AppSwitchWatcher {

@@ -1,8 +1,30 @@
 #include "platform/x11/keyboard_grab.h"
 
+#include "platform/x11/window_query.h"
+
+#include <algorithm>
 #include <cstdlib>
 
 namespace quillory::x11 {
+
+namespace {
+
+// Former prompts remembered: more than are ever up at once.
+constexpr std::size_t promptsKept = 16;
+
+// Whether a menu of the application of window `active` is open: of the same X client, or of
+// its process.
+bool menuOfOpen(const Connection& connection, const WindowFacts& active) {
+    const std::uint32_t clientBits = ~xcb_get_setup(connection.get())->resource_id_mask;
+    for (const WindowFacts& window : readOnScreen(connection).clients) {
+        if (!window.onScreen() || window.kind != WindowKind::menu) continue;
+        if ((window.id & clientBits) == (active.id & clientBits) || (active.pid > 0 && window.pid == active.pid))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 KeyboardGrabProbe::KeyboardGrabProbe(const Connection& connection) : connection_(connection) {
     xcb_connection_t* c = connection_.get();
@@ -48,6 +70,46 @@ bool KeyboardGrabProbe::held() {
     }
     connection_.check();
     return reply && (reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED || reply->status == XCB_GRAB_STATUS_FROZEN);
+}
+
+bool KeyboardPrompt::holds(const Connection& connection, bool held) {
+    const std::optional<xcb_window_t> activeId = activeWindow(connection);
+    std::optional<WindowFacts> active;
+    if (activeId) {
+        auto facts = describeWindows(connection, {*activeId});
+        if (facts[0].onScreen()) active = std::move(facts[0]);
+    }
+    connection.check();
+    if (prompt_ != XCB_WINDOW_NONE && (!active || active->id != prompt_)) prompt_ = XCB_WINDOW_NONE;
+    if (!held) {
+        holder_ = false;
+        if (prompt_ != XCB_WINDOW_NONE) return true;
+        PixelRect root;
+        seenFree_.emplace();
+        for (const TopLevel& top : viewableTopLevels(connection, root))
+            if (!wasPrompt(top.client)) seenFree_->insert(top.client);
+        connection.check();
+        return false;
+    }
+    if (!active || !menuOfOpen(connection, *active)) holder_ = true;
+    connection.check();
+    if (holder_ && active && seenFree_ && !seenFree_->contains(active->id) && prompt_ == XCB_WINDOW_NONE) {
+        prompt_ = active->id;
+        if (!wasPrompt(prompt_)) {
+            prompts_.push_back(prompt_);
+            if (prompts_.size() > promptsKept) prompts_.pop_front();
+        }
+    }
+    return holder_ || prompt_ != XCB_WINDOW_NONE;
+}
+
+void KeyboardPrompt::forget(bool newServer) {
+    *this = KeyboardPrompt();
+    if (newServer) seenFree_.emplace();
+}
+
+bool KeyboardPrompt::wasPrompt(xcb_window_t window) const {
+    return std::find(prompts_.begin(), prompts_.end(), window) != prompts_.end();
 }
 
 }  // namespace quillory::x11

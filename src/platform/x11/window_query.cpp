@@ -1,14 +1,17 @@
 #include "platform/x11/window_query.h"
 
+#include "core/capture/process_table.h"
+
 #include <unistd.h>
 #include <xcb/res.h>
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 
 namespace quillory::x11 {
 
@@ -23,13 +26,14 @@ struct Cookies {
         machine;
 };
 
-const std::string& hostName() {
-    static const std::string name = [] {
-        char buffer[256] = {};
-        if (gethostname(buffer, sizeof buffer - 1) != 0) return std::string();
-        return std::string(buffer);
-    }();
-    return name;
+// This machine's name as last read; see namesThisMachine().
+std::mutex hostNameMutex;
+std::string hostNameRead;
+
+std::string currentHostName() {
+    char buffer[256] = {};
+    if (gethostname(buffer, sizeof buffer - 1) != 0) return std::string();
+    return std::string(buffer);
 }
 
 Reply<xcb_get_property_reply_t> propertyReply(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
@@ -76,9 +80,11 @@ std::optional<WindowKind> kindOf(const std::vector<std::uint32_t>& types, const 
 
 // The number the process behind `pid` has in its own PID namespace, the last of its NSpid.
 std::optional<std::int32_t> innermostNumber(std::int32_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::optional<std::string> status = processFile(pid, "status");
+    if (!status) return std::nullopt;
+    std::istringstream lines(*status);
     std::string line;
-    while (std::getline(status, line)) {
+    while (std::getline(lines, line)) {
         if (!line.starts_with("NSpid:")) continue;
         std::istringstream numbers(line.substr(6));
         std::int32_t number = 0;
@@ -89,29 +95,79 @@ std::optional<std::int32_t> innermostNumber(std::int32_t pid) {
     return std::nullopt;
 }
 
-// The window's process as this machine numbers it, from the process the window names
-// (0: none) and the local process behind its X client, as far as the server tells it. A
-// window that names none is its client's. One that runs in a PID namespace of its own (a
-// sandbox) names its process by the number it has there, which the client's process then
-// carries as its innermost number. A window of another machine (run over ssh -X) names a
-// process there, and its client here is ssh: it has no local process, unless its client
-// confirms the number it names (this machine was renamed since the program started).
-std::int32_t processOf(std::int32_t named, std::optional<std::int32_t> client, const std::string& machine) {
-    const bool confirmed = client && named != 0 && (*client == named || innermostNumber(*client) == named);
-    if (!machine.empty() && machine != hostName()) return confirmed ? *client : 0;
-    if (!client) return named;
-    if (named == 0 || confirmed) return *client;
-    return named;
+// When process `pid` started, in clock ticks since boot (field 22 of its stat): with the pid it
+// tells one process from a later one that took its number. Empty when it cannot be read.
+std::string startTime(std::int32_t pid) {
+    const std::optional<std::string> stat = processFile(pid, "stat");
+    if (!stat) return {};
+    // The command's name, in parentheses, may hold spaces and parentheses itself.
+    const std::size_t close = stat->rfind(')');
+    if (close == std::string::npos) return {};
+    std::istringstream fields(stat->substr(close + 1));
+    std::string field;
+    for (int index = 3; index <= 22 && fields >> field; ++index)
+        if (index == 22) return field;
+    return {};
 }
 
 }  // namespace
 
 bool isOurs(std::int32_t pid, const std::string& clientMachine) {
-    return pid != 0 && pid == std::int32_t(getpid()) && (clientMachine.empty() || clientMachine == hostName());
+    return pid != 0 && pid == std::int32_t(getpid()) && (clientMachine.empty() || namesThisMachine(clientMachine));
 }
 
-bool runsElsewhere(const WindowFacts& facts) {
-    return facts.pid == 0 && !facts.clientMachine.empty() && facts.clientMachine != hostName();
+bool namesThisMachine(const std::string& machine) {
+    std::lock_guard lock(hostNameMutex);
+    if (!hostNameRead.empty() && machine == hostNameRead) return true;
+    hostNameRead = currentHostName();
+    return !hostNameRead.empty() && machine == hostNameRead;
+}
+
+std::optional<bool> carriesOtherClients(std::int32_t pid) {
+    // Reading a large program's map of memory takes a moment: the answer is kept per process.
+    static std::mutex mutex;
+    static std::unordered_map<std::int32_t, std::pair<std::string, bool>> known;
+    const std::string started = startTime(pid);
+    if (started.empty()) return std::nullopt;
+    {
+        std::lock_guard lock(mutex);
+        const auto found = known.find(pid);
+        if (found != known.end() && found->second.first == started) return found->second.second;
+    }
+    const std::optional<std::string> maps = processFile(pid, "maps");
+    if (!maps || maps->empty()) return std::nullopt;
+    // Every X toolkit reaches the server through Xlib or XCB; a program that holds an X
+    // connection without either relays the bytes of another program's.
+    const bool relays = maps->find("/libxcb.so") == std::string::npos && maps->find("/libX11.so") == std::string::npos;
+    std::lock_guard lock(mutex);
+    // Processes come and go: what is kept stays small.
+    if (known.size() >= 512) known.clear();
+    known[pid] = {started, relays};
+    return relays;
+}
+
+WindowProcess processOf(std::int32_t named, std::optional<std::int32_t> client, bool serverNamesClients,
+                        const std::string& machine) {
+    constexpr WindowProcess elsewhere{0, WindowOrigin::elsewhere}, unknown{0, WindowOrigin::unknown};
+    if (!client) {
+        // A server that names its clients' processes knows none for one that reached it over the
+        // network. One that names none leaves only what the window says.
+        if (serverNamesClients) return elsewhere;
+        if (!machine.empty() && !namesThisMachine(machine)) return elsewhere;
+        return {named, WindowOrigin::here};
+    }
+    const std::optional<bool> relays = carriesOtherClients(*client);
+    if (!relays) return unknown;
+    // The local ssh of ssh -X, or another forwarder: the program is elsewhere, whatever its
+    // window names (a machine of the same name, a number that is some process here, or nothing).
+    if (*relays) return elsewhere;
+    // A sandbox's program names itself by its number in its own PID namespace.
+    const bool confirmed = named != 0 && (*client == named || innermostNumber(*client) == named);
+    // A window that names another machine is of that machine, unless its client confirms the
+    // number it names (this machine was renamed since the program started).
+    if (!machine.empty() && !namesThisMachine(machine)) return confirmed ? WindowProcess{*client} : elsewhere;
+    if (named == 0 || confirmed) return {*client, WindowOrigin::here};
+    return unknown;
 }
 
 std::vector<WindowFacts> describeWindows(const Connection& connection, const std::vector<xcb_window_t>& windows) {
@@ -190,7 +246,10 @@ std::vector<WindowFacts> describeWindows(const Connection& connection, const std
                        std::move(windowClass)};
         const auto pids = cardinalsProperty(pid.get());
         facts.clientMachine = stringProperty(machine.get(), atoms);
-        facts.pid = processOf(pids.empty() ? 0 : std::int32_t(pids[0]), clientPid, facts.clientMachine);
+        const WindowProcess process = processOf(pids.empty() ? 0 : std::int32_t(pids[0]), clientPid,
+                                                connection.namesClientProcesses(), facts.clientMachine);
+        facts.pid = process.pid;
+        facts.origin = process.origin;
         result.push_back(std::move(facts));
     }
     return result;
@@ -284,7 +343,8 @@ ScreenWindow screenWindow(const WindowFacts& facts, AppIdentities& identities) {
     window.app = identities.identify(facts.hints);
     window.app.pid = facts.pid;
     window.app.ours = isOurs(facts.pid, facts.clientMachine);
-    window.app.remote = runsElsewhere(facts);
+    window.app.remote = facts.origin == WindowOrigin::elsewhere;
+    window.app.processUnknown = facts.origin == WindowOrigin::unknown;
     window.frame = facts.frame.screenRect();
     window.title = facts.title;
     window.kind = facts.kind;

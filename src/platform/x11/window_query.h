@@ -13,6 +13,13 @@
 
 namespace quillory::x11 {
 
+// Where a window's program runs, as far as this machine can tell.
+enum class WindowOrigin {
+    here,       // on this machine: its process is WindowFacts::pid (0 when nothing names one)
+    elsewhere,  // on another machine (ssh -X): no process here is its own
+    unknown,    // which process here shows it cannot be told: none may answer for it
+};
+
 struct WindowFacts {
     xcb_window_t id = XCB_WINDOW_NONE;
     bool exists = false;
@@ -23,7 +30,8 @@ struct WindowFacts {
     PixelRect frame;      // with the window manager's decorations (_NET_FRAME_EXTENTS)
     std::string title;
     WindowHints hints;
-    std::int32_t pid = 0;
+    std::int32_t pid = 0;  // its process here; 0 unless `origin` is here
+    WindowOrigin origin = WindowOrigin::here;
     std::string clientMachine;
 
     bool onScreen() const { return exists && viewable && !hidden; }
@@ -50,9 +58,29 @@ std::optional<xcb_window_t> activeWindow(const Connection& connection);
 
 // Whether a window with this pid and client machine belongs to the calling process.
 bool isOurs(std::int32_t pid, const std::string& clientMachine);
-// Whether the window's program runs on another machine (over ssh -X): it names another
-// machine, and no local process was found to be its own.
-bool runsElsewhere(const WindowFacts& facts);
+// Whether `machine` (a window's WM_CLIENT_MACHINE) is this machine's name. The name is read
+// again when it does not match: the machine may have been renamed meanwhile.
+bool namesThisMachine(const std::string& machine);
+
+// The one answer to which process of this machine shows a window, from the process the window
+// names (_NET_WM_PID; 0: none), the process the X server knows as its client (XRes; none when
+// it names none), whether the server names its clients' processes at all, and the machine the
+// window names. It fails closed: a window whose client carries connections of programs
+// elsewhere (the local ssh of ssh -X, any forwarder) is of another machine whatever it names,
+// and one whose client and named process disagree (other than by a PID namespace, as sandboxes
+// number their processes) is of no process that can be told.
+struct WindowProcess {
+    std::int32_t pid = 0;
+    WindowOrigin origin = WindowOrigin::here;
+    bool operator==(const WindowProcess&) const = default;
+};
+WindowProcess processOf(std::int32_t named, std::optional<std::int32_t> client, bool serverNamesClients,
+                        const std::string& machine);
+
+// Whether local process `pid` speaks the X protocol for programs elsewhere rather than for
+// itself: it holds an X connection but loads no X client library (the ssh client, a forwarder).
+// None when that cannot be read (the process ended, or is another user's).
+std::optional<bool> carriesOtherClients(std::int32_t pid);
 
 ScreenWindow screenWindow(const WindowFacts& facts, AppIdentities& identities);
 

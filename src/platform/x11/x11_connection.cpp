@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace quillory::x11 {
 
@@ -82,9 +83,42 @@ Connection::Connection(const std::string& display) {
         connection_ = nullptr;
         throw ScreenError(noDisplaySentence(name));
     }
+    start(screenNumber);
+}
+
+Connection::Connection(int fd, const std::optional<XAuthCookie>& cookie) {
+    xcb_auth_info_t auth{};
+    std::string name = cookie ? cookie->name : std::string(), data = cookie ? cookie->data : std::string();
+    if (cookie) {
+        auth.namelen = int(name.size());
+        auth.name = name.data();
+        auth.datalen = int(data.size());
+        auth.data = data.data();
+    }
+    connection_ = xcb_connect_to_fd(fd, cookie ? &auth : nullptr);
+    if (xcb_connection_has_error(connection_)) {
+        xcb_disconnect(connection_);
+        connection_ = nullptr;
+        throw ScreenError(lostConnectionSentence());
+    }
+    start(0);
+}
+
+void Connection::start(int screenNumber) {
+    try {
+        readSetup(screenNumber);
+    } catch (const ScreenError&) {
+        // The server went away, or stopped answering, while it was read: the constructor fails.
+        xcb_disconnect(std::exchange(connection_, nullptr));
+        throw;
+    }
+}
+
+void Connection::readSetup(int screenNumber) {
     auto it = xcb_setup_roots_iterator(xcb_get_setup(connection_));
     for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
     screen_ = it.data;
+    if (!screen_) throw ScreenError(lostConnectionSentence());
 
     struct Name {
         const char* text;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,11 +49,21 @@ struct Atoms {
     xcb_atom_t compoundText = XCB_ATOM_NONE;
 };
 
+// An authorization an X server takes (MIT-MAGIC-COOKIE-1 and its secret).
+struct XAuthCookie {
+    std::string name;
+    std::string data;
+    bool operator==(const XAuthCookie&) const = default;
+};
+
 class Connection {
 public:
     // Connects to `display` (empty: $DISPLAY, refused in a Wayland session). Throws
     // ScreenError with a sentence for the owner when there is no X display to record.
     explicit Connection(const std::string& display);
+    // Sets up a connection on `fd`, a socket connected to an X server, which it then owns,
+    // offering `cookie` when there is one. Throws ScreenError when the server does not take it.
+    Connection(int fd, const std::optional<XAuthCookie>& cookie);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -73,6 +84,11 @@ public:
     void discardEvents() const;
 
 private:
+    // Reads the screen, the atoms and the extensions of a connection that was set up; throws
+    // ScreenError, having let the connection go, when it broke meanwhile.
+    void start(int screenNumber);
+    void readSetup(int screenNumber);
+
     xcb_connection_t* connection_ = nullptr;
     const xcb_screen_t* screen_ = nullptr;
     Atoms atoms_;

@@ -217,7 +217,7 @@ public:
 
     bool secureInputActive() override {
         std::lock_guard lock(mutex_);
-        return keyboard_.held();
+        return prompt_.holds(connection_, keyboard_.held());
     }
 
     bool displayAsleep() override {
@@ -268,6 +268,7 @@ private:
     Connection connection_;
     std::shared_ptr<AppIdentities> identities_;
     KeyboardGrabProbe keyboard_;
+    KeyboardPrompt prompt_;
     std::optional<SharedMemoryGrab> sharedMemory_;
     bool monitors_ = false;
     bool dpms_ = false;

@@ -1,7 +1,8 @@
 #include "platform/xdg/desktop_file.h"
 
+#include "core/file_text.h"
+
 #include <algorithm>
-#include <fstream>
 
 namespace quillory::DesktopFile {
 
@@ -66,12 +67,14 @@ std::string unescapeValue(std::string_view value) {
 }
 
 std::optional<Keys> readMainGroup(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) return std::nullopt;
+    const std::optional<std::string> contents = fileText(file);
+    if (!contents) return std::nullopt;
     Keys keys;
     bool inMainGroup = false;
-    for (std::string line; std::getline(in, line);) {
-        const std::string text = trimmedAscii(line);
+    for (std::size_t start = 0; start < contents->size();) {
+        const std::size_t end = std::min(contents->find('\n', start), contents->size());
+        const std::string text = trimmedAscii(std::string_view(*contents).substr(start, end - start));
+        start = end + 1;
         if (text.empty() || text[0] == '#') continue;
         if (text[0] == '[') {
             if (inMainGroup) break;
@@ -84,7 +87,6 @@ std::optional<Keys> readMainGroup(const std::filesystem::path& file) {
         keys.emplace(trimmedAscii(std::string_view(text).substr(0, equals)),
                      unescapeValue(trimmedAscii(std::string_view(text).substr(equals + 1))));
     }
-    if (in.bad()) return std::nullopt;
     return keys;
 }
 

@@ -21,6 +21,9 @@
 //                                (a terminal), or a container that holds content another
 //                                process plugs in (GTK's socket), in the active window has the
 //                                keyboard focus
+//   --page-focused               the shown page says it has the keyboard focus, and nothing
+//                                inside it does, as Firefox's does when it joins the bus after
+//                                a field of the page took the focus
 //   --announce                   says on the bus, again and again, that the field took the
 //                                focus, as a toolkit does when it moves there
 //   --collection                 searches itself for focused objects (Collection), as GTK 3
@@ -174,10 +177,11 @@ private:
     }
 };
 
-Node document(const QString& attribute, const QString& address, bool showing) {
+Node document(const QString& attribute, const QString& address, bool showing, bool focused = false) {
     Node node;
     node.role = ATSPI_ROLE_DOCUMENT_WEB;
     if (showing) node.states |= 1u << ATSPI_STATE_SHOWING;
+    if (focused) node.states |= 1u << ATSPI_STATE_FOCUSABLE | 1u << ATSPI_STATE_FOCUSED;
     node.hasDocument = true;
     node.documentAttributes = {{QStringLiteral("MimeType"), QStringLiteral("text/html")}, {attribute, address}};
     return node;
@@ -186,7 +190,8 @@ Node document(const QString& attribute, const QString& address, bool showing) {
 // A window in the shape Firefox gives one: its own (chrome) document, a menu, a toolbar
 // and the page deep inside panels.
 void addWindow(Tree& tree, const QString& title, bool active, const QString& attribute, const QString& address,
-               const QString& background, const std::optional<QString>& entry, bool empty, bool nullChild) {
+               const QString& background, const std::optional<QString>& entry, bool empty, bool nullChild,
+               bool pageFocused = false) {
     Node frame;
     frame.role = ATSPI_ROLE_FRAME;
     frame.name = title;
@@ -223,7 +228,7 @@ void addWindow(Tree& tree, const QString& title, bool active, const QString& att
         Node frameInside;
         frameInside.role = ATSPI_ROLE_INTERNAL_FRAME;
         const int inside = tree.add(frameInside, tree.add(scroll, content));
-        tree.add(document(attribute, page, showing), inside);
+        tree.add(document(attribute, page, showing, showing && pageFocused), inside);
     }
 }
 
@@ -267,7 +272,7 @@ int main(int argc, char** argv) {
         if (const auto other = option("--inactive-window")) addWindow(tree, "Other — Fake Browser", false, attribute, *other, {}, {}, false, false);
         addWindow(tree, option("--title").value_or(QStringLiteral("Example — Fake Browser")), true, attribute,
                   option("--document").value_or(QString()), option("--background-document").value_or(QString()),
-                  option("--entry"), flag("--empty-window"), flag("--null-contents"));
+                  option("--entry"), flag("--empty-window"), flag("--null-contents"), flag("--page-focused"));
     }
     if (const auto field = option("--field")) {
         Node entry;

@@ -3,9 +3,10 @@
 // _NET_WM_PID or none, name another machine in WM_CLIENT_MACHINE, be unmanaged and of any
 // window type, open a pop-up menu and hold the keyboard as a password prompt does.
 //   x_client [--display NAME] [--instance NAME] [--class NAME] [--title TITLE]
-//            [--rect X,Y,WIDTH,HEIGHT] [--colour PIXEL] [--unmanaged] [--type ATOM]
+//            [--rect X,Y,WIDTH,HEIGHT] [--colour PIXEL] [--unmanaged] [--withdrawn] [--type ATOM]
 //            [--pid NUMBER|self] [--machine NAME]
-// PIXEL is the background's pixel value in hexadecimal (RRGGBB at depth 24).
+// PIXEL is the background's pixel value in hexadecimal (RRGGBB at depth 24). With --withdrawn
+// its hints say it starts withdrawn, as a dock application's window does.
 // Once the window is on screen it writes "window <id>" on a line of its own. It then reads
 // commands, one a line, and answers each on a line:
 //   menu X Y WIDTH HEIGHT   maps an unmanaged pop-up menu of this client: "menu <id>"
@@ -85,16 +86,17 @@ int main(int argc, char** argv) {
     std::string display, instance = "xclient", windowClass = "XClient", title = "x client", type, machine;
     int x = 100, y = 100, width = 400, height = 300;
     std::uint32_t colour = 0x808080;
-    bool unmanaged = false;
+    bool unmanaged = false, withdrawn = false;
     long pid = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        const bool flag = option == "--unmanaged";
+        const bool flag = option == "--unmanaged" || option == "--withdrawn";
         if (!flag && i + 1 >= argc) {
             std::fprintf(stderr, "x_client: %s needs a value\n", option.c_str());
             return 2;
         }
-        if (flag) unmanaged = true;
+        if (option == "--unmanaged") unmanaged = true;
+        else if (option == "--withdrawn") withdrawn = true;
         else if (option == "--display") display = argv[++i];
         else if (option == "--instance") instance = argv[++i];
         else if (option == "--class") windowClass = argv[++i];
@@ -135,6 +137,11 @@ int main(int argc, char** argv) {
     std::uint32_t hints[18] = {1 | 2, std::uint32_t(x), std::uint32_t(y), std::uint32_t(width), std::uint32_t(height)};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
                         hints);
+    if (withdrawn) {
+        // WM_HINTS: the state hint only, WithdrawnState.
+        const std::uint32_t wmHints[9] = {2, 0, 0};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, wmHints);
+    }
     if (!mapAndWait(c, window)) {
         std::fprintf(stderr, "x_client: the window did not appear\n");
         return 1;

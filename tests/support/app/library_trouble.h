@@ -23,10 +23,10 @@
 
 namespace quillory::testing {
 
-// `count` screenshots saved a minute apart, with their picture files.
-inline void fill(const std::filesystem::path& library, int count) {
+// `count` screenshots saved a minute apart, the newest at `newest` (a minute before the fake
+// clock's now), with their picture files.
+inline void fill(const std::filesystem::path& library, int count, double newest = FakeClock().now() - 60) {
     HistoryStore store(library);
-    const double newest = FakeClock().now() - 60;
     for (int i = 0; i < count; ++i) {
         Memory memory;
         memory.id = "m-" + std::to_string(i);

@@ -125,6 +125,13 @@ AskView::AskView(AppModel& model, Asker& asker, QWidget* parent)
     spinner_->hide();
 
     connect(&model_, &AppModel::evidenceChanged, this, &AskView::rebuildCards);
+    // The cards tell their times in the zone they were made in; where the owner has read to stays.
+    connect(&model_, &AppModel::timeZoneChanged, this, [this] {
+        const int kept = scroll_->verticalScrollBar()->value();
+        rebuildCards();
+        refresh();
+        scroll_->verticalScrollBar()->setValue(kept);
+    });
     connect(&model_, &AppModel::askCountChanged, this, &AskView::askCountChanged);
     connect(&model_, &AppModel::changed, this, &AskView::refresh);
     connect(&asker_, &Asker::changed, this, &AskView::refresh);

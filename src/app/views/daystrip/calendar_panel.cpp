@@ -292,6 +292,11 @@ CalendarPanel::CalendarPanel(AppModel& model, double month, const WeekStyle& wee
         if (model_.day()) setMonth(*model_.day());
     });
     connect(&model_, &AppModel::changed, this, &CalendarPanel::refresh);
+    // The days' starts are instants of the zone they were laid out in.
+    connect(&model_, &AppModel::timeZoneChanged, this, [this] {
+        month_ = model_.day().value_or(model_.services().clock->now());
+        rebuild();
+    });
     rebuild();
 }
 

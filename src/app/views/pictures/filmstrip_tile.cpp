@@ -57,6 +57,11 @@ void FilmstripTile::setShowsSeconds(bool showsSeconds) {
     view_->viewport()->update();
 }
 
+void FilmstripTile::forgetTimes() {
+    times_.clear();
+    view_->viewport()->update();
+}
+
 QString FilmstripTile::timeText(const Memory& memory, bool showsSeconds) {
     return showsSeconds ? Formats::timeWithSeconds(memory.timestamp) : Formats::time(memory.timestamp);
 }

@@ -41,6 +41,8 @@ public:
     void setPictures(std::optional<std::filesystem::path> imagesFolder, std::optional<ImageVault> vault);
     // Whether the time shows seconds (the model's showsSecondsInStrip).
     void setShowsSeconds(bool showsSeconds);
+    // Writes the times again, in the time zone as it is now.
+    void forgetTimes();
     bool showsSeconds() const { return showsSeconds_; }
 
     // The time under the tile: with seconds when asked, else hours and minutes.

@@ -30,6 +30,11 @@ QString description(Reason reason) {
         return QCoreApplication::translate("PictureUnavailable",
                                            "This screenshot was sealed with another key and cannot be opened "
                                            "with this one.");
+    case Reason::keyWithheld:
+        // The key is the same one, held back: the next start asks the keyring again.
+        return QCoreApplication::translate("PictureUnavailable",
+                                           "The keyring has not given Quillory its key this time. Quit Quillory, "
+                                           "open it again and unlock the keyring when it asks.");
     case Reason::notAPicture:
         return QCoreApplication::translate("PictureUnavailable",
                                            "The file in the library folder is not a picture Quillory saved.");

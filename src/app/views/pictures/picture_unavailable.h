@@ -13,14 +13,16 @@ class QPainter;
 namespace quillory::PictureUnavailable {
 
 // Why there is no picture: the file is gone or cannot be read, it is sealed under a key other
-// than the one this keyring holds, or what lies under its name is no picture Quillory saved
-// (a link, a FIFO, a device, a folder, a file far too large, or bytes that are no picture).
-enum class Reason { missing, otherKey, notAPicture };
+// than the one this keyring holds, it is sealed and the keyring gave no key this time (locked,
+// its prompt cancelled, or not running), or what lies under its name is no picture Quillory
+// saved (a link, a FIFO, a device, a folder, a file far too large, or bytes that are no picture).
+enum class Reason { missing, otherKey, keyWithheld, notAPicture };
 
 QString title();  // "Screenshot unavailable"
 // "The image may have been moved or removed from the library folder."; for another key,
-// "This screenshot was sealed with another key and cannot be opened with this one."; for
-// something else under its name, "The file in the library folder is not a picture Quillory
+// "This screenshot was sealed with another key and cannot be opened with this one."; without
+// a key, that the keyring has not given it this time and how to have it given; for something
+// else under its name, "The file in the library folder is not a picture Quillory
 // saved."
 QString description(Reason reason = Reason::missing);
 

@@ -98,7 +98,8 @@ Reading readTelling(const std::filesystem::path& at, const std::optional<ImageVa
         return {std::nullopt, foreign ? Reason::notAPicture : Reason::missing};
     }
     if (!ImageVault::isSealed(*bytes)) return decoded(*bytes);
-    const std::optional<Bytes> opened = vault ? vault->opened(*bytes) : std::nullopt;
+    if (!vault) return {std::nullopt, Reason::keyWithheld};
+    const std::optional<Bytes> opened = vault->opened(*bytes);
     if (!opened) return {std::nullopt, Reason::otherKey};
     return decoded(*opened);
 }

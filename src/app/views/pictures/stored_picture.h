@@ -31,7 +31,8 @@ std::optional<std::filesystem::path> url(const std::optional<std::filesystem::pa
 std::optional<QImage> read(const std::filesystem::path& at, const std::optional<ImageVault>& vault);
 
 // A full picture, or with none, why there is none: the file is there but sealed so that
-// `vault` cannot open it (sealed under another key, or there is no key), or what lies under
+// `vault` cannot open it (sealed under another key), or sealed while there is no key (the
+// keyring gave none this time: never "another key"), or what lies under
 // its name is no picture Quillory saved; such a picture was not moved.
 struct Reading {
     std::optional<QImage> image;

@@ -147,7 +147,7 @@ void ShowAllTile::setCount(std::int64_t count) {
     if (count == count_) return;
     count_ = count;
     setHelp(tr("Every screenshot in this stretch, without leaving the timeline"),
-            tr("Show all %1 screenshots in this stretch").arg(count));
+            tr("Show all %1 screenshots in this stretch").arg(Formats::count(count)));
     update();
 }
 

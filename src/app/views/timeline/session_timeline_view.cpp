@@ -96,6 +96,7 @@ SessionTimelineView::SessionTimelineView(AppModel& model, QWidget* parent)
     connect(&model_, &AppModel::isGroupingChanged, this, &SessionTimelineView::groupingChanged);
     connect(&model_, &AppModel::selectedIDChanged, this, [this] { follow(model_.selectedID(), true); });
     connect(&model_, &AppModel::dayChanged, column_, &SessionColumn::reload);
+    connect(&model_, &AppModel::timeZoneChanged, column_, &SessionColumn::reload);
 
     column_->reload();
     count_ = model_.sessions().size();

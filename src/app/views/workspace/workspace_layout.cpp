@@ -8,8 +8,8 @@ WorkspaceLayout WorkspaceLayout::of(const Inputs& inputs) {
     layout.heading = lens != Lens::ask;
     layout.resultsColumn = lens == Lens::moments && !inputs.queryEmpty && !inputs.listEmpty;
     layout.bottomHistory = lens == Lens::moments && !inputs.listEmpty;
-    if (lens == Lens::ask && !inputs.historyUnavailable) {
-        layout.pane = Pane::ask;
+    if (lens == Lens::ask) {
+        layout.pane = inputs.questionsRefused ? Pane::empty : Pane::ask;
     } else if (lens == Lens::timeline && !inputs.listEmpty) {
         layout.pane = Pane::timeline;
     } else if (inputs.hasSelection) {

@@ -2,15 +2,16 @@
 // the results column and the bottom history are there, and which pane fills the middle. The
 // first rule that holds picks the pane:
 //
-//   the lens is ask and the history is available     the Ask lens
+//   the lens is ask                                  the Ask lens, or the empty state where
+//                                                    no question can be searched
 //   the lens is timeline and the list is not empty   the timeline lens
 //   a memory is selected                             the viewer
 //   the list is loading                              the loading state
 //   otherwise                                        the empty state
 //
-// So a timeline over an empty list falls through to the rows under it, like moments; and so
-// does Ask over a library that could not be opened, where no question can be asked: the empty
-// state says why, as it does in the other lenses.
+// So a timeline over an empty list falls through to the rows under it, like moments. Over a
+// library that could not be opened or is damaged no question can be asked: the empty state
+// says why, as it does in the other lenses, never the viewer of a listed screenshot.
 #pragma once
 
 #include "app/model/app_model_types.h"
@@ -27,8 +28,8 @@ struct WorkspaceLayout {
         bool listEmpty = true;
         bool hasSelection = false;
         bool isLoading = false;
-        // The library could not be opened.
-        bool historyUnavailable = false;
+        // No question can be searched: the library could not be opened, or is damaged.
+        bool questionsRefused = false;
     };
 
     bool heading = false;

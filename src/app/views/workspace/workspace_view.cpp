@@ -190,7 +190,7 @@ void WorkspaceView::refresh() {
     const std::int64_t count = model_.stats().count;
     arrangement_ = WorkspaceLayout::of({model_.lens(), model_.query().isEmpty(), model_.memories().empty(),
                                         model_.selected().has_value(), model_.isLoading(),
-                                        model_.libraryState() == AppModel::LibraryState::unavailable});
+                                        model_.searchTrouble().has_value()});
     headingBox_->setVisible(arrangement_.heading);
     resultsBox_->setVisible(arrangement_.resultsColumn);
     bottomBox_->setVisible(arrangement_.bottomHistory);

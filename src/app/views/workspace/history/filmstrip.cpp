@@ -236,6 +236,7 @@ Filmstrip::Filmstrip(AppModel& model, WorkspaceState& state, QWidget* parent)
         if (model_.selectedID() != id) model_.setSelectedID(id);
     });
     connect(&model_, &AppModel::changed, this, &Filmstrip::follow);
+    connect(&model_, &AppModel::timeZoneChanged, cell, &FilmstripTile::forgetTimes);
 }
 
 std::optional<QString> Filmstrip::anchor(const std::optional<std::string>& selectedID,

@@ -118,7 +118,7 @@ void Heading::refresh() {
     // While the first reading of a list runs, its count is not known yet; a history or a list
     // that cannot be read has none to tell.
     const bool counted = !(model_.memories().empty() &&
-                           (model_.isLoading() || model_.whyHistoryIsUnavailable() || model_.listFailure()));
+                           (model_.isLoading() || !model_.browsingWorks() || model_.listFailure()));
     count_->setText(counted ? countLabel() : QString());
     count_->setVisible(counted);
     // A search's count is said once the list settled, without taking the focus from the field;

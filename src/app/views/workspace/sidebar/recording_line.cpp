@@ -61,6 +61,7 @@ RecordingLine::RecordingLine(AppModel& model, QWidget* parent)
     connect(&model_, &AppModel::isRecordingChanged, this, &RecordingLine::refresh);
     connect(&model_, &AppModel::pausedUntilChanged, this, &RecordingLine::refresh);
     connect(&model_, &AppModel::isSavingChanged, this, &RecordingLine::refresh);
+    connect(&model_, &AppModel::timeZoneChanged, this, &RecordingLine::refresh);
     refresh();
 }
 

@@ -49,6 +49,9 @@ QString elsewhere(const EmptyContent::ChosenDay& day, std::int64_t matches) {
 }
 
 QString detailOf(const EmptyContent::Inputs& inputs, const EmptyContent::ChosenDay& day, std::int64_t matches) {
+    if (inputs.unavailable) {
+        return tr("Browsing by day still works, but search by words does not: the history database is damaged.");
+    }
     if (!inputs.query.isEmpty()) {
         if (matches >= 1) return elsewhere(day, matches);
         if (inputs.listedByMeaning) return tr("Nothing close enough in meaning either. Try another phrase, date, or application.");
@@ -106,14 +109,24 @@ std::optional<double> EmptyContent::latestDayWithHistory(const Inputs& inputs) {
 EmptyContent EmptyContent::of(const Inputs& inputs) {
     EmptyContent content;
     const bool searched = !inputs.query.isEmpty();
-    if (inputs.failure && (searched || !inputs.unavailable)) {
+    const bool damagedButBrowsable = inputs.unavailable && inputs.browsable;
+    if (inputs.asking && damagedButBrowsable) {
+        content.symbol = QStringLiteral("exclamationmark.triangle");
+        content.title = tr("Questions cannot be searched");
+        content.detail = tr("Questions are searched by their words, and search by words does not work while the "
+                            "history database is damaged. Browsing by day still works in Moments and Timeline.");
+        content.action = Action::none;
+        return content;
+    }
+    if (inputs.failure && (searched || !inputs.unavailable || inputs.browsable)) {
         content.symbol = QStringLiteral("exclamationmark.triangle");
         content.title = searched ? tr("The search could not be done") : tr("The screenshots could not be listed");
         content.detail = *inputs.failure;
-        content.action = searched ? Action::showAllHistory : Action::none;
+        // All history is offered only where it can be listed: never a way to an unavailable one.
+        content.action = searched && inputs.browsable ? Action::showAllHistory : Action::none;
         return content;
     }
-    if (inputs.unavailable) {
+    if (inputs.unavailable && !inputs.browsable) {
         content.symbol = QStringLiteral("exclamationmark.triangle");
         content.title = tr("History is unavailable");
         content.detail = *inputs.unavailable;
@@ -135,7 +148,7 @@ EmptyContent EmptyContent::of(const Inputs& inputs) {
         content.action = Action::goToDay;
         content.goTo = latest;
         content.goToLabel = Formats::shortMonthDay(*latest);
-    } else if (inputs.meaningIsReady && !inputs.listedByMeaning && !inputs.query.isEmpty()) {
+    } else if (inputs.meaningIsReady && !inputs.listedByMeaning && !inputs.query.isEmpty() && !inputs.unavailable) {
         content.action = Action::searchByMeaning;
     } else {
         content.action = Action::showAllHistory;

@@ -4,7 +4,9 @@
 // bring screenshots back. Worked out from the model's filters and counts alone. A history that
 // cannot be read is no empty one: then it says that the history is unavailable, and why, and
 // offers nothing. Nor is a search that failed: it says the search could not be done, and why,
-// and offers all history, which may still be read without the search.
+// and offers all history where that can still be listed. A damaged history that can still be
+// listed by day says so on a day without screenshots, and that search by words does not work;
+// in the Ask lens, that no question can be searched.
 #pragma once
 
 #include <QString>
@@ -36,8 +38,12 @@ struct EmptyContent {
         bool listedByMeaning = false;
         bool meaningIsReady = false;
         bool isRecording = false;
-        // Why the history cannot be read, when it cannot.
+        // Why the history cannot be read, when it cannot (also when only its search cannot).
         std::optional<QString> unavailable;
+        // Screenshots can still be listed by day, whatever `unavailable` says.
+        bool browsable = true;
+        // The Ask lens, where no question can be searched while `unavailable` says why.
+        bool asking = false;
         // Why the list for the search and filters could not be read, when it could not.
         std::optional<QString> failure;
         // Now, for today and yesterday.

@@ -101,6 +101,8 @@ void EmptyState::follow() {
     inputs.meaningIsReady = model_.meaningIsReady();
     inputs.isRecording = model_.isRecording();
     inputs.unavailable = model_.whyHistoryIsUnavailable();
+    inputs.browsable = model_.browsingWorks();
+    inputs.asking = model_.lens() == Lens::ask;
     inputs.failure = model_.listFailure();
     inputs.now = model_.timers().now();
     const EmptyContent content = EmptyContent::of(inputs);

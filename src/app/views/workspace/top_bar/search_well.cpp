@@ -152,25 +152,37 @@ void SearchWell::refresh() {
     const Lens lens = model_.lens();
     const bool ask = lens == Lens::ask;
     const QString& text = ask ? model_.question() : model_.query();
-    if (lens != shownLens_) {
+    // A history that cannot be searched (not opened, or damaged) takes no search and no
+    // question in any lens, and the pane says why. A search typed before stays clearable.
+    const std::optional<QString> trouble = model_.searchTrouble();
+    const bool asks = !trouble;
+    if (lens != shownLens_ || trouble != shownTrouble_) {
         shownLens_ = lens;
+        shownTrouble_ = trouble;
         symbol_->setName(ask ? QStringLiteral("sparkles") : QStringLiteral("magnifyingglass"));
-        field_->setPlaceholderText(ask ? tr("Ask about anything you’ve seen") : tr("Search anything you’ve seen"));
+        symbol_->setColor(asks ? Palette::secondary : Palette::tertiary);
+        // An empty field that cannot be used says so in place of its invitation; why, its help.
+        if (asks) {
+            field_->setPlaceholderText(ask ? tr("Ask about anything you’ve seen") : tr("Search anything you’ve seen"));
+        } else {
+            field_->setPlaceholderText(ask ? tr("Questions are unavailable") : tr("Search is unavailable"));
+        }
         field_->setAccessibleName(ask ? tr("Ask about your screen history") : tr("Search screen history"));
         clear_->setToolTip(ask ? tr("Clear the question") : tr("Clear search · esc"));
         clear_->setAccessibleName(ask ? tr("Clear the question") : tr("Clear search"));
     }
     if (field_->text() != text) field_->setText(text);
-    // A library that could not be opened answers no question: the field takes none, and the
-    // pane says why.
-    const bool asks = !ask || model_.libraryState() != AppModel::LibraryState::unavailable;
     field_->setEnabled(asks);
     // Why, to the pointer and to a screen reader, as the controls that cannot act say.
-    const QString why = asks ? QString() : model_.historyTrouble().value_or(QString());
+    const QString why = trouble.value_or(QString());
     field_->setToolTip(why);
     field_->setAccessibleDescription(why);
     accessory_ = SearchAccessory::of(lens, text, model_.isSearchingForAnswer(), model_.memories().size());
-    if (!asks) accessory_.returnHint = false;
+    if (!asks) {
+        accessory_.returnHint = false;
+        accessory_.focusHint = false;
+        accessory_.moveHint = false;
+    }
     spinner_->setVisible(accessory_.spinner);
     returnHint_->setVisible(accessory_.returnHint);
     focusHint_->setVisible(accessory_.focusHint);

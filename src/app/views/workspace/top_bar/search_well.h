@@ -80,6 +80,8 @@ private:
     WorkspaceState& state_;
     // The lens the field was last set up for.
     std::optional<Lens> shownLens_;
+    // Why the field is off, as last shown.
+    std::optional<QString> shownTrouble_;
     SearchAccessory accessory_;
     SymbolView* symbol_;
     QLineEdit* field_;
