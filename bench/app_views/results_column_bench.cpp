@@ -9,7 +9,6 @@
 //
 // Offscreen, with the fixed fonts of the tests. The library is made in a temporary folder for
 // each run (about a second).
-#include "app/look/look.h"
 #include "app/model/app_model.h"
 #include "app/views/workspace/results/result_row.h"
 #include "app/views/workspace/results/result_rows.h"
@@ -18,16 +17,15 @@
 #include "core/store/history_store_testing.h"
 #include "core/time/local_calendar.h"
 #include "support/app/model_fixture.h"
+#include "support/offscreen_views.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QListView>
 #include <QScrollBar>
 
 #include <array>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -147,12 +145,4 @@ BENCHMARK(scrollFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    quillory::Look::install(quillory::Look::FontChoice::fixed);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return quillory::bench::runOffscreen(argc, argv); }

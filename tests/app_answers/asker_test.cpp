@@ -4,6 +4,7 @@
 #include "ollama/fake_server.h"
 #include "support/event_loop.h"
 #include "support/gate.h"
+#include "support/qt_print.h"
 
 #include <gtest/gtest.h>
 
@@ -93,28 +94,42 @@ TEST_F(AskerTest, StreamsTheAnswerOffTheGuiThreadAndShowsItThere) {
 TEST_F(AskerTest, AReasoningModelsThinkingNeverShows) {
     struct Case {
         const char* what;
-        std::vector<std::string> pieces;
-        QStringList shown;
+        std::vector<std::string> pieces;  // the server waits after the first ones until the test has seen `meanwhile`
+        std::size_t first;
+        QString meanwhile;
+        QString shown;
     };
     const Case cases[] = {
-        {"the block opens the answer", {"<think>Which invoice", " was it?", "</think>\n\n  Paid on Monday [1]."},
-         {"Paid on Monday [1]."}},
+        {"the block opens the answer", {"<think>Which invoice", " was it?", "</think>\n\n  Paid on Monday [1]."}, 2, "",
+         "Paid on Monday [1]."},
         {"text before the block shows while it streams", {"Paid", "<think>Which", " day?", "</think>", " on Monday [1]."},
-         {"Paid", "Paid on Monday [1]."}},
+         3, "Paid", "Paid on Monday [1]."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        Gate rest;
         FakeServer server([&](Exchange& exchange) {
             exchange.begin();
-            for (const auto& piece : c.pieces) exchange.send(contentLine(piece));
+            for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+                if (i == c.first && !rest.wait()) return;
+                exchange.send(contentLine(c.pieces[i]));
+            }
             exchange.send(doneLine);
         });
         Asker asker(background, at(server.port()));
         QStringList shown;
         QObject::connect(&asker, &Asker::answerChanged, [&] { shown << asker.answer(); });
         asker.ask("When?", someEvidence(), Asker::Source::ollama("thinker"));
+        // The first pieces have all been taken while the block is still open.
+        ASSERT_TRUE(spinUntil([&] { return background.pending() == 1 && asker.answer() == c.meanwhile && server.requests().size() == 1; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asker.answer(), c.meanwhile);
+        rest.open();
         ASSERT_TRUE(spinUntil([&] { return !asker.isWriting(); }));
-        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(asker.answer(), c.shown);
+        for (const QString& text : shown) {
+            EXPECT_FALSE(text.contains("Which") || text.contains("think") || text.contains("day?")) << text.toStdString();
+        }
     }
 }
 
@@ -148,13 +163,79 @@ TEST_F(AskerTest, AFailureIsShownAndWhatWasWrittenStays) {
     }
 }
 
-TEST_F(AskerTest, AServerThatIsNotRunningIsAFailure) {
-    Asker asker(background, at(FakeServer::unusedPort()));
+// Every way an answer can fail, as the owner reads it: what the server said, or what went
+// wrong and what to do about it.
+TEST_F(AskerTest, EachWayAnAnswerFailsIsSaidInPlainWords) {
+    const QString prefix = QStringLiteral("The answer could not be written: ");
+    struct Case {
+        const char* what;
+        FakeServer::Handler handler;
+        QString answer;
+        std::optional<QString> failure;  // after the prefix
+    };
+    const auto untilClosed = [](const std::string& body) {
+        return [body](Exchange& exchange) {
+            exchange.send("HTTP/1.1 200 OK\r\nContent-Type: application/x-ndjson\r\nConnection: close\r\n\r\n" + body);
+        };
+    };
+    const Case cases[] = {
+        {"status 500 with the server's own words",
+         [](Exchange& exchange) { exchange.reply(500, R"({"error":"model runner has unexpectedly stopped"})"); }, "",
+         "model runner has unexpectedly stopped"},
+        {"a model the server does not have",
+         [](Exchange& exchange) { exchange.reply(404, R"({"error":"model 'llama3' not found"})"); }, "",
+         "Ollama refused the request. Is llama3 still installed?"},
+        {"the reply cut in the middle of a line", untilClosed(contentLine("Paid on") + R"({"message":{"con)"),
+         "Paid on", "Ollama's answer stopped before its end."},
+        {"the reply ends after whole lines", untilClosed(contentLine("Paid on") + contentLine(" Monday [1].")),
+         "Paid on Monday [1].", std::nullopt},
+        {"the model does not start answering in time (loading)", [](Exchange& exchange) { exchange.pause(10s); }, "",
+         "llama3 did not start answering in time. It may still be loading: asking again once it has loaded may work."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeServer server(c.handler);
+        Asker asker(background, {server.port(), 1s});
+        asker.ask("When?", someEvidence(), Asker::Source::ollama("llama3"));
+        ASSERT_TRUE(spinUntil([&] { return !asker.isWriting(); }));
+        EXPECT_EQ(asker.answer(), c.answer);
+        EXPECT_EQ(asker.failure(), c.failure ? std::optional(prefix + *c.failure) : std::nullopt);
+    }
+
+    // No server: where Ollama was looked for, as the settings say it.
+    const std::uint16_t port = FakeServer::unusedPort();
+    Asker asker(background, at(port));
     asker.ask("When?", someEvidence(), Asker::Source::ollama("llama3"));
     ASSERT_TRUE(spinUntil([&] { return !asker.isWriting(); }));
-    ASSERT_TRUE(asker.failure().has_value());
-    EXPECT_TRUE(asker.failure()->startsWith("The answer could not be written: ")) << asker.failure()->toStdString();
-    EXPECT_GT(asker.failure()->size(), QString("The answer could not be written: ").size());
+    EXPECT_EQ(asker.failure(), prefix + QStringLiteral("Ollama is not answering on 127.0.0.1:%1. Start it, then ask again.").arg(port));
+}
+
+// A model that loops would write for ever: past 200,000 characters the answer is ended, its
+// request with it, and a plain note says where and why it was cut.
+TEST_F(AskerTest, AnAnswerPastTwoHundredThousandCharactersIsCutWithANote) {
+    std::atomic<bool> hungUp = false;
+    const std::string piece = std::string(999, 'a') + " ";
+    FakeServer server([&](Exchange& exchange) {
+        exchange.begin();
+        for (int i = 0; i < 2000; ++i) {
+            if (!exchange.send(contentLine(piece))) {
+                hungUp = true;
+                return;
+            }
+        }
+        hungUp = !exchange.send(doneLine) || !exchange.pause(5s);
+    });
+    Asker asker(background, at(server.port()));
+    asker.ask("When?", someEvidence(), Asker::Source::ollama("llama3"));
+    ASSERT_TRUE(spinUntil([&] { return !asker.isWriting(); }));
+    EXPECT_EQ(asker.failure(), std::nullopt);
+    const QString note = QStringLiteral("\n\n(Cut here: the answer ran past 200,000 characters.)");
+    ASSERT_TRUE(asker.answer().endsWith(note)) << asker.answer().right(80).toStdString();
+    const QString kept = asker.answer().chopped(note.size());
+    EXPECT_EQ(kept.size(), 200'000);
+    EXPECT_EQ(kept, QString::fromStdString(piece).repeated(200));
+    ASSERT_TRUE(server.waitForFinished());
+    EXPECT_TRUE(hungUp);
 }
 
 TEST_F(AskerTest, ANewQuestionDropsTheAnswerBeingWritten) {

@@ -1,12 +1,18 @@
 // Pictures of the Ask lens over the sample history, for a person to look at: the invitation,
 // an answer being written, an answer with its citations, a failed answer, nothing found and no
 // engine ready, the lens at the narrowest pane, and the whole window in the ask lens.
+#include "app/look/fonts.h"
 #include "app/model/app_model.h"
+#include "app/views/ask/answer_card.h"
+#include "app/views/ask/answer_text.h"
 #include "app/views/ask/ask_invitation.h"
 #include "app/views/ask/ask_view.h"
 #include "app/views/workspace/workspace_view.h"
 #include "ask_fixture.h"
 #include "support/event_loop.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
 
 
 namespace quillory {
@@ -110,6 +116,54 @@ TEST_F(AskSnapshotTest, NothingFoundAndNoEngineReady) {
     }
     AskDemo demo;
     answeredPicture(demo, snapshotQuestion, "ask_no_engine");
+}
+
+// Where a point of `widget` stands in the lens, scrolled so that it is `below` pixels under the top.
+void scrollTo(AskView& view, QWidget* widget, QPoint point, int below) {
+    QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+    bar->setValue(widget->mapTo(view.scrollArea()->widget(), point).y() - below);
+    QApplication::processEvents();
+}
+
+// A model that loops: a line of words far wider than the card, a run of letters with no space
+// in it, and its end; then one that runs past the longest answer and is cut.
+TEST_F(AskSnapshotTest, ALongAnswerFromItsStartToItsEnd) {
+    std::string words;
+    while (words.size() < 10'000) words += "the timeline review comes first ";
+    const std::vector<std::string> longAnswer = {
+        "You decided to review the timeline interaction next [3], then:\n\n", words + "\n\n",
+        std::string(2'000, 'x') + "\n\n", "And that is where the answer ends [2]."};
+    FakeServer server([&](Exchange& exchange) {
+        if (exchange.request().body.find("cut") != std::string::npos) {
+            testing::streamAnswer(exchange, std::vector<std::string>(260, words.substr(0, 1000)));
+        } else {
+            testing::streamAnswer(exchange, longAnswer);
+        }
+    });
+    AskDemo demo(server.port());
+    for (const qreal textScale : {1.0, 1.6}) {
+        Fonts::setScale(textScale);
+        const QString scale = textScale > 1 ? QStringLiteral("_large_text") : QString();
+        for (const QSize size : {openingPane, narrowestPane}) {
+            const QString name = QStringLiteral("ask_long%1%2").arg(scale, size == narrowestPane ? "_narrowest" : "");
+            SnapshotLens lens(demo, size);
+            demo.ask(snapshotQuestion);
+            ASSERT_TRUE(demo.waitForAnswer());
+            demo.settle();
+            testing::snapshot(&lens.view, name + "_start", 1);
+            AnswerText* text = lens.view.answerCard()->answerText();
+            scrollTo(lens.view, text, QPoint(0, text->height()), size.height() / 2);
+            testing::snapshot(&lens.view, name + "_end", 1);
+        }
+    }
+    Fonts::setScale(1);
+    SnapshotLens lens(demo);
+    demo.ask(QStringLiteral("What did I decide about the timeline? (cut)"));
+    ASSERT_TRUE(demo.waitForAnswer());
+    demo.settle();
+    AnswerText* text = lens.view.answerCard()->answerText();
+    scrollTo(lens.view, text, QPoint(0, text->height()), openingPane.height() / 2);
+    testing::snapshot(&lens.view, "ask_long_cut_end", 1);
 }
 
 TEST_F(AskSnapshotTest, TheWindowInTheAskLens) {

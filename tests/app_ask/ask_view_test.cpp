@@ -4,6 +4,7 @@
 #include "app/look/palette.h"
 #include "app/model/app_model.h"
 #include "app/views/ask/answer_card.h"
+#include "app/views/ask/answer_text.h"
 #include "app/views/ask/ask_invitation.h"
 #include "app/views/ask/ask_view.h"
 #include "app/views/ask/evidence_card.h"
@@ -13,7 +14,6 @@
 #include "ask_fixture.h"
 #include "support/event_loop.h"
 
-#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -45,17 +45,18 @@ struct ShownLens {
     AskView view;
 };
 
-// Where in the label the pointer hovers `link`, found by moving the pointer over it as a
+// Where in the answer the pointer hovers `link`, found by moving the pointer over it as a
 // person would; none when the link is nowhere.
-std::optional<QPoint> whereIsLink(QLabel* label, const QString& link) {
+std::optional<QPoint> whereIsLink(AnswerText* text, const QString& link) {
+    QWidget* surface = text->viewport();
     QString hovered;
-    const auto connection = QObject::connect(label, &QLabel::linkHovered, [&](const QString& href) { hovered = href; });
+    const auto connection = QObject::connect(text, &QTextBrowser::highlighted, [&](const QUrl& href) { hovered = href.toString(); });
     std::optional<QPoint> found;
-    for (int y = 1; y < label->height() && !found; y += 2) {
-        for (int x = 1; x < label->width() && !found; x += 2) {
-            QMouseEvent move(QEvent::MouseMove, QPointF(x, y), label->mapToGlobal(QPointF(x, y)), Qt::NoButton,
+    for (int y = 1; y < surface->height() && !found; y += 2) {
+        for (int x = 1; x < surface->width() && !found; x += 2) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(x, y), surface->mapToGlobal(QPointF(x, y)), Qt::NoButton,
                              Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(label, &move);
+            QApplication::sendEvent(surface, &move);
             if (hovered == link) found = QPoint(x, y);
         }
     }
@@ -171,13 +172,13 @@ TEST_F(AskViewTest, AClickOnARenderedCitationRevealsItsScreenshot) {
     for (EvidenceCard* card : lens.view.cards()) cited.push_back(card->isCited());
     EXPECT_EQ(cited, (std::vector<bool>{false, true, true}));
 
-    QLabel* answer = lens.view.answerCard()->answerText();
+    AnswerText* answer = lens.view.answerCard()->answerText();
     ASSERT_TRUE(answer->isVisible());
     // [12] names no evidence: it is no link anywhere.
     EXPECT_FALSE(whereIsLink(answer, AskView::evidenceLink(12)));
     const std::optional<QPoint> link = whereIsLink(answer, AskView::evidenceLink(3));
     ASSERT_TRUE(link);
-    QTest::mouseClick(answer, Qt::LeftButton, {}, *link);
+    QTest::mouseClick(answer->viewport(), Qt::LeftButton, {}, *link);
     EXPECT_EQ(model.selectedID(), model.evidence()[2].memory.id);
     EXPECT_EQ(model.lens(), Lens::moments);
 }

@@ -76,6 +76,13 @@ void FakeEmbedder::serve(Exchange& exchange) {
         exchange.reply(500, R"({"error":"model not found"})");
         return;
     }
+    if (mode_ == Mode::notANumber) {
+        std::string vectors;
+        for (std::size_t i = 0; i < texts.size(); ++i) vectors += std::string(i ? "," : "") + "[NaN,NaN,NaN,NaN]";
+        lock.unlock();
+        exchange.reply(200, R"({"model":"fake","embeddings":[)" + vectors + "]}");
+        return;
+    }
     json embeddings = json::array();
     for (const auto& text : texts) {
         const auto found = vectors_.find(text);

@@ -1,6 +1,7 @@
 // A fake embedding server on a free loopback port: it answers each text with the vector the
-// test gives it, refuses, answers one vector too few, or holds every request until the test
-// lets it go (a server that hangs).
+// test gives it, refuses, answers one vector too few or vectors of NaN (as a server that writes
+// JSON with Python's defaults does), or holds every request until the test lets it go (a
+// server that hangs).
 #pragma once
 
 #include "core/ollama/ollama.h"
@@ -17,7 +18,7 @@ namespace quillory::testing {
 
 class FakeEmbedder {
 public:
-    enum class Mode { answer, refuse, oneShort };
+    enum class Mode { answer, refuse, oneShort, notANumber };
 
     // Texts the test names get their vector; any other text gets `otherwise`.
     FakeEmbedder();

@@ -191,28 +191,18 @@ TEST_F(MeaningTest, StopsWhenTheSameScreenshotsKeepComingBackUnread) {
     EXPECT_EQ(meaning.embedded(), 3);
 }
 
-TEST_F(MeaningTest, AServerThatDoesNotEmbedABatchStopsTheReadingWithTheUnreadCount) {
+TEST_F(MeaningTest, AServerThatDoesNotAnswerStopsTheReadingWithTheUnreadCount) {
     struct Case {
         const char* name;
-        FakeEmbedder::Mode mode;
-        bool reachable;
         int memories;
         int orphanVectors;  // vectors whose memory is gone: the store counts them as embedded
         QString trouble;
     };
     const Case cases[] = {
-        {"refused, one unread", FakeEmbedder::Mode::refuse, true, 1, 0,
-         "Ollama stopped answering, so 1 screenshot is still unread."},
-        {"refused, three unread", FakeEmbedder::Mode::refuse, true, 3, 0,
-         "Ollama stopped answering, so 3 screenshots are still unread."},
-        {"one vector short", FakeEmbedder::Mode::oneShort, true, 2, 0,
-         "Ollama stopped answering, so 2 screenshots are still unread."},
-        {"no server", FakeEmbedder::Mode::answer, false, 2, 0,
-         "Ollama stopped answering, so 2 screenshots are still unread."},
-        {"counts say none unread", FakeEmbedder::Mode::refuse, true, 1, 1,
-         "Ollama stopped answering, so 0 screenshots are still unread."},
-        {"more counted than there are", FakeEmbedder::Mode::refuse, true, 1, 3,
-         "Ollama stopped answering, so 0 screenshots are still unread."},
+        {"one unread", 1, 0, "Ollama stopped answering, so 1 screenshot is still unread."},
+        {"three unread", 3, 0, "Ollama stopped answering, so 3 screenshots are still unread."},
+        {"counts say none unread", 1, 1, "Ollama stopped answering, so 0 screenshots are still unread."},
+        {"more counted than there are", 1, 3, "Ollama stopped answering, so 0 screenshots are still unread."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,9 +213,8 @@ TEST_F(MeaningTest, AServerThatDoesNotEmbedABatchStopsTheReadingWithTheUnreadCou
             exec(*library, "INSERT INTO embeddings (id, model, vector) VALUES ('gone" + std::to_string(i) +
                                "', 'nomic', x'003c')");
         }
-        ollama.setMode(c.mode);
         Ollama::Endpoint endpoint = ollama.endpoint();
-        if (!c.reachable) endpoint.port = quillory::testing::FakeServer::unusedPort();
+        endpoint.port = quillory::testing::FakeServer::unusedPort();
         Meaning indexer(storeWorker, background, endpoint);
         indexer.start(library, "nomic");
         settle(&indexer);
@@ -233,6 +222,83 @@ TEST_F(MeaningTest, AServerThatDoesNotEmbedABatchStopsTheReadingWithTheUnreadCou
         EXPECT_FALSE(indexer.isReading());
         EXPECT_EQ(library->embeddingProgress("nomic").embedded, c.orphanVectors);
     }
+}
+
+// A server that answers, but with nothing the index can hold: the reading stops saying so, and
+// none of the batch is stored or indexed.
+TEST_F(MeaningTest, AnswersThatCannotBeUsedStopTheReadingAndNothingOfThemIsStored) {
+    struct Case {
+        const char* name;
+        int memories;
+        bool oneStored;  // the oldest screenshot has a vector of 4 numbers already
+        FakeEmbedder::Mode mode;
+        std::map<std::string, std::vector<float>> vectors;  // by text; the others get `otherwise`
+        std::vector<float> otherwise;
+        QString trouble;
+    };
+    const std::vector<float> four = {0, 0, 0, 1};
+    const Case cases[] = {
+        {"vectors of another length than those stored", 3, true, FakeEmbedder::Mode::answer, {},
+         std::vector<float>(7, 1),
+         "Ollama's answers could not be used (vectors of 7 numbers where this model's have 4), so 2 screenshots are "
+         "still unread."},
+        {"vectors of several lengths", 3, false, FakeEmbedder::Mode::answer,
+         {{"screen 2", std::vector<float>(7, 1)}, {"screen 1", std::vector<float>(70, 1)}}, std::vector<float>(32, 1),
+         "Ollama's answers could not be used (vectors of 7 to 70 numbers), so 3 screenshots are still unread."},
+        {"one of them another length", 3, true, FakeEmbedder::Mode::answer, {{"screen 1", {1, 0, 0}}}, four,
+         "Ollama's answers could not be used (vectors of 3 to 4 numbers where this model's have 4), so 2 screenshots "
+         "are still unread."},
+        {"empty vectors", 2, false, FakeEmbedder::Mode::answer, {}, {},
+         "Ollama's answers could not be used (vectors of 0 numbers), so 2 screenshots are still unread."},
+        {"numbers that are not numbers", 3, false, FakeEmbedder::Mode::notANumber, {}, four,
+         "Ollama's answers could not be used, so 3 screenshots are still unread."},
+        {"one vector short", 2, false, FakeEmbedder::Mode::oneShort, {}, four,
+         "Ollama's answers could not be used, so 2 screenshots are still unread."},
+        {"refused, in its own words", 1, false, FakeEmbedder::Mode::refuse, {}, four,
+         "Ollama's answers could not be used (model not found), so 1 screenshot is still unread."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder other;
+        auto library = std::make_shared<HistoryStore>(other.path());
+        const auto memories = quillory::testing::library(c.memories);
+        HistoryStoreTesting::insert(*library, memories);
+        if (c.oneStored) library->saveEmbeddings({{memories[0].id, Vector(four)}}, "nomic");
+        FakeEmbedder server;
+        server.setMode(c.mode);
+        server.setOtherwise(c.otherwise);
+        for (const auto& [text, vector] : c.vectors) server.setVector(text, vector);
+        Meaning indexer(storeWorker, background, server.endpoint());
+        indexer.start(library, "nomic");
+        settle(&indexer);
+        EXPECT_EQ(server.requestCount(), 1u);
+        EXPECT_EQ(indexer.trouble(), c.trouble);
+        EXPECT_FALSE(indexer.isReading());
+        const int stored = c.oneStored ? 1 : 0;
+        EXPECT_EQ(indexer.embedded(), stored);
+        EXPECT_EQ(library->embeddingProgress("nomic").embedded, stored);
+        EXPECT_EQ(library->embeddings("nomic").size(), static_cast<std::size_t>(stored));
+    }
+}
+
+// A library that an earlier build filled with vectors of whatever length a server answered:
+// the reading keeps the length most of them have and reads the others' screenshots again,
+// even when one of another length comes first in the store.
+TEST_F(MeaningTest, VectorsOfAStrayLengthStoredEarlierAreReadAgain) {
+    const auto memories = library(4);
+    add(memories);
+    storeVectors({memories[1], memories[2], memories[3]}, "nomic", {1, 0, 0, 0});
+    exec(*store, "INSERT INTO embeddings (id, model, vector) VALUES ('m0', 'nomic', x'003c003c003c003c003c003c003c')");
+    ollama.setVector("screen 0", {0, 1, 0, 0});
+    meaning.start(store, "nomic");
+    settle();
+    EXPECT_EQ(meaning.trouble(), std::nullopt);
+    EXPECT_EQ(meaning.embedded(), 4);
+    EXPECT_EQ(meaning.total(), 4);
+    ASSERT_EQ(ollama.inputs().size(), 1u);
+    EXPECT_EQ(ollama.inputs()[0], std::vector<std::string>{"screen 0"});
+    EXPECT_EQ(nearest({0, 1, 0, 0}, 1), std::vector<std::string>{"m0"});
+    EXPECT_EQ(nearest({1, 0, 0, 0}).size(), 3u);
 }
 
 TEST_F(MeaningTest, AStoreFailureStopsTheReadingWithItsMessage) {
@@ -357,6 +423,7 @@ TEST_F(MeaningTest, ANewScreenshotIsLeftAloneWhenItCannotBeOrNeedNotBeEmbedded) 
         const char* model;
         FakeEmbedder::Mode mode;
         std::size_t requests;
+        std::vector<float> vector = {0, 0, 0, 1};
     };
     const Case cases[] = {
         {"nothing indexed, no reading", false, "nomic", FakeEmbedder::Mode::answer, 0},
@@ -364,6 +431,8 @@ TEST_F(MeaningTest, ANewScreenshotIsLeftAloneWhenItCannotBeOrNeedNotBeEmbedded) 
         {"another model than the index's", true, "other", FakeEmbedder::Mode::answer, 0},
         {"the server refuses", true, "nomic", FakeEmbedder::Mode::refuse, 1},
         {"the server answers no vector", true, "nomic", FakeEmbedder::Mode::oneShort, 1},
+        {"a vector of another length than the index's", true, "nomic", FakeEmbedder::Mode::answer, 1, {1, 0, 0}},
+        {"an empty vector", true, "nomic", FakeEmbedder::Mode::answer, 1, {}},
     };
     const auto memories = library(1);
     add(memories);
@@ -380,6 +449,7 @@ TEST_F(MeaningTest, ANewScreenshotIsLeftAloneWhenItCannotBeOrNeedNotBeEmbedded) 
         const auto before = meaning.embedded();
         const auto requests = ollama.requestCount();
         ollama.setMode(c.mode);
+        ollama.setVector("paid", c.vector);
         meaning.read(fresh, store, c.model);
         settle();
         ollama.setMode(FakeEmbedder::Mode::answer);

@@ -409,7 +409,7 @@ TEST_F(IntelligenceSectionTest, ProgressFollowsTheIndexerAndTryAgainReadsTheRest
     EXPECT_TRUE(shown(intelligence.troubleRow()));
     EXPECT_FALSE(shown(intelligence.progressNote()));
     EXPECT_EQ(intelligence.troubleRow()->subtitleLabel()->text(),
-              QStringLiteral("Ollama stopped answering, so 3 screenshots are still unread."));
+              QStringLiteral("Ollama's answers could not be used (model not found), so 3 screenshots are still unread."));
     EXPECT_EQ(intelligence.tryAgainButton()->toolTip(), QStringLiteral("Start reading the rest of the library again"));
 
     ollama_.setRefusesEmbedding(false);

@@ -42,7 +42,8 @@ std::string contentLine(const std::string& content) {
 
 struct Outcome {
     std::vector<std::string> pieces;
-    std::string end;  // "" when finished, else the error's kind and text
+    std::string end;  // "" when finished, else the error's type and text
+    std::optional<Ollama::TransportError::Kind> kind;  // a transport error's
 };
 
 Outcome drain(Ollama::AnswerStream& stream) {
@@ -53,8 +54,14 @@ Outcome drain(Ollama::AnswerStream& stream) {
         outcome.end = "Failure: " + failure.message();
     } catch (const Ollama::TransportError& error) {
         outcome.end = std::string("TransportError: ") + error.what();
+        outcome.kind = error.kind();
     }
     return outcome;
+}
+
+// A reply without a length or chunks: its body ends where the server closes the connection.
+void sendUntilClosed(Exchange& exchange, const std::string& body) {
+    exchange.send("HTTP/1.1 200 OK\r\nContent-Type: application/x-ndjson\r\nConnection: close\r\n\r\n" + body);
 }
 
 using Pieces = std::vector<std::string>;
@@ -288,9 +295,88 @@ TEST(OllamaAnswer, TheStatusLineAloneIsARefusal) {
     }
 }
 
-TEST(OllamaAnswer, NoServerEndsWithTheTransportError) {
+// How an answer that does not finish ends: what the server said, or what kind of trouble it
+// was, for the writer to put in words.
+TEST(OllamaAnswer, AnAnswerThatDoesNotFinishSaysWhy) {
+    using Kind = Ollama::TransportError::Kind;
+    const std::string errorBody = R"({"error":"model runner has unexpectedly stopped, this may be due to resource limitations"})";
+    struct Case {
+        const char* name;
+        FakeServer::Handler handler;
+        Pieces pieces;
+        std::string end;
+        std::optional<Kind> kind;
+    };
+    const Case cases[] = {
+        {"status 500 with an error body gives the server's words",
+         [&](Exchange& exchange) { exchange.reply(500, errorBody); }, {},
+         "Failure: model runner has unexpectedly stopped, this may be due to resource limitations", std::nullopt},
+        {"the same body sent in chunks, slowly",
+         [&](Exchange& exchange) {
+             exchange.begin(500, "application/json");
+             for (char c : errorBody) {
+                 if (!exchange.send(std::string(1, c)) || !exchange.pause(2ms)) return;
+             }
+         },
+         {}, "Failure: model runner has unexpectedly stopped, this may be due to resource limitations", std::nullopt},
+        {"status 500 without an error text keeps the refusal",
+         [](Exchange& exchange) { exchange.reply(500, "Internal Server Error", "text/plain"); }, {},
+         "Failure: Ollama refused the request. Is m still installed?", std::nullopt},
+        {"a line cut in half at the end of the body",
+         [](Exchange& exchange) { sendUntilClosed(exchange, contentLine("Paid on") + R"({"message":{"role":"assis)"); },
+         {"Paid on"}, "TransportError: The answer stopped before its end.", Kind::cutShort},
+        {"whole lines, then the end of the body",
+         [](Exchange& exchange) { sendUntilClosed(exchange, contentLine("Paid on") + contentLine(" Monday")); },
+         {"Paid on", " Monday"}, "", std::nullopt},
+        {"silent from the start",
+         [](Exchange& exchange) { exchange.pause(10s); }, {},
+         "TransportError: The model did not start answering in time.", Kind::notStarted},
+        {"headers, then silence before any line",
+         [](Exchange& exchange) {
+             exchange.begin();
+             exchange.pause(10s);
+         },
+         {}, "TransportError: The model did not start answering in time.", Kind::notStarted},
+        {"silent after the answer began",
+         [](Exchange& exchange) {
+             exchange.begin();
+             exchange.send(contentLine("a"));
+             exchange.pause(10s);
+         },
+         {"a"}, "TransportError: The request timed out.", Kind::other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServer server(c.handler);
+        auto stream = clientOf(server, 1s).answer("q", "i", "m");
+        const auto outcome = drain(stream);
+        EXPECT_EQ(outcome.pieces, c.pieces);
+        EXPECT_EQ(outcome.end, c.end);
+        EXPECT_EQ(outcome.kind, c.kind);
+    }
+
     auto stream = Ollama({FakeServer::unusedPort()}).answer("q", "i", "m");
-    EXPECT_EQ(drain(stream).end, "TransportError: Could not connect to the server.");
+    const auto outcome = drain(stream);
+    EXPECT_EQ(outcome.end, "TransportError: Could not connect to the server.");
+    EXPECT_EQ(outcome.kind, Kind::unreachable);
+}
+
+// An error body is read only so far: a server that sends an endless one is still a refusal.
+TEST(OllamaAnswer, AnEndlessErrorBodyIsReadOnlySoFar) {
+    std::atomic<bool> hungUp{false};
+    FakeServer server([&](Exchange& exchange) {
+        exchange.begin(500, "application/json");
+        for (int i = 0; i < 100'000; ++i) {
+            if (!exchange.send(std::string(1024, ' '))) {
+                hungUp = true;
+                return;
+            }
+        }
+    });
+    auto stream = clientOf(server).answer("q", "i", "m");
+    EXPECT_EQ(drain(stream).end, "Failure: Ollama refused the request. Is m still installed?");
+    ASSERT_TRUE(server.waitForFinished());
+    EXPECT_TRUE(hungUp);
 }
 
 TEST(OllamaAnswer, ABrokenConnectionIsAnError) {
@@ -473,6 +559,41 @@ TEST(OllamaEmbed, NoneWhenUnreachableOrLate) {
         if (exchange.pause(10s)) exchange.reply(200, R"({"embeddings":[[1]]})");
     });
     EXPECT_FALSE(clientOf(late).embed({"a"}, "e", 0.3).has_value());
+}
+
+// Embedding says whether the server answered at all, so that the owner hears "stopped
+// answering" only when it did not.
+TEST(OllamaEmbed, NoVectorsSayWhetherTheServerAnswered) {
+    using Trouble = Ollama::Embedding::Trouble;
+    struct Case {
+        const char* name;
+        FakeServer::Handler handler;
+        Trouble trouble;
+        std::string serverSays;
+    };
+    const Case cases[] = {
+        {"vectors", [](Exchange& exchange) { exchange.reply(200, R"({"embeddings":[[3,4],[1,0]]})"); }, Trouble::none, ""},
+        {"silent past the time-out", [](Exchange& exchange) { exchange.pause(10s); }, Trouble::notAnswering, ""},
+        {"refused with its words",
+         [](Exchange& exchange) { exchange.reply(500, R"({"error":"model \"nomic\" not found, try pulling it first"})"); },
+         Trouble::refused, "model \"nomic\" not found, try pulling it first"},
+        {"refused without words", [](Exchange& exchange) { exchange.reply(404, "404 page not found", "text/plain"); },
+         Trouble::refused, ""},
+        {"numbers that are not numbers", [](Exchange& exchange) { exchange.reply(200, R"({"embeddings":[[NaN,1],[1,NaN]]})"); },
+         Trouble::unusable, ""},
+        {"one vector for two texts", [](Exchange& exchange) { exchange.reply(200, R"({"embeddings":[[1,0]]})"); },
+         Trouble::unusable, ""},
+        {"not JSON", [](Exchange& exchange) { exchange.reply(200, "oops"); }, Trouble::unusable, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServer server(c.handler);
+        const Ollama::Embedding embedding = clientOf(server).embedding({"a", "b"}, "nomic", 0.5);
+        EXPECT_EQ(embedding.trouble, c.trouble);
+        EXPECT_EQ(embedding.serverSays, c.serverSays);
+        EXPECT_EQ(embedding.vectors.size(), c.trouble == Trouble::none ? 2u : 0u);
+    }
+    EXPECT_EQ(Ollama({FakeServer::unusedPort()}).embedding({"a"}, "e", 15).trouble, Trouble::notAnswering);
 }
 
 // ---- reasoning blocks ----

@@ -63,15 +63,43 @@ TEST_F(StoredVectors, StoresBatchesReplacingAndSkippingMissingMemories) {
     EXPECT_EQ(library.store.embeddingProgress("a"), (Progress{2, 3}));
 }
 
-// An empty vector is stored as a blob of no bytes; were it NULL, the column's NOT NULL would
-// undo the whole batch.
-TEST_F(StoredVectors, StoresAnEmptyVectorWithoutLosingTheBatch) {
+// A model's vectors are all of one length, or they cannot be compared: one of another length
+// than the model's others (or of none) is refused, and the rest of its batch stored.
+TEST_F(StoredVectors, RefusesVectorsOfAnotherLengthThanTheModelsOthers) {
+    fill(6);
+    library.store.saveEmbeddings({{"m0", Vector({1, 0})}}, "a");
+    library.store.saveEmbeddings({{"m1", Vector({1, 0, 0})}, {"m2", Vector({0, 1})}, {"m3", Vector()}}, "a");
+    // Nothing of b is stored yet: its first vector sets the length.
+    library.store.saveEmbeddings({{"m4", Vector({1, 0, 0})}, {"m5", Vector({1, 0})}, {"m0", Vector({0, 0, 1})}}, "b");
+    library.store.saveEmbeddings({{"m1", Vector()}, {"m2", Vector({1, 0, 0, 0})}}, "c");
+    EXPECT_EQ(library.value("SELECT group_concat(model || ':' || id || ':' || length(vector)) FROM "
+                            "(SELECT * FROM embeddings ORDER BY model, id)"),
+              "a:m0:4,a:m2:4,b:m0:6,b:m4:6,c:m2:8");
+}
+
+// Vectors of other lengths than most of a model's (stored by a build that kept whatever a server
+// answered) are removed, so that their screenshots are read again; other models keep theirs.
+TEST_F(StoredVectors, RemovesVectorsOfAStrayLength) {
+    fill(6);
+    library.database.exec("INSERT INTO embeddings VALUES ('m0', 'a', x'003c0000000000'), ('m1', 'a', x'003c0000'), "
+                          "('m2', 'a', x'003c0000'), ('m3', 'a', x'003c0000'), ('m4', 'a', x''), "
+                          "('m5', 'a', x'003c00000000'), ('m0', 'b', x'003c00000000')");
+    EXPECT_EQ(library.store.removeStrayEmbeddings("a"), 3);
+    EXPECT_EQ(library.store.removeStrayEmbeddings("a"), 0);
+    EXPECT_EQ(library.store.removeStrayEmbeddings("none"), 0);
+    EXPECT_EQ(library.value("SELECT group_concat(model || ':' || id || ':' || length(vector)) FROM "
+                            "(SELECT * FROM embeddings ORDER BY model, id)"),
+              "a:m1:4,a:m2:4,a:m3:4,b:m0:6");
+    // The model's length is now the one of most of them: a vector of it is stored.
+    library.store.saveEmbeddings({{"m0", Vector({1, 0})}}, "a");
+    EXPECT_EQ(library.store.embeddingProgress("a"), (Progress{4, 6}));
+}
+
+// Read back, a vector of no bytes is no vector; neither is one of an odd byte count.
+TEST_F(StoredVectors, ReadsNoVectorFromNoBytesOrAnOddCount) {
     fill(2);
-    library.store.saveEmbeddings({{"m0", Vector()}, {"m1", Vector({1, 0})}}, "a");
-    EXPECT_EQ(library.value("SELECT group_concat(id || ':' || typeof(vector) || ':' || length(vector)) FROM "
-                            "(SELECT * FROM embeddings ORDER BY id)"),
-              "m0:blob:0,m1:blob:4");
-    // Read back, the empty one is no vector; neither is one of an odd byte count.
+    library.store.saveEmbeddings({{"m0", Vector({1, 0})}, {"m1", Vector({1, 0})}}, "a");
+    library.database.exec("UPDATE embeddings SET vector = x'' WHERE id = 'm0'");
     library.database.exec("UPDATE embeddings SET vector = x'003c00' WHERE id = 'm1'");
     EXPECT_TRUE(library.store.embeddings("a").empty());
     EXPECT_TRUE(library.store.withoutEmbedding("a", 10).empty());

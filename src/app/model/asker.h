@@ -5,9 +5,12 @@
 // model does not exist here: choosing it is kept as a setting but never calls anything, and
 // its readiness says so.
 //
-// It lives on the GUI thread. The answer's stream is read on a background thread; each piece
-// is applied on the GUI thread, where a newer question or cancel() makes the older answer's
-// later pieces, end and failure count for nothing.
+// It lives on the GUI thread. The answer's stream is read on a background thread; the GUI
+// thread takes what has come a bite at a time, so that however fast and long an answer comes
+// it goes on serving the window between bites, and each bite costs its own length. A newer
+// question or cancel() makes the older answer's later pieces, end and failure count for
+// nothing. An answer that runs past longestAnswer characters (a model that loops) is ended
+// there with a note that says so.
 #pragma once
 
 #include "app/model/gui_thread.h"
@@ -18,9 +21,12 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillory {
@@ -64,7 +70,13 @@ public:
     // Stops the answer being written, so its request ends with the writer.
     ~Asker() override;
 
+    // Characters of an answer shown at most.
+    static constexpr qsizetype longestAnswer = 200'000;
+
     const QString& answer() const { return answer_; }
+    // Raised each time the answer is replaced rather than continued: while it stays the same,
+    // every answer() begins with the one before it.
+    std::uint64_t answerRevision() const { return answerRevision_; }
     bool isWriting() const { return isWriting_; }
     const std::optional<QString>& failure() const { return failure_; }
 
@@ -92,14 +104,20 @@ private:
     class Writing;
 
     void write(std::string prompt, std::string model);
-    void take(const std::shared_ptr<Writing>& writing, std::optional<std::string> piece, std::optional<std::string> failure);
+    // Shows the next bite of what has come, or the answer's end; asks to come back while more waits.
+    void takeBite(const std::shared_ptr<Writing>& writing);
+    void show(Writing& writing, std::string_view bite);
+    void finish(Writing& writing, const std::exception_ptr& failure);
+    QString failureText(const std::exception_ptr& failure, const std::string& model) const;
     void setAnswer(const QString& answer);
+    void extendAnswer(const QString& more);
     void setWriting(bool writing);
     void setFailure(const std::optional<QString>& failure);
 
     Worker& background_;
     Ollama::Endpoint ollama_;
     QString answer_;
+    std::uint64_t answerRevision_ = 0;
     bool isWriting_ = false;
     std::optional<QString> failure_;
     // The one answer being written; replaced by each new question.

@@ -3,6 +3,7 @@
 #include "app/model/error_text.h"
 
 #include "core/retrieval/meaningful.h"
+#include "core/store/store_error.h"
 #include "core/text/counts.h"
 
 #include <algorithm>
@@ -21,6 +22,42 @@ constexpr std::size_t textLimit = 1200;
 // What a screenshot without legible text is embedded as in a library reading, so that it
 // counts as read.
 const std::string noLegibleText = "a screen with no legible text";
+
+// A count as the owner's locale writes it.
+QString count(std::int64_t number) { return QString::fromStdString(text::formattedCount(number)); }
+
+QString stoppedAnswering(std::int64_t left) {
+    return left == 1 ? Meaning::tr("Ollama stopped answering, so 1 screenshot is still unread.")
+                     : Meaning::tr("Ollama stopped answering, so %1 screenshots are still unread.").arg(count(left));
+}
+
+// The server answered, but nothing of its answer can be indexed; `why`, when known, in brief.
+QString couldNotBeUsed(std::int64_t left, const QString& why) {
+    if (why.isEmpty()) {
+        return left == 1 ? Meaning::tr("Ollama's answers could not be used, so 1 screenshot is still unread.")
+                         : Meaning::tr("Ollama's answers could not be used, so %1 screenshots are still unread.")
+                               .arg(count(left));
+    }
+    return left == 1
+               ? Meaning::tr("Ollama's answers could not be used (%1), so 1 screenshot is still unread.").arg(why)
+               : Meaning::tr("Ollama's answers could not be used (%1), so %2 screenshots are still unread.")
+                     .arg(why, count(left));
+}
+
+// What is wrong with the lengths of `vectors` beside an index of vectors of `width` numbers (0
+// while it holds none): vectors of different lengths cannot be compared, and one of no length
+// says nothing. None when they fit.
+std::optional<QString> misfit(const std::vector<Vector>& vectors, std::int64_t width) {
+    if (vectors.empty()) return std::nullopt;
+    const auto [shortest, longest] = std::minmax_element(
+        vectors.begin(), vectors.end(), [](const Vector& a, const Vector& b) { return a.size() < b.size(); });
+    const auto least = static_cast<std::int64_t>(shortest->size());
+    const auto most = static_cast<std::int64_t>(longest->size());
+    if (least == most && least > 0 && (width == 0 || least == width)) return std::nullopt;
+    const QString lengths = least == most ? count(least) : Meaning::tr("%1 to %2").arg(count(least), count(most));
+    if (width == 0) return Meaning::tr("vectors of %1 numbers").arg(lengths);
+    return Meaning::tr("vectors of %1 numbers where this model's have %2").arg(lengths, count(width));
+}
 
 }  // namespace
 
@@ -65,6 +102,11 @@ bool Meaning::Vectors::isEmpty() const {
 std::size_t Meaning::Vectors::count() const {
     std::lock_guard lock(mutex_);
     return index_.count();
+}
+
+std::int64_t Meaning::Vectors::dimensions() const {
+    std::lock_guard lock(mutex_);
+    return index_.dimensions();
 }
 
 std::vector<std::string> Meaning::Vectors::nearest(const Vector& vector, std::int64_t limit, float margin) const {
@@ -117,7 +159,16 @@ QCoro::Task<> Meaning::unload() {
 // batch at a time. Every step after a suspension first checks that the reading still runs.
 QCoro::Task<> Meaning::readLibrary(std::shared_ptr<HistoryStore> store, std::string model, CancelToken token) {
     try {
-        const auto load = [store, model] { return std::make_shared<VectorIndex>(Vectors::stored(*store, model)); };
+        // Vectors of a stray length (stored by an earlier build) would set the index's length
+        // or be left out of it: their screenshots are read again instead. A library that takes
+        // no writing (damaged) is still searched with what it holds.
+        const auto load = [store, model] {
+            try {
+                store->removeStrayEmbeddings(model);
+            } catch (const StoreError&) {
+            }
+            return std::make_shared<VectorIndex>(Vectors::stored(*store, model));
+        };
         const std::shared_ptr<VectorIndex> loaded = co_await store_.run(load);
         if (token.isCancelled()) co_return;
         const auto vectors = vectors_;
@@ -153,21 +204,31 @@ QCoro::Task<> Meaning::readLibrary(std::shared_ptr<HistoryStore> store, std::str
                 std::string text = Meaningful::text(item.title, item.text, textLimit);
                 texts.push_back(text.empty() ? noLegibleText : std::move(text));
             }
-            const auto embed = [ollama, texts, model] { return ollama.embed(texts, model, batchTimeout); };
-            const std::optional<std::vector<Vector>> embedded = co_await background_.run(embed);
+            const auto embed = [ollama, texts, model] { return ollama.embedding(texts, model, batchTimeout); };
+            const Ollama::Embedding answered = co_await background_.run(embed);
             if (token.isCancelled()) co_return;
-            if (!embedded) {
-                // The counts are the indexer's own and may disagree with the store's.
-                const std::int64_t left = std::max<std::int64_t>(0, total_ - embedded_);
-                stopWith(left == 1 ? tr("Ollama stopped answering, so 1 screenshot is still unread.")
-                                   : tr("Ollama stopped answering, so %1 screenshots are still unread.").arg(QString::fromStdString(text::formattedCount(left))));
+            // The counts are the indexer's own and may disagree with the store's.
+            const std::int64_t left = std::max<std::int64_t>(0, total_ - embedded_);
+            switch (answered.trouble) {
+            case Ollama::Embedding::Trouble::none: break;
+            case Ollama::Embedding::Trouble::notAnswering: stopWith(stoppedAnswering(left)); co_return;
+            case Ollama::Embedding::Trouble::refused:
+            case Ollama::Embedding::Trouble::unusable:
+                stopWith(couldNotBeUsed(left, QString::fromStdString(answered.serverSays)));
+                co_return;
+            }
+            const auto widthOfIndex = [vectors] { return vectors->dimensions(); };
+            const std::int64_t width = co_await vectorsWorker_.run(widthOfIndex);
+            if (token.isCancelled()) co_return;
+            if (const std::optional<QString> why = misfit(answered.vectors, width)) {
+                stopWith(couldNotBeUsed(left, *why));
                 co_return;
             }
 
             auto pairs = std::make_shared<std::vector<HistoryStore::StoredVector>>();
-            const std::size_t paired = std::min(batch.size(), embedded->size());
+            const std::size_t paired = std::min(batch.size(), answered.vectors.size());
             pairs->reserve(paired);
-            for (std::size_t i = 0; i < paired; ++i) pairs->push_back({batch[i].id, (*embedded)[i]});
+            for (std::size_t i = 0; i < paired; ++i) pairs->push_back({batch[i].id, answered.vectors[i]});
             const auto save = [store, pairs, model] { store->saveEmbeddings(*pairs, model); };
             co_await store_.run(save);
             if (token.isCancelled()) co_return;
@@ -202,6 +263,10 @@ QCoro::Task<> Meaning::read(Memory memory, std::shared_ptr<HistoryStore> store, 
     };
     const std::optional<std::vector<Vector>> vectors = co_await background_.run(embed);
     if (!vectors || vectors->empty()) co_return;
+    // A vector the index cannot compare with its others finds nothing and is never found.
+    const auto widthOfIndex = [index = vectors_] { return index->dimensions(); };
+    const std::int64_t width = co_await vectorsWorker_.run(widthOfIndex);
+    if (misfit({vectors->front()}, width)) co_return;
 
     auto pairs = std::make_shared<std::vector<HistoryStore::StoredVector>>();
     pairs->push_back({memory.id, vectors->front()});

@@ -58,6 +58,8 @@ public:
         void removeAll();
         bool isEmpty() const;
         std::size_t count() const;
+        // The length of every vector held; 0 while none is.
+        std::int64_t dimensions() const;
         // The ids nearest to `vector`, most similar first, at least `floor` similar, within
         // `margin` of the best and at most `limit` of them.
         std::vector<std::string> nearest(const Vector& vector, std::int64_t limit, float margin) const;

@@ -9,6 +9,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace quillory {
@@ -51,8 +52,14 @@ struct MultiDeleter {
     void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
 
+using Clock = std::chrono::steady_clock;
+
+// A refusal's body is read for the server's own words, but only so far and so long.
+constexpr std::size_t errorBodyLimit = 64 * 1024;
+constexpr auto errorBodyWait = std::chrono::seconds(2);
 // Reads the reply body line by line as it arrives. Any line may end the answer: `stopped`
-// then tells the transfer's write error apart from a broken connection.
+// then tells the transfer's write error apart from a broken connection. A reply of another
+// status than 200 is a refusal: its body is kept, up to a limit, for the server's words.
 class Reader {
 public:
     Reader(State& state, CURL* easy, std::string model)
@@ -62,6 +69,22 @@ public:
     std::exception_ptr failure() const { return failure_; }
     // What a callback threw, kept there because it must not unwind through libcurl.
     std::exception_ptr thrown() const { return thrown_; }
+    // Whether any byte of the body has come.
+    bool bodyStarted() const { return bodyStarted_; }
+    // The body ended in the middle of a line.
+    bool cutShort() const { return cutShort_; }
+    // When the reply turned out to be a refusal.
+    std::optional<Clock::time_point> refusedAt() const { return refusedAt_; }
+
+    // The refusal in the server's own words, or, without any (or for a model it does not
+    // have), asking whether the model is still installed.
+    std::exception_ptr refusal() const {
+        long status = 0;
+        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+        const std::optional<std::string> words = status == 404 ? std::nullopt : ollama_http::serverWords(errorBody_);
+        return std::make_exception_ptr(
+            Ollama::Failure(words ? *words : "Ollama refused the request. Is " + model_ + " still installed?"));
+    }
 
     static std::size_t write(char* data, std::size_t size, std::size_t count, void* user) {
         return guarded(user, [&](Reader& reader) { return reader.take(std::string_view(data, size * count)); })
@@ -78,17 +101,27 @@ public:
                    long status = 0;
                    curl_easy_getinfo(reader.easy_, CURLINFO_RESPONSE_CODE, &status);
                    if (status >= 100 && status < 200) return true;  // an interim reply; the real one follows
-                   return reader.checkStatus();
+                   reader.checkStatus();
+                   return true;
                })
                    ? size * count
                    : 0;
     }
 
-    // After the body ended normally: its last line, then the status of an empty reply.
+    // After the body ended normally: the status of an empty reply, then its last line. A last
+    // line that is no JSON at all is the half of one: the reply was cut.
     void finish() {
         if (stopped_) return;
-        if (!checkStatus()) return;
-        if (!buffer_.empty()) line(buffer_);
+        checkStatus();
+        if (refusedAt_) return;
+        std::string_view rest = buffer_;
+        if (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
+        if (rest.find_first_not_of(" \t") == std::string_view::npos) return;
+        if (!json::accept(rest)) {
+            cutShort_ = true;
+            return;
+        }
+        line(rest);
     }
 
 private:
@@ -106,7 +139,13 @@ private:
     }
 
     bool take(std::string_view data) {
-        if (stopped_ || !checkStatus()) return false;
+        if (stopped_) return false;
+        checkStatus();
+        if (!data.empty()) bodyStarted_ = true;
+        if (refusedAt_) {
+            errorBody_.append(data.substr(0, errorBodyLimit - errorBody_.size()));
+            return errorBody_.size() < errorBodyLimit;
+        }
         buffer_.append(data);
         std::size_t from = 0;
         for (auto newline = buffer_.find('\n'); newline != std::string::npos;
@@ -119,19 +158,12 @@ private:
         return true;
     }
 
-    bool checkStatus() {
-        if (statusChecked_) return true;
+    void checkStatus() {
+        if (statusChecked_) return;
         statusChecked_ = true;
         long status = 0;
         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
-        if (status == 200) return true;
-        return fail("Ollama refused the request. Is " + model_ + " still installed?");
-    }
-
-    bool fail(const std::string& message) {
-        failure_ = std::make_exception_ptr(Ollama::Failure(message));
-        stopped_ = true;
-        return false;
+        if (status != 200) refusedAt_ = Clock::now();
     }
 
     // False when the answer ends with this line.
@@ -145,7 +177,9 @@ private:
         if (!reply.is_object()) return true;
         // A server that fails mid-answer (out of memory, say) still says so with status 200.
         if (const auto error = reply.find("error"); error != reply.end() && error->is_string()) {
-            return fail(error->get<std::string>());
+            failure_ = std::make_exception_ptr(Ollama::Failure(error->get<std::string>()));
+            stopped_ = true;
+            return false;
         }
         std::string content;
         if (const auto message = reply.find("message"); message != reply.end() && !message->is_null()) {
@@ -169,8 +203,12 @@ private:
     CURL* easy_;
     std::string model_;
     std::string buffer_;
+    std::string errorBody_;
     bool statusChecked_ = false;
     bool stopped_ = false;
+    bool bodyStarted_ = false;
+    bool cutShort_ = false;
+    std::optional<Clock::time_point> refusedAt_;
     std::exception_ptr failure_;
     std::exception_ptr thrown_;
 };
@@ -189,7 +227,6 @@ curl_off_t transferred(CURL* easy) {
 // through curl_multi_wakeup instead of waiting for the next progress call.
 std::exception_ptr transfer(State& state, const std::string& url, const std::string& body,
                             const std::string& model, std::chrono::milliseconds idle) {
-    using Clock = std::chrono::steady_clock;
     const auto easy = ollama_http::request(url);
     const auto headers = ollama_http::postJson(easy.get(), body);
     Reader reader(state, easy.get(), model);
@@ -225,10 +262,16 @@ std::exception_ptr transfer(State& state, const std::string& url, const std::str
             moved = total;
             lastActivity = now;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(lastActivity + idle - now);
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(lastActivity + idle - now);
         if (left.count() <= 0) {
             result = CURLE_OPERATION_TIMEDOUT;
             break;
+        }
+        // A refusal says what it has to say at once; its body is not waited for long.
+        if (const auto refused = reader.refusedAt()) {
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*refused + errorBodyWait - now);
+            if (wait.count() <= 0) break;
+            left = std::min(left, wait);
         }
         curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(std::min<long long>(left.count(), 1000)), nullptr);
     }
@@ -244,10 +287,20 @@ std::exception_ptr transfer(State& state, const std::string& url, const std::str
 
     if (const auto thrown = reader.thrown()) std::rethrow_exception(thrown);
     if (state.isCancelled()) return nullptr;
+    if (reader.refusedAt()) return reader.refusal();
     if (result == CURLE_OK) reader.finish();
     if (reader.stopped()) return reader.failure();
+    using Kind = Ollama::TransportError::Kind;
+    if (reader.cutShort()) {
+        return std::make_exception_ptr(Ollama::TransportError("The answer stopped before its end.", Kind::cutShort));
+    }
+    if (result == CURLE_OPERATION_TIMEDOUT && !reader.bodyStarted()) {
+        return std::make_exception_ptr(
+            Ollama::TransportError("The model did not start answering in time.", Kind::notStarted));
+    }
     if (result != CURLE_OK) {
-        return std::make_exception_ptr(Ollama::TransportError(ollama_http::describe(result)));
+        const Kind kind = result == CURLE_COULDNT_CONNECT ? Kind::unreachable : Kind::other;
+        return std::make_exception_ptr(Ollama::TransportError(ollama_http::describe(result), kind));
     }
     return nullptr;
 }

@@ -1,5 +1,7 @@
 #include "core/ollama/http.h"
 
+#include "core/text/unicode.h"
+
 #include <exception>
 #include <stdexcept>
 
@@ -61,6 +63,24 @@ Headers postJson(CURL* easy, const std::string& body) {
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     return headers;
+}
+
+std::optional<std::string> serverWords(const std::string& body) {
+    // The most of them that an owner is shown.
+    constexpr std::size_t limit = 1000;
+    const nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
+    if (!reply.is_object()) return std::nullopt;
+    const auto error = reply.find("error");
+    if (error == reply.end() || !error->is_string()) return std::nullopt;
+    std::string words = text::trimmed(error->get_ref<const std::string&>());
+    if (words.empty()) return std::nullopt;
+    if (words.size() > limit) {
+        std::size_t cut = limit;
+        while (cut > 0 && (static_cast<unsigned char>(words[cut]) & 0xC0) == 0x80) --cut;
+        words.resize(cut);
+        words += "\u2026";
+    }
+    return words;
 }
 
 std::string describe(CURLcode code) {

@@ -29,6 +29,10 @@ std::string jsonText(const nlohmann::ordered_json& body);
 // Makes `easy` a POST of `body` as JSON. The body must outlive the transfer.
 Headers postJson(CURL* easy, const std::string& body);
 
+// The server's own words in the body of a refusal ({"error": "..."}), trimmed and cut to a
+// readable length; none when it gave none.
+std::optional<std::string> serverWords(const std::string& body);
+
 // What an owner reads when a transfer fails.
 std::string describe(CURLcode code);
 

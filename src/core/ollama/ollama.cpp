@@ -106,7 +106,15 @@ std::optional<std::vector<Ollama::Model>> Ollama::models() const {
 
 std::optional<std::vector<Vector>> Ollama::embed(const std::vector<std::string>& texts,
                                                  const std::string& model, double timeout) const {
-    if (texts.empty()) return std::vector<Vector>{};
+    Embedding answered = embedding(texts, model, timeout);
+    if (answered.trouble != Embedding::Trouble::none) return std::nullopt;
+    return std::move(answered.vectors);
+}
+
+Ollama::Embedding Ollama::embedding(const std::vector<std::string>& texts, const std::string& model,
+                                    double timeout) const {
+    using Trouble = Embedding::Trouble;
+    if (texts.empty()) return {};
     nlohmann::ordered_json ask;
     ask["model"] = model;
     ask["input"] = texts;
@@ -117,8 +125,11 @@ std::optional<std::vector<Vector>> Ollama::embed(const std::vector<std::string>&
     const double milliseconds = std::clamp(timeout * 1000.0, 1.0, 1e12);
     curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(milliseconds));
     const auto reply = ollama_http::perform(easy.get());
-    if (!reply || reply->status != 200) return std::nullopt;
-    return decodeEmbeddings(reply->body, texts.size());
+    if (!reply) return {{}, Trouble::notAnswering, {}};
+    if (reply->status != 200) return {{}, Trouble::refused, ollama_http::serverWords(reply->body).value_or("")};
+    auto vectors = decodeEmbeddings(reply->body, texts.size());
+    if (!vectors) return {{}, Trouble::unusable, {}};
+    return {std::move(*vectors), Trouble::none, {}};
 }
 
 std::string Ollama::withoutThinking(std::string_view text) {

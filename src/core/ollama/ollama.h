@@ -44,7 +44,32 @@ public:
     // The server could not be reached, or the connection broke or fell silent.
     class TransportError : public std::runtime_error {
     public:
-        using std::runtime_error::runtime_error;
+        enum class Kind {
+            unreachable,  // nothing listens where the server should be
+            notStarted,   // silent from the request on, past the time-out (a model still loading)
+            cutShort,     // the reply ended in the middle of a line
+            other,        // broken, or silent in the middle of the answer
+        };
+        explicit TransportError(const std::string& message, Kind kind = Kind::other)
+            : std::runtime_error(message), kind_(kind) {}
+        Kind kind() const { return kind_; }
+
+    private:
+        Kind kind_;
+    };
+
+    // What embedding gave: a vector per text, or why there are none.
+    struct Embedding {
+        enum class Trouble {
+            none,
+            notAnswering,  // no reply: no server, or silent past the time-out, or cut off
+            refused,       // a status other than 200
+            unusable,      // a reply that holds no vector per text (not JSON, NaN, too few)
+        };
+        std::vector<Vector> vectors;
+        Trouble trouble = Trouble::none;
+        // A refusal's own words (the "error" text of its body), when it gave any.
+        std::string serverSays;
     };
 
     // Where the server is and how long an answer may stay silent. Programs always use the
@@ -99,6 +124,8 @@ public:
     // no request.
     std::optional<std::vector<Vector>> embed(const std::vector<std::string>& texts,
                                              const std::string& model, double timeout) const;
+    // The same request, saying why it gave no vectors.
+    Embedding embedding(const std::vector<std::string>& texts, const std::string& model, double timeout) const;
 
     // The text without its "<think>" ... "</think>" blocks, trimmed. Text after an
     // unclosed opening tag (a block still streaming) is left out, and nothing is trimmed.

@@ -234,9 +234,14 @@ public:
     std::vector<ToEmbed> withoutEmbedding(const std::string& model, int limit);
     // Vectors stored for `model`, and memories in the library.
     EmbeddingProgress embeddingProgress(const std::string& model);
-    // Stores a batch in one transaction, replacing vectors of the same (id, model) and
-    // skipping ids without a memory; all or nothing.
+    // Stores a batch in one transaction, replacing vectors of the same (id, model), skipping
+    // ids without a memory and refusing vectors of no length or of another length than the
+    // model's others (those stored, else the batch's first); all or nothing.
     void saveEmbeddings(const std::vector<StoredVector>& vectors, const std::string& model);
+    // Removes the vectors of `model` of another length than most of its vectors have (a build
+    // that stored whatever a server answered left them), so that their screenshots are read
+    // again; returns how many.
+    std::int64_t removeStrayEmbeddings(const std::string& model);
     // The model with the most vectors; none when there are none or they cannot be counted.
     std::optional<std::string> widestEmbeddingModel();
     // Every vector of `model` as stored; rows of unreadable bytes are skipped.

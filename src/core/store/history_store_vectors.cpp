@@ -4,6 +4,7 @@
 #include "core/store/store_error.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace quillory {
 
@@ -37,16 +38,23 @@ void HistoryStore::saveEmbeddings(const std::vector<StoredVector>& vectors, cons
         throw StoreError::ofConnection(db_);
     }
     try {
+        // Vectors of different lengths cannot be compared: the model's first stored vector, or
+        // else the batch's first, sets the length of all its others.
+        std::optional<std::size_t> length;
+        {
+            auto stored = statement("SELECT length(vector) FROM embeddings WHERE model = ? AND length(vector) > 0 LIMIT 1");
+            bind({model}, stored);
+            if (stored.step()) length = static_cast<std::size_t>(stored.integer(0));
+        }
         auto insert = statement("INSERT OR REPLACE INTO embeddings (id, model, vector)\n"
                                 "SELECT ?1, ?2, ?3 WHERE EXISTS (SELECT 1 FROM memories WHERE id = ?1)");
         for (const auto& [id, vector] : vectors) {
+            const Bytes data = vector.data();
+            if (data.empty() || (length && data.size() != *length)) continue;
+            length = data.size();
             insert.reset();
             bind({id, model}, insert);
-            const Bytes data = vector.data();
-            // An empty vector is a blob of no bytes: binding it as NULL would fail the column's
-            // NOT NULL and with it the whole batch.
-            if (data.empty()) sqlite3_bind_zeroblob(insert.get(), 3, 0);
-            else sqlite3_bind_blob64(insert.get(), 3, data.data(), data.size(), SQLITE_TRANSIENT);
+            sqlite3_bind_blob64(insert.get(), 3, data.data(), data.size(), SQLITE_TRANSIENT);
             insert.step();
         }
         statement("COMMIT;").step();
@@ -54,6 +62,17 @@ void HistoryStore::saveEmbeddings(const std::vector<StoredVector>& vectors, cons
         sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+std::int64_t HistoryStore::removeStrayEmbeddings(const std::string& model) {
+    std::lock_guard lock(mutex_);
+    refuseWritingIfDamaged();
+    auto remove = statement("DELETE FROM embeddings WHERE model = ?1 AND length(vector) IS NOT\n"
+                            "(SELECT length(vector) FROM embeddings WHERE model = ?1 AND length(vector) > 0\n"
+                            " GROUP BY length(vector) ORDER BY count(*) DESC, length(vector) DESC LIMIT 1)");
+    bind({model}, remove);
+    remove.step();
+    return sqlite3_changes64(db_);
 }
 
 std::optional<std::string> HistoryStore::widestEmbeddingModel() {

@@ -6,12 +6,11 @@
 #include "app/look/palette.h"
 #include "app/look/shapes.h"
 #include "app/look/symbols.h"
-#include "app/views/ask/ask_view.h"
+#include "app/views/ask/answer_text.h"
 #include "app/views/ask/settled_fill.h"
 #include "app/views/common/spinner.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -48,25 +47,16 @@ AnswerCard::AnswerCard(QWidget* parent) : QWidget(parent) {
     placeholder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(placeholder_);
 
-    answer_ = new QLabel(this);
-    answer_->setTextFormat(Qt::RichText);
-    answer_->setWordWrap(true);
-    answer_->setFont(Fonts::system(15));
-    answer_->setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
-    // Links are ours alone: nothing in an answer is ever handed to another program.
-    answer_->setOpenExternalLinks(false);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    answer_->setSizePolicy(policy);
+    answer_ = new AnswerText(this);
     answer_->hide();
-    connect(answer_, &QLabel::linkActivated, this, &AnswerCard::linkActivated);
+    connect(answer_, &AnswerText::linkActivated, this, &AnswerCard::linkActivated);
     column->addWidget(answer_);
 
     card(this, cornerRadius, tint);
 }
 
-void AnswerCard::follow(const QString& answer, bool writing, const std::optional<QString>& failure,
-                        const std::set<std::int64_t>& entries) {
+void AnswerCard::follow(const QString& answer, std::uint64_t revision, bool writing,
+                        const std::optional<QString>& failure, const std::set<std::int64_t>& entries) {
     spinner_->setVisible(writing);
     std::optional<QString> standIn;
     if (failure) {
@@ -79,15 +69,19 @@ void AnswerCard::follow(const QString& answer, bool writing, const std::optional
     if (standIn) {
         placeholder_->setText(*standIn);
         placeholder_->show();
+        // Hidden with the keyboard's focus, the text would hand it on to a card of the evidence,
+        // which the lens would scroll to.
+        if (answer_->hasFocus()) answer_->clearFocus();
         answer_->hide();
-        answer_->clear();
+        answer_->forget();
         return;
     }
     placeholder_->hide();
-    const QString html = AskView::cited(answer, entries);
-    if (answer_->text() != html) answer_->setText(html);
+    answer_->follow(answer, revision, entries, !writing);
     answer_->show();
 }
+
+const std::set<std::int64_t>& AnswerCard::citedNumbers() const { return answer_->citedNumbers(); }
 
 void AnswerCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -1,7 +1,8 @@
 // The written answer of the Ask lens in an accent-tinted card: a header with "Answer" and,
 // while the answer is written, a small spinner; under it the answer with its citations as
-// links, or the failure, or what stands in for an answer not there yet. The answer can be
-// selected and copied; a click on a citation emits linkActivated with the link.
+// links (AnswerText, as tall as all its lines), or the failure, or what stands in for an answer
+// not there yet. The answer can be selected and copied; a click on a citation emits
+// linkActivated with the link. Following a growing answer costs what each piece adds.
 #pragma once
 
 #include <QString>
@@ -11,10 +12,9 @@
 #include <optional>
 #include <set>
 
-class QLabel;
-
 namespace quillory {
 
+class AnswerText;
 class Label;
 class Spinner;
 
@@ -25,12 +25,15 @@ public:
     explicit AnswerCard(QWidget* parent = nullptr);
 
     // Shows the answer as written so far (with the failure of its writing, if any), linking the
-    // citations of `entries` (the numbers of the evidence on screen).
-    void follow(const QString& answer, bool writing, const std::optional<QString>& failure,
+    // citations of `entries` (the numbers of the evidence on screen). `revision` is the
+    // writer's: while it stays the same the answer only grows.
+    void follow(const QString& answer, std::uint64_t revision, bool writing, const std::optional<QString>& failure,
                 const std::set<std::int64_t>& entries);
+    // The numbers of all citations in the answer shown, whether they name evidence or not.
+    const std::set<std::int64_t>& citedNumbers() const;
 
     // Parts for tests.
-    QLabel* answerText() const { return answer_; }
+    AnswerText* answerText() const { return answer_; }
     Label* placeholderText() const { return placeholder_; }
     Spinner* spinner() const { return spinner_; }
 
@@ -44,7 +47,7 @@ private:
     Spinner* spinner_;
     // The failure, or the stand-in for an answer not written yet.
     Label* placeholder_;
-    QLabel* answer_;
+    AnswerText* answer_;
 };
 
 }  // namespace quillory

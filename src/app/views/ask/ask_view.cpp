@@ -15,9 +15,9 @@
 #include "app/views/ask/source_line.h"
 #include "app/views/common/spinner.h"
 #include "app/views/pictures/stored_picture.h"
-#include "core/retrieval/ask_context.h"
 #include "core/store/history_store.h"
 
+#include <QApplication>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -56,6 +56,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override { column_->setGeometry(0, 0, std::min(width(), widest_), height()); }
+    // The column, which no layout of ours holds, has grown or shrunk (a longer answer, other
+    // cards): the scroll area must measure this page again, or the column's end is cut off.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QWidget::event(event);
+    }
 
 private:
     QWidget* column_;
@@ -150,34 +156,6 @@ QString AskView::evidenceLink(std::int64_t number) {
     return evidenceScheme + QStringLiteral("://evidence/") + QString::number(number);
 }
 
-QString AskView::cited(const QString& answer, const std::set<std::int64_t>& entries) {
-    const QString accent = Palette::accent().name(QColor::HexRgb);
-    QString html;
-    qsizetype cursor = 0;
-    for (const AskContext::Citation& citation : AskContext::citations(answer.toStdString())) {
-        const auto begin = static_cast<qsizetype>(citation.range.begin);
-        const auto end = static_cast<qsizetype>(citation.range.end);
-        html += answer.mid(cursor, begin - cursor).toHtmlEscaped();
-        if (entries.contains(citation.number)) {
-            html += QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:none\">[%3]</a>")
-                        .arg(evidenceLink(citation.number), accent, QString::number(citation.number));
-        } else {
-            html += answer.mid(begin, end - begin).toHtmlEscaped();
-        }
-        cursor = end;
-    }
-    html += answer.mid(cursor).toHtmlEscaped();
-    // pre-wrap keeps the answer's line breaks and spaces; three more pixels between lines.
-    return QStringLiteral("<div style=\"white-space:pre-wrap; line-height:3px; -qt-line-height-type:line-distance\">") +
-           html + QStringLiteral("</div>");
-}
-
-std::set<std::int64_t> AskView::cited(const QString& answer) {
-    std::set<std::int64_t> numbers;
-    for (const AskContext::Citation& citation : AskContext::citations(answer.toStdString())) numbers.insert(citation.number);
-    return numbers;
-}
-
 bool AskView::openLink(const QUrl& url) {
     if (url.scheme() != evidenceScheme) return false;
     QString path = url.path();
@@ -204,7 +182,7 @@ void AskView::rebuildCards() {
         card->deleteLater();
     }
     cards_.clear();
-    const std::set<std::int64_t> citedNumbers = answerIsCurrent_ ? cited(asker_.answer()) : std::set<std::int64_t>{};
+    const std::set<std::int64_t> citedNumbers = answerIsCurrent_ ? answerCard_->citedNumbers() : std::set<std::int64_t>{};
     const std::optional<std::filesystem::path> images =
         model_.store() ? std::optional(model_.store()->images()) : std::nullopt;
     int index = rowsBeforeCards;
@@ -226,6 +204,8 @@ void AskView::askCountChanged() {
         return;
     }
     answerIsCurrent_ = true;
+    // A new answer starts at the top, even to the question asked before.
+    scroll_->verticalScrollBar()->setValue(0);
     asker_.ask(model_.askedQuestion(), model_.evidence(), model_.answerSource());
 }
 
@@ -245,18 +225,24 @@ void AskView::refresh() {
     couldNotSearch_->setVisible(searchFailure.has_value());
     if (searchFailure) couldNotSearchReason_->setText(*searchFailure);
 
-    const QString answer = answerIsCurrent_ ? asker_.answer() : QString();
+    static const QString none;
+    const QString& answer = answerIsCurrent_ ? asker_.answer() : none;
     // A card with nothing to show yet (no answer, no failure, not writing) stays hidden; with
     // nothing found it says there is no answer yet.
     const bool writing = answerIsCurrent_ && asker_.isWriting();
     const bool failed = answerIsCurrent_ && asker_.failure().has_value();
-    answerCard_->setVisible(asked && !searchFailure && readiness.isReady() &&
-                            (writing || failed || !answer.isEmpty() || evidence.empty()));
-    if (asked && readiness.isReady()) {
+    const bool answering = asked && readiness.isReady();
+    const bool showsCard = answering && !searchFailure && (writing || failed || !answer.isEmpty() || evidence.empty());
+    // Hidden with the keyboard's focus in it, the card would hand the focus on to a card of the
+    // evidence, which the lens would scroll to: a new question would open far down.
+    QWidget* focused = QApplication::focusWidget();
+    if (!showsCard && focused && answerCard_->isAncestorOf(focused)) focused->clearFocus();
+    answerCard_->setVisible(showsCard);
+    if (answering) {
         std::set<std::int64_t> entries;
         for (const Evidence& entry : evidence) entries.insert(entry.number);
-        answerCard_->follow(answer, answerIsCurrent_ && asker_.isWriting(),
-                            answerIsCurrent_ ? asker_.failure() : std::nullopt, entries);
+        answerCard_->follow(answer, asker_.answerRevision(), writing, answerIsCurrent_ ? asker_.failure() : std::nullopt,
+                            entries);
     }
 
     nothingFound_->setVisible(asked && !searchFailure && evidence.empty());
@@ -270,7 +256,8 @@ void AskView::refresh() {
     if (asked && !evidence.empty()) {
         sourceLine_->setText(SourceLine::text(evidence.size(), model_.askedDay(), model_.askedApp(), model_.timers().now()));
     }
-    const std::set<std::int64_t> citedNumbers = cited(answer);
+    // The citations the card shows, found as the answer came in.
+    const std::set<std::int64_t> citedNumbers = answering ? answerCard_->citedNumbers() : std::set<std::int64_t>{};
     for (EvidenceCard* card : cards_) {
         card->setVisible(asked);
         card->setCited(citedNumbers.contains(card->item().number));

@@ -6,7 +6,9 @@
 //
 // It keeps no state of its own: everything follows the model and the answer writer. Each time
 // the model's askCount changes while the lens is on screen it starts the writer on the asked
-// question and its evidence. A citation link reveals the cited screenshot.
+// question and its evidence. A citation link reveals the cited screenshot; the cards of the
+// evidence the answer cites take their cited look. Following a growing answer costs what
+// each piece adds, never the answer so far.
 #pragma once
 
 #include <QString>
@@ -47,12 +49,6 @@ public:
 
     // "quillory-evidence://evidence/<number>": the link of a citation of that evidence.
     static QString evidenceLink(std::int64_t number);
-    // The answer as rich text: its own text HTML-escaped with its line breaks kept, and each
-    // citation whose number is among `entries` a link in the accent colour, without underline,
-    // written from the number ("[02]" shows as "[2]").
-    static QString cited(const QString& answer, const std::set<std::int64_t>& entries);
-    // The numbers of all citations in the answer, whether they name evidence or not.
-    static std::set<std::int64_t> cited(const QString& answer);
 
     // Handles a link clicked in the lens: an evidence link whose number names a piece of the
     // evidence on screen reveals its screenshot. Any other link does nothing (false): nothing
