@@ -6,6 +6,10 @@
 #include "app/views/ask/ask_view.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QFontMetricsF>
+#include <QScrollBar>
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
@@ -46,9 +50,211 @@ bool breaksLine(QChar c) {
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
 }
 
+// The answer as assistive technologies read it: one text whose offsets are the answer's, its
+// lines the ones laid out, whatever blocks its paragraphs are split into to be laid out a piece
+// at a time. The text is read, never edited, from outside.
+class AnswerTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit AnswerTextAccessible(AnswerText* text) : QAccessibleWidget(text, QAccessible::StaticText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        state.selectableText = true;
+        state.multiLine = true;
+        return state;
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value) return answer().shownText();
+        return QAccessibleWidget::text(kind);
+    }
+
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        const QTextCursor cursor = answer().textCursor();
+        if (index != 0 || !cursor.hasSelection()) return;
+        *start = answer().shownOffset(cursor.selectionStart());
+        *end = answer().shownOffset(cursor.selectionEnd());
+    }
+    int selectionCount() const override { return answer().textCursor().hasSelection() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override {
+        if (index != 0) return;
+        QTextCursor cursor = answer().textCursor();
+        cursor.clearSelection();
+        answer().setTextCursor(cursor);
+    }
+    void setSelection(int index, int start, int end) override {
+        if (index != 0) return;
+        QTextCursor cursor = answer().textCursor();
+        cursor.setPosition(answer().documentPosition(start));
+        cursor.setPosition(answer().documentPosition(end), QTextCursor::KeepAnchor);
+        answer().setTextCursor(cursor);
+    }
+    int cursorPosition() const override { return answer().shownOffset(answer().textCursor().position()); }
+    void setCursorPosition(int position) override {
+        QTextCursor cursor = answer().textCursor();
+        cursor.setPosition(answer().documentPosition(position));
+        answer().setTextCursor(cursor);
+    }
+
+    QString text(int start, int end) const override {
+        return answer().shownText(answer().documentPosition(start), answer().documentPosition(end));
+    }
+    int characterCount() const override { return answer().shownOffset(answer().document()->characterCount() - 1); }
+
+    // Lines are the lines laid out; words, sentences and paragraphs are found in the text.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* start, int* end) const override {
+        if (boundary != QAccessible::LineBoundary) {
+            return QAccessibleTextInterface::textAtOffset(offset, boundary, start, end);
+        }
+        *start = *end = -1;
+        if (offset < 0 || offset > characterCount()) return {};
+        lineAt(offset, start, end);
+        return text(*start, *end);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
+                             int* end) const override {
+        if (boundary != QAccessible::LineBoundary) {
+            return QAccessibleTextInterface::textBeforeOffset(offset, boundary, start, end);
+        }
+        *start = *end = -1;
+        if (offset < 0 || offset > characterCount()) return {};
+        int lineStart = 0;
+        int lineEnd = 0;
+        lineAt(offset, &lineStart, &lineEnd);
+        if (lineStart == 0) return {};
+        lineAt(lineStart - 1, start, end);
+        return text(*start, *end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
+                            int* end) const override {
+        if (boundary != QAccessible::LineBoundary) {
+            return QAccessibleTextInterface::textAfterOffset(offset, boundary, start, end);
+        }
+        *start = *end = -1;
+        const int count = characterCount();
+        if (offset < 0 || offset > count) return {};
+        int lineStart = 0;
+        int lineEnd = 0;
+        lineAt(offset, &lineStart, &lineEnd);
+        if (lineEnd >= count) return {};
+        lineAt(lineEnd, start, end);
+        return text(*start, *end);
+    }
+
+    QRect characterRect(int offset) const override {
+        const AnswerText& text = answer();
+        const int position = text.documentPosition(offset);
+        const QTextBlock block = text.document()->findBlock(position);
+        const QTextLayout* layout = laidOut(block);
+        const int inBlock = position - block.position();
+        const QTextLine line = layout ? layout->lineForTextPosition(inBlock) : QTextLine();
+        if (!line.isValid()) return {};
+        const qreal left = line.cursorToX(inBlock);
+        const bool onLine = inBlock < line.textStart() + line.textLength();
+        qreal width = onLine ? std::abs(line.cursorToX(inBlock + 1) - left) : 0;
+        // A line break takes no room: it is shown as wide as an average character.
+        if (width < 1) width = QFontMetricsF(text.font()).averageCharWidth();
+        const qreal x = onLine ? std::min(left, line.cursorToX(inBlock + 1)) : left;
+        const QRectF box = QRectF(x, line.y(), width, line.height()).translated(layout->position());
+        return box.toAlignedRect().translated(text.viewport()->mapToGlobal(QPoint()) - scrolled());
+    }
+
+    // The character under `point`, none where no text is.
+    int offsetAtPoint(const QPoint& point) const override {
+        const AnswerText& text = answer();
+        const QPointF inside = text.viewport()->mapFromGlobal(point) + scrolled();
+        const int hit = text.document()->documentLayout()->hitTest(inside, Qt::ExactHit);
+        if (hit < 0) return -1;
+        const QTextBlock block = text.document()->findBlock(hit);
+        const QTextLayout* layout = laidOut(block);
+        if (!layout) return text.shownOffset(hit);
+        const QPointF inLayout = inside - layout->position();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            if (inLayout.y() < line.y() || inLayout.y() >= line.y() + line.height()) continue;
+            return text.shownOffset(block.position() + line.xToCursor(inLayout.x(), QTextLine::CursorOnCharacter));
+        }
+        return text.shownOffset(hit);
+    }
+
+    void scrollToSubstring(int start, int end) override {
+        AnswerText& text = answer();
+        QTextCursor from(text.document());
+        from.setPosition(text.documentPosition(start));
+        QTextCursor to(text.document());
+        to.setPosition(text.documentPosition(end));
+        text.reveal(text.cursorRect(from).united(text.cursorRect(to)));
+    }
+
+    // The answer's looks are not told: it is plain text with links.
+    QString attributes(int offset, int* start, int* end) const override {
+        const int count = characterCount();
+        if (offset < 0 || offset > count) {
+            *start = *end = -1;
+        } else {
+            *start = 0;
+            *end = count;
+        }
+        return {};
+    }
+
+private:
+    AnswerText& answer() const { return *static_cast<AnswerText*>(widget()); }
+
+    QPoint scrolled() const {
+        return {answer().horizontalScrollBar()->value(), answer().verticalScrollBar()->value()};
+    }
+
+    const QTextLayout* laidOut(const QTextBlock& block) const {
+        if (!block.isValid()) return nullptr;
+        answer().document()->documentLayout()->blockBoundingRect(block);
+        return block.layout();
+    }
+
+    // The laid-out line that holds `offset`, from its start to where the next line starts: a
+    // paragraph's line break belongs to its last line.
+    void lineAt(int offset, int* start, int* end) const {
+        const AnswerText& text = answer();
+        const QTextBlock block = text.document()->findBlock(text.documentPosition(offset));
+        const QTextLayout* layout = laidOut(block);
+        const int inBlock = text.documentPosition(offset) - block.position();
+        int lineStart = 0;
+        int lineEnd = block.length() - 1;
+        if (layout && layout->lineCount() > 0) {
+            QTextLine line = layout->lineForTextPosition(inBlock);
+            if (!line.isValid()) line = layout->lineAt(layout->lineCount() - 1);
+            lineStart = line.textStart();
+            if (line.lineNumber() + 1 < layout->lineCount()) lineEnd = layout->lineAt(line.lineNumber() + 1).textStart();
+        }
+        *start = text.shownOffset(block.position() + lineStart);
+        *end = text.shownOffset(block.position() + lineEnd);
+        if (lineEnd == block.length() - 1 && block.next().isValid() && !continues(block.next())) ++*end;
+    }
+};
+
+QAccessibleInterface* accessibleAnswer(const QString& className, QObject* object) {
+    if (className == QLatin1String(AnswerText::staticMetaObject.className()) && object->isWidgetType()) {
+        return new AnswerTextAccessible(static_cast<AnswerText*>(object));
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 AnswerText::AnswerText(QWidget* parent) : QTextBrowser(parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleAnswer);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -270,29 +476,43 @@ void AnswerText::recolourLinks() {
     cursor.endEditBlock();
 }
 
-QString AnswerText::shownText() const {
+QString AnswerText::shownText() const { return shownText(0, document()->characterCount() - 1); }
+
+QString AnswerText::shownText(int from, int to) const {
     QString text;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        if (block != document()->begin() && !continues(block)) text += u'\n';
-        text += block.text();
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        if (block.position() > from && !continues(block)) text += u'\n';
+        const int start = std::max(from, block.position()) - block.position();
+        const int end = std::min(to, block.position() + block.length() - 1) - block.position();
+        text += block.text().mid(start, end - start);
     }
     return text;
 }
 
+int AnswerText::shownOffset(int position) const {
+    int splits = 0;
+    for (QTextBlock block = document()->begin(); block.isValid() && block.position() <= position;
+         block = block.next()) {
+        if (continues(block)) ++splits;
+    }
+    return position - splits;
+}
+
+int AnswerText::documentPosition(int offset) const {
+    int splits = 0;
+    for (QTextBlock block = document()->begin().next(); block.isValid(); block = block.next()) {
+        // The split before `block` stands where its first character does.
+        if (continues(block) && block.position() - 1 - splits <= offset) ++splits;
+        else if (block.position() - splits > offset) break;
+    }
+    return std::clamp(offset + splits, 0, document()->characterCount() - 1);
+}
+
 QMimeData* AnswerText::createMimeDataFromSelection() const {
     const QTextCursor selection = textCursor();
-    const int start = selection.selectionStart();
-    const int end = selection.selectionEnd();
-    QString text;
-    for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() <= end;
-         block = block.next()) {
-        if (block.position() > start && !continues(block)) text += u'\n';
-        const int from = std::max(start, block.position()) - block.position();
-        const int to = std::min(end, block.position() + block.length() - 1) - block.position();
-        text += block.text().mid(from, to - from);
-    }
     auto* data = new QMimeData;
-    data->setText(text);
+    data->setText(shownText(selection.selectionStart(), selection.selectionEnd()));
     return data;
 }
 
@@ -315,11 +535,15 @@ void AnswerText::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 void AnswerText::revealCaret() {
     if (following_ || !hasFocus()) return;
+    reveal(cursorRect());
+}
+
+void AnswerText::reveal(const QRect& area) {
     for (QWidget* above = parentWidget(); above; above = above->parentWidget()) {
-        auto* area = qobject_cast<QScrollArea*>(above);
-        if (!area || !area->widget()) continue;
-        const QPoint caret = viewport()->mapTo(area->widget(), cursorRect().center());
-        area->ensureVisible(caret.x(), caret.y(), 0, cursorRect().height());
+        auto* lens = qobject_cast<QScrollArea*>(above);
+        if (!lens || !lens->widget()) continue;
+        const QPoint centre = viewport()->mapTo(lens->widget(), area.center());
+        lens->ensureVisible(centre.x(), centre.y(), area.width() / 2, area.height());
         return;
     }
 }

@@ -8,7 +8,8 @@
 // paragraph that grows long is split into blocks, each at the start of one of its lines as they
 // are laid out, so that it looks as it would whole but only its last lines are laid out again
 // with each piece; when the width changes the splits move to where lines then start, and
-// copying leaves them out. A citation's link is made once the citation is whole.
+// copying leaves them out, as does what assistive technologies read: one text, line by line
+// as it is laid out. A citation's link is made once the citation is whole.
 #pragma once
 
 #include <QString>
@@ -40,6 +41,14 @@ public:
     const std::set<std::int64_t>& citedNumbers() const { return cited_; }
     // The answer as shown, without the splits.
     QString shownText() const;
+    // What lies between two positions in the document, without the splits.
+    QString shownText(int from, int to) const;
+    // Where a position in the document falls in the answer as shown, and back: a split stands
+    // where the character after it does.
+    int shownOffset(int position) const;
+    int documentPosition(int offset) const;
+    // Brings a part of the text into sight in the lens.
+    void reveal(const QRect& area);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
