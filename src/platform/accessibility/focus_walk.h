@@ -71,10 +71,12 @@ PasswordFocus answerOfProcesses(const FrontWindow& front);
 // objects, children or depth) has not found the focus either: its answer is `unknown`, never
 // `elsewhere`.
 //
-// A window for which an earlier question found no application on the bus has an application
-// that joined, or was found for it, after its focus was set (focus_events.h): until an object
-// that holds the focus was read from it, an object around the focus (a page, a frame) tells
-// nothing, and where nothing else tells the answer is `unknown`.
+// An object around the focus (a page, a frame) that says it has the focus while nothing inside
+// it does is the focus only where its application was heard taking it there (announced,
+// focus_events.h). An application that shows itself on the bus only after its focus was set
+// says so of its page and nothing of the field inside that has it (Firefox opened before the
+// desktop's support was on, joining once typed into); whenever it joined, before or after
+// listening began or a question was asked, what it says then is `untold` until the focus moves.
 //
 // A process with no application on the bus that has windows is `elsewhere` when it cannot show
 // itself on the bus (a terminal); `absent` or `absentUntilTyping` when it could but is not
@@ -105,7 +107,7 @@ private:
     // around the focus as well: walked to in it, only a field tells.
     enum class Source { walked, announced, searched, page };
     // What one application tells.
-    enum class Told { windowless, elsewhere, password, unknown, unfocused };
+    enum class Told { windowless, elsewhere, password, unknown, unfocused, untold };
     // How a focused object was met: in the windows of an application found for the window in
     // front, or anywhere on the bus (the latest focus, what a connection announced, a page of a
     // web engine).
@@ -153,7 +155,8 @@ private:
     void sweep(const std::vector<Node>& applications);
     // The findings of `parts` parts as one, told once the last has come: a password field found
     // in any, else `unknown` where a part could not see all it had to and `tellFailures`, else
-    // the first object found with the focus, else `unfocused`.
+    // the first object found with the focus, else `untold` where a part could not tell, else
+    // `unfocused`.
     static FoundThen gathered(std::size_t parts, FoundThen then, bool tellFailures = false);
     // Whether a part that could not see all it had to leaves the whole unknown.
     bool failuresTell() const;
@@ -188,13 +191,8 @@ private:
     // A focused text field: a password field too when it hides its characters.
     void readShownText(const Node& node, SeenThen then);
 
-    // The window in front as the focus events keep what is known of it.
-    QString frontKey() const;
-
     FocusRequest request_;
     std::uint64_t heardAtStart_ = 0;
-    // Its application has yet to show its focus on an object itself.
-    bool untold_ = false;
     std::optional<Seen> latest_;
     // The applications to search once the latest focus is read.
     std::optional<std::vector<Node>> waiting_;

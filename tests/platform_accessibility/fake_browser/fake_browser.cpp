@@ -24,8 +24,9 @@
 //   --page-focused               the shown page says it has the keyboard focus, and nothing
 //                                inside it does, as Firefox's does when it joins the bus after
 //                                a field of the page took the focus
-//   --announce                   says on the bus, again and again, that the field took the
-//                                focus, as a toolkit does when it moves there
+//   --announce                   says on the bus, again and again, that the field (or the
+//                                page, with --page-focused) took the focus, as a toolkit does
+//                                when it moves there
 //   --collection                 searches itself for focused objects (Collection), as GTK 3
 //                                and browsers do
 //   --endless-role-search        never answers a search for objects of given roles, as one
@@ -304,8 +305,12 @@ int main(int argc, char** argv) {
     }
     // A listener may begin at any time: it hears the next one.
     QTimer announcing;
-    if (flag("--announce") && option("--field")) {
-        const QString field = Tree::pathOf(static_cast<int>(tree.nodes.size()) - 1);
+    // The object that has the focus: the field, added last, or the page.
+    int focused = -1;
+    for (std::size_t i = 0; i < tree.nodes.size(); ++i)
+        if (tree.nodes[i].states & (1u << ATSPI_STATE_FOCUSED)) focused = static_cast<int>(i);
+    if (flag("--announce") && focused >= 0) {
+        const QString field = Tree::pathOf(focused);
         QObject::connect(&announcing, &QTimer::timeout, [&bus, field] {
             QDBusMessage event = QDBusMessage::createSignal(field, ATSPI_DBUS_INTERFACE_EVENT_OBJECT, QStringLiteral("StateChanged"));
             event.setArguments({QStringLiteral("focused"), qint32(1), qint32(0), QVariant::fromValue(QDBusVariant(qint32(0))),
