@@ -466,6 +466,33 @@ TEST_F(PasswordFields, APageThatSaysItHasTheFocusTellsNothingUntilItIsHeardTakin
     }
 }
 
+// A browser says that its window took the focus before it says which object inside did, and
+// the window then says it has the focus too: asked in between, or where the object inside never
+// says so, the window heard taking the focus tells nothing by itself; what is inside it does.
+TEST_F(PasswordFields, AWindowHeardTakingTheFocusIsLookedIntoForWhatHasIt) {
+    struct Case {
+        const char* what;
+        QStringList inside;
+        PasswordFocus told;
+    };
+    const Case cases[] = {
+        {"its password field has the focus", {"--field", "password"}, PasswordFocus::password},
+        {"its plain field has the focus", {"--field", "plain"}, PasswordFocus::elsewhere},
+        {"its page says it has the focus, nothing inside does", {"--document", "https://sign-in.example/", "--page-focused"},
+         PasswordFocus::untold},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeBrowser browser(QStringList{"--collection", "--announce-window"} + c.inside);
+        ASSERT_TRUE(browser.ready());
+        AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>());
+        // It says so ten times a second: asked for a second, the window was heard many times.
+        QElapsedTimer asking;
+        asking.start();
+        while (asking.elapsed() < 1000) EXPECT_EQ(askFocus(fields, browser.pid()), c.told);
+    }
+}
+
 TEST_F(PasswordFields, AnApplicationOnTheBusThatNeverAnswersIsUnknownAtTheLimitAndAtOnceWhileItStillOwesAnAnswer) {
     FakeBrowser silent({"--silent"});
     ASSERT_TRUE(silent.ready());

@@ -279,7 +279,7 @@ void FocusWalk::readLatest() {
         decideWhenReady();
     };
     if (!latest) return tell(Seen::nothing);
-    readObject(*latest, Source::announced, [this, latest = *latest, tell](Seen seen) {
+    readObject(*latest, Source::latest, [this, latest = *latest, tell](Seen seen) {
         if (!settles(seen)) return tell(seen == Seen::unknown ? Seen::unknown : Seen::nothing);
         readTelling(latest, seen, Met::onTheBus, tell);
     });
@@ -716,7 +716,7 @@ void FocusWalk::readFocused(const Node& node, Source source, SeenThen then) {
         if (role == ATSPI_ROLE_PAGE_TAB && source != Source::searched) return then(Seen::inconclusive);
         if (currentItemRole(role) && source == Source::walked) return then(Seen::inconclusive);
         if (source == Source::page) return then(Seen::inconclusive);
-        if (source == Source::searched && surroundsFocus(role)) return then(Seen::around);
+        if ((source == Source::searched || source == Source::latest) && surroundsFocus(role)) return then(Seen::around);
         then(Seen::other);
     });
 }

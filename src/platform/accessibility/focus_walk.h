@@ -100,12 +100,15 @@ private:
         unknown,
     };
     // Where an object that says it has the focus was found: walked to, named by its
-    // application's focus events, or found by the application's own search. Qt, which cannot
-    // search itself, says so of its current tab and the current item of a view too; only what
-    // it names in its events is read as its focus, and never a tab.
+    // application's focus events (the latest of the bus among them), or found by the
+    // application's own search. Qt, which cannot search itself, says so of its current tab and
+    // the current item of a view too; only what it names in its events is read as its focus, and
+    // never a tab.
     // A page a web engine shows from a process of its own (WebKitGTK) says so of every object
     // around the focus as well: walked to in it, only a field tells.
-    enum class Source { walked, announced, searched, page };
+    // A browser names its window before the object inside that takes the focus: a latest focus
+    // around the focus settles nothing by itself, and the application's search looks inside it.
+    enum class Source { walked, announced, latest, searched, page };
     // What one application tells.
     enum class Told { windowless, elsewhere, password, unknown, unfocused, untold };
     // How a focused object was met: in the windows of an application found for the window in
