@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillory::testing {
 
@@ -166,6 +167,11 @@ void FakeScreen::failNextScreenshot(std::string sentence) {
     failure_ = std::move(sentence);
 }
 
+void FakeScreen::lockDuringNextScreenshot() {
+    std::lock_guard lock(mutex_);
+    lockedForNext_ = true;
+}
+
 void FakeScreen::missReplies(ScreenRequest request, int count, std::string server) {
     std::lock_guard lock(mutex_);
     toMiss_[request] = count;
@@ -250,6 +256,7 @@ Screenshot FakeScreen::screenshot(const ScreenDisplay& display) {
             failure_.reset();
             throw ScreenError(sentence);
         }
+        if (std::exchange(lockedForNext_, false)) throw ScreenLocked("The screen is locked.");
         answerOrMiss(ScreenRequest::screenshot);
         ++screenshots_;
         for (const Placed& p : windows_) shot.windowsBefore.push_back(p.window);

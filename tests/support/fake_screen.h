@@ -57,6 +57,8 @@ public:
     void duringNextGrab(std::function<void(FakeScreen&)> change);
     // The next screenshot throws ScreenError with this sentence.
     void failNextScreenshot(std::string sentence);
+    // The next screenshot is refused because the screen locked meanwhile: it throws ScreenLocked.
+    void lockDuringNextScreenshot();
     // The next `count` requests of this kind go unanswered: they throw ScreenNotAnswering from
     // `server`, whose advice is fakeAdvice. Window readings are frontWindow(), windows() and
     // displays().
@@ -111,6 +113,7 @@ private:
     std::function<ScreenImage(const ScreenDisplay&)> painter_;
     std::function<void(FakeScreen&)> duringGrab_;
     std::optional<std::string> failure_;
+    bool lockedForNext_ = false;
     std::map<ScreenRequest, int> toMiss_;
     std::string silentServer_;
     int missed_ = 0;

@@ -311,8 +311,11 @@ TEST_F(XwaylandKeyboardTest, AnXWaylandThatWantsAnAuthorizationIsOfferedTheOneIt
         x11::Xwayland xwayland(server.display());
         EXPECT_FALSE(xwayland.keyboardHeld());
         EXPECT_EQ(xwayland.trouble(), std::nullopt);
-        // Its file now holds another authorization than the one it takes.
+        // Its file now holds another authorization than the one it takes. The server reads the
+        // file again whenever its time of change moves on, so that time is kept as it was.
+        const auto changed = std::filesystem::last_write_time(authority);
         writeAuthority(authority, std::string(16, '\x33'));
+        std::filesystem::last_write_time(authority, changed);
         x11::Xwayland refused(server.display());
         EXPECT_TRUE(refused.keyboardHeld());
         EXPECT_EQ(refused.trouble(), XwaylandTrouble::refused);

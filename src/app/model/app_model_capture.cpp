@@ -247,6 +247,11 @@ QCoro::Task<std::optional<std::invoke_result_t<Job&>>> AppModel::captureJob(Work
         publish(isSaving_, false, &AppModel::isSavingChanged);
         unanswered_.emplace(silence.server(), asking, silence.advice(), silence.what());
         co_return result;
+    } catch (const ScreenLocked&) {
+        // The screen locked between the look at the lock and the picture: the lock it is.
+        publish(isSaving_, false, &AppModel::isSavingChanged);
+        if (captureWanted(generation)) stopForLock();
+        co_return result;
     } catch (const StoreError& error) {
         if (error.isDamage()) {
             publish(isSaving_, false, &AppModel::isSavingChanged);

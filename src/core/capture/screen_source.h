@@ -141,6 +141,12 @@ public:
     explicit ScreenError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// The desktop refused the picture because the screen locked after the lock was last looked at.
+class ScreenLocked : public ScreenError {
+public:
+    using ScreenError::ScreenError;
+};
+
 // What the desktop was asked.
 enum class ScreenRequest {
     windows,     // the displays, the windows on screen, the front window

@@ -296,8 +296,9 @@ public:
             setReason(refusedReason());
             throw ScreenError(refusedReason());
         }
+        if (reply.errorName() == QLatin1String("org.quillory.Shell.Error.Locked")) throw ScreenLocked(text(reply.errorMessage()));
         if (reply.errorName().startsWith(QLatin1String("org.quillory.Shell.Error."))) {
-            // The service works; it could not do this one thing (the screen locked meanwhile).
+            // The service works; it could not do this one thing.
             throw ScreenError(text(reply.errorMessage()));
         }
         // Gone from the bus: the shell tells why (turned off, failed), or it was a moment.
