@@ -123,6 +123,20 @@ TEST_F(LateJoiner, AFocusedPasswordFieldOfFirefoxJoiningTheBusWhileInFrontIsNeve
     }
     ASSERT_EQ(rows().size(), 3u) << model.status().toStdString();
     EXPECT_EQ(rows().front().bundleID, firefox);
+
+    // Brought to the front again with its page holding the focus, it says so: recorded again.
+    write("ledger after the page");
+    showLedger();
+    for (int capture = 0; capture < 5 && rows().size() == 3u; ++capture) captureOnce();
+    ASSERT_EQ(rows().size(), 4u) << model.status().toStdString();
+    swaymsg("[title=\"^Sign in\"] focus");
+    ASSERT_TRUE(spinUntil([&] { return (front = probe_->frontWindow()) && front->title.rfind("Sign in", 0) == 0; }));
+    for (int capture = 0; capture < 10 && rows().size() == 4u; ++capture) {
+        QThread::msleep(300);
+        captureOnce();
+    }
+    ASSERT_EQ(rows().size(), 5u) << model.status().toStdString();
+    EXPECT_EQ(rows().front().bundleID, firefox);
 }
 
 }  // namespace
