@@ -3,9 +3,10 @@
 // through the protocols alone), in the launcher's headless Sway with XWayland, asking the
 // applications on a private accessibility bus whose support starts off, as the program does.
 // Firefox opened before recording, its sign-in page's password field focused as the page loads,
-// joins the bus only once something is typed in it; then only its page says it has the focus,
-// set before it joined, and nothing inside it does: nothing is kept until Firefox shows the
-// focus on a field, as it does once the focus moves.
+// joins the bus in its own time once the support is on (once typed into, or sooner on a busy
+// machine); then only its page says it has the focus, set before it joined, and nothing inside
+// it does: nothing is kept until Firefox shows where the focus is, as it does once the window
+// comes to the front again or the focus moves.
 #include "app_capture_wayland/capture_on_wayland.h"
 #include "support/firefox_profile.h"
 #include "support/qt_print.h"
@@ -37,6 +38,14 @@ protected:
     }
 };
 
+// Why a capture of Firefox is skipped while it cannot tell where its focus is: not on the bus
+// yet, its focus not told yet, nothing in it saying it has the focus yet (its page still being
+// shown on the bus), or, busy, not answering in time.
+bool cannotTellYet(const QString& status) {
+    return status.contains("type something in it") || status.contains("keyboard focus") ||
+           status.contains("did not answer in time");
+}
+
 TEST_F(LateJoiner, AFocusedPasswordFieldOfFirefoxJoiningTheBusWhileInFrontIsNeverKept) {
     probe_ = wayland::openScreen(alteredSway());
     const auto page = fixture_.folder.path() / "sign-in.html";
@@ -55,41 +64,79 @@ TEST_F(LateJoiner, AFocusedPasswordFieldOfFirefoxJoiningTheBusWhileInFrontIsNeve
     AppModel& model = start({}, wayland::openScreen(alteredSway()));
     model.toggleRecording();
     captureOnce();
-    EXPECT_TRUE(model.status().contains("type something")) << model.status().toStdString();
+    EXPECT_TRUE(cannotTellYet(model.status())) << model.status().toStdString();
 
-    // Typed into the focused field, Firefox joins the bus in its own time.
+    // Typed into the focused field, Firefox joins the bus in its own time, if it has not yet.
     ASSERT_EQ(std::system("xdotool type --delay 50 hunter2"), 0);
     for (int capture = 0; capture < 10; ++capture) {
         QThread::msleep(300);
         captureOnce();
-        EXPECT_TRUE(model.status().contains("password field")) << model.status().toStdString();
+        EXPECT_TRUE(cannotTellYet(model.status())) << model.status().toStdString();
     }
     EXPECT_TRUE(rows().empty()) << "a screenshot of the focused password field was kept";
 
-    // Once the focus moves, Firefox tells where it is: the user name field is recorded, the
-    // password field again is not.
+    // As the status says: brought to the front again, Firefox tells that its password field has
+    // the focus. The terminal in front meanwhile is recorded.
+    write("ledger beside the sign-in page");
+    showLedger();
+    for (int capture = 0; capture < 5 && rows().empty(); ++capture) captureOnce();
+    ASSERT_EQ(rows().size(), 1u) << model.status().toStdString();
+    EXPECT_EQ(rows().front().bundleID, "foot");
+    swaymsg("[title=\"^Sign in\"] focus");
+    ASSERT_TRUE(spinUntil([&] { return (front = probe_->frontWindow()) && front->title.rfind("Sign in", 0) == 0; }));
+    bool told = false;
+    for (int capture = 0; capture < 10 && !told; ++capture) {
+        QThread::msleep(300);
+        captureOnce();
+        told = model.status() == AppModel::secureInputSkipped();
+        if (!told) {
+            EXPECT_TRUE(cannotTellYet(model.status())) << model.status().toStdString();
+        }
+    }
+    EXPECT_TRUE(told) << model.status().toStdString();
+    EXPECT_EQ(rows().size(), 1u) << "a screenshot of the focused password field was kept";
+
+    // The user name field is recorded, the password field again is not.
     ASSERT_EQ(std::system("xdotool key shift+Tab"), 0);
-    for (int capture = 0; capture < 10 && rows().empty(); ++capture) {
+    for (int capture = 0; capture < 10 && rows().size() == 1u; ++capture) {
         QThread::msleep(300);
         captureOnce();
     }
-    ASSERT_EQ(rows().size(), 1u) << model.status().toStdString();
+    ASSERT_EQ(rows().size(), 2u) << model.status().toStdString();
     EXPECT_EQ(rows().front().bundleID, firefox);
     ASSERT_EQ(std::system("xdotool key Tab"), 0);
-    bool told = false;
+    told = false;
     for (int capture = 0; capture < 10 && !told; ++capture) {
         QThread::msleep(300);
         captureOnce();
         told = model.status() == AppModel::secureInputSkipped();
     }
     EXPECT_TRUE(told) << model.status().toStdString();
-    EXPECT_EQ(rows().size(), 1u) << "a screenshot of the focused password field was kept";
+    EXPECT_EQ(rows().size(), 2u) << "a screenshot of the focused password field was kept";
 
-    write("ledger after the password");
+    // A click on the page away from any field gives the page the focus: recorded.
+    ASSERT_EQ(std::system("xdotool mousemove --window \"$(xdotool search --name '^Sign in' | head -n 1)\" 400 600 click 1"),
+              0);
+    for (int capture = 0; capture < 10 && rows().size() == 2u; ++capture) {
+        QThread::msleep(300);
+        captureOnce();
+    }
+    ASSERT_EQ(rows().size(), 3u) << model.status().toStdString();
+    EXPECT_EQ(rows().front().bundleID, firefox);
+
+    // Brought to the front again with its page holding the focus, it says so: recorded again.
+    write("ledger after the page");
     showLedger();
-    for (int capture = 0; capture < 5 && rows().size() == 1u; ++capture) captureOnce();
-    ASSERT_EQ(rows().size(), 2u) << model.status().toStdString();
-    EXPECT_EQ(rows().front().bundleID, "foot");
+    for (int capture = 0; capture < 5 && rows().size() == 3u; ++capture) captureOnce();
+    ASSERT_EQ(rows().size(), 4u) << model.status().toStdString();
+    swaymsg("[title=\"^Sign in\"] focus");
+    ASSERT_TRUE(spinUntil([&] { return (front = probe_->frontWindow()) && front->title.rfind("Sign in", 0) == 0; }));
+    for (int capture = 0; capture < 10 && rows().size() == 4u; ++capture) {
+        QThread::msleep(300);
+        captureOnce();
+    }
+    ASSERT_EQ(rows().size(), 5u) << model.status().toStdString();
+    EXPECT_EQ(rows().front().bundleID, firefox);
 }
 
 }  // namespace

@@ -88,6 +88,11 @@ TEST(CaptureGuards, EachGuardSkipsOrStopsWithItsOwnWords) {
          [](CaptureFixture& c) { c.fixture.passwordFields->answers[4242] = PasswordFocus::absentUntilTyping; },
          QStringLiteral("Skipped Editor: type something in it so that it can be asked about password fields"), true,
          std::nullopt, 1},
+        {"the front application shows its focus only on a page around it, set before anyone could see it",
+         [](CaptureFixture& c) { c.fixture.passwordFields->answers[4242] = PasswordFocus::untold; },
+         QStringLiteral("Skipped Editor: Quillory cannot tell yet where the keyboard focus is in it; switch to another "
+                        "window and back, or move the focus with Tab"),
+         true, std::nullopt, 1},
         {"the focus moves into a password field during the grab",
          [](CaptureFixture& c) { c.fixture.passwordFields->movedInto.insert(4242); }, AppModel::secureInputSkipped(), true,
          std::nullopt, 1},

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QProcess>
@@ -417,36 +418,78 @@ TEST_F(PasswordFields, AProcessNotOnTheBusHasNoneOnlyWhenItCouldNeverBeThere) {
     terminal.waitForFinished();
 }
 
-// An application found for the window in front only after a question found none (it joined
-// once typed into, as Firefox does): its page says it has the focus, and nothing inside it does,
-// which tells nothing of a focus set before it joined. Once an object that holds the focus was
-// read from an application found for the window, a page with the focus is the page's again.
-TEST_F(PasswordFields, AnApplicationFoundForAWindowAfterNoneWasToldNothingUntilItShowsTheFocusOnAnObject) {
-    AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>());
+// A browser that shows itself on the bus only after a field of its page took the focus says
+// that its page has the focus and that nothing inside does (Firefox, opened before the desktop's
+// support was on). However its joining and the questions interleave (it is there at the first
+// question, as following the focus begins, or only after a question found none), such a page
+// tells nothing of where the focus is. A page heard taking the focus has it.
+TEST_F(PasswordFields, APageThatSaysItHasTheFocusTellsNothingUntilItIsHeardTakingIt) {
     const QString title = QStringLiteral("Sign in — Late Browser");
-    const FrontWindow front{0, {"org.example.LateBrowser"}, title.toStdString()};
     const QStringList pageFocused = {"--collection", "--title", title, "--document", "https://sign-in.example/", "--page-focused"};
-    struct Step {
+    enum class Order { firstQuestion, followingBegins, afterNoneWasFound, heardTakingIt };
+    struct Case {
         const char* what;
-        QStringList browser;  // none: no application on the bus shows the window
+        Order order;
+        bool named;  // the window names the browser's process
         PasswordFocus told;
     };
-    const Step steps[] = {
-        {"its page has the focus, found at the first question", pageFocused, PasswordFocus::elsewhere},
-        {"no application shows the window", {}, PasswordFocus::unnamed},
-        {"one that shows it joins, its page saying it has the focus", pageFocused, PasswordFocus::unknown},
-        {"asked again", pageFocused, PasswordFocus::unknown},
-        {"it shows the focus on a field", {"--collection", "--title", title, "--field", "plain"}, PasswordFocus::elsewhere},
-        {"its page has the focus again", pageFocused, PasswordFocus::elsewhere},
+    const Case cases[] = {
+        {"on the bus at the first question", Order::firstQuestion, true, PasswordFocus::untold},
+        {"on the bus at the first question, for a window that names no process", Order::firstQuestion, false,
+         PasswordFocus::untold},
+        {"on the bus as following the focus begins", Order::followingBegins, false, PasswordFocus::untold},
+        {"found after a question found none", Order::afterNoneWasFound, false, PasswordFocus::untold},
+        {"heard taking the focus", Order::heardTakingIt, false, PasswordFocus::elsewhere},
     };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        std::optional<FakeBrowser> browser;
-        if (!step.browser.isEmpty()) {
-            browser.emplace(step.browser);
-            ASSERT_TRUE(browser->ready());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>());
+        FrontWindow front{0, {"org.example.LateBrowser"}, title.toStdString()};
+        if (c.order == Order::afterNoneWasFound) { EXPECT_EQ(askFocus(fields, front), PasswordFocus::unnamed); }
+        FakeBrowser browser(c.order == Order::heardTakingIt ? pageFocused + QStringList{"--announce"} : pageFocused);
+        ASSERT_TRUE(browser.ready());
+        if (c.named) front.pid = browser.pid();
+        if (c.order == Order::followingBegins) {
+            fields.watch(true);
+            // The look as following begins searches the browser, then inside the page it found;
+            // its answer is taken in a moment.
+            ASSERT_TRUE(spinUntil([&browser] { return browser.asked("GetMatches") >= 2; }));
+            QElapsedTimer taken;
+            taken.start();
+            spinUntil([&taken] { return taken.elapsed() > 200; });
         }
-        EXPECT_EQ(askFocus(fields, front), step.told);
+        if (c.order == Order::heardTakingIt) {
+            EXPECT_TRUE(spinUntil([&] { return askFocus(fields, front) == c.told; }));
+            continue;
+        }
+        for (int question = 0; question < 3; ++question) EXPECT_EQ(askFocus(fields, front), c.told);
+    }
+}
+
+// A browser says that its window took the focus before it says which object inside did, and
+// the window then says it has the focus too: asked in between, or where the object inside never
+// says so, the window heard taking the focus tells nothing by itself; what is inside it does.
+TEST_F(PasswordFields, AWindowHeardTakingTheFocusIsLookedIntoForWhatHasIt) {
+    struct Case {
+        const char* what;
+        QStringList inside;
+        PasswordFocus told;
+    };
+    const Case cases[] = {
+        {"its password field has the focus", {"--field", "password"}, PasswordFocus::password},
+        {"its plain field has the focus", {"--field", "plain"}, PasswordFocus::elsewhere},
+        {"its page says it has the focus, nothing inside does", {"--document", "https://sign-in.example/", "--page-focused"},
+         PasswordFocus::untold},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeBrowser browser(QStringList{"--collection", "--announce-window"} + c.inside);
+        ASSERT_TRUE(browser.ready());
+        AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>());
+        // It says so ten times a second: asked for a second, the window was heard many times.
+        QElapsedTimer asking;
+        asking.start();
+        while (asking.elapsed() < 1000) EXPECT_EQ(askFocus(fields, browser.pid()), c.told);
     }
 }
 

@@ -138,6 +138,12 @@ std::optional<QString> passwordSkipStatus(PasswordFocus focus, const std::string
             .arg(app);
     case PasswordFocus::absentUntilTyping:
         return AppModel::tr("Skipped %1: type something in it so that it can be asked about password fields").arg(app);
+    case PasswordFocus::untold:
+        // Its focus was set before anyone on the bus could see it; a move, or the window coming to
+        // the front again, makes the application tell where it is.
+        return AppModel::tr("Skipped %1: Quillory cannot tell yet where the keyboard focus is in it; switch to another "
+                            "window and back, or move the focus with Tab")
+            .arg(app);
     }
     return std::nullopt;
 }

@@ -22,6 +22,9 @@ enum class PasswordFocus {
     unnamed,    // the window names no process, and none that could answer was found for it
     absent,     // the application could be asked, but is not there until it is started again
     absentUntilTyping,  // the same, but it joins once something is typed in it
+    // The application says only that a page or window around the focus has it, and that focus
+    // was set before anyone could see it being set: where it lies inside is told once it moves.
+    untold,
 };
 
 // What the capture knows of the window in front.

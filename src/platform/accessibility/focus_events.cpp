@@ -43,8 +43,8 @@ void FocusEvents::stop(QDBusConnection bus) {
 
 void FocusEvents::forget() {
     focused_.clear();
+    seeded_.clear();
     latest_.reset();
-    untold_.clear();
 }
 
 std::optional<QString> FocusEvents::focused(const QString& service) const {
@@ -58,14 +58,13 @@ std::optional<BusWalk::Node> FocusEvents::latest() const { return latest_; }
 void FocusEvents::seed(const BusWalk::Node& node, std::uint64_t since) {
     if (!listening_ || heard_ != since) return;
     focused_.insert(node.service, node.path);
+    seeded_.insert(node.service);
     latest_ = node;
 }
 
-void FocusEvents::unmatched(const QString& front) { untold_.insert(front); }
-
-bool FocusEvents::untold(const QString& front) const { return untold_.contains(front); }
-
-void FocusEvents::told(const QString& front) { untold_.remove(front); }
+bool FocusEvents::announced(const BusWalk::Node& node) const {
+    return !seeded_.contains(node.service) && focused_.value(node.service) == node.path;
+}
 
 void FocusEvents::stateChanged(const QDBusMessage& message) {
     const QVariantList arguments = message.arguments();
@@ -74,9 +73,13 @@ void FocusEvents::stateChanged(const QDBusMessage& message) {
     const QString service = message.service();
     if (arguments.at(1).toInt() != 0) {
         focused_.insert(service, message.path());
+        seeded_.remove(service);
         latest_ = BusWalk::Node{service, message.path()};
     } else {
-        if (focused_.value(service) == message.path()) focused_.remove(service);
+        if (focused_.value(service) == message.path()) {
+            focused_.remove(service);
+            seeded_.remove(service);
+        }
         if (latest_ && latest_->service == service && latest_->path == message.path()) latest_.reset();
     }
 }

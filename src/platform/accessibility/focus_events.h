@@ -6,13 +6,8 @@
 // An application may have taken the focus before it heard of the listener, or moved it to an
 // object that sends nothing: what this tells is only a hint, to be checked against the object.
 // What a look at the bus found with the focus before anything was heard may stand in for it
-// (seed). Bus names are reused by a new bus only: everything is forgotten at each connection.
-//
-// An application that joins the bus, or that a window is found to belong to, after its focus was
-// set, tells nothing true of that focus at first: Firefox, typed into, joins with only its page
-// saying it has the focus, and says nothing of the field inside that has it. So a window for
-// which a question found no application on the bus (unmatched) is untold until an object that
-// holds the focus, not merely around it, was read from the application found for it later (told).
+// (seed), but only an event tells that the focus was seen being set (announced). Bus names are
+// reused by a new bus only: everything is forgotten at each connection.
 #pragma once
 
 #include "platform/accessibility/bus_walk.h"
@@ -57,11 +52,9 @@ public:
     // latest focus unless an event came since.
     void seed(const BusWalk::Node& node, std::uint64_t since);
 
-    // The window in front named by `front` (a key of its process, or of its application's names
-    // where it names none).
-    void unmatched(const QString& front);
-    bool untold(const QString& front) const;
-    void told(const QString& front);
+    // Whether `node` is the object its application last said took the focus, in an event heard
+    // since, and it has not said it lost it.
+    bool announced(const BusWalk::Node& node) const;
 
 private Q_SLOTS:
     void stateChanged(const QDBusMessage& message);
@@ -70,7 +63,8 @@ private:
     void forget();
 
     QHash<QString, QString> focused_;
-    QSet<QString> untold_;
+    // The applications whose entry in focused_ a look found, and no event told.
+    QSet<QString> seeded_;
     std::optional<BusWalk::Node> latest_;
     std::uint64_t heard_ = 0;
     bool listening_ = false;

@@ -142,15 +142,6 @@ struct FocusWalk::Walk {
 FocusWalk::FocusWalk(QDBusConnection bus, FocusRequest request, Applications& applications, QObject* parent)
     : BusWalk(std::move(bus), request.terms, applications, parent), request_(std::move(request)) {
     if (request_.events) heardAtStart_ = request_.events->heard();
-    untold_ = request_.kind == FocusRequest::Kind::question && request_.events && request_.events->untold(frontKey());
-}
-
-QString FocusWalk::frontKey() const {
-    const FrontWindow& front = request_.front;
-    if (front.pid > 0) return QStringLiteral("process %1").arg(front.pid);
-    QString key = QStringLiteral("named");
-    for (const std::string& name : front.appNames) key += QLatin1Char('\n') + QString::fromStdString(name);
-    return key;
 }
 
 bool FocusWalk::listsApplications() const { return request_.kind != FocusRequest::Kind::again; }
@@ -200,8 +191,6 @@ void FocusWalk::missing(bool late) {
 
 void FocusWalk::answer(PasswordFocus focus) {
     if (!settle()) return;
-    // Only an object that holds the focus answers so of an untold window.
-    if (untold_ && (focus == PasswordFocus::password || focus == PasswordFocus::elsewhere)) request_.events->told(frontKey());
     if (request_.answer) request_.answer(focus);
 }
 
@@ -234,6 +223,7 @@ void FocusWalk::decideWhenReady() {
         case Told::password: return answer(PasswordFocus::password);
         case Told::elsewhere: return answer(PasswordFocus::elsewhere);
         case Told::unknown: return answer(PasswordFocus::unknown);
+        case Told::untold: return answer(PasswordFocus::untold);
         case Told::windowless:
         case Told::unfocused: return answer(PasswordFocus::unfocused);
         }
@@ -246,6 +236,7 @@ PasswordFocus FocusWalk::decide() const {
     };
     if (any(Told::password)) return PasswordFocus::password;
     if (latest_ == Seen::unknown || any(Told::unknown)) return PasswordFocus::unknown;
+    if (any(Told::untold)) return PasswordFocus::untold;
     if (any(Told::elsewhere)) return PasswordFocus::elsewhere;
     // An application whose process could not be learnt may be the one in front.
     if (someProcessUnknown() || activeUnknown_) return PasswordFocus::unknown;
@@ -254,10 +245,7 @@ PasswordFocus FocusWalk::decide() const {
     // could not be read: the process may be on the bus all the same (a program may speak there
     // through a bridge of its own that its libraries do not show).
     if (listFailed_) return PasswordFocus::unknown;
-    const PasswordFocus focus = answerOfProcesses(request_.front);
-    // One that could show itself there may join, or be found, later.
-    if (focus != PasswordFocus::elsewhere && request_.events) request_.events->unmatched(frontKey());
-    return focus;
+    return answerOfProcesses(request_.front);
 }
 
 PasswordFocus answerOfProcesses(const FrontWindow& front) {
@@ -291,7 +279,7 @@ void FocusWalk::readLatest() {
         decideWhenReady();
     };
     if (!latest) return tell(Seen::nothing);
-    readObject(*latest, Source::announced, [this, latest = *latest, tell](Seen seen) {
+    readObject(*latest, Source::latest, [this, latest = *latest, tell](Seen seen) {
         if (!settles(seen)) return tell(seen == Seen::unknown ? Seen::unknown : Seen::nothing);
         readTelling(latest, seen, Met::onTheBus, tell);
     });
@@ -453,15 +441,18 @@ FocusWalk::FoundThen FocusWalk::gathered(std::size_t parts, FoundThen then, bool
         std::size_t left;
         std::optional<Finding> found;
         bool failed = false;
+        bool untold = false;
     };
     auto tally = std::make_shared<Tally>(Tally{parts, std::nullopt});
     return [tally, then = std::move(then), tellFailures](Finding finding) {
         if (finding.told == Told::unknown) tally->failed = true;
+        if (finding.told == Told::untold) tally->untold = true;
         if (finding.node && (!tally->found || finding.told == Told::password)) tally->found = finding;
         if (--tally->left > 0) return;
         if (tally->found && tally->found->told == Told::password) return then(*tally->found);
         if (tellFailures && tally->failed) return then({Told::unknown});
-        then(tally->found.value_or(Finding{Told::unfocused}));
+        if (tally->found) return then(*tally->found);
+        then({tally->untold ? Told::untold : Told::unfocused});
     };
 }
 
@@ -548,7 +539,9 @@ void FocusWalk::searchItself(const Node& application, const std::vector<Node>& w
 
 // An object found by its application's search. A document, a pane or a frame that says it has
 // the focus may hold it for an object inside (browsers mark every one around the focus so):
-// that one is searched for the first object inside it that says so, down to the focus.
+// that one is searched for the first object inside it that says so, down to the focus. One
+// with nothing inside that says so has the focus itself only where its application was heard
+// taking it there: one that joined the bus after a field inside took the focus says the same.
 void FocusWalk::readSearched(const Node& node, int depth, FoundThen then) {
     const auto inside = [this, node, depth, then] {
         if (depth == maximumDepth) return then({Told::unknown});
@@ -556,8 +549,10 @@ void FocusWalk::readSearched(const Node& node, int depth, FoundThen then) {
             const auto matches = referencesIn(reply);
             if (!matches) return then({Told::unknown});
             const auto inside = nodesIn(*matches, node.service, 1);
-            if (inside.empty() || (inside.front().service == node.service && inside.front().path == node.path))
-                return then(untold_ ? Finding{Told::unknown} : Finding{Told::elsewhere, node});
+            if (inside.empty() || (inside.front().service == node.service && inside.front().path == node.path)) {
+                const bool heard = request_.events && request_.events->announced(node);
+                return then(heard ? Finding{Told::elsewhere, node} : Finding{Told::untold});
+            }
             readSearched(inside.front(), depth + 1, then);
         };
         call(node, ATSPI_DBUS_INTERFACE_COLLECTION, "GetMatches", firstFocused(), searched);
@@ -721,8 +716,7 @@ void FocusWalk::readFocused(const Node& node, Source source, SeenThen then) {
         if (role == ATSPI_ROLE_PAGE_TAB && source != Source::searched) return then(Seen::inconclusive);
         if (currentItemRole(role) && source == Source::walked) return then(Seen::inconclusive);
         if (source == Source::page) return then(Seen::inconclusive);
-        if (source == Source::searched && surroundsFocus(role)) return then(Seen::around);
-        if (untold_ && surroundsFocus(role)) return then(Seen::inconclusive);
+        if ((source == Source::searched || source == Source::latest) && surroundsFocus(role)) return then(Seen::around);
         then(Seen::other);
     });
 }

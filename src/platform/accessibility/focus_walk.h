@@ -71,10 +71,12 @@ PasswordFocus answerOfProcesses(const FrontWindow& front);
 // objects, children or depth) has not found the focus either: its answer is `unknown`, never
 // `elsewhere`.
 //
-// A window for which an earlier question found no application on the bus has an application
-// that joined, or was found for it, after its focus was set (focus_events.h): until an object
-// that holds the focus was read from it, an object around the focus (a page, a frame) tells
-// nothing, and where nothing else tells the answer is `unknown`.
+// An object around the focus (a page, a frame) that says it has the focus while nothing inside
+// it does is the focus only where its application was heard taking it there (announced,
+// focus_events.h). An application that shows itself on the bus only after its focus was set
+// says so of its page and nothing of the field inside that has it (Firefox opened before the
+// desktop's support was on, joining once typed into); whenever it joined, before or after
+// listening began or a question was asked, what it says then is `untold` until the focus moves.
 //
 // A process with no application on the bus that has windows is `elsewhere` when it cannot show
 // itself on the bus (a terminal); `absent` or `absentUntilTyping` when it could but is not
@@ -98,14 +100,17 @@ private:
         unknown,
     };
     // Where an object that says it has the focus was found: walked to, named by its
-    // application's focus events, or found by the application's own search. Qt, which cannot
-    // search itself, says so of its current tab and the current item of a view too; only what
-    // it names in its events is read as its focus, and never a tab.
+    // application's focus events (the latest of the bus among them), or found by the
+    // application's own search. Qt, which cannot search itself, says so of its current tab and
+    // the current item of a view too; only what it names in its events is read as its focus, and
+    // never a tab.
     // A page a web engine shows from a process of its own (WebKitGTK) says so of every object
     // around the focus as well: walked to in it, only a field tells.
-    enum class Source { walked, announced, searched, page };
+    // A browser names its window before the object inside that takes the focus: a latest focus
+    // around the focus settles nothing by itself, and the application's search looks inside it.
+    enum class Source { walked, announced, latest, searched, page };
     // What one application tells.
-    enum class Told { windowless, elsewhere, password, unknown, unfocused };
+    enum class Told { windowless, elsewhere, password, unknown, unfocused, untold };
     // How a focused object was met: in the windows of an application found for the window in
     // front, or anywhere on the bus (the latest focus, what a connection announced, a page of a
     // web engine).
@@ -153,7 +158,8 @@ private:
     void sweep(const std::vector<Node>& applications);
     // The findings of `parts` parts as one, told once the last has come: a password field found
     // in any, else `unknown` where a part could not see all it had to and `tellFailures`, else
-    // the first object found with the focus, else `unfocused`.
+    // the first object found with the focus, else `untold` where a part could not tell, else
+    // `unfocused`.
     static FoundThen gathered(std::size_t parts, FoundThen then, bool tellFailures = false);
     // Whether a part that could not see all it had to leaves the whole unknown.
     bool failuresTell() const;
@@ -188,13 +194,8 @@ private:
     // A focused text field: a password field too when it hides its characters.
     void readShownText(const Node& node, SeenThen then);
 
-    // The window in front as the focus events keep what is known of it.
-    QString frontKey() const;
-
     FocusRequest request_;
     std::uint64_t heardAtStart_ = 0;
-    // Its application has yet to show its focus on an object itself.
-    bool untold_ = false;
     std::optional<Seen> latest_;
     // The applications to search once the latest focus is read.
     std::optional<std::vector<Node>> waiting_;

@@ -24,8 +24,13 @@
 //   --page-focused               the shown page says it has the keyboard focus, and nothing
 //                                inside it does, as Firefox's does when it joins the bus after
 //                                a field of the page took the focus
-//   --announce                   says on the bus, again and again, that the field took the
-//                                focus, as a toolkit does when it moves there
+//   --announce                   says on the bus, again and again, that the field (or the
+//                                page, with --page-focused) took the focus, as a toolkit does
+//                                when it moves there
+//   --announce-window            the active window says it has the keyboard focus too, around
+//                                what has it inside, and says so on the bus again and again, as
+//                                a browser does of its window before the object inside that
+//                                takes the focus
 //   --collection                 searches itself for focused objects (Collection), as GTK 3
 //                                and browsers do
 //   --endless-role-search        never answers a search for objects of given roles, as one
@@ -46,6 +51,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using quillory::accessibility::AccessibleReference;
@@ -157,15 +163,20 @@ private:
         return std::any_of(roles.begin(), roles.end(), [](qint32 word) { return word != 0; });
     }
 
-    // The focused objects, of the password-text role when the rule names roles.
+    // The focused objects inside the one asked, in the order of the tree, of the password-text
+    // role when the rule names roles.
     QList<AccessibleReference> focusedMatches(const QDBusMessage& message, const QDBusConnection& connection) const {
         const bool passwordOnly = namesRoles(message);
         QList<AccessibleReference> found;
-        for (std::size_t i = 0; i < nodes.size(); ++i) {
-            if (!(nodes[i].states & (1u << ATSPI_STATE_FOCUSED))) continue;
-            if (passwordOnly && nodes[i].role != ATSPI_ROLE_PASSWORD_TEXT) continue;
-            found.push_back({connection.baseService(), QDBusObjectPath(pathOf(static_cast<int>(i)))});
-        }
+        const std::function<void(const Node&)> inside = [&](const Node& parent) {
+            for (const int child : parent.children) {
+                const Node& node = nodes[static_cast<std::size_t>(child)];
+                if ((node.states & (1u << ATSPI_STATE_FOCUSED)) && (!passwordOnly || node.role == ATSPI_ROLE_PASSWORD_TEXT))
+                    found.push_back({connection.baseService(), QDBusObjectPath(pathOf(child))});
+                inside(node);
+            }
+        };
+        inside(*nodeAt(message.path()));
         return found;
     }
 
@@ -304,8 +315,20 @@ int main(int argc, char** argv) {
     }
     // A listener may begin at any time: it hears the next one.
     QTimer announcing;
-    if (flag("--announce") && option("--field")) {
-        const QString field = Tree::pathOf(static_cast<int>(tree.nodes.size()) - 1);
+    // The object that has the focus: the field, added last, or the page.
+    int focused = -1;
+    for (std::size_t i = 0; i < tree.nodes.size(); ++i)
+        if (tree.nodes[i].states & (1u << ATSPI_STATE_FOCUSED)) focused = static_cast<int>(i);
+    if (flag("--announce-window")) {
+        for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
+            if (tree.nodes[i].role == ATSPI_ROLE_FRAME && (tree.nodes[i].states & (1u << ATSPI_STATE_ACTIVE))) {
+                tree.nodes[i].states |= 1u << ATSPI_STATE_FOCUSABLE | 1u << ATSPI_STATE_FOCUSED;
+                focused = static_cast<int>(i);
+            }
+        }
+    }
+    if ((flag("--announce") || flag("--announce-window")) && focused >= 0) {
+        const QString field = Tree::pathOf(focused);
         QObject::connect(&announcing, &QTimer::timeout, [&bus, field] {
             QDBusMessage event = QDBusMessage::createSignal(field, ATSPI_DBUS_INTERFACE_EVENT_OBJECT, QStringLiteral("StateChanged"));
             event.setArguments({QStringLiteral("focused"), qint32(1), qint32(0), QVariant::fromValue(QDBusVariant(qint32(0))),

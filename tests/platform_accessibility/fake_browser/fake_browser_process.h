@@ -36,6 +36,11 @@ public:
         heard({});
         return std::count_if(lines_.begin(), lines_.end(), [](const QString& l) { return l.startsWith("asked "); });
     }
+    // How many calls of `member` it has got so far.
+    qsizetype asked(const QString& member) {
+        heard({});
+        return lines_.count(QStringLiteral("asked ") + member);
+    }
 
 private:
     QProcess process_;
