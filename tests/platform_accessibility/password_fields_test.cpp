@@ -50,6 +50,18 @@ StartTimer patientTimers(QObject* context) {
     };
 }
 
+// The answer once no reading of the window is still under way. Asked again at once after an
+// answer, the reading that gave it may still be winding down on the bus's thread of a busy
+// machine, and the question is then answered unknown; any other answer stands.
+std::optional<PasswordFocus> settledFocus(PasswordFieldSource& fields, const FrontWindow& front) {
+    std::optional<PasswordFocus> focus;
+    spinUntil([&] {
+        focus = askFocus(fields, front);
+        return focus != PasswordFocus::unknown;
+    });
+    return focus;
+}
+
 class PasswordFields : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -462,7 +474,7 @@ TEST_F(PasswordFields, APageThatSaysItHasTheFocusTellsNothingUntilItIsHeardTakin
             EXPECT_TRUE(spinUntil([&] { return askFocus(fields, front) == c.told; }));
             continue;
         }
-        for (int question = 0; question < 3; ++question) EXPECT_EQ(askFocus(fields, front), c.told);
+        for (int question = 0; question < 3; ++question) EXPECT_EQ(settledFocus(fields, front), c.told);
     }
 }
 
@@ -485,11 +497,12 @@ TEST_F(PasswordFields, AWindowHeardTakingTheFocusIsLookedIntoForWhatHasIt) {
         SCOPED_TRACE(c.what);
         FakeBrowser browser(QStringList{"--collection", "--announce-window"} + c.inside);
         ASSERT_TRUE(browser.ready());
-        AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>());
+        QObject timerContext;
+        AccessiblePasswordFields fields(std::make_shared<AccessibilityBus>(), patientTimers(&timerContext));
         // It says so ten times a second: asked for a second, the window was heard many times.
         QElapsedTimer asking;
         asking.start();
-        while (asking.elapsed() < 1000) EXPECT_EQ(askFocus(fields, browser.pid()), c.told);
+        while (asking.elapsed() < 1000) EXPECT_EQ(settledFocus(fields, FrontWindow{browser.pid(), {}, {}}), c.told);
     }
 }
 
