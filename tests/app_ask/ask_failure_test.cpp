@@ -11,6 +11,8 @@
 #include "support/damaged_index.h"
 #include "support/view_harness.h"
 
+#include <QAccessible>
+
 namespace quillory {
 namespace {
 
@@ -31,7 +33,10 @@ TEST_F(AskFailureTest, AQuestionThatCouldNotBeSearchedSaysWhyAndNothingElse) {
     ASSERT_EQ(model.askCount(), 1);
 
     EXPECT_TRUE(view.couldNotSearch()->isVisible());
-    EXPECT_EQ(view.couldNotSearchReason()->text(), *model.askFailure());
+    // Shown with breaks allowed inside the library's path, read as it is.
+    EXPECT_EQ(QString(view.couldNotSearchReason()->text()).remove(QChar(0x200B)), *model.askFailure());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view.couldNotSearchReason())->text(QAccessible::Name),
+              *model.askFailure());
     EXPECT_TRUE(view.couldNotSearchReason()->text().startsWith(
         QStringLiteral("The history database is damaged (the search index).")))
         << view.couldNotSearchReason()->text().toStdString();

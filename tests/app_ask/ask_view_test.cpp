@@ -12,8 +12,12 @@
 #include "app/views/common/spinner.h"
 #include "app/views/pictures/thumbnail.h"
 #include "ask_fixture.h"
+#include "app/look/announcer.h"
 #include "support/event_loop.h"
 
+#include <nlohmann/json.hpp>
+
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -332,6 +336,59 @@ TEST_F(AskViewTest, WhileTheAnswerIsWrittenTheCardSaysSoAndShowsWhatHasArrived) 
     EXPECT_FALSE(card->spinner()->isVisible());
     EXPECT_FALSE(card->placeholderText()->isVisible());
     EXPECT_TRUE(card->answerText()->isVisible());
+}
+
+TEST_F(AskViewTest, AFailureInTheServersWordsWrapsWithinTheLensAndIsSaid) {
+    // A server's error can hold a run far wider than any line, which a plain label cannot wrap.
+    const QString words = QStringLiteral("llama runner process has terminated: ") + QString(600, u'x');
+    FakeServer server([&](Exchange& exchange) {
+        exchange.reply(500, nlohmann::json{{"error", words.toStdString()}}.dump());
+    });
+    AskDemo demo(server.port());
+    ShownLens lens(demo);
+    demo.ask(timelineQuestion);
+    ASSERT_TRUE(demo.waitForAnswer());
+    demo.settle();
+    ASSERT_TRUE(demo.model().asker().failure().has_value());
+    const QString failure = *demo.model().asker().failure();
+    ASSERT_TRUE(failure.contains(words)) << failure.toStdString();
+
+    for (const int width : {1015, 700}) {
+        SCOPED_TRACE(width);
+        lens.view.resize(width, 720);
+        QApplication::processEvents();
+        const QWidget* viewport = lens.view.scrollArea()->viewport();
+        for (const QWidget* shown : {static_cast<const QWidget*>(lens.view.answerCard()),
+                                     static_cast<const QWidget*>(lens.view.cards().front())}) {
+            const QRect box(shown->mapTo(viewport, QPoint(0, 0)), shown->size());
+            EXPECT_LE(box.right(), viewport->width()) << "cut off on the right";
+        }
+        EXPECT_FALSE(lens.view.scrollArea()->horizontalScrollBar()->isVisible());
+    }
+    // Read as it was given, and said once written.
+    Label* standIn = lens.view.answerCard()->placeholderText();
+    QAccessibleInterface* readOut = QAccessible::queryAccessibleInterface(standIn);
+    ASSERT_NE(readOut, nullptr);
+    EXPECT_EQ(readOut->text(QAccessible::Name), failure);
+    EXPECT_EQ(lens.view.announcer()->said(), failure);
+}
+
+TEST_F(AskViewTest, AFinishedAnswerIsSaidWholeOnlyWhileItIsShort) {
+    const std::string shortAnswer = "The timeline review comes first [1].";
+    std::string longAnswer;
+    while (longAnswer.size() < 3000) longAnswer += "The timeline review comes first, then the search [2]. ";
+    for (const std::string& answer : {shortAnswer, longAnswer}) {
+        SCOPED_TRACE(answer.size());
+        FakeServer server([&](Exchange& exchange) { testing::streamAnswer(exchange, {answer}); });
+        AskDemo demo(server.port());
+        ShownLens lens(demo);
+        demo.ask(timelineQuestion);
+        ASSERT_TRUE(demo.waitForAnswer());
+        ASSERT_TRUE(spinUntil([&] { return !lens.view.announcer()->said().isEmpty(); }));
+        const QString said = lens.view.announcer()->said();
+        if (answer == shortAnswer) EXPECT_EQ(said, QString::fromStdString(answer).trimmed());
+        else EXPECT_LT(said.size(), 200) << said.toStdString();
+    }
 }
 
 TEST_F(AskViewTest, TheColumnIsAtMost780WideBesideItsPadding) {

@@ -108,6 +108,35 @@ TEST_F(PreferencesViewTest, ThePaneKeepsItsSizeAndTheLongSectionsScroll) {
     EXPECT_EQ(scroll->value(), 0);
 }
 
+// A screen reader picks a section with its row's toggle action, which selects the row: the
+// section shown follows, and toggling the chosen row again leaves it chosen.
+TEST_F(PreferencesViewTest, AScreenReaderChoosesASectionByTogglingItsRow) {
+    DemoModel demo;
+    PreferencesView view(demo.model());
+    view.show();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.sidebar());
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->tableInterface(), nullptr);
+    const auto toggle = [&](Section section) {
+        QAccessibleInterface* row = list->tableInterface()->cellAt(static_cast<int>(section), 0);
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(row->actionInterface(), nullptr);
+        ASSERT_TRUE(row->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        row->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCoreApplication::processEvents();
+    };
+    for (const Section section : {Section::intelligence, Section::history, Section::general}) {
+        SCOPED_TRACE(PreferencesView::title(section).toStdString());
+        toggle(section);
+        EXPECT_EQ(view.section(), section);
+        EXPECT_EQ(view.heading()->text(), PreferencesView::title(section));
+        EXPECT_EQ(view.sidebar()->selectedItems().size(), 1);
+    }
+    toggle(Section::general);
+    EXPECT_EQ(view.section(), Section::general);
+    EXPECT_EQ(view.sidebar()->selectedItems().size(), 1);
+}
+
 // Escape closes the settings window wherever the focus is in it.
 TEST_F(PreferencesViewTest, EscapeClosesTheWindow) {
     DemoModel demo;

@@ -22,6 +22,10 @@ public:
     ColorRole color() const { return color_; }
     // Wraps onto as many lines as the text needs.
     void setWrapping(bool wrapping);
+    // Sets text that may hold a run without spaces wider than any line (a server's own words,
+    // an address): such a run may wrap anywhere, so that a wrapping label never grows wider
+    // than the room it is given. Screen readers read the text as it was given.
+    void setTextWrappingAnywhere(const QString& text);
 
 private:
     void applyColor();

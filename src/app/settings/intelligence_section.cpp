@@ -229,7 +229,7 @@ void IntelligenceSection::refresh() {
     const bool showsProgress = searches && installed && !model.embeddingModel().isEmpty();
     const Progress reading = progress(meaning.total(), meaning.embedded(), meaning.isReading(), meaning.trouble().has_value());
     progressDivider_->setVisible(showsProgress);
-    troubleRow_->subtitleLabel()->setText(meaning.trouble().value_or(QString()));
+    troubleRow_->subtitleLabel()->setTextWrappingAnywhere(meaning.trouble().value_or(QString()));
     troubleRow_->setVisible(showsProgress && reading == Progress::stopped);
     progress_->setText(progressText(reading, meaning.total(), meaning.embedded()));
     switch (reading) {

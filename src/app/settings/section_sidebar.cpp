@@ -76,6 +76,19 @@ SectionSidebar::SectionSidebar(QWidget* parent) : QListWidget(parent) {
     connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0) Q_EMIT chosen(selected());
     });
+    // A screen reader chooses a row by selecting it (its toggle action), beside the chosen one
+    // and without moving the current row: the row it selected becomes the one chosen, and the
+    // chosen row toggled off stays chosen.
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> items = selectedItems();
+        QListWidgetItem* current = currentItem();
+        if (items.isEmpty()) {
+            if (current) current->setSelected(true);
+            return;
+        }
+        const auto other = std::find_if(items.begin(), items.end(), [current](QListWidgetItem* item) { return item != current; });
+        if (other != items.end()) setCurrentItem(*other);
+    });
 }
 
 int SectionSidebar::neededWidth() {

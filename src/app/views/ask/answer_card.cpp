@@ -67,7 +67,7 @@ void AnswerCard::follow(const QString& answer, std::uint64_t revision, bool writ
         placeholder_->setColor(Palette::secondary);
     }
     if (standIn) {
-        placeholder_->setText(*standIn);
+        placeholder_->setTextWrappingAnywhere(*standIn);
         placeholder_->show();
         // Hidden with the keyboard's focus, the text would hand it on to a card of the evidence,
         // which the lens would scroll to.

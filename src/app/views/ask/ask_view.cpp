@@ -140,6 +140,11 @@ AskView::AskView(AppModel& model, Asker& asker, QWidget* parent)
     refresh();
 }
 
+QString AskView::spokenAnswer(const QString& answer) {
+    if (answer.size() <= longestSpokenAnswer) return answer;
+    return tr("The answer is written. It is long: read it in the Answer card.");
+}
+
 QWidget* AskView::buildNotice(const QString& title, Label* detail) {
     auto* block = new QWidget(column_);
     auto* lines = new QVBoxLayout(block);
@@ -223,7 +228,7 @@ void AskView::refresh() {
     readiness_->setVisible(asked && !searchFailure && !readiness.isReady());
     if (readiness.notReady) readiness_->setText(*readiness.notReady);
     couldNotSearch_->setVisible(searchFailure.has_value());
-    if (searchFailure) couldNotSearchReason_->setText(*searchFailure);
+    if (searchFailure) couldNotSearchReason_->setTextWrappingAnywhere(*searchFailure);
 
     static const QString none;
     const QString& answer = answerIsCurrent_ ? asker_.answer() : none;
@@ -246,12 +251,14 @@ void AskView::refresh() {
     }
 
     nothingFound_->setVisible(asked && !searchFailure && evidence.empty());
-    // Said to screen readers once: the finished answer, that nothing was found, or that the
-    // question could not be searched and why.
+    // Said to screen readers once: the finished answer (only that it is written, when it is too
+    // long to hear out), that it could not be written and why, that nothing was found, or that
+    // the question could not be searched and why.
     if (!asked) announcer_->say({});
     else if (searchFailure) announcer_->say(tr("The question could not be searched. %1").arg(*searchFailure));
     else if (evidence.empty()) announcer_->say(tr("Nothing in your history mentions this"));
-    else if (answerIsCurrent_ && !asker_.isWriting() && !answer.isEmpty()) announcer_->say(answer);
+    else if (failed) announcer_->say(*asker_.failure());
+    else if (answerIsCurrent_ && !asker_.isWriting() && !answer.isEmpty()) announcer_->say(spokenAnswer(answer));
     sourceLine_->setVisible(asked && !evidence.empty());
     if (asked && !evidence.empty()) {
         sourceLine_->setText(SourceLine::text(evidence.size(), model_.askedDay(), model_.askedApp(), model_.timers().now()));

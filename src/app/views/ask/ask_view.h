@@ -60,6 +60,11 @@ public:
     QWidget* column() const { return column_; }
     AskInvitation* invitation() const { return invitation_; }
     AnswerCard* answerCard() const { return answerCard_; }
+    const Announcer* announcer() const { return announcer_; }
+    // What screen readers are told of a finished answer: the answer itself, or, past this many
+    // characters, that it is written and where to read it.
+    static constexpr int longestSpokenAnswer = 1000;
+    static QString spokenAnswer(const QString& answer);
     InfoNote* readinessNote() const { return readiness_; }
     QWidget* nothingFound() const { return nothingFound_; }
     // "The question could not be searched" and why (the model's askFailure()).
