@@ -12,10 +12,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -84,6 +86,31 @@ TEST(RecorderLock, IsHeldByOneAtATimeAndTellsTheOthersTheHoldersNote) {
     const auto next = RecorderLock::take(library, "");
     ASSERT_TRUE(next.has_value());
     EXPECT_EQ(RecorderLock::heldBy(library), "") << "the earlier holder's note is gone";
+}
+
+// A note that a full disk kept out is written once there is room, so that a later start still
+// reaches the holder instead of saying only that another copy records.
+TEST(RecorderLock, ANoteAFullDiskKeptOutIsLeftOnceThereIsRoom) {
+    TempFolder folder;
+    const fs::path library = folder.path() / "Quillory";
+    fs::create_directories(library);
+    // No file may grow: as on a full disk, the note cannot be written.
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit roomless{0, limit.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &roomless), 0);
+    auto held = RecorderLock::take(library, "socket=/run/user/1000/quillory.socket");
+    const bool leftWithoutRoom = held && held->leaveNote();
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previousSignal);
+    ASSERT_TRUE(held.has_value()) << "a full disk still lets the lock be taken";
+    EXPECT_FALSE(leftWithoutRoom);
+    EXPECT_EQ(RecorderLock::heldBy(library), "");
+
+    EXPECT_TRUE(held->leaveNote());
+    EXPECT_EQ(RecorderLock::heldBy(library), "socket=/run/user/1000/quillory.socket");
+    EXPECT_TRUE(held->leaveNote()) << "left once, it stays";
 }
 
 // Another release, or a copy with another runtime folder, holds the file: it is not taken

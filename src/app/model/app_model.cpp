@@ -135,7 +135,10 @@ AppModel::LibraryOpening AppModel::openStore(const std::filesystem::path& root, 
         if (demo) {
             DemoLibraries::create(root);
         } else {
-            if (!result.recorderLock) {
+            if (result.recorderLock) {
+                // The note a later start reaches this copy by, where a full disk kept it out.
+                result.recorderLock->leaveNote();
+            } else {
                 // Before the keyring is asked: a copy that may not record wants no key.
                 std::optional<RecorderLock> taken = RecorderLock::take(root, note);
                 if (!taken) {

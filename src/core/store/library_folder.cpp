@@ -231,11 +231,21 @@ std::optional<RecorderLock> RecorderLock::take(const fs::path& root, const std::
         throwFileError("Could not lock the file", shown, error);
     }
     // The note is for later starts only: a write that fails leaves the lock as good.
-    if (::ftruncate(file.get(), 0) == 0 && !note.empty()) {
-        const std::string line = note.substr(0, longestNote);
-        [[maybe_unused]] const ssize_t written = ::pwrite(file.get(), line.data(), line.size(), 0);
+    RecorderLock lock(std::move(file), note.substr(0, longestNote));
+    lock.leaveNote();
+    return lock;
+}
+
+bool RecorderLock::leaveNote() {
+    if (noteLeft_) return true;
+    if (::ftruncate(file_.get(), 0) != 0) return false;
+    const ssize_t written = note_.empty() ? 0 : ::pwrite(file_.get(), note_.data(), note_.size(), 0);
+    noteLeft_ = written == static_cast<ssize_t>(note_.size());
+    if (!noteLeft_) {
+        // Half a note is no note: a later start must not try to reach a socket of half a name.
+        [[maybe_unused]] const int emptied = ::ftruncate(file_.get(), 0);
     }
-    return RecorderLock(std::move(file));
+    return noteLeft_;
 }
 
 std::optional<std::string> RecorderLock::heldBy(const fs::path& root) {

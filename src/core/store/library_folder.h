@@ -81,10 +81,16 @@ public:
     // Never makes or changes anything.
     static std::optional<std::string> heldBy(const std::filesystem::path& root);
 
+    // Writes the note again where it could not be written before (a full disk): true once the
+    // file holds it.
+    bool leaveNote();
+
 private:
-    explicit RecorderLock(UniqueFd file) : file_(std::move(file)) {}
+    RecorderLock(UniqueFd file, std::string note) : file_(std::move(file)), note_(std::move(note)) {}
 
     UniqueFd file_;
+    std::string note_;
+    bool noteLeft_ = false;
 };
 
 }  // namespace quillory
