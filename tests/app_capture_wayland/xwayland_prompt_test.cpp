@@ -51,6 +51,23 @@ protected:
         return prompt;
     }
 
+    // "hunter2" typed into the prompt in front, then its entry's menu opened (Shift+F10, Down
+    // Down), which takes the keyboard, and closed (Escape), which lets it go while the prompt
+    // stays up with its passphrase field focused: skipped at every capture meanwhile and after.
+    void typeAndCloseItsMenu(AppModel& model) {
+        ASSERT_EQ(std::system("xdotool type --delay 30 hunter2"), 0);
+        captureOnce();
+        EXPECT_EQ(model.status(), AppModel::secureInputSkipped());
+        ASSERT_EQ(std::system("xdotool key --delay 200 shift+F10 Down Down"), 0);
+        captureOnce();
+        EXPECT_EQ(model.status(), AppModel::secureInputSkipped()) << "while its menu is open";
+        ASSERT_EQ(std::system("xdotool key Escape"), 0);
+        for (int capture = 0; capture < 4; ++capture) {
+            captureOnce();
+            EXPECT_EQ(model.status(), AppModel::secureInputSkipped()) << "after its menu closed";
+        }
+    }
+
     std::string terminal_;  // the application id of foot's window
 };
 
@@ -88,17 +105,7 @@ TEST_F(XwaylandPrompt, NoScreenshotIsKeptOfGnuPGsPromptAfterItsOwnMenuCloses) {
     AppModel& model = recordingTheTerminal();
     const std::size_t before = rows().size();
     const auto prompt = askForAPassphrase();
-    ASSERT_EQ(std::system("xdotool type --delay 30 hunter2"), 0);
-    captureOnce();
-    EXPECT_EQ(model.status(), AppModel::secureInputSkipped());
-    ASSERT_EQ(std::system("xdotool key --delay 200 shift+F10 Down Down"), 0);
-    captureOnce();
-    EXPECT_EQ(model.status(), AppModel::secureInputSkipped()) << "while its menu is open";
-    ASSERT_EQ(std::system("xdotool key Escape"), 0);
-    for (int capture = 0; capture < 4; ++capture) {
-        captureOnce();
-        EXPECT_EQ(model.status(), AppModel::secureInputSkipped()) << "after its menu closed";
-    }
+    ASSERT_NO_FATAL_FAILURE(typeAndCloseItsMenu(model));
     EXPECT_EQ(rows().size(), before) << "a screenshot of the prompt was kept";
     // Still the prompt's: the passphrase goes on where it was.
     ASSERT_EQ(std::system("xdotool type --delay 30 7"), 0);
@@ -110,6 +117,24 @@ TEST_F(XwaylandPrompt, NoScreenshotIsKeptOfGnuPGsPromptAfterItsOwnMenuCloses) {
     captureOnce();
     ASSERT_EQ(rows().size(), before + 1) << model.status().toStdString();
     EXPECT_EQ(rows().front().bundleID, terminal_);
+}
+
+// The prompt opens over a window of Quillory's own, in front since recording began, so that
+// nothing was recorded before it: the keyboard is seen free then too, so the prompt is known as
+// new, and stays skipped once its menu has let the keyboard go.
+TEST_F(XwaylandPrompt, APromptOpenedOverQuillorysOwnWindowStaysSkippedAfterItsMenuCloses) {
+    bare(clients_, "Today \u2014 Quillory", 0xff00ff, "quillory");
+    frontOnce([](const ScreenWindow& w) { return w.app.ours; });
+    AppModel& model = start();
+    model.toggleRecording();
+    fixture_.settle();
+    EXPECT_EQ(model.status(), AppModel::quilloryIsInFront());
+    const std::size_t before = rows().size();
+    const auto prompt = askForAPassphrase();
+    ASSERT_NO_FATAL_FAILURE(typeAndCloseItsMenu(model));
+    EXPECT_EQ(rows().size(), before) << "a screenshot of the prompt was kept";
+    ASSERT_EQ(std::system("xdotool key Return"), 0);
+    EXPECT_EQ(prompt->readLine(), "D hunter2") << "the keys went elsewhere than the prompt";
 }
 
 }  // namespace

@@ -374,9 +374,12 @@ QCoro::Task<> AppModel::captureAttempt(CancelToken token, std::int64_t generatio
         before.asleep = screen->displayAsleep();
         if (before.asleep) return before;
         before.reading.active = screen->frontWindow();
-        if (CaptureRules::checkFront(before.reading.active, excluded)) return before;
+        // Asked whatever is in front (this application, an excluded one, nothing): a prompt is
+        // told by having opened after the keyboard was last seen free, so the keyboard is seen
+        // free here too, and a prompt that opens over this window is known as one.
         before.keyboard.held = screen->secureInputActive();
         before.keyboard.trouble = screen->xwaylandTrouble();
+        if (CaptureRules::checkFront(before.reading.active, excluded)) return before;
         before.reading.displays = screen->displays();
         before.reading.windows = screen->windows();
         return before;
