@@ -46,8 +46,8 @@ struct SnapshotLens {
 };
 
 // The lens after `question` was asked and its answer, if any, written; written light and dark.
-void answeredPicture(AskDemo& demo, const QString& question, const QString& name) {
-    SnapshotLens lens(demo);
+void answeredPicture(AskDemo& demo, const QString& question, const QString& name, QSize size = openingPane) {
+    SnapshotLens lens(demo, size);
     demo.ask(question);
     ASSERT_TRUE(demo.waitForAnswer());
     demo.settle();
@@ -103,9 +103,16 @@ TEST_F(AskSnapshotTest, AnAnswerBeingWritten) {
 }
 
 TEST_F(AskSnapshotTest, TheWriterFailed) {
-    FakeServer server([](Exchange& exchange) { exchange.reply(404, R"({"error":"model 'llama3' not found"})"); });
+    {
+        FakeServer server([](Exchange& exchange) { exchange.reply(404, R"({"error":"model 'llama3' not found"})"); });
+        AskDemo demo(server.port());
+        answeredPicture(demo, snapshotQuestion, "ask_failed");
+    }
+    // The server's own words, with a run no line can hold, at the narrowest pane.
+    const std::string words = "llama runner process has terminated: signal: killed " + std::string(600, 'x');
+    FakeServer server([&](Exchange& exchange) { exchange.reply(500, R"({"error":")" + words + R"("})"); });
     AskDemo demo(server.port());
-    answeredPicture(demo, snapshotQuestion, "ask_failed");
+    answeredPicture(demo, snapshotQuestion, "ask_failed_unbroken_narrowest", narrowestPane);
 }
 
 TEST_F(AskSnapshotTest, NothingFoundAndNoEngineReady) {
