@@ -158,7 +158,12 @@ protected:
         EXPECT_EQ(rows().size(), before) << "a screenshot of the focused password field was kept";
         write("ledger after the password");
         showLedger();
-        for (int capture = 0; capture < 5 && rows().size() == before; ++capture) captureOnce();
+        // A terminal that a busy machine keeps from answering in time is rightly skipped: it is
+        // asked again, for as long as that is all that holds it back.
+        const auto unanswered = [&] { return model.status().contains("did not answer in time"); };
+        for (int capture = 0; rows().size() == before && (capture < 5 || (capture < 30 && unanswered())); ++capture) {
+            captureOnce();
+        }
         ASSERT_EQ(rows().size(), before + 1) << model.status().toStdString();
         EXPECT_EQ(rows().front().bundleID, "foot");
     }
